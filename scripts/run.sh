@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the program (optimised, no sanitizers) and starts it. Extra arguments go to the program.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/deps.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVELLO_SANITIZE=OFF >/dev/null
+cmake --build "$root/build/release" --target OrvelloLite
+exec "$root/build/release/app/OrvelloLite" "$@"
