@@ -129,7 +129,6 @@ private:
     QRgb* row(int y) { return reinterpret_cast<QRgb*>(image_.scanLine(physicalRow(y))); }
     const QRgb* row(int y) const { return reinterpret_cast<const QRgb*>(image_.constScanLine(physicalRow(y))); }
     void readSourceRow(int sy, int sx, int n, QRgb* out) const;
-    void normalizeRing();
     bool tryRingShift(int dy, int h, int sy);
     void changed(const QRect& r);
 
