@@ -1,0 +1,751 @@
+#include "platform/richedit/richtext.h"
+
+#include "platform/surface/surface.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Never lays anything out: a hidden box may hold a script so magnified that
+// Qt's layout would hang on it, and such a box only ever prints single lines.
+class NullLayout final : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+constexpr double kTwipsPerPixel = 15.0;
+constexpr double kDocumentMargin = 1.0;
+
+QFont layoutFont(QFont f)
+{
+    // Line breaks must not depend on the machine's font configuration, and
+    // printed lines are mirrored, so no sub-pixel antialiasing.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::NoSubpixelAntialias);
+    return f;
+}
+
+QString normalizeBreaks(QString s)
+{
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+int toPixels(double v)
+{
+    return int(std::floor(v + 0.5));
+}
+
+Alignment alignmentOf(Qt::Alignment a)
+{
+    a &= Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignHCenter)
+        return Alignment::Center;
+    if ((a & Qt::AlignRight) || (a & Qt::AlignTrailing))
+        return Alignment::Right;
+    return Alignment::Left;
+}
+
+} // namespace
+
+RichText::RichText(Layout layout, QObject* parent) : QObject(parent), doc_(new QTextDocument(this)), layout_(layout)
+{
+    if (layout_ == Layout::None)
+        doc_->setDocumentLayout(new NullLayout(doc_));
+    doc_->setUndoRedoEnabled(false);
+    doc_->setDocumentMargin(kDocumentMargin);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(12);
+    doc_->setDefaultFont(layoutFont(f));
+    cursor_ = QTextCursor(doc_);
+    connect(doc_, &QTextDocument::contentsChange, this, &RichText::onContentsChange);
+    connect(doc_, &QTextDocument::contentsChanged, this, [this] {
+        if (!insideEdit())
+            notify();
+    });
+}
+
+RichText::~RichText() = default;
+
+QTextCursor RichText::cursor() const
+{
+    return cursor_;
+}
+
+void RichText::setCursor(const QTextCursor& c)
+{
+    cursor_ = c;
+}
+
+void RichText::notify()
+{
+    const std::pair<int, int> sel{selStart(), selLength()};
+    if (sel != lastSel_) {
+        lastSel_ = sel;
+        emit selectionChanged();
+    }
+    if (pendingChange_) {
+        pendingChange_ = false;
+        emit changed();
+    }
+}
+
+void RichText::onContentsChange(int from, int, int)
+{
+    pendingChange_ = true;
+    if (layout_ == Layout::DisplayLines) {
+        const int b = std::max(0, doc_->findBlock(from).blockNumber());
+        dirtyBlock_ = std::min(dirtyBlock_, b);
+        linesDirty_ = true;
+    }
+}
+
+// --- content ---------------------------------------------------------------
+
+QString RichText::text() const
+{
+    QString s = doc_->toRawText();
+    for (QChar& c : s) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
+    return s;
+}
+
+int RichText::length() const
+{
+    return doc_->characterCount() - 1;
+}
+
+void RichText::setText(const QString& text)
+{
+    EditScope scope(*this);
+    QTextCursor c(doc_);
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.setBlockFormat(QTextBlockFormat());
+    c.setBlockCharFormat(QTextCharFormat());
+    c.insertText(normalizeBreaks(text), QTextCharFormat());
+    c.endEditBlock();
+    c.setPosition(0);
+    setCursor(c);
+}
+
+int RichText::clampPos(int pos) const
+{
+    return std::clamp(pos, 0, length());
+}
+
+// --- selection ---------------------------------------------------------------
+
+int RichText::selStart() const
+{
+    return cursor().selectionStart();
+}
+
+int RichText::selLength() const
+{
+    const QTextCursor c = cursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void RichText::setSelStart(int pos)
+{
+    EditScope scope(*this);
+    QTextCursor c = cursor();
+    c.setPosition(clampPos(pos));
+    setCursor(c);
+}
+
+void RichText::setSelLength(int length)
+{
+    select(selStart(), length);
+}
+
+void RichText::select(int start, int length)
+{
+    EditScope scope(*this);
+    QTextCursor c = cursor();
+    start = clampPos(start);
+    c.setPosition(start);
+    c.setPosition(clampPos(start + std::max(0, length)), QTextCursor::KeepAnchor);
+    setCursor(c);
+}
+
+QString RichText::selText() const
+{
+    const QTextCursor c = cursor();
+    QString s = c.selectedText();
+    for (QChar& ch : s) {
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            ch = QLatin1Char('\n');
+    }
+    return s;
+}
+
+void RichText::replaceSelection(const QString& text)
+{
+    EditScope scope(*this);
+    QTextCursor c = cursor();
+    QTextCharFormat fmt;
+    const int start = c.selectionStart();
+    const QTextBlock b = doc_->findBlock(start);
+    if (c.hasSelection() && start < b.position() + b.length() - 1) {
+        QTextCursor probe(doc_);
+        probe.setPosition(start + 1);
+        fmt = probe.charFormat();
+    } else {
+        QTextCursor probe = c;
+        probe.setPosition(start);
+        fmt = c.hasSelection() ? probe.charFormat() : c.charFormat();
+    }
+    c.beginEditBlock();
+    c.removeSelectedText();
+    c.insertText(normalizeBreaks(text), fmt);
+    c.endEditBlock();
+    setCursor(c);
+}
+
+// --- character formats --------------------------------------------------------
+
+template <class Read>
+auto RichText::readCharFormats(Read read) const -> std::optional<decltype(read(std::declval<const QTextCharFormat&>()))>
+{
+    using T = decltype(read(std::declval<const QTextCharFormat&>()));
+    const QTextCursor c = cursor();
+    if (!c.hasSelection())
+        return read(c.charFormat());
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    std::optional<T> value;
+    for (QTextBlock b = doc_->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.position() + f.length() <= start || f.position() >= end)
+                continue;
+            T v = read(f.charFormat());
+            if (!value)
+                value = std::move(v);
+            else if (!(*value == v))
+                return std::nullopt;
+        }
+    }
+    if (!value) // only paragraph breaks selected
+        return read(c.charFormat());
+    return value;
+}
+
+std::optional<bool> RichText::selBold() const
+{
+    return readCharFormats([](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; });
+}
+
+std::optional<bool> RichText::selItalic() const
+{
+    return readCharFormats([](const QTextCharFormat& f) { return f.fontItalic(); });
+}
+
+std::optional<bool> RichText::selUnderline() const
+{
+    return readCharFormats([](const QTextCharFormat& f) { return f.fontUnderline(); });
+}
+
+std::optional<bool> RichText::selStrikeThru() const
+{
+    return readCharFormats([](const QTextCharFormat& f) { return f.fontStrikeOut(); });
+}
+
+std::optional<Color> RichText::selColor() const
+{
+    const Color automatic = defaultColor_;
+    return readCharFormats([automatic](const QTextCharFormat& f) {
+        const QBrush b = f.foreground();
+        return b.style() != Qt::NoBrush ? Color::fromQColor(b.color()) : automatic;
+    });
+}
+
+std::optional<Color> RichText::selBackColor() const
+{
+    return readCharFormats([](const QTextCharFormat& f) {
+        const QBrush b = f.background();
+        return b.style() != Qt::NoBrush ? Color::fromQColor(b.color()) : Color(0);
+    });
+}
+
+std::optional<QString> RichText::selFontName() const
+{
+    const QString fallback = defaultFontName();
+    return readCharFormats([&fallback](const QTextCharFormat& f) {
+        const QStringList families = f.fontFamilies().toStringList();
+        if (!families.isEmpty())
+            return families.first();
+        if (f.hasProperty(QTextFormat::FontFamily))
+            return f.stringProperty(QTextFormat::FontFamily);
+        return fallback;
+    });
+}
+
+std::optional<double> RichText::selFontSize() const
+{
+    const double fallback = defaultFontSize();
+    return readCharFormats([fallback](const QTextCharFormat& f) {
+        if (f.hasProperty(QTextFormat::FontPointSize))
+            return f.fontPointSize();
+        if (f.hasProperty(QTextFormat::FontPixelSize))
+            return f.intProperty(QTextFormat::FontPixelSize) * 72.0 / 96.0;
+        return fallback;
+    });
+}
+
+void RichText::mergeSelCharFormat(const QTextCharFormat& f)
+{
+    EditScope scope(*this);
+    QTextCursor c = cursor();
+    c.mergeCharFormat(f);
+    setCursor(c);
+}
+
+void RichText::setSelBold(bool on)
+{
+    QTextCharFormat f;
+    f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    mergeSelCharFormat(f);
+}
+
+void RichText::setSelItalic(bool on)
+{
+    QTextCharFormat f;
+    f.setFontItalic(on);
+    mergeSelCharFormat(f);
+}
+
+void RichText::setSelUnderline(bool on)
+{
+    QTextCharFormat f;
+    f.setFontUnderline(on);
+    mergeSelCharFormat(f);
+}
+
+void RichText::setSelStrikeThru(bool on)
+{
+    QTextCharFormat f;
+    f.setFontStrikeOut(on);
+    mergeSelCharFormat(f);
+}
+
+void RichText::setSelColor(Color color)
+{
+    QTextCharFormat f;
+    f.setForeground(color.toQColor());
+    mergeSelCharFormat(f);
+}
+
+void RichText::setSelBackColor(Color color)
+{
+    QTextCharFormat f;
+    f.setBackground(color.toQColor());
+    mergeSelCharFormat(f);
+}
+
+void RichText::clearSelBackColor()
+{
+    EditScope scope(*this);
+    QTextCursor c = cursor();
+    if (!c.hasSelection()) {
+        QTextCharFormat f = c.charFormat();
+        f.clearBackground();
+        c.setCharFormat(f);
+        setCursor(c);
+        return;
+    }
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    struct Piece {
+        int from, to;
+        QTextCharFormat format;
+    };
+    std::vector<Piece> pieces;
+    for (QTextBlock b = doc_->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const int from = std::max(start, fr.position());
+            const int to = std::min(end, fr.position() + fr.length());
+            if (from < to && fr.charFormat().hasProperty(QTextFormat::BackgroundBrush)) {
+                QTextCharFormat f = fr.charFormat();
+                f.clearBackground();
+                pieces.push_back({from, to, f});
+            }
+        }
+    }
+    QTextCursor w(doc_);
+    w.beginEditBlock();
+    for (const Piece& p : pieces) {
+        w.setPosition(p.from);
+        w.setPosition(p.to, QTextCursor::KeepAnchor);
+        w.setCharFormat(p.format);
+    }
+    w.endEditBlock();
+}
+
+void RichText::setSelFontName(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{name});
+    mergeSelCharFormat(f);
+}
+
+bool RichText::setSelFontSize(double points)
+{
+    if (!(points > 0))
+        return false;
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    mergeSelCharFormat(f);
+    return true;
+}
+
+// --- paragraph formats -----------------------------------------------------------
+
+std::optional<Alignment> RichText::selAlignment() const
+{
+    const QTextCursor c = cursor();
+    const QTextBlock last = doc_->findBlock(c.selectionEnd());
+    std::optional<Alignment> value;
+    for (QTextBlock b = doc_->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+        const Alignment a = alignmentOf(b.blockFormat().alignment());
+        if (!value)
+            value = a;
+        else if (*value != a)
+            return std::nullopt;
+        if (b == last)
+            break;
+    }
+    return value;
+}
+
+void RichText::setSelAlignment(Alignment a)
+{
+    EditScope scope(*this);
+    QTextBlockFormat f;
+    switch (a) {
+    case Alignment::Left: f.setAlignment(Qt::AlignLeft); break;
+    case Alignment::Right: f.setAlignment(Qt::AlignRight); break;
+    case Alignment::Center: f.setAlignment(Qt::AlignHCenter); break;
+    }
+    QTextCursor c = cursor();
+    c.mergeBlockFormat(f);
+    setCursor(c);
+}
+
+void RichText::setSelLineSpacingAtLeast(int twips)
+{
+    EditScope scope(*this);
+    QTextBlockFormat f;
+    if (twips > 0)
+        f.setLineHeight(twips / kTwipsPerPixel, QTextBlockFormat::MinimumHeight);
+    else
+        f.setLineHeight(0, QTextBlockFormat::SingleHeight);
+    QTextCursor c = cursor();
+    c.mergeBlockFormat(f);
+    setCursor(c);
+}
+
+// --- box properties ------------------------------------------------------------------
+
+void RichText::setBackColor(Color c)
+{
+    if (c == backColor_)
+        return;
+    backColor_ = c;
+    emit backColorChanged();
+}
+
+QString RichText::defaultFontName() const
+{
+    return doc_->defaultFont().family();
+}
+
+double RichText::defaultFontSize() const
+{
+    return doc_->defaultFont().pointSizeF();
+}
+
+void RichText::setDefaultFont(const QString& name, double points)
+{
+    QFont f = doc_->defaultFont();
+    if (!name.isEmpty())
+        f.setFamilies(QStringList{name});
+    if (points > 0)
+        f.setPointSizeF(points);
+    doc_->setDefaultFont(layoutFont(f));
+    dirtyBlock_ = 0;
+    linesDirty_ = true;
+}
+
+void RichText::setDefaultColor(Color c)
+{
+    if (c == defaultColor_)
+        return;
+    defaultColor_ = c;
+    emit defaultColorChanged();
+}
+
+int RichText::find(const QString& what, int start)
+{
+    if (what.isEmpty() || start > length())
+        return -1;
+    const QTextCursor found = doc_->find(what, std::max(0, start));
+    if (found.isNull())
+        return -1;
+    select(found.selectionStart(), found.selectionEnd() - found.selectionStart());
+    return found.selectionStart();
+}
+
+// --- zoom and width ------------------------------------------------------------------------
+
+bool RichText::setZoom(int numerator, int denominator)
+{
+    double z = 1.0;
+    if (numerator != 0 || denominator != 0) {
+        if (numerator <= 0 || denominator <= 0)
+            return false;
+        z = double(numerator) / denominator;
+        if (!(z > 1.0 / 64 && z < 64))
+            return false;
+    }
+    if (z != zoom_) {
+        zoom_ = z;
+        setViewWidth(viewWidth_);
+        emit zoomChanged();
+    }
+    return true;
+}
+
+double RichText::layoutWidth() const
+{
+    return viewWidth_ > 0 ? viewWidth_ / zoom_ : -1.0;
+}
+
+void RichText::setViewWidth(int pixels)
+{
+    viewWidth_ = std::max(0, pixels);
+    if (layout_ != Layout::DisplayLines)
+        return;
+    const double w = layoutWidth();
+    if (w != doc_->textWidth()) {
+        doc_->setTextWidth(w);
+        dirtyBlock_ = 0;
+        linesDirty_ = true;
+    }
+}
+
+// --- display lines ------------------------------------------------------------------------------
+
+void RichText::ensureLines() const
+{
+    if (!linesDirty_)
+        return;
+    doc_->documentLayout()->documentSize(); // finishes Qt's lazy layout
+    const int n = doc_->blockCount();
+    lineStarts_.resize(n + 1);
+    int b = std::clamp(dirtyBlock_, 0, n - 1);
+    if (b == 0)
+        lineStarts_[0] = 0;
+    int acc = lineStarts_[b];
+    for (QTextBlock block = doc_->findBlockByNumber(b); block.isValid(); block = block.next(), ++b) {
+        lineStarts_[b] = acc;
+        acc += std::max(1, block.layout()->lineCount());
+    }
+    lineStarts_[n] = acc;
+    dirtyBlock_ = n;
+    linesDirty_ = false;
+}
+
+int RichText::lineCount() const
+{
+    if (layout_ != Layout::DisplayLines)
+        return 0;
+    ensureLines();
+    return lineStarts_.back();
+}
+
+std::pair<int, int> RichText::locateLine(int line) const
+{
+    const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), line);
+    const int b = int(it - lineStarts_.begin()) - 1;
+    return {b, line - lineStarts_[b]};
+}
+
+int RichText::lineIndex(int line) const
+{
+    if (line < 0 || line >= lineCount())
+        return -1;
+    const auto [b, k] = locateLine(line);
+    const QTextBlock block = doc_->findBlockByNumber(b);
+    const QTextLayout* l = block.layout();
+    if (k >= l->lineCount())
+        return block.position();
+    return block.position() + l->lineAt(k).textStart();
+}
+
+namespace {
+QTextLine lineAtPos(const QTextBlock& block, int rel)
+{
+    const QTextLayout* l = block.layout();
+    QTextLine line = l->lineForTextPosition(rel);
+    if (!line.isValid() && l->lineCount() > 0)
+        line = l->lineAt(rel <= 0 ? 0 : l->lineCount() - 1);
+    return line;
+}
+} // namespace
+
+int RichText::lineLength(int pos) const
+{
+    if (lineCount() == 0)
+        return 0;
+    pos = clampPos(pos);
+    const QTextBlock block = doc_->findBlock(pos);
+    const QTextLine line = lineAtPos(block, pos - block.position());
+    return line.isValid() ? line.textLength() : 0;
+}
+
+int RichText::lineFromChar(int pos) const
+{
+    if (lineCount() == 0)
+        return 0;
+    pos = clampPos(pos);
+    const QTextBlock block = doc_->findBlock(pos);
+    const QTextLine line = lineAtPos(block, pos - block.position());
+    return lineStarts_[block.blockNumber()] + (line.isValid() ? line.lineNumber() : 0);
+}
+
+QPoint RichText::posFromChar(int pos) const
+{
+    if (lineCount() == 0)
+        return {};
+    pos = clampPos(pos);
+    const QTextBlock block = doc_->findBlock(pos);
+    const int rel = pos - block.position();
+    const QTextLayout* l = block.layout();
+    const QTextLine line = lineAtPos(block, rel);
+    if (!line.isValid())
+        return {};
+    const double x = l->position().x() + line.cursorToX(rel);
+    const double y = l->position().y() + line.y();
+    return QPoint(toPixels(x * zoom_), toPixels(y * zoom_));
+}
+
+double RichText::lineTop(int line) const
+{
+    const int n = lineCount();
+    if (n == 0)
+        return 0;
+    line = std::clamp(line, 0, n - 1);
+    const auto [b, k] = locateLine(line);
+    const QTextLayout* l = doc_->findBlockByNumber(b).layout();
+    return l->position().y() + (k < l->lineCount() ? l->lineAt(k).y() : 0.0);
+}
+
+int RichText::lineAtY(double y) const
+{
+    const int n = lineCount();
+    if (n == 0)
+        return 0;
+    int lo = 0, hi = n - 1; // last line whose top is at or above y
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (lineTop(mid) <= y)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+double RichText::documentHeight() const
+{
+    if (layout_ != Layout::DisplayLines)
+        return 0;
+    return doc_->documentLayout()->documentSize().height();
+}
+
+// --- copying and printing ------------------------------------------------------------------------
+
+void RichText::copyRange(int start, int end, QTextDocument& dst) const
+{
+    start = clampPos(start);
+    end = std::clamp(end, start, length());
+    QTextCursor out(&dst);
+    out.beginEditBlock();
+    out.select(QTextCursor::Document);
+    out.removeSelectedText();
+    bool first = true;
+    for (QTextBlock b = doc_->findBlock(start); b.isValid(); b = b.next()) {
+        if (first) {
+            out.setBlockFormat(b.blockFormat());
+            out.setBlockCharFormat(b.charFormat());
+            first = false;
+        } else {
+            // A later paragraph starts only when the break before it is in the range.
+            if (b.position() > end)
+                break;
+            out.insertBlock(b.blockFormat(), b.charFormat());
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int from = std::max(start, f.position());
+            const int to = std::min(end, f.position() + f.length());
+            if (from < to)
+                out.insertText(f.text().mid(from - f.position(), to - from), f.charFormat());
+        }
+    }
+    out.endEditBlock();
+}
+
+void RichText::printRange(int start, int length, Surface& surface) const
+{
+    if (length <= 0 || surface.width() <= 0 || surface.height() <= 0)
+        return;
+    QTextDocument line;
+    line.setUndoRedoEnabled(false);
+    line.setDocumentMargin(0);
+    line.setDefaultFont(doc_->defaultFont());
+    QTextOption option = line.defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    line.setDefaultTextOption(option);
+    copyRange(start, start + length, line);
+    line.setTextWidth(surface.width());
+    const QRectF clip(0, 0, surface.width(), surface.height());
+    const QColor text = defaultColor_.toQColor();
+    surface.paint([&](QPainter& p) {
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setClipRect(clip);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = clip;
+        ctx.palette.setColor(QPalette::Text, text);
+        line.documentLayout()->draw(&p, ctx);
+    });
+}
+
+} // namespace platform

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "platform/surface/color.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QTextCursor>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QTextDocument;
+class QTextCharFormat;
+
+namespace platform {
+
+class Surface;
+
+// Paragraph alignment with the numbers the system stores.
+enum class Alignment { Left = 0, Right = 1, Center = 2 };
+
+// A rich-text document with a selection: the content and formats of a
+// rich-text box without any widget. Hidden boxes use it directly; RichEdit
+// shows one on screen.
+//
+// Positions count characters of text(), in which every paragraph break is one
+// '\n': text, selection, find and display lines all use the same positions.
+//
+// Selection properties read std::nullopt where the selection mixes values.
+// With an empty selection they read and set the format of the text typed next.
+//
+// Display lines (wrapped lines) exist only for a box created with
+// Layout::DisplayLines: the document is laid out in unzoomed units at
+// viewWidth / zoom, and positions come back in zoomed pixels. A box created
+// with Layout::None is never laid out as a whole (a whole magnified script
+// would hang Qt's layout); it can still print any range of itself.
+class RichText : public QObject {
+    Q_OBJECT
+public:
+    enum class Layout { None, DisplayLines };
+
+    explicit RichText(Layout layout = Layout::None, QObject* parent = nullptr);
+    ~RichText() override;
+
+    QTextDocument* document() const { return doc_; }
+    Layout layoutMode() const { return layout_; }
+
+    // --- content ---------------------------------------------------------
+    QString text() const;
+    int length() const;
+    // Replaces the whole content by plain text in the default font and colour
+    // ("\r\n", "\r" and "\n" are one paragraph break each); caret to 0.
+    void setText(const QString& text);
+    void clear() { setText(QString()); }
+
+    // --- selection -------------------------------------------------------
+    int selStart() const;
+    int selLength() const;
+    // Moves the caret to pos (clamped) and empties the selection.
+    void setSelStart(int pos);
+    // Selects length characters from the selection start (clamped to the end).
+    void setSelLength(int length);
+    void select(int start, int length);
+    void selectAll() { select(0, length()); }
+    QString selText() const;
+    // Replaces the selection by plain text, which takes the format of the
+    // first selected character (with nothing selected, the format at the
+    // caret). The caret ends after the inserted text.
+    void replaceSelection(const QString& text);
+
+    // --- character formats of the selection -----------------------------
+    std::optional<bool> selBold() const;
+    std::optional<bool> selItalic() const;
+    std::optional<bool> selUnderline() const;
+    std::optional<bool> selStrikeThru() const;
+    void setSelBold(bool on);
+    void setSelItalic(bool on);
+    void setSelUnderline(bool on);
+    void setSelStrikeThru(bool on);
+    // Text colour; characters without a colour of their own read as defaultColor().
+    std::optional<Color> selColor() const;
+    void setSelColor(Color c);
+    // Text background colour; characters without one read as 0.
+    std::optional<Color> selBackColor() const;
+    void setSelBackColor(Color c);
+    void clearSelBackColor();
+    std::optional<QString> selFontName() const;
+    void setSelFontName(const QString& name);
+    // Points (half points are kept). Sizes of 0 or less are refused (false).
+    std::optional<double> selFontSize() const;
+    bool setSelFontSize(double points);
+
+    // --- paragraph formats of the paragraphs the selection touches -------
+    std::optional<Alignment> selAlignment() const;
+    void setSelAlignment(Alignment a);
+    // Line spacing "at least N twips" (15 twips per pixel); 0 or less gives
+    // single spacing back.
+    void setSelLineSpacingAtLeast(int twips);
+
+    // --- box properties --------------------------------------------------
+    Color backColor() const { return backColor_; }
+    void setBackColor(Color c);
+    // Font and colour of text that has none of its own.
+    QString defaultFontName() const;
+    double defaultFontSize() const;
+    void setDefaultFont(const QString& name, double points);
+    Color defaultColor() const { return defaultColor_; }
+    void setDefaultColor(Color c);
+
+    // Case-insensitive search for what from start to the end; selects and
+    // returns the match's position, or -1 (selection unchanged).
+    int find(const QString& what, int start);
+
+    // --- zoom and width --------------------------------------------------
+    // Zoom numerator / denominator: 0 / 0 is no zoom; other ratios must lie
+    // strictly between 1/64 and 64. Returns false (zoom unchanged) otherwise.
+    bool setZoom(int numerator, int denominator);
+    double zoom() const { return zoom_; }
+    // Width of the box's client area in pixels; text wraps at viewWidth / zoom.
+    void setViewWidth(int pixels);
+    int viewWidth() const { return viewWidth_; }
+    double layoutWidth() const;
+
+    // --- display lines (Layout::DisplayLines; a Layout::None box has none) ---
+    int lineCount() const;
+    // First character of line (0-based), -1 when there is no such line.
+    int lineIndex(int line) const;
+    // Length, without the paragraph break, of the line that holds pos.
+    int lineLength(int pos) const;
+    int lineFromChar(int pos) const;
+    // Top-left of the character at pos in zoomed pixels from the document's top left.
+    QPoint posFromChar(int pos) const;
+    // Top of a line in unzoomed units.
+    double lineTop(int line) const;
+    // The line at unzoomed height y (the first line whose bottom lies below y).
+    int lineAtY(double y) const;
+    // Unzoomed height of the laid-out document.
+    double documentHeight() const;
+
+    // --- printing --------------------------------------------------------
+    // Prints the characters start .. start + length - 1 onto the surface:
+    // laid out from its top left across its width without wrapping (a
+    // display line is never broken again), alignment and line spacing as the
+    // paragraphs have them, cut off at the surface's edges, text backgrounds
+    // drawn, grey-scale antialiasing only. The rest of the surface is kept.
+    void printRange(int start, int length, Surface& surface) const;
+    void printSelection(Surface& surface) const { printRange(selStart(), selLength(), surface); }
+
+    // Copies the characters start .. end - 1 with their formats into dst
+    // (replacing its content). A range that takes in a paragraph break starts
+    // a new paragraph after it.
+    void copyRange(int start, int end, QTextDocument& dst) const;
+
+signals:
+    // The content changed (edits and formats, programmatic ones included).
+    // The selection change of an edit is delivered before its change.
+    void changed();
+    void selectionChanged();
+    void zoomChanged();
+    void backColorChanged();
+    void defaultColorChanged();
+
+protected:
+    // The cursor that is the selection; a widget keeps it in its text control.
+    virtual QTextCursor cursor() const;
+    virtual void setCursor(const QTextCursor& c);
+    // Delivers pending selection-change and change notifications in that order.
+    void notify();
+    bool insideEdit() const { return editDepth_ > 0; }
+
+    // Groups the steps of one operation into one notification.
+    class EditScope {
+    public:
+        explicit EditScope(RichText& t) : t_(t) { ++t_.editDepth_; }
+        ~EditScope()
+        {
+            if (--t_.editDepth_ == 0)
+                t_.notify();
+        }
+        EditScope(const EditScope&) = delete;
+        EditScope& operator=(const EditScope&) = delete;
+
+    private:
+        RichText& t_;
+    };
+
+private:
+    template <class Read>
+    auto readCharFormats(Read read) const -> std::optional<decltype(read(std::declval<const QTextCharFormat&>()))>;
+    void mergeSelCharFormat(const QTextCharFormat& f);
+    int clampPos(int pos) const;
+    void ensureLines() const;
+    void onContentsChange(int from, int removed, int added);
+    // Block number and line within it of display line `line`.
+    std::pair<int, int> locateLine(int line) const;
+
+    QTextDocument* doc_;
+    Layout layout_;
+    QTextCursor cursor_;
+    Color backColor_ = colors::white;
+    Color defaultColor_ = colors::black;
+    double zoom_ = 1.0;
+    int viewWidth_ = 0;
+
+    int editDepth_ = 0;
+    bool pendingChange_ = false;
+    std::pair<int, int> lastSel_{0, 0};
+
+    // lineStarts_[b] = display lines before block b; valid up to dirtyBlock_.
+    mutable std::vector<int> lineStarts_;
+    mutable int dirtyBlock_ = 0;
+    mutable bool linesDirty_ = true;
+};
+
+} // namespace platform

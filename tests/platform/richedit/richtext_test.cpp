@@ -1,0 +1,650 @@
+#include "platform/richedit/richtext.h"
+
+#include "platform/surface/surface.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using platform::Alignment;
+using platform::Color;
+using platform::RichText;
+using platform::Surface;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QString kParagraph = QStringLiteral(
+    "The quick brown fox jumps over the lazy dog while the prompter keeps scrolling the script "
+    "line by line, and every word of this long paragraph has to wrap at the same characters "
+    "whatever the zoom of the box happens to be.");
+
+std::unique_ptr<RichText> linesBox(const QString& text, int width, int num = 0, int den = 0)
+{
+    auto t = std::make_unique<RichText>(RichText::Layout::DisplayLines);
+    t->setDefaultFont(QStringLiteral("Arial"), 12);
+    t->setViewWidth(width);
+    EXPECT_TRUE(t->setZoom(num, den));
+    t->setText(text);
+    return t;
+}
+
+std::vector<int> lineStarts(const RichText& t)
+{
+    std::vector<int> v;
+    for (int i = 0; i < t.lineCount(); ++i)
+        v.push_back(t.lineIndex(i));
+    return v;
+}
+
+// Every display-line service must agree with the others on every line.
+void expectConsistentLines(const RichText& t)
+{
+    const QString text = t.text();
+    const int n = t.lineCount();
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(t.lineIndex(0), 0);
+    EXPECT_EQ(t.lineIndex(n), -1);
+    EXPECT_EQ(t.lineIndex(-1), -1);
+    int prevY = -1;
+    for (int i = 0; i < n; ++i) {
+        const int start = t.lineIndex(i);
+        const int next = i + 1 < n ? t.lineIndex(i + 1) : t.length() + 1;
+        const int len = t.lineLength(start);
+        EXPECT_EQ(t.lineFromChar(start), i) << "line " << i;
+        EXPECT_LE(start + len, next) << "line " << i;
+        // A line ends either at the next line's start or just before a paragraph break.
+        if (start + len < next && start + len < text.size()) {
+            EXPECT_EQ(text.at(start + len), QLatin1Char('\n')) << "line " << i;
+        }
+        if (len > 0) {
+            EXPECT_EQ(t.lineFromChar(start + len - 1), i);
+        }
+        const int y = t.posFromChar(start).y();
+        EXPECT_GT(y, prevY) << "line " << i;
+        prevY = y;
+    }
+}
+
+} // namespace
+
+// --- content and positions ---------------------------------------------------------
+
+TEST(RichTextContent, OneCharacterPerParagraphBreak)
+{
+    RichText t;
+    t.setText(QStringLiteral("ab\r\ncd\ref\ngh"));
+    EXPECT_EQ(t.text(), QStringLiteral("ab\ncd\nef\ngh"));
+    EXPECT_EQ(t.length(), 11);
+    EXPECT_EQ(t.document()->blockCount(), 4);
+    t.select(3, 4);
+    EXPECT_EQ(t.selText(), QStringLiteral("cd\ne"));
+    EXPECT_EQ(t.find(QStringLiteral("GH"), 0), 9);
+}
+
+TEST(RichTextContent, SelectionIsClampedAndSelStartCollapses)
+{
+    RichText t;
+    t.setText(QStringLiteral("hello"));
+    t.select(2, 100);
+    EXPECT_EQ(t.selStart(), 2);
+    EXPECT_EQ(t.selLength(), 3);
+    t.setSelStart(1);
+    EXPECT_EQ(t.selLength(), 0);
+    t.setSelLength(2);
+    EXPECT_EQ(t.selText(), QStringLiteral("el"));
+    t.setSelStart(99);
+    EXPECT_EQ(t.selStart(), 5);
+    t.setSelStart(-4);
+    EXPECT_EQ(t.selStart(), 0);
+}
+
+TEST(RichTextContent, ReplaceSelectionTakesFormatOfInsertionPointAndLeavesCaretAfter)
+{
+    RichText t;
+    t.setText(QStringLiteral("plain BOLD tail"));
+    t.select(6, 4);
+    t.setSelBold(true);
+    t.select(7, 2); // inside the bold word
+    t.replaceSelection(QStringLiteral("xyz"));
+    EXPECT_EQ(t.text(), QStringLiteral("plain BxyzD tail"));
+    EXPECT_EQ(t.selStart(), 10);
+    EXPECT_EQ(t.selLength(), 0);
+    t.select(7, 3);
+    EXPECT_EQ(t.selBold(), true);
+
+    // At a paragraph's start the text takes the format of the paragraph's first character.
+    t.setText(QStringLiteral("abc"));
+    t.selectAll();
+    t.setSelColor(Color::fromRgb(255, 0, 0));
+    t.setSelStart(0);
+    t.replaceSelection(QStringLiteral("~\r\n^----\r\n"));
+    EXPECT_EQ(t.text(), QStringLiteral("~\n^----\nabc"));
+    t.selectAll();
+    EXPECT_EQ(t.selColor(), Color::fromRgb(255, 0, 0));
+}
+
+TEST(RichTextContent, FindIsCaseInsensitiveFromStartAndSelectsTheMatch)
+{
+    RichText t;
+    t.setText(QStringLiteral("Cat and cat\nand CAT"));
+    struct Case {
+        int start;
+        int expected;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 8}, Case{8, 8}, Case{9, 16}, Case{17, -1}, Case{100, -1}}) {
+        t.select(2, 3);
+        const int r = t.find(QStringLiteral("cAt"), c.start);
+        EXPECT_EQ(r, c.expected) << "from " << c.start;
+        if (r >= 0) {
+            EXPECT_EQ(t.selStart(), r);
+            EXPECT_EQ(t.selLength(), 3);
+        } else {
+            EXPECT_EQ(t.selStart(), 2) << "a failed search keeps the selection";
+            EXPECT_EQ(t.selLength(), 3);
+        }
+    }
+    EXPECT_EQ(t.find(QString(), 0), -1);
+}
+
+// --- display lines -------------------------------------------------------------------
+
+TEST(RichTextLines, WrappedParagraphAtTwoZoomsWrapsAtTheSameCharacters)
+{
+    const auto plain = linesBox(kParagraph, 300);
+    const auto zoomed = linesBox(kParagraph, 600, 2, 1);
+    const auto wide = linesBox(kParagraph, 600);
+
+    ASSERT_GE(plain->lineCount(), 3);
+    expectConsistentLines(*plain);
+    expectConsistentLines(*zoomed);
+    EXPECT_EQ(lineStarts(*plain), lineStarts(*zoomed));
+    EXPECT_LT(wide->lineCount(), plain->lineCount()) << "the zoom, not the width alone, decides the wrap";
+
+    for (int i = 0; i < plain->lineCount(); ++i) {
+        const int start = plain->lineIndex(i);
+        EXPECT_EQ(plain->lineLength(start), zoomed->lineLength(start));
+        const QPoint p = plain->posFromChar(start);
+        const QPoint z = zoomed->posFromChar(start);
+        EXPECT_NEAR(z.y(), 2 * p.y(), 1) << "line " << i;
+        EXPECT_NEAR(z.x(), 2 * p.x(), 1) << "line " << i;
+        EXPECT_EQ(p.x(), 1) << "lines start at the left margin";
+    }
+    // Positions inside a line grow along it, in zoomed pixels.
+    const int mid = plain->lineIndex(1) + 5;
+    EXPECT_NEAR(zoomed->posFromChar(mid).x(), 2 * plain->posFromChar(mid).x(), 2);
+    EXPECT_GT(plain->posFromChar(mid).x(), plain->posFromChar(mid - 1).x());
+}
+
+TEST(RichTextLines, ZoomChangeRewrapsAndRefusesBadRatios)
+{
+    const auto t = linesBox(kParagraph, 600);
+    const int wide = t->lineCount();
+    EXPECT_TRUE(t->setZoom(2, 1));
+    EXPECT_GT(t->lineCount(), wide);
+    EXPECT_DOUBLE_EQ(t->zoom(), 2.0);
+    for (auto [n, d] : {std::pair{64, 1}, std::pair{1, 64}, std::pair{1, 0}, std::pair{0, 5}, std::pair{-2, 1}}) {
+        EXPECT_FALSE(t->setZoom(n, d)) << n << "/" << d;
+        EXPECT_DOUBLE_EQ(t->zoom(), 2.0);
+    }
+    EXPECT_TRUE(t->setZoom(0, 0));
+    EXPECT_EQ(t->lineCount(), wide);
+}
+
+TEST(RichTextLines, OneLineEmptyAndTrailingBreakDocuments)
+{
+    {
+        const auto t = linesBox(QStringLiteral("Short line"), 400);
+        EXPECT_EQ(t->lineCount(), 1);
+        EXPECT_EQ(t->lineIndex(0), 0);
+        EXPECT_EQ(t->lineIndex(1), -1);
+        EXPECT_EQ(t->lineLength(0), 10);
+        EXPECT_EQ(t->lineLength(10), 10);
+        EXPECT_EQ(t->lineFromChar(10), 0);
+        EXPECT_EQ(t->lineFromChar(500), 0);
+    }
+    {
+        const auto t = linesBox(QString(), 400, 3, 1);
+        EXPECT_EQ(t->lineCount(), 1);
+        EXPECT_EQ(t->lineIndex(0), 0);
+        EXPECT_EQ(t->lineLength(0), 0);
+        EXPECT_EQ(t->lineFromChar(0), 0);
+        EXPECT_EQ(t->posFromChar(0), QPoint(3, 3)) << "the margin zooms with the text";
+    }
+    {
+        const auto t = linesBox(QStringLiteral("abc\n"), 400);
+        EXPECT_EQ(t->lineCount(), 2);
+        EXPECT_EQ(t->lineIndex(1), 4);
+        EXPECT_EQ(t->lineLength(0), 3);
+        EXPECT_EQ(t->lineLength(3), 3) << "the break belongs to its line";
+        EXPECT_EQ(t->lineLength(4), 0);
+        EXPECT_EQ(t->lineFromChar(3), 0);
+        EXPECT_EQ(t->lineFromChar(4), 1);
+        EXPECT_GT(t->posFromChar(4).y(), t->posFromChar(0).y());
+    }
+}
+
+TEST(RichTextLines, RunningTotalsFollowEditsFormatsAndWidth)
+{
+    QString script;
+    for (int i = 0; i < 40; ++i)
+        script += (i % 3 == 0 ? kParagraph : QStringLiteral("Line %1").arg(i)) + QLatin1Char('\n');
+    const auto t = linesBox(script, 300);
+    const int before = t->lineCount();
+
+    // An edit in the middle lengthens one paragraph.
+    const int p = t->lineIndex(20);
+    t->setSelStart(p);
+    t->replaceSelection(kParagraph);
+    // A format change makes another paragraph's text larger.
+    t->select(t->lineIndex(5), 10);
+    ASSERT_TRUE(t->setSelFontSize(30));
+    // A paragraph break is removed near the end.
+    const int brk = t->text().lastIndexOf(QLatin1Char('\n'), t->length() - 2);
+    t->select(brk, 1);
+    t->replaceSelection(QStringLiteral(" "));
+    EXPECT_NE(t->lineCount(), before);
+    expectConsistentLines(*t);
+
+    // The same content built afresh has the same lines.
+    RichText fresh(RichText::Layout::DisplayLines);
+    fresh.setDefaultFont(QStringLiteral("Arial"), 12);
+    fresh.setViewWidth(300);
+    t->copyRange(0, t->length(), *fresh.document());
+    EXPECT_EQ(fresh.text(), t->text());
+    EXPECT_EQ(lineStarts(fresh), lineStarts(*t));
+
+    t->setViewWidth(900);
+    expectConsistentLines(*t);
+    EXPECT_LT(t->lineCount(), fresh.lineCount());
+}
+
+TEST(RichTextLines, LineAtYAndLineTop)
+{
+    const auto t = linesBox(kParagraph + QStringLiteral("\nsecond\nthird"), 300);
+    for (int i = 0; i < t->lineCount(); ++i) {
+        EXPECT_EQ(t->lineAtY(t->lineTop(i)), i);
+        EXPECT_EQ(t->lineAtY(t->lineTop(i) + 1), i);
+    }
+    EXPECT_EQ(t->lineAtY(-50), 0);
+    EXPECT_EQ(t->lineAtY(1e6), t->lineCount() - 1);
+}
+
+TEST(RichTextLines, HiddenBoxIsNeverLaidOut)
+{
+    RichText t; // Layout::None
+    QString script;
+    for (int i = 0; i < 2000; ++i)
+        script += QStringLiteral("A magnified line of the script %1\n").arg(i);
+    t.setDefaultFont(QStringLiteral("Arial"), 600);
+    t.setViewWidth(30000);
+    t.setText(script);
+    EXPECT_EQ(t.lineCount(), 0);
+    EXPECT_EQ(t.document()->documentLayout()->documentSize(), QSizeF());
+    EXPECT_EQ(t.document()->lastBlock().layout()->lineCount(), 0);
+    // It still prints a line of itself.
+    Surface s(1000, 900, platform::colors::white);
+    t.printRange(0, 10, s);
+    bool ink = false;
+    for (int y = 0; y < s.height() && !ink; y += 4)
+        for (int x = 0; x < s.width() && !ink; x += 2)
+            ink = s.pixel(x, y) != platform::colors::white;
+    EXPECT_TRUE(ink);
+}
+
+// --- selection formats ------------------------------------------------------------------
+
+TEST(RichTextFormats, StylesReadTrueFalseOrMixed)
+{
+    struct Style {
+        const char* name;
+        std::optional<bool> (RichText::*get)() const;
+        void (RichText::*set)(bool);
+    };
+    const Style styles[] = {
+        {"bold", &RichText::selBold, &RichText::setSelBold},
+        {"italic", &RichText::selItalic, &RichText::setSelItalic},
+        {"underline", &RichText::selUnderline, &RichText::setSelUnderline},
+        {"strike", &RichText::selStrikeThru, &RichText::setSelStrikeThru},
+    };
+    for (const Style& s : styles) {
+        RichText t;
+        t.setText(QStringLiteral("one two\nthree"));
+        t.select(4, 3);
+        (t.*s.set)(true);
+        t.select(4, 3);
+        EXPECT_EQ((t.*s.get)(), true) << s.name;
+        t.select(0, 3);
+        EXPECT_EQ((t.*s.get)(), false) << s.name;
+        t.select(2, 4);
+        EXPECT_EQ((t.*s.get)(), std::nullopt) << s.name << " mixed";
+        t.selectAll();
+        EXPECT_EQ((t.*s.get)(), std::nullopt) << s.name << " mixed across paragraphs";
+        (t.*s.set)(false);
+        EXPECT_EQ((t.*s.get)(), false) << s.name;
+        // A selection of the paragraph break alone reads the caret's format.
+        t.select(7, 1);
+        EXPECT_EQ((t.*s.get)(), false) << s.name;
+    }
+}
+
+TEST(RichTextFormats, EmptySelectionFormatsTheTextTypedNext)
+{
+    RichText t;
+    t.setText(QStringLiteral("abc"));
+    t.setSelStart(3);
+    t.setSelBold(true);
+    t.setSelColor(Color::fromRgb(0, 0, 255));
+    ASSERT_TRUE(t.setSelFontSize(30));
+    EXPECT_EQ(t.selBold(), true);
+    EXPECT_EQ(t.selFontSize(), 30.0);
+    t.replaceSelection(QStringLiteral("de"));
+    t.select(0, 3);
+    EXPECT_EQ(t.selBold(), false) << "existing text is unchanged";
+    EXPECT_EQ(t.selFontSize(), 12.0);
+    t.select(3, 2);
+    EXPECT_EQ(t.selBold(), true);
+    EXPECT_EQ(t.selColor(), Color::fromRgb(0, 0, 255));
+    EXPECT_EQ(t.selFontSize(), 30.0);
+
+    // An empty box keeps the format for its first character too.
+    t.setText(QString());
+    t.setSelItalic(true);
+    t.setSelAlignment(Alignment::Center);
+    t.replaceSelection(QStringLiteral("x"));
+    t.selectAll();
+    EXPECT_EQ(t.selItalic(), true);
+    EXPECT_EQ(t.selAlignment(), Alignment::Center);
+}
+
+TEST(RichTextFormats, ColourFontAndSizeReadValueOrMixed)
+{
+    RichText t;
+    t.setDefaultColor(Color::fromRgb(255, 255, 255));
+    t.setDefaultFont(QStringLiteral("Arial"), 26);
+    t.setText(QStringLiteral("alpha beta"));
+    t.selectAll();
+    EXPECT_EQ(t.selColor(), Color::fromRgb(255, 255, 255)) << "text without a colour reads the default colour";
+    EXPECT_EQ(t.selFontName(), QStringLiteral("Arial"));
+    EXPECT_EQ(t.selFontSize(), 26.0);
+
+    t.select(6, 4);
+    t.setSelColor(Color::fromRgb(255, 0, 0));
+    t.setSelFontName(QStringLiteral("Times New Roman"));
+    ASSERT_TRUE(t.setSelFontSize(10.5));
+    EXPECT_EQ(t.selColor(), Color::fromRgb(255, 0, 0));
+    EXPECT_EQ(t.selFontName(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(t.selFontSize(), 10.5);
+    t.select(4, 3);
+    EXPECT_EQ(t.selColor(), std::nullopt);
+    EXPECT_EQ(t.selFontName(), std::nullopt);
+    EXPECT_EQ(t.selFontSize(), std::nullopt);
+
+    for (double bad : {0.0, -3.0}) {
+        t.select(6, 4);
+        EXPECT_FALSE(t.setSelFontSize(bad));
+        EXPECT_EQ(t.selFontSize(), 10.5);
+    }
+}
+
+TEST(RichTextFormats, BackgroundColourPerCharacter)
+{
+    RichText t;
+    t.setText(QStringLiteral("abcdef"));
+    t.select(2, 2);
+    t.setSelBackColor(Color::fromRgb(0, 0, 128));
+    const Color expected[] = {Color(0), Color(0), Color::fromRgb(0, 0, 128), Color::fromRgb(0, 0, 128), Color(0), Color(0)};
+    for (int i = 0; i < 6; ++i) {
+        t.select(i, 1);
+        EXPECT_EQ(t.selBackColor(), expected[i]) << "character " << i;
+    }
+    t.select(1, 2);
+    EXPECT_EQ(t.selBackColor(), std::nullopt);
+    t.select(3, 1);
+    t.setSelBackColor(Color::fromRgb(128, 0, 0));
+    t.select(2, 1);
+    EXPECT_EQ(t.selBackColor(), Color::fromRgb(0, 0, 128));
+    t.select(3, 1);
+    EXPECT_EQ(t.selBackColor(), Color::fromRgb(128, 0, 0));
+    t.selectAll();
+    t.clearSelBackColor();
+    EXPECT_EQ(t.selBackColor(), Color(0));
+}
+
+TEST(RichTextFormats, AlignmentOfTouchedParagraphs)
+{
+    RichText t;
+    t.setText(QStringLiteral("one\ntwo\nthree"));
+    t.select(5, 4); // touches the second and third paragraphs
+    t.setSelAlignment(Alignment::Right);
+    t.setSelStart(1);
+    EXPECT_EQ(t.selAlignment(), Alignment::Left);
+    t.setSelStart(5);
+    EXPECT_EQ(t.selAlignment(), Alignment::Right);
+    t.setSelStart(10);
+    EXPECT_EQ(t.selAlignment(), Alignment::Right);
+    t.selectAll();
+    EXPECT_EQ(t.selAlignment(), std::nullopt);
+    t.setSelAlignment(Alignment::Center);
+    EXPECT_EQ(t.selAlignment(), Alignment::Center);
+    EXPECT_EQ(t.selStart(), 0);
+    EXPECT_EQ(t.selLength(), t.length()) << "the selection stays";
+}
+
+// --- notifications --------------------------------------------------------------------------
+
+TEST(RichTextEvents, SelectionChangeOfAnEditArrivesBeforeItsChange)
+{
+    RichText t;
+    t.setText(QStringLiteral("hello"));
+    std::vector<QString> log;
+    QObject::connect(&t, &RichText::changed, [&] { log.push_back(QStringLiteral("change")); });
+    QObject::connect(&t, &RichText::selectionChanged,
+                     [&] { log.push_back(QStringLiteral("sel %1,%2").arg(t.selStart()).arg(t.selLength())); });
+
+    t.setSelStart(5);
+    t.replaceSelection(QStringLiteral("!"));
+    EXPECT_EQ(log, (std::vector<QString>{"sel 5,0", "sel 6,0", "change"}));
+
+    log.clear();
+    t.select(0, 2);
+    t.setSelBold(true);
+    EXPECT_EQ(log, (std::vector<QString>{"sel 0,2", "change"})) << "a format change is a change";
+
+    log.clear();
+    t.select(0, 2);
+    EXPECT_TRUE(log.empty()) << "no notification without a change";
+    t.select(1, 0);
+    t.replaceSelection(QString());
+    EXPECT_EQ(log, (std::vector<QString>{"sel 1,0"})) << "replacing nothing by nothing changes nothing";
+
+    log.clear();
+    t.setText(QStringLiteral("new"));
+    EXPECT_EQ(log, (std::vector<QString>{"sel 0,0", "change"}));
+}
+
+// --- copying and printing ----------------------------------------------------------------------
+
+TEST(RichTextCopy, RangesKeepFormatsAndParagraphs)
+{
+    RichText t;
+    t.setText(QStringLiteral("first\nsecond\nthird"));
+    t.select(6, 6);
+    t.setSelAlignment(Alignment::Center);
+    t.select(8, 2);
+    t.setSelBold(true);
+
+    QTextDocument d;
+    t.copyRange(7, 12, d); // "econd", inside one paragraph
+    EXPECT_EQ(d.toRawText(), QStringLiteral("econd"));
+    EXPECT_EQ(d.firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QTextCursor afterC(&d);
+    afterC.setPosition(2); // after the "c", which was bold
+    EXPECT_TRUE(afterC.charFormat().fontWeight() >= QFont::DemiBold);
+    afterC.setPosition(1);
+    EXPECT_FALSE(afterC.charFormat().fontWeight() >= QFont::DemiBold);
+
+    t.copyRange(4, 13, d); // "t\nsecond\n": ends just after a break
+    EXPECT_EQ(d.blockCount(), 3);
+    EXPECT_EQ(d.lastBlock().text(), QString());
+    t.copyRange(0, t.length(), d);
+    EXPECT_EQ(d.blockCount(), 3);
+    EXPECT_EQ(d.lastBlock().text(), QStringLiteral("third"));
+}
+
+namespace {
+
+const Color kBack = Color::fromRgb(255, 255, 255);
+const Color kHighlight = Color::fromRgb(0, 0, 128);
+
+struct Ink {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    void add(int x, int y)
+    {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    bool any() const { return right >= 0; }
+};
+
+// Pixels that are neither the surface's background nor the highlight.
+Ink textInk(const Surface& s, int rows = -1)
+{
+    Ink ink;
+    if (rows < 0)
+        rows = s.height();
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            const Color c = s.pixel(x, y);
+            if (c != kBack && c != kHighlight)
+                ink.add(x, y);
+        }
+    return ink;
+}
+
+Ink colourInk(const Surface& s, Color colour)
+{
+    Ink ink;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            if (s.pixel(x, y) == colour)
+                ink.add(x, y);
+    return ink;
+}
+
+} // namespace
+
+TEST(RichTextPrint, LineRangeWithHighlightOntoSmallSurface)
+{
+    RichText t(RichText::Layout::DisplayLines);
+    t.setDefaultFont(QStringLiteral("Arial"), 12);
+    t.setViewWidth(200);
+    t.setText(kParagraph);
+    t.select(t.lineIndex(1), 5);
+    t.setSelBackColor(kHighlight);
+    const QString line1 = t.text().mid(t.lineIndex(1), t.lineLength(t.lineIndex(1)));
+
+    Surface s(400, 60, kBack);
+    s.fillRect(0, 40, 400, 20, Color::fromRgb(0, 255, 0)); // must survive: below the line's band
+    t.printRange(t.lineIndex(1), t.lineLength(t.lineIndex(1)), s);
+
+    const Ink ink = textInk(s, 40);
+    ASSERT_TRUE(ink.any());
+    EXPECT_LT(ink.bottom, 25) << "text stays within the line's band";
+    EXPECT_LT(ink.left, 4) << "printed from the surface's left edge";
+    EXPECT_GT(ink.right, 120) << "the line is printed whole: " << line1.toStdString();
+    EXPECT_LT(ink.right, 300) << "and not more than the line";
+
+    const Ink hl = colourInk(s, kHighlight);
+    ASSERT_TRUE(hl.any());
+    EXPECT_LT(hl.left, 3) << "the highlight sits under the first five characters";
+    EXPECT_LT(hl.right, 80);
+    EXPECT_EQ(hl.top, 0);
+    // Right of the highlight the background is kept.
+    EXPECT_EQ(s.pixel(hl.right + 1, hl.top), kBack);
+    EXPECT_EQ(s.pixel(399, 5), kBack);
+    for (int y = 25; y < 40; ++y)
+        for (int x = 0; x < 400; ++x)
+            ASSERT_EQ(s.pixel(x, y), kBack) << x << "," << y;
+    EXPECT_EQ(colourInk(s, Color::fromRgb(0, 255, 0)).top, 40) << "what lies below is kept";
+    EXPECT_EQ(colourInk(s, Color::fromRgb(0, 255, 0)).right, 399);
+}
+
+TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
+{
+    RichText box; // a hidden box, as the prompter's line box
+    box.setDefaultFont(QStringLiteral("Arial"), 20);
+    box.setText(QStringLiteral("Centre"));
+    box.selectAll();
+    box.setSelAlignment(Alignment::Center);
+    Surface s(600, 50, kBack);
+    box.printSelection(s);
+    Ink ink = textInk(s);
+    ASSERT_TRUE(ink.any());
+    EXPECT_NEAR((ink.left + ink.right) / 2.0, 300, 6);
+
+    box.setSelAlignment(Alignment::Right);
+    s.clear();
+    box.printSelection(s);
+    ink = textInk(s);
+    EXPECT_GT(ink.right, 590);
+    EXPECT_GT(ink.left, 450);
+
+    // Blanks after the text carry its highlight to the surface's edge.
+    box.setSelAlignment(Alignment::Left);
+    box.setSelBackColor(kHighlight);
+    box.setSelStart(box.length());
+    box.replaceSelection(QString(1000, QLatin1Char(' ')));
+    box.selectAll();
+    s.clear();
+    box.printSelection(s);
+    EXPECT_EQ(s.pixel(599, 5), kHighlight);
+    EXPECT_LT(textInk(s).right, 200);
+
+    // "At least" line spacing: each line takes at least 60 pixels, and no less
+    // than its text needs.
+    RichText two;
+    two.setDefaultFont(QStringLiteral("Arial"), 20);
+    two.setText(QStringLiteral("One\nTwo"));
+    two.selectAll();
+    two.setSelLineSpacingAtLeast(60 * 15);
+    Surface st(300, 150, kBack);
+    two.printSelection(st);
+    Surface first(300, 150, kBack);
+    two.printRange(0, 3, first);
+    const Ink one = textInk(first);
+    ASSERT_TRUE(one.any());
+    EXPECT_LT(one.bottom, 60);
+    const Ink both = textInk(st);
+    EXPECT_GE(both.bottom, 60);
+    EXPECT_LT(both.bottom, 120);
+    two.setSelLineSpacingAtLeast(5 * 15);
+    st.clear();
+    two.printSelection(st);
+    EXPECT_LT(textInk(st).bottom, 60) << "a small minimum leaves natural spacing";
+}
+
+TEST(RichTextPrint, LargeGlyphsHaveInk)
+{
+    RichText box;
+    box.setDefaultFont(QStringLiteral("Arial"), 200);
+    box.setText(QStringLiteral("Wg"));
+    Surface s(1920, 300, kBack);
+    box.printRange(0, 2, s);
+    const Ink ink = textInk(s);
+    ASSERT_TRUE(ink.any()) << "glyphs above the cache limit must not vanish";
+    EXPECT_GT(ink.right - ink.left, 200);
+    EXPECT_GT(ink.bottom - ink.top, 150);
+}
