@@ -1,0 +1,470 @@
+#include "platform/richedit/richedit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsTextItem>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+// The document core of the box, whose selection is the text item's cursor.
+class RichEditText final : public RichText {
+public:
+    RichEditText(RichEdit* owner) : RichText(Layout::DisplayLines, owner), owner_(owner) {}
+
+    void flush()
+    {
+        if (!insideEdit())
+            notify();
+    }
+
+protected:
+    QTextCursor cursor() const override;
+    void setCursor(const QTextCursor& c) override;
+
+private:
+    RichEdit* owner_;
+};
+
+// The text item: Qt's editing with the parts a rich-text box needs changed.
+class RichEditItem final : public QGraphicsTextItem {
+public:
+    explicit RichEditItem(RichEdit* owner) : owner_(owner) {}
+
+    // Covers at least the viewport, so a click below the last line still
+    // reaches the text and puts the caret at the end.
+    QRectF boundingRect() const override
+    {
+        QRectF r = QGraphicsTextItem::boundingRect();
+        r.setHeight(std::max(r.height(), minHeight_));
+        return r;
+    }
+    QPainterPath shape() const override
+    {
+        QPainterPath p;
+        p.addRect(boundingRect());
+        return p;
+    }
+    bool contains(const QPointF& p) const override { return boundingRect().contains(p); }
+
+    void setMinHeight(double h)
+    {
+        if (h != minHeight_) {
+            prepareGeometryChange();
+            minHeight_ = h;
+        }
+    }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        QStyleOptionGraphicsItem o(*option);
+        o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus); // no focus rectangle
+        QGraphicsTextItem::paint(painter, &o, widget);
+        if (owner_->caretOn_ && hasFocus() && !textCursor().hasSelection()) {
+            const QRectF r = owner_->caretRect();
+            QPen pen(defaultTextColor());
+            pen.setCosmetic(true);
+            pen.setWidth(1);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(pen);
+            painter->drawLine(QPointF(r.left(), r.top()), QPointF(r.left(), r.bottom()));
+            painter->restore();
+        }
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override
+    {
+        if (e->button() == Qt::MiddleButton || owner_->handleMousePress(e->button(), e->modifiers(), e->scenePos())) {
+            e->accept();
+            return;
+        }
+        if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier)) {
+            // A press inside the selection would start a drag; there is none here.
+            QTextCursor c = textCursor();
+            if (c.hasSelection()) {
+                const int hit = document()->documentLayout()->hitTest(e->pos(), Qt::FuzzyHit);
+                if (hit >= c.selectionStart() && hit <= c.selectionEnd()) {
+                    c.clearSelection();
+                    setTextCursor(c);
+                }
+            }
+        }
+        QGraphicsTextItem::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e) override
+    {
+        if (e->button() == Qt::MiddleButton || owner_->handleMousePress(e->button(), e->modifiers(), e->scenePos())) {
+            e->accept();
+            return;
+        }
+        QGraphicsTextItem::mouseDoubleClickEvent(e);
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override
+    {
+        if (e->button() == Qt::MiddleButton) { // no selection paste
+            e->accept();
+            return;
+        }
+        QGraphicsTextItem::mouseReleaseEvent(e);
+    }
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* e) override { e->accept(); }
+    void dragEnterEvent(QGraphicsSceneDragDropEvent* e) override { e->ignore(); }
+    void dropEvent(QGraphicsSceneDragDropEvent* e) override { e->ignore(); }
+
+private:
+    RichEdit* owner_;
+    double minHeight_ = 0;
+};
+
+QTextCursor RichEditText::cursor() const
+{
+    return owner_->item_ ? owner_->item_->textCursor() : RichText::cursor();
+}
+
+void RichEditText::setCursor(const QTextCursor& c)
+{
+    if (!owner_->item_) {
+        RichText::setCursor(c);
+        return;
+    }
+    owner_->item_->setTextCursor(c);
+    owner_->restartBlink();
+    owner_->scrollToCaret();
+}
+
+namespace {
+QObject* textControlOf(QGraphicsTextItem* item)
+{
+    for (QObject* child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0)
+            return child;
+    }
+    return nullptr;
+}
+} // namespace
+
+RichEdit::RichEdit(QWidget* parent)
+    : QGraphicsView(parent), scene_(new QGraphicsScene(this)), text_(new RichEditText(this)), item_(nullptr)
+{
+    scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
+    scene_->setStickyFocus(true);
+    setScene(scene_);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setAcceptDrops(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+
+    auto* item = new RichEditItem(this);
+    item->setDocument(text_->document());
+    item->setTextInteractionFlags(Qt::TextEditorInteraction);
+    item->setAcceptDrops(false);
+    item->setCursor(Qt::IBeamCursor);
+    item->setDefaultTextColor(text_->defaultColor().toQColor());
+    scene_->addItem(item);
+    scene_->setFocusItem(item);
+    item_ = item;
+    // Qt's own undo stays off: the system keeps its own.
+    text_->document()->setUndoRedoEnabled(false);
+
+    QTextCursor start(text_->document());
+    item_->setTextCursor(start);
+
+    if (QObject* control = textControlOf(item_)) {
+        // The caret is drawn one device pixel wide by the item, not zoomed.
+        control->setProperty("cursorWidth", 0);
+        connect(control, SIGNAL(cursorPositionChanged()), this, SLOT(onControlCursorMoved()));
+        connect(control, SIGNAL(selectionChanged()), this, SLOT(onControlCursorMoved()));
+    }
+    text_->document()->documentLayout()->setProperty("cursorWidth", 0);
+    connect(text_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &RichEdit::scheduleSceneRect);
+    connect(text_, &RichText::zoomChanged, this, &RichEdit::applyZoom);
+    connect(text_, &RichText::backColorChanged, this,
+            [this] { scene_->setBackgroundBrush(text_->backColor().toQColor()); });
+    connect(text_, &RichText::defaultColorChanged, this,
+            [this] { item_->setDefaultTextColor(text_->defaultColor().toQColor()); });
+    scene_->setBackgroundBrush(text_->backColor().toQColor());
+
+    blink_.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
+    connect(&blink_, &QTimer::timeout, this, [this] {
+        caretOn_ = !caretOn_;
+        item_->update(caretRect().adjusted(-2, -2, 2, 2));
+    });
+
+    text_->setViewWidth(viewport()->width());
+    applyZoom();
+}
+
+RichEdit::~RichEdit()
+{
+    // The item goes first, while the document it shows still exists.
+    delete item_;
+    item_ = nullptr;
+}
+
+RichText& RichEdit::doc()
+{
+    return *text_;
+}
+
+const RichText& RichEdit::doc() const
+{
+    return *text_;
+}
+
+void RichEdit::applyZoom()
+{
+    const int first = firstVisibleLine();
+    setTransform(QTransform::fromScale(text_->zoom(), text_->zoom()));
+    text_->setViewWidth(viewport()->width());
+    updateSceneRect();
+    scrollToLine(first);
+}
+
+void RichEdit::scrollToLine(int line)
+{
+    // Line 0 shows the margin above it as well.
+    verticalScrollBar()->setValue(line <= 0 ? 0 : int(std::lround(text_->lineTop(line) * text_->zoom())));
+}
+
+void RichEdit::scheduleSceneRect()
+{
+    if (sceneRectPending_)
+        return;
+    sceneRectPending_ = true;
+    QMetaObject::invokeMethod(this, [this] { updateSceneRect(); }, Qt::QueuedConnection);
+}
+
+void RichEdit::updateSceneRect()
+{
+    sceneRectPending_ = false;
+    // The finished layout's size, not the partial size a layout step reports.
+    const double z = text_->zoom();
+    const double w = std::max(1.0, viewport()->width() / z);
+    const double h = std::max(text_->documentHeight(), 1.0);
+    item_->setMinHeight(viewport()->height() / z);
+    scene_->setSceneRect(0, 0, w, h);
+}
+
+void RichEdit::resizeEvent(QResizeEvent* e)
+{
+    QGraphicsView::resizeEvent(e);
+    text_->setViewWidth(viewport()->width());
+    updateSceneRect();
+}
+
+QPoint RichEdit::posFromChar(int pos) const
+{
+    return text_->posFromChar(pos) - QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+int RichEdit::firstVisibleLine() const
+{
+    if (text_->lineCount() == 0)
+        return 0;
+    return text_->lineAtY(verticalScrollBar()->value() / text_->zoom());
+}
+
+void RichEdit::lineScroll(int lines)
+{
+    const int n = text_->lineCount();
+    if (n == 0 || lines == 0)
+        return;
+    updateSceneRect();
+    scrollToLine(std::clamp(firstVisibleLine() + lines, 0, n - 1));
+}
+
+QRectF RichEdit::caretRect() const
+{
+    const QTextCursor c = item_->textCursor();
+    const QTextBlock block = c.block();
+    const QTextLayout* l = block.layout();
+    if (!l || l->lineCount() == 0) {
+        const QRectF br = text_->document()->documentLayout()->blockBoundingRect(block);
+        return QRectF(br.left() + 1, br.top(), 0, QFontMetricsF(text_->document()->defaultFont()).height());
+    }
+    const int rel = c.position() - block.position();
+    QTextLine line = l->lineForTextPosition(rel);
+    if (!line.isValid())
+        line = l->lineAt(l->lineCount() - 1);
+    const QPointF at = l->position();
+    return QRectF(at.x() + line.cursorToX(rel), at.y() + line.y(), 0, line.height());
+}
+
+void RichEdit::scrollToCaret()
+{
+    updateSceneRect();
+    const QRectF r = caretRect();
+    // Device pixels of margin would grow with the zoom; the caret's own band is enough.
+    ensureVisible(r.adjusted(0, 0, 1.0 / text_->zoom(), 0), 0, 0);
+}
+
+void RichEdit::restartBlink()
+{
+    caretOn_ = true;
+    if (hasFocus())
+        blink_.start();
+    item_->update();
+}
+
+void RichEdit::focusInEvent(QFocusEvent* e)
+{
+    QGraphicsView::focusInEvent(e);
+    if (scene_->focusItem() != item_)
+        scene_->setFocusItem(item_);
+    restartBlink();
+}
+
+void RichEdit::focusOutEvent(QFocusEvent* e)
+{
+    QGraphicsView::focusOutEvent(e);
+    blink_.stop();
+    caretOn_ = false;
+    item_->update();
+}
+
+void RichEdit::onControlCursorMoved()
+{
+    restartBlink();
+    text_->flush();
+}
+
+bool RichEdit::event(QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        // Before the view's own tab handling, so Tab reaches the handlers and the text.
+        handleKeyPress(static_cast<QKeyEvent*>(e));
+        return true;
+    }
+    return QGraphicsView::event(e);
+}
+
+void RichEdit::handleKeyPress(QKeyEvent* e)
+{
+    KeyDownEvent k;
+    k.event = e;
+    k.key = e->key();
+    k.modifiers = e->modifiers();
+    emit keyDown(k);
+    e->accept();
+    if (k.consumed)
+        return;
+
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const int key = e->key();
+    if (e->matches(QKeySequence::Copy) || (key == Qt::Key_Insert && mods == Qt::ControlModifier)) {
+        copy();
+        return;
+    }
+    if (e->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && mods == Qt::ShiftModifier)) {
+        cut();
+        return;
+    }
+    if (e->matches(QKeySequence::Paste) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
+        paste();
+        return;
+    }
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo))
+        return; // the box keeps no undo of its own
+    if ((key == Qt::Key_PageUp || key == Qt::Key_PageDown) && (mods & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        pageMove(key == Qt::Key_PageDown ? 1 : -1, mods & Qt::ShiftModifier);
+        return;
+    }
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
+            text_->replaceSelection(QStringLiteral("\t"));
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (mods & Qt::ShiftModifier)) {
+        // One kind of break only: a paragraph.
+        QKeyEvent plain(QEvent::KeyPress, key, mods & ~Qt::ShiftModifier, e->text(), e->isAutoRepeat());
+        QGraphicsView::keyPressEvent(&plain);
+        return;
+    }
+    QGraphicsView::keyPressEvent(e);
+}
+
+bool RichEdit::handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos)
+{
+    MouseDownEvent m;
+    m.button = button;
+    m.modifiers = mods;
+    m.pos = mapFromScene(scenePos);
+    emit mouseDown(m);
+    return m.consumed;
+}
+
+void RichEdit::pageMove(int direction, bool extend)
+{
+    updateSceneRect();
+    const double z = text_->zoom();
+    const double page = viewport()->height() / z;
+    const QRectF caret = caretRect();
+    const QPointF target(caret.left(), caret.center().y() + direction * page);
+    int pos = text_->document()->documentLayout()->hitTest(target, Qt::FuzzyHit);
+    if (pos < 0 || target.y() < 0)
+        pos = direction > 0 ? text_->length() : 0;
+    if (target.y() > text_->documentHeight())
+        pos = text_->length();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + direction * viewport()->height());
+    QTextCursor c = item_->textCursor();
+    c.setPosition(pos, extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    item_->setTextCursor(c);
+    restartBlink();
+    scrollToCaret();
+    text_->flush();
+}
+
+void RichEdit::copy()
+{
+    if (text_->selLength() == 0)
+        return;
+    auto* data = new QMimeData;
+    data->setText(text_->selText());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void RichEdit::cut()
+{
+    if (text_->selLength() == 0)
+        return;
+    copy();
+    text_->replaceSelection(QString());
+}
+
+void RichEdit::paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    if (data->hasText())
+        text_->replaceSelection(data->text());
+}
+
+void RichEdit::setRedraw(bool on)
+{
+    viewport()->setUpdatesEnabled(on);
+    if (on)
+        viewport()->update();
+}
+
+} // namespace platform

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/richedit/richtext.h"
+
+#include <QGraphicsView>
+#include <QTimer>
+
+class QKeyEvent;
+class QGraphicsScene;
+
+namespace platform {
+
+class RichEditItem;
+class RichEditText;
+
+// A key press as the box's key handlers see it, before the box acts on it.
+// A handler that sets consumed keeps the box (and later handlers that check
+// the flag) from acting on the key.
+struct KeyDownEvent {
+    const QKeyEvent* event = nullptr;
+    int key = 0;                                  // Qt::Key
+    Qt::KeyboardModifiers modifiers;
+    bool consumed = false;
+};
+
+// A mouse press in the box, before the box moves its caret.
+struct MouseDownEvent {
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::KeyboardModifiers modifiers;
+    QPoint pos; // client pixels
+    bool consumed = false;
+};
+
+// The on-screen rich-text box: a RichText shown with a true zoom.
+//
+// A QGraphicsView scaled by the zoom shows one editable text item laid out in
+// unzoomed units at the viewport's width / zoom, so fonts, line heights,
+// margins, indents and tabs all scale, stored sizes stay as they are and the
+// layout never grows past Qt's limits with the zoom.
+//
+// Content, selection, formats, find and display lines are on doc(); line
+// positions there are measured from the document's top. The widget adds what
+// depends on the view: client positions, first visible line, scrolling, the
+// clipboard, redraw control and the key and mouse hooks. Qt's own undo,
+// context menu, drag and drop and middle-click paste are off.
+class RichEdit : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit RichEdit(QWidget* parent = nullptr);
+    ~RichEdit() override;
+
+    RichText& doc();
+    const RichText& doc() const;
+
+    bool setZoom(int numerator, int denominator) { return doc().setZoom(numerator, denominator); }
+    double zoom() const { return doc().zoom(); }
+
+    // The character's top-left in client pixels (valid far off screen too).
+    QPoint posFromChar(int pos) const;
+    int firstVisibleLine() const;
+    // Scrolls by whole lines (negative: up), as far as the text allows.
+    void lineScroll(int lines);
+    // Scrolls only as far as needed to show the caret.
+    void scrollToCaret();
+
+    // Clipboard: the selection as rich and plain text; paste prefers rich text.
+    void cut();
+    void copy();
+    void paste();
+
+    // Off: the box stops repainting until it is switched on again.
+    void setRedraw(bool on);
+
+signals:
+    void keyDown(platform::KeyDownEvent& event);
+    void mouseDown(platform::MouseDownEvent& event);
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private slots:
+    void onControlCursorMoved();
+
+private:
+    friend class RichEditItem;
+    friend class RichEditText;
+
+    void handleKeyPress(QKeyEvent* e);
+    bool handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos);
+    void pageMove(int direction, bool extend);
+    void updateSceneRect();
+    void scheduleSceneRect();
+    void applyZoom();
+    void scrollToLine(int line);
+    QRectF caretRect() const;
+    void restartBlink();
+
+    QGraphicsScene* scene_;
+    RichEditText* text_;
+    RichEditItem* item_;
+    QTimer blink_;
+    bool caretOn_ = true;
+    bool sceneRectPending_ = false;
+};
+
+} // namespace platform

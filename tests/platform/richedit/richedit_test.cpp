@@ -1,0 +1,284 @@
+#include "platform/richedit/richedit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using platform::Color;
+using platform::KeyDownEvent;
+using platform::MouseDownEvent;
+using platform::RichEdit;
+using platform::RichText;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QString kParagraph = QStringLiteral(
+    "The quick brown fox jumps over the lazy dog while the prompter keeps scrolling the script "
+    "line by line, and every word of this long paragraph has to wrap at the same characters "
+    "whatever the zoom of the box happens to be.");
+
+QString numberedLines(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral("Line number %1\n").arg(i);
+    s.chop(1);
+    return s;
+}
+
+class RichEditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCursor::setPos(1000, 1000);
+        box = std::make_unique<RichEdit>();
+        box->resize(420, 240);
+        box->doc().setDefaultFont(QStringLiteral("Arial"), 12);
+        show();
+    }
+    void show()
+    {
+        box->show();
+        box->activateWindow();
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    }
+    int viewportWidth() const { return box->viewport()->width(); }
+    int viewportHeight() const { return box->viewport()->height(); }
+
+    std::unique_ptr<RichEdit> box;
+};
+
+std::vector<int> lineStarts(const RichText& t)
+{
+    std::vector<int> v;
+    for (int i = 0; i < t.lineCount(); ++i)
+        v.push_back(t.lineIndex(i));
+    return v;
+}
+
+// Height of the rows that hold dark pixels in the image's first columns.
+int inkHeight(const QImage& img, int columns)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < columns; ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+} // namespace
+
+TEST_F(RichEditTest, TrueZoomWrapsAtWidthOverZoomAndKeepsStoredSizes)
+{
+    if (viewportWidth() % 2 != 0) // so that width / zoom is whole
+        box->resize(box->width() + 1, box->height());
+    ASSERT_EQ(viewportWidth() % 2, 0);
+    box->doc().setText(kParagraph);
+    ASSERT_TRUE(box->setZoom(2, 1));
+    EXPECT_EQ(box->doc().viewWidth(), viewportWidth());
+
+    RichText reference(RichText::Layout::DisplayLines);
+    reference.setDefaultFont(QStringLiteral("Arial"), 12);
+    reference.setViewWidth(viewportWidth() / 2);
+    reference.setText(kParagraph);
+    ASSERT_GE(reference.lineCount(), 3);
+    EXPECT_EQ(lineStarts(box->doc()), lineStarts(reference));
+    EXPECT_NEAR(box->doc().posFromChar(reference.lineIndex(2)).y(), 2 * reference.posFromChar(reference.lineIndex(2)).y(), 1);
+    box->doc().selectAll();
+    EXPECT_EQ(box->doc().selFontSize(), 12.0) << "the zoom leaves stored sizes alone";
+
+    // The text is drawn zoomed as well.
+    box->doc().setText(QStringLiteral("Hg"));
+    box->doc().setDefaultColor(Color(0));
+    auto render = [&] {
+        QImage img(box->size(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        static_cast<QWidget*>(box.get())->render(&img);
+        return img;
+    };
+    ASSERT_TRUE(box->setZoom(0, 0));
+    const int h1 = inkHeight(render(), viewportWidth());
+    ASSERT_TRUE(box->setZoom(3, 1));
+    const int h3 = inkHeight(render(), viewportWidth());
+    ASSERT_GT(h1, 5);
+    EXPECT_NEAR(h3, 3 * h1, 4);
+}
+
+TEST_F(RichEditTest, ClientPositionsFirstVisibleLineAndLineScroll)
+{
+    box->doc().setText(numberedLines(100));
+    ASSERT_TRUE(box->setZoom(3, 2));
+    EXPECT_EQ(box->firstVisibleLine(), 0);
+    EXPECT_EQ(box->posFromChar(0), box->doc().posFromChar(0));
+
+    box->lineScroll(10);
+    EXPECT_EQ(box->firstVisibleLine(), 10);
+    const int start10 = box->doc().lineIndex(10);
+    EXPECT_NEAR(box->posFromChar(start10).y(), 0, 1) << "line 10 is at the top";
+    EXPECT_LT(box->posFromChar(0).y(), -100) << "positions are valid off screen";
+    EXPECT_EQ(box->posFromChar(start10).y() - box->posFromChar(0).y(), box->doc().posFromChar(start10).y() - box->doc().posFromChar(0).y());
+
+    box->lineScroll(-4);
+    EXPECT_EQ(box->firstVisibleLine(), 6);
+    box->lineScroll(-100);
+    EXPECT_EQ(box->firstVisibleLine(), 0);
+    box->lineScroll(1000);
+    const int last = box->firstVisibleLine();
+    EXPECT_GT(last, 80);
+    EXPECT_LT(last, 99) << "scrolling stops with the last line at the bottom";
+    const int lastStart = box->doc().lineIndex(99);
+    EXPECT_LE(box->posFromChar(lastStart).y(), viewportHeight());
+}
+
+TEST_F(RichEditTest, CaretMovesScrollOnlyAsFarAsNeeded)
+{
+    box->doc().setText(numberedLines(200));
+    ASSERT_TRUE(box->setZoom(2, 1));
+    const int line = 120;
+    box->doc().setSelStart(box->doc().lineIndex(line));
+    const int first = box->firstVisibleLine();
+    EXPECT_GT(first, 100);
+    EXPECT_LT(first, line) << "the caret's line comes in at the bottom";
+    const QPoint p = box->posFromChar(box->doc().lineIndex(line));
+    EXPECT_GE(p.y(), 0);
+    EXPECT_LE(p.y(), viewportHeight());
+
+    // Walking the caret down from a line brings that line to the top, one step at a time.
+    const int stop = 30;
+    box->doc().setSelStart(0);
+    EXPECT_EQ(box->firstVisibleLine(), 0);
+    for (int i = stop; i < box->doc().lineCount() && box->firstVisibleLine() != stop; ++i)
+        box->doc().setSelStart(box->doc().lineIndex(i));
+    EXPECT_EQ(box->firstVisibleLine(), stop);
+
+    // New content starts at the top.
+    box->doc().setText(numberedLines(150));
+    EXPECT_EQ(box->firstVisibleLine(), 0);
+    EXPECT_EQ(box->doc().selStart(), 0);
+}
+
+TEST_F(RichEditTest, TypingGoesThroughHooksAndNotifiesSelectionBeforeChange)
+{
+    std::vector<QString> log;
+    QObject::connect(&box->doc(), &RichText::changed, [&] { log.push_back(QStringLiteral("change")); });
+    QObject::connect(&box->doc(), &RichText::selectionChanged,
+                     [&] { log.push_back(QStringLiteral("sel %1").arg(box->doc().selStart())); });
+    std::vector<int> keys;
+    QObject::connect(box.get(), &RichEdit::keyDown, [&](KeyDownEvent& e) {
+        keys.push_back(e.key);
+        if (e.key == Qt::Key_F5)
+            e.consumed = true;
+        if (e.key == Qt::Key_X && e.modifiers == Qt::NoModifier)
+            e.consumed = true;
+    });
+
+    QTest::keyClicks(box.get(), QStringLiteral("ab"));
+    EXPECT_EQ(box->doc().text(), QStringLiteral("ab"));
+    EXPECT_EQ(log, (std::vector<QString>{"sel 1", "change", "sel 2", "change"}));
+
+    QTest::keyClick(box.get(), Qt::Key_X); // consumed by the handler
+    EXPECT_EQ(box->doc().text(), QStringLiteral("ab"));
+    QTest::keyClick(box.get(), Qt::Key_Tab);
+    QTest::keyClick(box.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(box->doc().text(), QStringLiteral("ab\t\t"));
+    QTest::keyClick(box.get(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(box.get(), Qt::Key_C);
+    EXPECT_EQ(box->doc().text(), QStringLiteral("ab\t\t\nc")) << "a paragraph break, one character";
+    EXPECT_EQ(box->doc().document()->blockCount(), 2);
+
+    QTest::keyClick(box.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->doc().text(), QStringLiteral("ab\t\t\nc")) << "no undo of the box's own";
+    EXPECT_EQ(keys.front(), Qt::Key_A);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), Qt::Key_Tab), 1);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), Qt::Key_Backtab), 1);
+}
+
+TEST_F(RichEditTest, MouseDownHookMiddleClickAndClickBelowTheText)
+{
+    box->doc().setText(QStringLiteral("one\ntwo"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("PASTED"));
+    if (QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText(QStringLiteral("PASTED"), QClipboard::Selection);
+
+    int presses = 0;
+    bool consume = true;
+    QObject::connect(box.get(), &RichEdit::mouseDown, [&](MouseDownEvent& e) {
+        ++presses;
+        e.consumed = consume;
+    });
+    const QPoint below(50, viewportHeight() - 5);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(box->doc().selStart(), 0) << "a consumed press leaves the caret";
+
+    consume = false;
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(box->doc().selStart(), box->doc().length()) << "a click below the last line goes to the end";
+
+    QTest::mouseClick(box->viewport(), Qt::MiddleButton, {}, QPoint(5, 5));
+    EXPECT_EQ(box->doc().text(), QStringLiteral("one\ntwo"));
+}
+
+TEST_F(RichEditTest, ClipboardCutCopyPasteAndKeys)
+{
+    box->doc().setText(QStringLiteral("alpha beta"));
+    QGuiApplication::clipboard()->clear();
+    box->doc().setSelStart(3);
+    box->copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty()) << "nothing selected, nothing copied";
+
+    box->doc().select(0, 5);
+    box->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alpha"));
+    box->doc().setSelStart(box->doc().length());
+    box->paste();
+    EXPECT_EQ(box->doc().text(), QStringLiteral("alpha betaalpha"));
+
+    box->doc().select(6, 4);
+    QTest::keyClick(box.get(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(box->doc().text(), QStringLiteral("alpha alpha"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("beta"));
+    box->doc().setSelStart(0);
+    QTest::keyClick(box.get(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(box->doc().text(), QStringLiteral("betaalpha alpha"));
+    EXPECT_EQ(box->doc().selStart(), 4);
+}
+
+TEST_F(RichEditTest, PageDownAndUpMoveTheCaretAPage)
+{
+    box->doc().setText(numberedLines(200));
+    box->doc().setSelStart(0);
+    QTest::keyClick(box.get(), Qt::Key_PageDown);
+    const int line = box->doc().lineFromChar(box->doc().selStart());
+    const int perPage = int(viewportHeight() / (box->doc().posFromChar(box->doc().lineIndex(1)).y()
+                                                - box->doc().posFromChar(0).y()));
+    EXPECT_NEAR(line, perPage, 1);
+    EXPECT_NEAR(box->firstVisibleLine(), perPage, 2);
+    QTest::keyClick(box.get(), Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_GT(box->doc().selLength(), 0);
+    QTest::keyClick(box.get(), Qt::Key_PageUp);
+    QTest::keyClick(box.get(), Qt::Key_PageUp);
+    QTest::keyClick(box.get(), Qt::Key_PageUp);
+    EXPECT_EQ(box->doc().lineFromChar(box->doc().selStart()), 0);
+    EXPECT_EQ(box->firstVisibleLine(), 0);
+}
