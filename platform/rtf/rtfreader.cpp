@@ -293,9 +293,15 @@ public:
 
     void run()
     {
-        // Blanks before the opening brace were accepted by isRtf.
+        // Blanks around the opening brace were accepted by isRtf.
         while (p_ < end_ && *p_ != '{')
             ++p_;
+        if (p_ < end_) {
+            ++p_;
+            openGroup();
+            while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n'))
+                ++p_;
+        }
         while (p_ < end_) {
             const char c = *p_;
             if (c == '{') {
@@ -538,6 +544,7 @@ private:
 
     void keyword(Kw kw, char16_t special, bool has, int v)
     {
+        flushBytes(); // buffered bytes take the state they were written in
         GroupState& g = top();
         switch (kw) {
         case Kw::Ansi: docCodePage_ = kCodePage1252; return;

@@ -198,8 +198,9 @@ TEST(RtfWriter, WriteReadKeepsFormats)
     for (QTextBlock x = b.doc.begin(), y = read.begin(); x.isValid() && y.isValid(); x = x.next(), y = y.next()) {
         SCOPED_TRACE(x.blockNumber());
         EXPECT_EQ(align(y), align(x));
-        if (x.length() == 1) // an empty paragraph's height comes from its mark
+        if (x.length() == 1) { // an empty paragraph's height comes from its mark
             EXPECT_EQ(y.charFormat().fontPointSize(), x.charFormat().fontPointSize());
+        }
         EXPECT_EQ(y.blockFormat().lineHeightType(), x.blockFormat().lineHeightType());
         EXPECT_DOUBLE_EQ(y.blockFormat().lineHeight(), x.blockFormat().lineHeight());
     }
