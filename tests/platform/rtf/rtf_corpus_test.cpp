@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -54,6 +57,61 @@ TEST(RtfCorpus, EveryFileReadsAndRewritesStably)
         EXPECT_EQ(again.toPlainText(), doc.toPlainText());
         EXPECT_EQ(platform::rtf::writeRtf(again), once);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RtfCorpus, TextOfChosenFiles)
+{
+    REQUIRE_CORPUS();
+    struct Case {
+        const char* file;
+        const char* contains; // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"tika-testRTFWordPadCzechCharacters.rtf", "Část svitku s textem Knihy Izajáš"},
+        {"rtfparserkit-testGreekEncoding.rtf", "€Ω"},
+        {"tika-testRTF-ms932.rtf", "こんにちは"},
+        {"lo-fdo85889-pc.rtf", "±≥≤"},
+        {"lo-fdo76628.rtf", "ОБРАЗЕЦ"},
+        {"tika-testFontAfterBufferedText.rtf", "Уважаемый клиент!"},
+        {"rtfjs-emojis.rtf", "This text has 😃"},
+        {"striprtf-unicode.rtf", "柔道"},
+        {"tika-testRTFControls.rtf", "Thiswordhasanem—dash"},
+        {"striprtf-sample_3.rtf", "uretra  prostática"},
+        {"striprtf-french.rtf", "10´000"},
+        {"tika-testRTFUmlautSpaces2.rtf", "Übersicht"},
+        {"rtfjs-table.rtf", "And this is a paragraph below the table."},
+        {"tika-testRTF_nestedHyperlinkPageRef.rtf", "Before 42 after."},
+        {"lo-fdo49659.rtf", "body1"},
+        {"striprtf-TX_RTF32_18.0.541.501.rtf", "Up\t\t↑"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_TRUE(readText(corpusFile(c.file)).contains(QString::fromUtf8(c.contains)))
+            << readText(corpusFile(c.file)).toStdString();
+    }
+    // Destinations that are not text stay out.
+    EXPECT_FALSE(readText(corpusFile("tika-testRTFControls.rtf")).contains("Calibri"));
+    EXPECT_FALSE(readText(corpusFile("rtfparserkit-annotationLibreOffice.rtf")).contains("\\"));
+}
+
+TEST(RtfCorpus, WordPadFileKeepsColoursAndHighlights)
+{
+    REQUIRE_CORPUS();
+    QTextDocument doc;
+    ASSERT_TRUE(platform::rtf::readRtf(corpusFile("rtfjs-colors.rtf"), doc).ok);
+    int coloured = 0;
+    int highlighted = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            coloured += it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush);
+            highlighted += it.fragment().charFormat().hasProperty(QTextFormat::BackgroundBrush);
+        }
+    EXPECT_GE(coloured, 2);
+    EXPECT_GE(highlighted, 2);
 }
 
 } // namespace
