@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform::rtf {
+
+// Plain-text scripts (.TXT). Reading takes UTF-8, with or without a byte
+// order mark, and falls back to Windows-1252 when the bytes are not valid
+// UTF-8. CR LF, LF and CR all end a paragraph: the result separates
+// paragraphs with '\n' only.
+QString decodePlainText(const QByteArray& bytes);
+
+// Writes UTF-8 without a byte order mark; paragraph ends ('\n', '\r', CR LF,
+// U+2029) and line separators (U+2028) become CR LF.
+QByteArray encodePlainText(const QString& text);
+
+} // namespace platform::rtf

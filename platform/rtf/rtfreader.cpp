@@ -1,0 +1,924 @@
+#include "platform/rtf/rtfreader.h"
+
+#include "platform/rtf/codepage.h"
+#include "platform/rtf/rtfformat.h"
+
+#include <QColor>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::rtf {
+
+namespace {
+
+// Deeper groups are skipped whole: no real document nests this far, and a
+// bound keeps hostile input from growing the state stack without limit.
+constexpr int kMaxDepth = 512;
+constexpr int kMaxUc = 16;
+constexpr int kMaxColours = 65536;
+
+enum class Kw {
+    None,
+    // document
+    Rtf, Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin, Upr, Ud,
+    // tables
+    FontTable, ColourTable, F, FCharset, Red, Green, Blue,
+    // characters
+    Plain, Fs, B, I, Ul, UlNone, Strike, Cf, Cb, Highlight,
+    // paragraphs
+    Pard, Ql, Qc, Qr, Qj, Sl, SlMult,
+    // text
+    Par, SoftBreak, Line, Tab, Cell, Row, Char,
+    // groups whose text is not document text
+    SkipDestination,
+};
+
+struct KwInfo {
+    Kw kw;
+    char16_t ch = 0; // for Kw::Char
+};
+
+const std::unordered_map<std::string_view, KwInfo>& keywords()
+{
+    static const std::unordered_map<std::string_view, KwInfo> table = [] {
+        std::unordered_map<std::string_view, KwInfo> t;
+        auto add = [&](std::string_view w, Kw k, char16_t ch = 0) { t.emplace(w, KwInfo{k, ch}); };
+        add("rtf", Kw::Rtf);
+        add("ansi", Kw::Ansi);
+        add("mac", Kw::Mac);
+        add("pc", Kw::Pc);
+        add("pca", Kw::Pca);
+        add("ansicpg", Kw::AnsiCpg);
+        add("deff", Kw::Deff);
+        add("uc", Kw::Uc);
+        add("u", Kw::U);
+        add("bin", Kw::Bin);
+        add("upr", Kw::Upr);
+        add("ud", Kw::Ud);
+        add("fonttbl", Kw::FontTable);
+        add("colortbl", Kw::ColourTable);
+        add("f", Kw::F);
+        add("fcharset", Kw::FCharset);
+        add("red", Kw::Red);
+        add("green", Kw::Green);
+        add("blue", Kw::Blue);
+        add("plain", Kw::Plain);
+        add("fs", Kw::Fs);
+        add("b", Kw::B);
+        add("i", Kw::I);
+        for (auto w : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
+                       "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash",
+                       "ululdbwave", "ulw", "ulwave"})
+            add(w, Kw::Ul);
+        add("ulnone", Kw::UlNone);
+        add("strike", Kw::Strike);
+        add("striked", Kw::Strike);
+        add("cf", Kw::Cf);
+        add("cb", Kw::Cb);
+        add("chcbpat", Kw::Cb);
+        add("highlight", Kw::Highlight);
+        add("pard", Kw::Pard);
+        add("ql", Kw::Ql);
+        add("qc", Kw::Qc);
+        add("qr", Kw::Qr);
+        add("qj", Kw::Qj);
+        add("qd", Kw::Qj);
+        add("sl", Kw::Sl);
+        add("slmult", Kw::SlMult);
+        add("par", Kw::Par);
+        add("sect", Kw::SoftBreak);
+        add("page", Kw::SoftBreak);
+        add("line", Kw::Line);
+        add("lbr", Kw::Line);
+        add("tab", Kw::Tab);
+        add("cell", Kw::Cell);
+        add("nestcell", Kw::Cell);
+        add("row", Kw::Row);
+        add("nestrow", Kw::Row);
+        add("emdash", Kw::Char, 0x2014);
+        add("endash", Kw::Char, 0x2013);
+        add("lquote", Kw::Char, 0x2018);
+        add("rquote", Kw::Char, 0x2019);
+        add("ldblquote", Kw::Char, 0x201C);
+        add("rdblquote", Kw::Char, 0x201D);
+        add("bullet", Kw::Char, 0x2022);
+        add("emspace", Kw::Char, 0x2003);
+        add("enspace", Kw::Char, 0x2002);
+        add("qmspace", Kw::Char, 0x2005);
+        add("zwj", Kw::Char, 0x200D);
+        add("zwnj", Kw::Char, 0x200C);
+        add("ltrmark", Kw::Char, 0x200E);
+        add("rtlmark", Kw::Char, 0x200F);
+        for (auto w : {"info", "stylesheet", "pict", "object", "header", "headerl", "headerr",
+                       "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "fldinst",
+                       "themedata", "colorschememapping", "latentstyles", "datastore", "listtable",
+                       "listoverridetable", "revtbl", "rsidtbl", "xmlnstbl", "pgdsctbl", "filetbl",
+                       "generator", "annotation", "atnid", "atnauthor", "atndate", "atnref",
+                       "atnparent", "atrfstart", "atrfend", "bkmkstart", "bkmkend", "shp",
+                       "shpinst", "shprslt", "shppict", "nonshppict", "sp", "sn", "sv", "mmathPr",
+                       "template", "docvar", "userprops", "xe", "tc", "txe", "pn", "pntxta",
+                       "pntxtb", "formfield", "ftnsep", "ftnsepc", "ftncn", "aftnsep",
+                       "aftnsepc", "aftncn", "fontemb", "fontfile", "falt", "panose",
+                       "expandedcolortbl", "background", "do", "result", "objdata",
+                       "blipuid", "passwordhash", "protusertbl", "wgrffmtfilter"})
+            add(w, Kw::SkipDestination);
+        return t;
+    }();
+    return table;
+}
+
+enum class Dest { Body, FontTable, ColourTable, Upr };
+
+struct GroupState {
+    CharState ch;
+    ParaState para;
+    int uc = 1;
+    Dest dest = Dest::Body;
+};
+
+struct FontEntry {
+    QString name;
+    int codePage = 0; // 0: the document's
+};
+
+struct Segment {
+    QString text;
+    CharState st;
+};
+
+// Turns reader states into Qt formats, once per distinct state.
+class FormatCache {
+public:
+    FormatCache(const std::unordered_map<int, FontEntry>& fonts, const std::vector<QColor>& colours)
+        : fonts_(fonts), colours_(colours)
+    {
+    }
+    void clear() { cache_.clear(); }
+    const QTextCharFormat& get(const CharState& st)
+    {
+        auto it = cache_.find(st);
+        if (it != cache_.end())
+            return it->second;
+        CharFormatSpec spec;
+        auto f = fonts_.find(st.font);
+        if (f != fonts_.end())
+            spec.family = f->second.name;
+        spec.halfPoints = st.halfPoints;
+        spec.bold = st.bold;
+        spec.italic = st.italic;
+        spec.underline = st.underline;
+        spec.strike = st.strike;
+        spec.foreground = colour(st.fg);
+        spec.background = colour(st.bg);
+        return cache_.emplace(st, toCharFormat(spec)).first->second;
+    }
+
+private:
+    QColor colour(int index) const
+    {
+        if (index < 0 || index >= static_cast<int>(colours_.size()))
+            return {};
+        return colours_[index];
+    }
+    const std::unordered_map<int, FontEntry>& fonts_;
+    const std::vector<QColor>& colours_;
+    std::unordered_map<CharState, QTextCharFormat, CharStateHash> cache_;
+};
+
+// Puts paragraphs into the document. Runs of whole paragraphs in one format
+// go in as one string with paragraph separators, which Qt splits into blocks
+// far faster than block-by-block insertion.
+class Emitter {
+public:
+    Emitter(QTextCursor& cursor, bool wholeDocument, FormatCache& formats)
+        : cur_(cursor), whole_(wholeDocument), formats_(formats)
+    {
+        origBlock_ = cur_.blockFormat();
+        origChar_ = cur_.blockCharFormat();
+    }
+
+    void paragraph(std::vector<Segment>& segs, const ParaState& para, const CharState& mark, bool terminated)
+    {
+        if (terminated) {
+            ++terminated_;
+            lastPara_ = para;
+            lastMark_ = mark;
+        }
+        if (terminated && segs.size() <= 1 && (segs.empty() || segs[0].st == mark)) {
+            if (batching_ && (!(batchState_ == mark) || !(batchPara_ == para)))
+                flush();
+            if (!batching_) {
+                batching_ = true;
+                batchState_ = mark;
+                batchPara_ = para;
+            }
+            if (!segs.empty())
+                batch_ += segs[0].text;
+            batch_ += QChar::ParagraphSeparator;
+            return;
+        }
+        flush();
+        for (const Segment& s : segs)
+            cur_.insertText(s.text, formats_.get(s.st));
+        if (terminated) {
+            cur_.setBlockFormat(toBlockFormat(para));
+            cur_.setBlockCharFormat(formats_.get(mark));
+            cur_.insertBlock(origBlock_, origChar_);
+        } else if (whole_) {
+            cur_.setBlockFormat(toBlockFormat(para));
+            cur_.setBlockCharFormat(formats_.get(mark));
+        }
+    }
+
+    void finish(std::vector<Segment>& segs, const ParaState& para, const CharState& mark)
+    {
+        if (whole_ && segs.empty() && terminated_ > 0) {
+            flush();
+            // The last \par was the document's final paragraph mark. Merging
+            // the empty block keeps the second block's format, so the
+            // paragraph's own formats are set again.
+            cur_.deletePreviousChar();
+            cur_.setBlockFormat(toBlockFormat(lastPara_));
+            cur_.setBlockCharFormat(formats_.get(lastMark_));
+            return;
+        }
+        if (!segs.empty() || whole_)
+            paragraph(segs, para, mark, false);
+        flush();
+    }
+
+private:
+    void flush()
+    {
+        if (!batching_)
+            return;
+        const QTextCharFormat& fmt = formats_.get(batchState_);
+        cur_.setBlockFormat(toBlockFormat(batchPara_));
+        cur_.setBlockCharFormat(fmt);
+        cur_.insertText(batch_, fmt);
+        cur_.setBlockFormat(origBlock_);
+        cur_.setBlockCharFormat(origChar_);
+        batch_.clear();
+        batching_ = false;
+    }
+
+    QTextCursor& cur_;
+    bool whole_;
+    FormatCache& formats_;
+    QTextBlockFormat origBlock_;
+    QTextCharFormat origChar_;
+    int terminated_ = 0;
+    ParaState lastPara_;
+    CharState lastMark_;
+    bool batching_ = false;
+    QString batch_;
+    CharState batchState_;
+    ParaState batchPara_;
+};
+
+class Parser {
+public:
+    Parser(const QByteArray& data, Emitter& emitter, FormatCache& formats,
+           std::unordered_map<int, FontEntry>& fonts, std::vector<QColor>& colours)
+        : p_(data.constData()), end_(data.constData() + data.size()), emit_(emitter),
+          formats_(formats), fonts_(fonts), colours_(colours)
+    {
+    }
+
+    void run()
+    {
+        // Blanks around the opening brace were accepted by isRtf.
+        while (p_ < end_ && *p_ != '{')
+            ++p_;
+        if (p_ < end_) {
+            ++p_;
+            openGroup();
+            while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n'))
+                ++p_;
+        }
+        while (p_ < end_) {
+            const char c = *p_;
+            if (c == '{') {
+                ++p_;
+                openGroup();
+            } else if (c == '}') {
+                ++p_;
+                closeGroup();
+                if (stack_.empty())
+                    break; // text after the document's group is not part of it
+            } else if (c == '\\') {
+                ++p_;
+                control();
+            } else if (c == '\r' || c == '\n') {
+                ++p_;
+            } else {
+                textRun();
+            }
+        }
+        flushBytes();
+        if (stack_.empty())
+            stack_.push_back(last_);
+        dropHigh();
+        emit_.finish(segs_, top().para, top().ch);
+    }
+
+private:
+    GroupState& top() { return stack_.back(); }
+
+    void openGroup()
+    {
+        flushBytes();
+        skip_ = 0;
+        starred_ = false;
+        if (stack_.empty()) {
+            stack_.emplace_back();
+            return;
+        }
+        if (static_cast<int>(stack_.size()) >= kMaxDepth || top().dest == Dest::Upr) {
+            // Inside \upr only the Unicode alternative (\*\ud) is read.
+            if (top().dest == Dest::Upr && startsWith("\\*\\ud")) {
+                GroupState g = top();
+                g.dest = uprOuter_;
+                stack_.push_back(g);
+                return;
+            }
+            skipGroup();
+            return;
+        }
+        stack_.push_back(top());
+    }
+
+    void closeGroup()
+    {
+        flushBytes();
+        skip_ = 0;
+        starred_ = false;
+        if (stack_.empty())
+            return;
+        if (top().dest == Dest::FontTable)
+            commitFont();
+        if (stack_.size() == 1)
+            last_ = top();
+        stack_.pop_back();
+    }
+
+    bool startsWith(std::string_view s) const
+    {
+        return static_cast<size_t>(end_ - p_) >= s.size() && std::string_view(p_, s.size()) == s;
+    }
+
+    // Skips to the end of the current group, whose "{" has been read. Linear:
+    // one pass over the bytes, \bin data jumped over.
+    void skipGroup()
+    {
+        int depth = 1;
+        while (p_ < end_) {
+            const char c = *p_++;
+            if (c == '{') {
+                ++depth;
+            } else if (c == '}') {
+                if (--depth == 0)
+                    return;
+            } else if (c == '\\' && p_ < end_) {
+                if (isLetter(*p_)) {
+                    const char* w = p_;
+                    while (p_ < end_ && isLetter(*p_))
+                        ++p_;
+                    const std::string_view word(w, p_ - w);
+                    bool has = false;
+                    const long long n = number(has);
+                    if (p_ < end_ && *p_ == ' ')
+                        ++p_;
+                    if (word == "bin" && has && n > 0)
+                        p_ += std::min<long long>(n, end_ - p_);
+                } else {
+                    ++p_;
+                }
+            }
+        }
+    }
+
+    static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // An optional signed decimal parameter; clamped to 32 bits.
+    long long number(bool& has)
+    {
+        has = false;
+        bool neg = false;
+        if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && isDigit(p_[1])) {
+            neg = true;
+            ++p_;
+        }
+        long long v = 0;
+        while (p_ < end_ && isDigit(*p_)) {
+            has = true;
+            if (v < 10'000'000'000LL)
+                v = v * 10 + (*p_ - '0');
+            ++p_;
+        }
+        v = std::min(v, 2'147'483'647LL);
+        return neg ? -v : v;
+    }
+
+    void control()
+    {
+        if (p_ >= end_)
+            return;
+        const char c = *p_;
+        if (!isLetter(c)) {
+            ++p_;
+            symbol(c);
+            return;
+        }
+        const char* w = p_;
+        while (p_ < end_ && isLetter(*p_) && p_ - w < 32)
+            ++p_;
+        while (p_ < end_ && isLetter(*p_)) // overlong words are cut, not misread
+            ++p_;
+        const std::string_view word(w, std::min<ptrdiff_t>(p_ - w, 32));
+        bool has = false;
+        const long long n = number(has);
+        if (p_ < end_ && *p_ == ' ')
+            ++p_;
+        if (stack_.empty())
+            return;
+
+        const auto& table = keywords();
+        const auto it = table.find(word);
+        const Kw kw = it == table.end() ? Kw::None : it->second.kw;
+
+        if (starred_) {
+            // An ignorable destination: skipped unless it is one we read.
+            starred_ = false;
+            if (kw == Kw::Ud)
+                return;
+            if (stack_.size() > 1) {
+                flushBytes();
+                skipGroup();
+                closeSkipped();
+                return;
+            }
+        }
+        if (skip_ > 0 && kw != Kw::U && kw != Kw::Bin) {
+            --skip_; // a control word stands for one fallback character
+            return;
+        }
+        if (kw == Kw::None)
+            return;
+        const int v = static_cast<int>(n);
+        keyword(kw, it->second.ch, has, v);
+    }
+
+    // After a skipped group: its "}" is consumed, so its state goes too.
+    void closeSkipped()
+    {
+        if (top().dest == Dest::FontTable)
+            commitFont();
+        if (stack_.size() == 1)
+            last_ = top();
+        stack_.pop_back();
+    }
+
+    void symbol(char c)
+    {
+        if (stack_.empty())
+            return;
+        if (c == '*') {
+            starred_ = true;
+            return;
+        }
+        if (c == '\'') {
+            // Two characters belong to the escape even when one is no hex
+            // digit ("\'3?" is one broken character, not "\'3" and "?").
+            int value = 0;
+            int digits = 0;
+            for (int k = 0; k < 2 && p_ < end_ && *p_ != '\\' && *p_ != '{' && *p_ != '}'; ++k, ++p_) {
+                const int h = hexValue(*p_);
+                if (h >= 0) {
+                    value = value * 16 + h;
+                    ++digits;
+                }
+            }
+            if (skip_ > 0) {
+                --skip_;
+                return;
+            }
+            if (digits > 0)
+                bytes_.push_back(static_cast<char>(value));
+            return;
+        }
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        switch (c) {
+        case '\\': case '{': case '}':
+            literal(&c, 1);
+            break;
+        case '~': unicode(0x00A0); break;
+        case '-': unicode(0x00AD); break;
+        case '_': unicode(0x2011); break;
+        case '\r': case '\n': keyword(Kw::Par, 0, false, 0); break;
+        case '\t': unicode(u'\t'); break;
+        default: break; // \| \: and others carry no text here
+        }
+    }
+
+    static int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    void keyword(Kw kw, char16_t special, bool has, int v)
+    {
+        flushBytes(); // buffered bytes take the state they were written in
+        GroupState& g = top();
+        switch (kw) {
+        case Kw::Ansi: docCodePage_ = kCodePage1252; return;
+        case Kw::Mac: docCodePage_ = 10000; return;
+        case Kw::Pc: docCodePage_ = 437; return;
+        case Kw::Pca: docCodePage_ = 850; return;
+        case Kw::AnsiCpg: if (v > 0) docCodePage_ = v; return;
+        case Kw::Deff: deff_ = v; if (!sawText_) { for (auto& s : stack_) s.ch.font = v; } return;
+        case Kw::Uc: g.uc = std::clamp(v, 0, kMaxUc); return;
+        case Kw::U: {
+            flushBytes();
+            int unit = v;
+            if (unit < 0)
+                unit += 65536;
+            if (unit >= 0 && unit <= 0xFFFF)
+                unicode(static_cast<char16_t>(unit));
+            skip_ = g.uc;
+            return;
+        }
+        case Kw::Bin:
+            if (has && v > 0)
+                p_ += std::min<long long>(v, end_ - p_);
+            return;
+        case Kw::Upr:
+            flushBytes();
+            uprOuter_ = g.dest;
+            g.dest = Dest::Upr;
+            return;
+        case Kw::FontTable:
+            flushBytes();
+            g.dest = Dest::FontTable;
+            fonts_.clear();
+            formats_.clear();
+            return;
+        case Kw::ColourTable:
+            g.dest = Dest::ColourTable;
+            colours_.clear();
+            colourPending_ = false;
+            formats_.clear();
+            return;
+        case Kw::SkipDestination:
+            if (stack_.size() < 2)
+                return; // never the document's own group
+            flushBytes();
+            skipGroup();
+            closeSkipped();
+            return;
+        default: break;
+        }
+
+        if (g.dest == Dest::FontTable) {
+            if (kw == Kw::F) {
+                commitFont();
+                fontOpen_ = true;
+                fontNum_ = v;
+                fontCharset_ = -1;
+            } else if (kw == Kw::FCharset) {
+                fontCharset_ = v;
+            }
+            return;
+        }
+        if (g.dest == Dest::ColourTable) {
+            const int c = std::clamp(v, 0, 255);
+            if (kw == Kw::Red) { red_ = c; colourPending_ = true; }
+            if (kw == Kw::Green) { green_ = c; colourPending_ = true; }
+            if (kw == Kw::Blue) { blue_ = c; colourPending_ = true; }
+            return;
+        }
+        if (g.dest != Dest::Body)
+            return;
+
+        CharState& ch = g.ch;
+        const bool on = !has || v != 0;
+        switch (kw) {
+        case Kw::Plain: flushBytes(); ch = CharState{}; ch.font = deff_; return;
+        case Kw::F: flushBytes(); ch.font = v; return;
+        case Kw::Fs: if (v > 0) ch.halfPoints = std::min(v, kMaxHalfPoints); return;
+        case Kw::B: ch.bold = on; return;
+        case Kw::I: ch.italic = on; return;
+        case Kw::Ul: ch.underline = on; return;
+        case Kw::UlNone: ch.underline = false; return;
+        case Kw::Strike: ch.strike = on; return;
+        case Kw::Cf: ch.fg = std::max(v, -1); return;
+        case Kw::Cb: case Kw::Highlight: ch.bg = std::max(v, -1); return;
+        case Kw::Pard: g.para = ParaState{}; return;
+        case Kw::Ql: g.para.align = Align::Left; return;
+        case Kw::Qc: g.para.align = Align::Center; return;
+        case Kw::Qr: g.para.align = Align::Right; return;
+        case Kw::Qj: g.para.align = Align::Justify; return;
+        case Kw::Sl: g.para.lineSpacing = std::clamp(v, -31680, 31680); return;
+        case Kw::SlMult: g.para.lineMultiple = on; return;
+        case Kw::Par: endParagraph(); return;
+        case Kw::SoftBreak: flushBytes(); if (!segs_.empty()) endParagraph(); return;
+        case Kw::Line: unicode(QChar::LineSeparator); return;
+        case Kw::Tab: unicode(u'\t'); return;
+        case Kw::Cell: unicode(u'\t'); cellTab_ = true; return;
+        case Kw::Row:
+            flushBytes();
+            if (cellTab_ && !segs_.empty()) {
+                segs_.back().text.chop(1);
+                if (segs_.back().text.isEmpty())
+                    segs_.pop_back();
+            }
+            endParagraph();
+            return;
+        case Kw::Char: unicode(special); return;
+        default: return;
+        }
+    }
+
+    int codePage()
+    {
+        const GroupState& g = top();
+        const int font = g.dest == Dest::FontTable ? -1 : g.ch.font;
+        int cp = 0;
+        if (g.dest == Dest::FontTable) {
+            cp = codePageOfCharset(fontCharset_);
+        } else {
+            auto it = fonts_.find(font);
+            if (it != fonts_.end())
+                cp = it->second.codePage;
+        }
+        return cp > 0 ? cp : docCodePage_;
+    }
+
+    // Literal bytes of the document's text.
+    void textRun()
+    {
+        const char* s = p_;
+        while (p_ < end_) {
+            const char c = *p_;
+            if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n')
+                break;
+            ++p_;
+        }
+        const char* e = p_;
+        if (stack_.empty())
+            return;
+        starred_ = false;
+        if (skip_ > 0) {
+            const ptrdiff_t n = std::min<ptrdiff_t>(skip_, e - s);
+            skip_ -= static_cast<int>(n);
+            s += n;
+        }
+        if (s < e)
+            literal(s, e - s);
+    }
+
+    void literal(const char* s, ptrdiff_t n)
+    {
+        GroupState& g = top();
+        if (g.dest == Dest::ColourTable) {
+            for (ptrdiff_t i = 0; i < n; ++i)
+                if (s[i] == ';')
+                    commitColour();
+            return;
+        }
+        if (g.dest == Dest::FontTable) {
+            for (ptrdiff_t i = 0; i < n; ++i) {
+                if (!fontOpen_)
+                    continue;
+                if (s[i] == ';')
+                    commitFont();
+                else
+                    bytes_.push_back(s[i]);
+            }
+            return;
+        }
+        if (g.dest != Dest::Body)
+            return;
+        // Plain ASCII goes straight in, unless a multi-byte character is open.
+        bool ascii = bytes_.empty();
+        for (ptrdiff_t i = 0; i < n && ascii; ++i)
+            ascii = static_cast<unsigned char>(s[i]) >= 0x20 || s[i] == '\t';
+        for (ptrdiff_t i = 0; i < n && ascii; ++i)
+            ascii = static_cast<unsigned char>(s[i]) < 0x80;
+        if (ascii) {
+            Segment& seg = segment();
+            seg.text.append(QLatin1StringView(s, n));
+            return;
+        }
+        for (ptrdiff_t i = 0; i < n; ++i) {
+            const unsigned char b = static_cast<unsigned char>(s[i]);
+            if (b < 0x20 && b != '\t')
+                continue; // stray control bytes are no text
+            bytes_.push_back(static_cast<char>(b));
+        }
+    }
+
+    Segment& segment()
+    {
+        dropHigh();
+        const CharState& st = top().ch;
+        sawText_ = true;
+        cellTab_ = false;
+        if (segs_.empty() || !(segs_.back().st == st))
+            segs_.push_back(Segment{QString(), st});
+        return segs_.back();
+    }
+
+    void unicode(char16_t c)
+    {
+        flushBytes();
+        GroupState& g = top();
+        if (g.dest == Dest::FontTable) {
+            if (fontOpen_)
+                fontName_ += QChar(c);
+            return;
+        }
+        if (g.dest != Dest::Body)
+            return;
+        // \u gives UTF-16 units: a high surrogate waits for its low half in
+        // the very next character; unpaired halves become U+FFFD.
+        if (QChar::isLowSurrogate(c)) {
+            if (highSeg_ >= 0) {
+                segs_[highSeg_].text.append(QChar(c));
+                highSeg_ = -1;
+                return;
+            }
+            c = 0xFFFD;
+        }
+        Segment& seg = segment();
+        if (QChar::isHighSurrogate(c)) {
+            seg.text.append(QChar(c));
+            highSeg_ = static_cast<int>(segs_.size()) - 1;
+            return;
+        }
+        seg.text.append(QChar(c));
+    }
+
+    void flushBytes()
+    {
+        if (bytes_.empty() || stack_.empty())
+            return;
+        const QString text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+        bytes_.clear();
+        GroupState& g = top();
+        if (g.dest == Dest::FontTable) {
+            fontName_ += text;
+            return;
+        }
+        if (g.dest != Dest::Body)
+            return;
+        segment().text += text;
+    }
+
+    // Replaces a high surrogate whose low half did not follow.
+    void dropHigh()
+    {
+        if (highSeg_ < 0)
+            return;
+        QString& t = segs_[highSeg_].text;
+        t.back() = QChar(0xFFFD);
+        highSeg_ = -1;
+    }
+
+    void endParagraph()
+    {
+        flushBytes();
+        dropHigh();
+        emit_.paragraph(segs_, top().para, top().ch, true);
+        segs_.clear();
+        cellTab_ = false;
+    }
+
+    void commitFont()
+    {
+        if (!fontOpen_)
+            return;
+        if (!bytes_.empty()) {
+            fontName_ += decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+            bytes_.clear();
+        }
+        FontEntry e;
+        e.name = fontName_.trimmed();
+        e.codePage = codePageOfCharset(fontCharset_);
+        fonts_[fontNum_] = e;
+        fontName_.clear();
+        fontOpen_ = false;
+    }
+
+    void commitColour()
+    {
+        if (static_cast<int>(colours_.size()) >= kMaxColours)
+            return;
+        colours_.push_back(colourPending_ ? QColor(red_, green_, blue_) : QColor());
+        red_ = green_ = blue_ = 0;
+        colourPending_ = false;
+    }
+
+    const char* p_;
+    const char* end_;
+    Emitter& emit_;
+    FormatCache& formats_;
+    std::unordered_map<int, FontEntry>& fonts_;
+    std::vector<QColor>& colours_;
+
+    std::vector<GroupState> stack_;
+    GroupState last_;
+    std::vector<Segment> segs_;
+    std::vector<char> bytes_;
+    int docCodePage_ = kCodePage1252;
+    int deff_ = 0;
+    int skip_ = 0;
+    bool starred_ = false;
+    bool sawText_ = false;
+    bool cellTab_ = false;
+    int highSeg_ = -1; // segment ending in an unpaired high surrogate
+    Dest uprOuter_ = Dest::Body;
+
+    bool fontOpen_ = false;
+    int fontNum_ = 0;
+    int fontCharset_ = -1;
+    QString fontName_;
+
+    bool colourPending_ = false;
+    int red_ = 0, green_ = 0, blue_ = 0;
+};
+
+RtfReadResult parseInto(const QByteArray& rtf, QTextCursor& cursor, bool whole)
+{
+    std::unordered_map<int, FontEntry> fonts;
+    std::vector<QColor> colours;
+    FormatCache formats(fonts, colours);
+    Emitter emitter(cursor, whole, formats);
+    Parser parser(rtf, emitter, formats, fonts, colours);
+    parser.run();
+    return {true, {}};
+}
+
+} // namespace
+
+bool isRtf(const QByteArray& data)
+{
+    const char* p = data.constData();
+    const char* end = p + data.size();
+    if (end - p >= 3 && std::string_view(p, 3) == "\xEF\xBB\xBF")
+        p += 3;
+    auto blanks = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+    };
+    blanks();
+    if (p >= end || *p != '{')
+        return false;
+    ++p;
+    blanks();
+    return end - p >= 4 && std::string_view(p, 4) == "\\rtf";
+}
+
+RtfReadResult readRtf(const QByteArray& rtf, QTextDocument& document)
+{
+    if (!isRtf(rtf))
+        return {false, QStringLiteral("not RTF")};
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
+    RtfReadResult r = parseInto(rtf, cursor, true);
+    cursor.endEditBlock();
+    return r;
+}
+
+RtfReadResult insertRtf(const QByteArray& rtf, QTextCursor& cursor)
+{
+    if (!isRtf(rtf))
+        return {false, QStringLiteral("not RTF")};
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    RtfReadResult r = parseInto(rtf, cursor, false);
+    cursor.endEditBlock();
+    return r;
+}
+
+} // namespace platform::rtf

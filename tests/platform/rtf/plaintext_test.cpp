@@ -1,0 +1,57 @@
+#include "platform/rtf/plaintext.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using platform::rtf::decodePlainText;
+using platform::rtf::encodePlainText;
+
+namespace {
+
+TEST(PlainText, DecodesUtf8WithOrWithoutBomElse1252)
+{
+    struct Case {
+        QByteArray bytes;
+        const char* text; // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"\xEF\xBB\xBF", ""},
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "café € 😀"},
+        {"\xEF\xBB\xBF" "caf\xC3\xA9", "café"},
+        {"caf\xE9 \x80 \x93quoted\x94", "café € “quoted”"},  // not UTF-8: Windows-1252
+        {"\xC3\xA9 then \xE9", "Ã© then é"},                    // one bad byte: the whole file is 1252
+        {"\xC0\xAF", "À¯"},                                      // overlong form is not UTF-8
+        {"\xED\xA0\x80", "í\u00a0€"},                            // encoded surrogate is not UTF-8
+        {"\xF4\x90\x80\x80", "ô\u0090€€"},                       // beyond U+10FFFF
+        {"\xE2\x82", "â‚"},                                     // truncated sequence
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().constData());
+        EXPECT_EQ(decodePlainText(c.bytes), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(PlainText, EveryLineEndIsOneParagraphBreak)
+{
+    EXPECT_EQ(decodePlainText("a\r\nb\nc\rd"), "a\nb\nc\nd");
+    EXPECT_EQ(decodePlainText("a\r\n\r\nb"), "a\n\nb");
+    EXPECT_EQ(decodePlainText("a\n\rb"), "a\n\nb"); // LF then CR: two ends
+    EXPECT_EQ(decodePlainText("a\r\r\n"), "a\n\n");
+    EXPECT_EQ(decodePlainText("\xE9\r\n"), "\u00e9\n");
+}
+
+TEST(PlainText, WritesUtf8WithCrLf)
+{
+    EXPECT_EQ(encodePlainText(""), "");
+    EXPECT_EQ(encodePlainText(QString::fromUtf8("café\nb\r\nc\rd") + QChar(QChar::ParagraphSeparator) + "e" +
+                              QChar(QChar::LineSeparator) + "f"),
+              "caf\xC3\xA9\r\nb\r\nc\r\nd\r\ne\r\nf");
+    EXPECT_EQ(encodePlainText("a\n"), "a\r\n");
+    const QString text = QString::fromUtf8("one\ntwo € 😀\n\nthree");
+    EXPECT_EQ(decodePlainText(encodePlainText(text)), text);
+}
+
+} // namespace

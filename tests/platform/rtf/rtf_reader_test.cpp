@@ -1,0 +1,437 @@
+#include "rtf_test_util.h"
+
+#include <vector>
+
+using namespace rtftest;
+using platform::rtf::insertRtf;
+using platform::rtf::isRtf;
+using platform::rtf::readRtf;
+
+namespace {
+
+// The document's characters as stored, paragraphs joined by '\n'.
+QString rawText(const QTextDocument& doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        blocks << b.text();
+    return blocks.join('\n');
+}
+
+QString readText(const QByteArray& rtf)
+{
+    QTextDocument doc;
+    EXPECT_TRUE(readRtf(rtf, doc).ok) << rtf.left(80).constData();
+    return rawText(doc);
+}
+
+// Body text inside a minimal document with one font.
+QString bodyText(const QByteArray& body)
+{
+    return readText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\f0 " + body + "}");
+}
+
+TEST(RtfReader, WhatIsNotRtfIsAnErrorAndLeavesTheDocument)
+{
+    for (const char* bad : {"", "plain text", "{\\rt", "rtf1 x", "{rtf1}", "\\rtf1{}", "{\\*\\rtf1"}) {
+        SCOPED_TRACE(bad);
+        QTextDocument doc;
+        doc.setPlainText("keep");
+        const auto r = readRtf(bad, doc);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "not RTF");
+        EXPECT_EQ(doc.toPlainText(), "keep");
+        QTextCursor c(&doc);
+        EXPECT_FALSE(insertRtf(bad, c).ok);
+        EXPECT_EQ(doc.toPlainText(), "keep");
+    }
+    EXPECT_TRUE(isRtf("\xEF\xBB\xBF{\\rtf1 x}"));
+    EXPECT_TRUE(isRtf(" \r\n{\n  \\rtf1 x}"));
+    EXPECT_EQ(readText(" \r\n{\n  \\rtf1 x}"), "x");
+}
+
+TEST(RtfReader, SpecialCharactersAndEscapes)
+{
+    struct Case {
+        const char* body;
+        const char* text; // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet", "—–‘’“”•"},
+        {"a\\~b\\-c\\_d", "a\u00a0b\u00adc\u2011d"},
+        {"a\\tab b\tc", "a\tb\tc"},
+        {"a\\line b", "a\u2028b"},
+        {"a\\\\b\\{c\\}d", "a\\b{c}d"},
+        {"a\r\nb\nc", "abc"},                       // source line ends are no text
+        {"a \\b  b", "a  b"},                       // one blank delimits a control word
+        {"\\'e9\\'E9\\'80\\'81\\'9f", "éé€\u0081Ÿ"}, // Windows-1252
+        {"\\u233?\\u-4064?", "é\uf020"},
+        {"\\uc0\\u233 x", "éx"},
+        {"\\uc2\\u26085\\'93\\'fax", "日x"},        // two fallback bytes
+        {"\\u233\\'3fx", "éx"},
+        {"\\u233\\tab x", "éx"},                    // a control word is one fallback character
+        {"{\\u233}x", "éx"},                        // the group's end ends the skipping
+        {"\\u345\\'3?x", "řx"},                     // a broken hex escape is still one character
+        {"\\uc0\\u55357\\u56832 x", "😀x"},
+        {"\\u55357 \\u56832  x", "😀x"},            // the pair's second half is not a fallback
+        {"\\uc0\\u-10240 x\\u56832 y\\u-9216\\u-10240 z", "\ufffdx\ufffdy\ufffd\ufffdz"},
+        {"a\\\nb\\\rc", "a\nb\nc"},                 // backslash and line end is \par
+        {"a{\\*\\unknown hidden}b{\\*\\fldinst x}c", "abc"},
+        {"a\\unknownword42 b", "ab"},
+        {"a\\bin3 x}yb", "ab"},
+        {"{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}", "link"},
+        {"{\\upr{a}{\\*\\ud{\\u252?}}}", "ü"},
+        {"a\\cell b\\cell\\row c", "a\tb\nc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(bodyText(c.body), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(RtfReader, CodePages)
+{
+    struct Case {
+        const char* rtf;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'e0\\'e1}", "аб"},
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset238 X;}{\\f1\\fcharset0 Y;}}\\f0\\'e8\\f1\\'e8}", "čè"},
+        {"{\\rtf1\\ansi\\ansicpg932\\'82\\'a0\\'82\\'a2}", "あい"},
+        {"{\\rtf1\\pc \\'f1\\'f2}", "±≥"},
+        {"{\\rtf1\\mac \\'8e}", "é"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset161 G;}}\\f0\\'d9}", "Ω"},
+        {"{\\rtf1\\ansi\\ansicpg99999 \\'e9}", "é"}, // unknown code page: 1252
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        EXPECT_EQ(readText(c.rtf), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(RtfReader, WordPadStyleFile)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+        "{\\f1\\froman\\fprq2\\fcharset0 Times New Roman;}{\\f2\\fnil\\fcharset238 Calibri;}}\r\n"
+        "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+        "{\\*\\generator Msftedit 5.41.21.2510;}\\viewkind4\\uc1\\pard\\sa200\\sl276\\slmult1\\lang9\\f0\\fs22 "
+        "Plain \\b bold\\b0  \\i italic\\i0  \\ul under\\ulnone  \\strike struck\\strike0\\par\r\n"
+        "\\pard\\qc\\cf1\\f1\\fs33 Centred red\\cf0\\par\r\n"
+        "\\pard\\qr\\highlight2\\f2\\fs17 \\'c8\\'e1st\\highlight0\\par\r\n"
+        "\\pard\\qj\\f0\\fs20 Justified\\par\r\n"
+        "}\r\n";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("Plain bold italic under struck\nCentred red\nČást\nJustified"));
+    ASSERT_EQ(doc.blockCount(), 4);
+
+    const QTextCharFormat plain = formatAt(doc, 0);
+    EXPECT_EQ(family(plain), "Arial");
+    EXPECT_DOUBLE_EQ(plain.fontPointSize(), 11);
+    EXPECT_EQ(plain.fontWeight(), QFont::Normal);
+    EXPECT_FALSE(plain.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_EQ(formatAt(doc, 6).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(doc, 11).fontItalic());
+    EXPECT_TRUE(formatAt(doc, 18).fontUnderline());
+    EXPECT_TRUE(formatAt(doc, 25).fontStrikeOut());
+    EXPECT_FALSE(formatAt(doc, 24).fontUnderline());
+
+    const QTextBlock b1 = doc.findBlockByNumber(1);
+    const QTextCharFormat red = formatAt(doc, b1.position());
+    EXPECT_EQ(family(red), "Times New Roman");
+    EXPECT_DOUBLE_EQ(red.fontPointSize(), 16.5);
+    EXPECT_EQ(red.foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(align(b1), Qt::AlignHCenter);
+
+    const QTextBlock b2 = doc.findBlockByNumber(2);
+    const QTextCharFormat hl = formatAt(doc, b2.position());
+    EXPECT_EQ(family(hl), "Calibri");
+    EXPECT_EQ(hl.background().color(), QColor(0, 0, 255));
+    EXPECT_FALSE(hl.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_EQ(align(b2), Qt::AlignRight);
+    EXPECT_EQ(align(doc.findBlockByNumber(3)), Qt::AlignJustify);
+    EXPECT_EQ(align(doc.firstBlock()), Qt::AlignLeft);
+    EXPECT_EQ(doc.firstBlock().blockFormat().lineHeightType(), QTextBlockFormat::ProportionalHeight);
+    EXPECT_DOUBLE_EQ(doc.firstBlock().blockFormat().lineHeight(), 115);
+}
+
+TEST(RtfReader, OfficeSuiteStyleFile)
+{
+    const QByteArray rtf = R"({\rtf1\ansi\deff3\adeflang1025
+{\fonttbl{\f0\froman\fprq2\fcharset0 Times New Roman;}{\f1\froman\fprq2\fcharset2 Symbol;}{\f3\fswiss\fprq2\fcharset0 Liberation Sans{\*\falt Arial};}{\f4\fnil\fprq2\fcharset0 DejaVu Sans;}}
+{\colortbl;\red0\green0\blue0;\red0\green128\blue0;}
+{\stylesheet{\s0\snext0\ql\widctlpar\hyphpar0\ltrpar\cf0\kerning1\dbch\af5\langfe2052\loch\f3\fs24\lang1033 Default Style;}
+{\s15\sbasedon0\snext16\sb240\sa120\keepn\loch\f4\fs28 Heading;}}
+{\*\generator LibreOffice/7.4}{\info{\author Someone}{\creatim\yr2024\mo1\dy2\hr3\min4}{\title Secret title}}{\*\userprops{\propname x}\proptype30{\staticval y}}
+\deftab709
+{\*\pgdsctbl
+{\pgdsc0\pgdscuse451\pgwsxn11906\pghsxn16838\pgdscnxt0 Default Page Style;}}
+\formshade{\*\pgdscno0}\paperh16838\paperw11906\sectd\sbknone\pgwsxn11906
+{\*\ftnsep\chftnsep}\pgndec\pard\plain \s0\ql\widctlpar\hyphpar0\ltrpar\cf0\kerning1\dbch\af5\langfe2052\loch\f3\fs24\lang1033{\rtlch \ltrch\loch
+Gr\u252\'fc\u223\'df \u8364\'80 caf\u233\'e9 }{\rtlch \ltrch\loch\cf2\b\fs28 green}
+\par \pard\plain \s15\qc\sb240\sa120\keepn\loch\f4\fs28{\*\bkmkstart h1}{\rtlch \ltrch\loch
+Heading }{\*\bkmkend h1}{\field{\*\fldinst HYPERLINK "http://x.example/" }{\fldrslt {\ul link}}}
+\par \pard\plain \s0\ql\loch\f3\fs24 {\uc2 \u26085\'93\'fa\u26412\'96\'7b}{\*\annotation{\*\atnauthor A}{\*\atndate 0}\pard\plain comment text}end\par })";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("Grüß € café green\nHeading link\n日本end"));
+
+    const QTextCharFormat first = formatAt(doc, 0);
+    EXPECT_EQ(family(first), "Liberation Sans");
+    EXPECT_DOUBLE_EQ(first.fontPointSize(), 12);
+    const QTextCharFormat green = formatAt(doc, 12);
+    EXPECT_EQ(green.foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(green.fontWeight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(green.fontPointSize(), 14);
+
+    const QTextBlock heading = doc.findBlockByNumber(1);
+    EXPECT_EQ(align(heading), Qt::AlignHCenter);
+    EXPECT_EQ(family(formatAt(doc, heading.position())), "DejaVu Sans");
+    EXPECT_FALSE(formatAt(doc, heading.position()).fontUnderline());
+    EXPECT_TRUE(formatAt(doc, heading.position() + 8).fontUnderline());
+    EXPECT_EQ(align(doc.findBlockByNumber(2)), Qt::AlignLeft);
+}
+
+TEST(RtfReader, PicturesAndObjectsAreSkipped)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\n"
+        "\\pard\\f0\\fs24 Before {\\pict\\pngblip\\picw10\\pich10 89504e47{}0d0a1a0a}after"
+        "{\\*\\shppict{\\pict\\wmetafile8 0100}}{\\nonshppict{\\pict\\wmetafile8 0200}}"
+        "{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0105}{\\result{\\pict\\emfblip 00}}}"
+        " and{\\pict\\bin5 }}}{{} done\\par}";
+    EXPECT_EQ(readText(rtf), "Before after and done");
+}
+
+TEST(RtfReader, ColourTable)
+{
+    const QByteArray rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;}"
+                           "\\cf1 a\\cf0 b\\highlight1 c\\highlight0 d\\cb2 e\\cf2 f\\cf99 g\\cf-3 h\\plain i}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    auto fg = [&](int pos) {
+        const QTextCharFormat f = formatAt(doc, pos);
+        return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name() : QString("auto");
+    };
+    auto bg = [&](int pos) {
+        const QTextCharFormat f = formatAt(doc, pos);
+        return f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color().name() : QString("none");
+    };
+    EXPECT_EQ(fg(0), "#ff0000");
+    EXPECT_EQ(fg(1), "auto");
+    EXPECT_EQ(bg(2), "#ff0000");
+    EXPECT_EQ(bg(3), "none");
+    EXPECT_EQ(bg(4), "#000000");
+    EXPECT_EQ(fg(5), "#000000"); // black is a colour, not "automatic"
+    EXPECT_EQ(fg(6), "auto");
+    EXPECT_EQ(fg(7), "auto");
+    EXPECT_EQ(fg(8), "auto");
+    EXPECT_EQ(bg(8), "none");
+
+    // Without the leading empty entry, index 0 is a real colour.
+    QTextDocument other;
+    ASSERT_TRUE(readRtf("{\\rtf1{\\colortbl\\red0\\green0\\blue255;}\\cf0 a}", other).ok);
+    EXPECT_EQ(formatAt(other, 0).foreground().color(), QColor(0, 0, 255));
+}
+
+TEST(RtfReader, CharacterStateFollowsGroupsPlainAndDefaults)
+{
+    const QByteArray rtf = "{\\rtf1\\deff1{\\fonttbl{\\f0 Zero;}{\\f1 One;}}"
+                           "a{\\b\\i\\ul\\strike\\f0\\fs40 b}c\\b\\f0\\fs40 d\\plain e\\fs0 f\\fs99999 g}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    EXPECT_EQ(family(formatAt(doc, 0)), "One");
+    EXPECT_DOUBLE_EQ(formatAt(doc, 0).fontPointSize(), 12); // RTF's default size
+    EXPECT_EQ(formatAt(doc, 1).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(doc, 1).fontStrikeOut());
+    EXPECT_EQ(family(formatAt(doc, 1)), "Zero");
+    EXPECT_EQ(formatAt(doc, 2).fontWeight(), QFont::Normal);
+    EXPECT_EQ(family(formatAt(doc, 2)), "One");
+    EXPECT_EQ(formatAt(doc, 3).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(doc, 4).fontWeight(), QFont::Normal); // \plain
+    EXPECT_EQ(family(formatAt(doc, 4)), "One");
+    EXPECT_DOUBLE_EQ(formatAt(doc, 4).fontPointSize(), 12);
+    EXPECT_DOUBLE_EQ(formatAt(doc, 5).fontPointSize(), 12);  // \fs0 ignored
+    EXPECT_DOUBLE_EQ(formatAt(doc, 6).fontPointSize(), 1638); // clamped
+
+    QTextDocument bare;
+    ASSERT_TRUE(readRtf("{\\rtf1 x}", bare).ok);
+    EXPECT_TRUE(family(formatAt(bare, 0)).isEmpty()); // no font table: the document's font
+}
+
+TEST(RtfReader, ParagraphFormats)
+{
+    const QByteArray rtf = "{\\rtf1\\qc a\\par b\\pard\\par\\qr\\sl360\\slmult0 c\\par\\sl-240 d\\par"
+                           "\\pard{\\qj e\\par}f}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    ASSERT_EQ(doc.blockCount(), 6);
+    EXPECT_EQ(align(doc.findBlockByNumber(0)), Qt::AlignHCenter);
+    EXPECT_EQ(align(doc.findBlockByNumber(1)), Qt::AlignLeft); // \pard before its \par
+    const QTextBlockFormat c = doc.findBlockByNumber(2).blockFormat();
+    EXPECT_EQ(align(doc.findBlockByNumber(2)), Qt::AlignRight);
+    EXPECT_EQ(c.lineHeightType(), QTextBlockFormat::MinimumHeight);
+    EXPECT_DOUBLE_EQ(c.lineHeight(), 24); // 360 twips at 15 per pixel
+    EXPECT_EQ(doc.findBlockByNumber(3).blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight);
+    EXPECT_DOUBLE_EQ(doc.findBlockByNumber(3).blockFormat().lineHeight(), 16);
+    EXPECT_EQ(align(doc.findBlockByNumber(4)), Qt::AlignJustify);
+    EXPECT_EQ(align(doc.findBlockByNumber(5)), Qt::AlignLeft);
+}
+
+// The last \par of a document is its final paragraph mark.
+TEST(RtfReader, FinalParAddsNoParagraph)
+{
+    struct Case {
+        const char* body;
+        const char* text;
+        int blocks;
+    };
+    const std::vector<Case> cases = {
+        {"a\\par", "a", 1},        {"a\\par\\par", "a\n", 2}, {"a\\par b", "a\nb", 2},
+        {"", "", 1},               {"\\par", "", 1},          {"\\par\\par", "\n", 2},
+        {"a\\par \\b\r\n", "a", 1}, {"a\\par{}", "a", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(QByteArray("{\\rtf1 ") + c.body + "}", doc).ok);
+        EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(doc.blockCount(), c.blocks);
+    }
+}
+
+TEST(RtfReader, EmptyParagraphKeepsItsMarkSize)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1\\fs20 a\\par\\fs144\\par\\qc\\fs40 b\\par}", doc).ok);
+    ASSERT_EQ(doc.blockCount(), 3);
+    EXPECT_DOUBLE_EQ(doc.findBlockByNumber(1).charFormat().fontPointSize(), 72);
+    EXPECT_EQ(align(doc.findBlockByNumber(2)), Qt::AlignHCenter);
+}
+
+TEST(RtfReader, ReadingReplacesTheWholeDocument)
+{
+    QTextDocument doc;
+    doc.setPlainText("old\nstuff");
+    QTextCursor c(&doc);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(centred);
+    ASSERT_TRUE(readRtf("{\\rtf1 new}", doc).ok);
+    EXPECT_EQ(doc.toPlainText(), "new");
+    EXPECT_EQ(align(doc.firstBlock()), Qt::AlignLeft);
+}
+
+TEST(RtfReader, InsertAtCursorReplacesTheSelection)
+{
+    struct Case {
+        int anchor, position;
+        const char* body;
+        const char* text;
+        int caret;
+    };
+    const std::vector<Case> cases = {
+        {2, 2, "a\\par b", "XYa\nbZ", 5},
+        {2, 2, "a\\par", "XYa\nZ", 4}, // a copied paragraph mark is pasted
+        {1, 2, "q", "XqZ", 2},
+        {0, 3, "", "", 0},
+        {3, 3, "\\par\\par", "XYZ\n\n", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        QTextDocument doc;
+        doc.setPlainText("XYZ");
+        QTextCursor cur(&doc);
+        cur.setPosition(c.anchor);
+        cur.setPosition(c.position, QTextCursor::KeepAnchor);
+        ASSERT_TRUE(insertRtf(QByteArray("{\\rtf1 ") + c.body + "}", cur).ok);
+        EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(cur.position(), c.caret);
+    }
+}
+
+TEST(RtfReader, InsertedParagraphFormatsApplyToTheParagraphsTheyEnd)
+{
+    QTextDocument doc;
+    doc.setPlainText("XYZ");
+    QTextCursor cur(&doc);
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    cur.setBlockFormat(right);
+    cur.setPosition(2);
+    ASSERT_TRUE(insertRtf("{\\rtf1\\qc a\\par\\pard\\qj b\\par c}", cur).ok);
+    EXPECT_EQ(doc.toPlainText(), "XYa\nb\ncZ");
+    EXPECT_EQ(align(doc.findBlockByNumber(0)), Qt::AlignHCenter);
+    EXPECT_EQ(align(doc.findBlockByNumber(1)), Qt::AlignJustify);
+    EXPECT_EQ(align(doc.findBlockByNumber(2)), Qt::AlignRight); // ends with the old mark
+}
+
+TEST(RtfReader, WrittenRangePastesBack)
+{
+    DocBuilder b;
+    QTextCharFormat bold = DocBuilder::fmt("Times New Roman", 14);
+    bold.setFontWeight(QFont::Bold);
+    b.para().text("one ", DocBuilder::fmt("Arial", 10)).text("two", bold);
+    b.para(Qt::AlignHCenter).text("three", DocBuilder::fmt("Arial", 10));
+    const QByteArray copied = write(b.doc, 4, 9); // "two" + mark + "t"
+
+    QTextDocument target;
+    target.setPlainText("[]");
+    QTextCursor cur(&target);
+    cur.setPosition(1);
+    ASSERT_TRUE(insertRtf(copied, cur).ok);
+    EXPECT_EQ(target.toPlainText(), "[two\nt]");
+    EXPECT_EQ(formatAt(target, 1).fontWeight(), QFont::Bold);
+    EXPECT_EQ(family(formatAt(target, 1)), "Times New Roman");
+    EXPECT_EQ(family(formatAt(target, 5)), "Arial");
+}
+
+TEST(RtfReader, HostileInputReadsWithoutCrash)
+{
+    std::vector<QByteArray> inputs = {
+        "{\\rtf1 " + QByteArray(200000, '{') + "deep" + QByteArray(200000, '}') + "}",
+        "{\\rtf1 a\\bin2147483647 xyz}",
+        "{\\rtf1 a\\bin-5 b}",
+        "{\\rtf1 \\fs99999999999999999999 a\\f-2147483648 b\\u99999999999 c\\uc99999999 \\u65 abc}",
+        "{\\rtf1 \\cf2147483647\\highlight-2147483647 x}",
+        "{\\rtf1 {\\fonttbl{\\f2147483647\\fcharset2147483647 A;}}\\f2147483647 x}",
+        "{\\rtf1 \\'",
+        "{\\rtf1 \\",
+        "{\\rtf1 {\\*",
+        "{\\rtf1 {\\fonttbl{\\f0 unterminated",
+        "{\\rtf1 {\\colortbl\\red999\\green-5\\blue;;;",
+        "{\\rtf1 abc",
+        "{\\rtf1 " + QByteArray(100000, '}'),
+        QByteArray("{\\rtf1 a\0b\x01\x7f\xff\xfe c}", 17),
+        "{\\rtf1\\ansicpg932 \\'82}",
+        "{\\rtf1\\uc0\\u55357}",
+        "{\\rtf1 " + QByteArray(5000, 'x').replace("x", "\\aVeryLongControlWordThatGoesOnAndOnAndOnForeverxyz") + "}",
+    };
+    for (const QByteArray& in : inputs) {
+        SCOPED_TRACE(in.left(60).constData());
+        QTextDocument doc;
+        EXPECT_TRUE(readRtf(in, doc).ok);
+        QTextDocument again;
+        EXPECT_TRUE(readRtf(write(doc), again).ok);
+        EXPECT_EQ(write(again), write(doc));
+    }
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1 " + QByteArray(100000, '{') + "lost" + QByteArray(100000, '}') + "kept}", doc).ok);
+    EXPECT_EQ(doc.toPlainText(), "kept");
+}
+
+TEST(RtfReader, EveryPrefixOfAFileReads)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}"
+                           "{\\colortbl ;\\red255\\green0\\blue0;}\\viewkind4\\uc1\\pard\\qc\\cf1\\b\\f0\\fs24 "
+                           "x\\'e9\\u8212?{\\*\\x y}{\\pict\\bin2 }}}\\tab\\par\r\n}\r\n";
+    for (int n = 0; n <= rtf.size(); ++n) {
+        QTextDocument doc;
+        readRtf(rtf.left(n), doc);
+    }
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "rtf_test_util.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <vector>
+
+using namespace rtftest;
+using platform::rtf::readRtf;
+
+namespace {
+
+TEST(RtfWriter, WritesTheConventionalShape)
+{
+    DocBuilder b;
+    b.para().text("Hello", DocBuilder::fmt("Arial", 10));
+    // CR LF after the tables and after every \par, "}" CR LF at the end, no NUL.
+    EXPECT_EQ(str(write(b.doc)),
+              "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+              "\\viewkind4\\uc1\\pard\\f0\\fs20 Hello\\par\r\n"
+              "}\r\n");
+}
+
+TEST(RtfWriter, TablesHoldUsedFontsAndColoursInOrderOfFirstUse)
+{
+    DocBuilder b("Courier New", 10); // the default font is never used below
+    QTextCharFormat times = DocBuilder::fmt("Times New Roman", 12);
+    times.setForeground(QColor(0, 0, 255));
+    QTextCharFormat arial = DocBuilder::fmt("Arial", 10.5);
+    arial.setFontWeight(QFont::Bold);
+    arial.setFontItalic(true);
+    arial.setFontUnderline(true);
+    arial.setForeground(QColor(255, 0, 0));
+    arial.setBackground(QColor(255, 255, 0));
+    QTextCharFormat plainTimes = DocBuilder::fmt("Times New Roman", 12);
+    b.para().text("a", times).text("b", arial);
+    b.para(Qt::AlignHCenter).text("c", plainTimes);
+    b.para(Qt::AlignRight).text("d", times);
+    b.para(Qt::AlignJustify).text("e", times);
+
+    EXPECT_EQ(str(write(b.doc)),
+              "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Times New Roman;}"
+              "{\\f1\\fnil\\fcharset0 Arial;}}\r\n"
+              "{\\colortbl ;\\red0\\green0\\blue255;\\red255\\green0\\blue0;\\red255\\green255\\blue0;}\r\n"
+              "\\viewkind4\\uc1\\pard\\cf1\\f0\\fs24 a\\cf2\\highlight3\\b\\i\\ul\\f1\\fs21 b\\par\r\n"
+              "\\pard\\qc\\cf0\\highlight0\\b0\\i0\\ulnone\\f0\\fs24 c\\par\r\n"
+              "\\pard\\qr\\cf1 d\\par\r\n"
+              "\\pard\\qj e\\par\r\n"
+              "}\r\n");
+}
+
+TEST(RtfWriter, EscapesTextAndWritesCharactersOutside1252AsUnicode)
+{
+    DocBuilder b;
+    b.para().text(QString::fromUtf8("\\{}^~\t\u00e9\u20ac\u2014\u0416\u00a0") + QString::fromUcs4(U"\U0001F600") + "x",
+                  DocBuilder::fmt("Arial", 10));
+    const std::string out = str(write(b.doc));
+    EXPECT_NE(out.find("\\fs20 \\\\\\{\\}^~\\tab\\'e9\\'80\\'97\\u1046?\\'a0\\u-10179?\\u-8704?x\\par"),
+              std::string::npos)
+        << out;
+}
+
+TEST(RtfWriter, RunsWithoutFamilyOrSizeTakeTheDocumentFont)
+{
+    DocBuilder b("Times New Roman", 13.5);
+    b.para().text("x", QTextCharFormat());
+    const std::string out = str(write(b.doc));
+    EXPECT_NE(out.find("{\\f0\\fnil\\fcharset0 Times New Roman;}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\f0\\fs27 x"), std::string::npos) << out;
+}
+
+TEST(RtfWriter, EmptyParagraphsKeepTheirMarkFormat)
+{
+    DocBuilder b;
+    b.para().text("big", DocBuilder::fmt("Arial", 72));
+    b.para(Qt::AlignLeft, DocBuilder::fmt("Arial", 36));
+    b.para(Qt::AlignLeft, DocBuilder::fmt("Arial", 72)).text("end", DocBuilder::fmt("Arial", 72));
+    EXPECT_NE(str(write(b.doc)).find("big\\par\r\n\\fs72\\par\r\n\\fs144 end\\par"), std::string::npos)
+        << str(write(b.doc));
+}
+
+TEST(RtfWriter, EmptyDocumentStillNamesItsFont)
+{
+    DocBuilder b("Arial", 10);
+    EXPECT_EQ(str(write(b.doc)),
+              "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+              "\\viewkind4\\uc1\\pard\\f0\\fs20\\par\r\n"
+              "}\r\n");
+}
+
+TEST(RtfWriter, LineHeightAtLeastIsWrittenInTwips)
+{
+    DocBuilder b;
+    b.para().text("x", DocBuilder::fmt("Arial", 10));
+    QTextBlockFormat bf;
+    bf.setLineHeight(20, QTextBlockFormat::MinimumHeight);
+    b.cur.setBlockFormat(bf);
+    EXPECT_NE(str(write(b.doc)).find("\\pard\\sl300\\slmult0\\f0"), std::string::npos) << str(write(b.doc));
+}
+
+// A range writes its own characters; a paragraph mark inside it is a \par,
+// and the document's last mark only when the range reaches the very end.
+TEST(RtfWriter, CharacterRanges)
+{
+    DocBuilder b;
+    const QTextCharFormat a = DocBuilder::fmt("Arial", 10);
+    QTextCharFormat t = DocBuilder::fmt("Times New Roman", 12);
+    b.para().text("one", a);
+    b.para(Qt::AlignHCenter).text("two", t); // "one" 0..2, mark 3, "two" 4..6, final mark 7
+
+    struct Case {
+        int from, to;
+        const char* body;
+        const char* font0;
+    };
+    const std::vector<Case> cases = {
+        {1, 3, "\\viewkind4\\uc1\\pard\\f0\\fs20 ne}\r\n", "Arial"},
+        {1, 4, "\\viewkind4\\uc1\\pard\\f0\\fs20 ne\\par\r\n}\r\n", "Arial"},
+        {4, 6, "\\viewkind4\\uc1\\pard\\qc\\f0\\fs24 tw}\r\n", "Times New Roman"},
+        {2, 7, "\\viewkind4\\uc1\\pard\\f0\\fs20 e\\par\r\n\\pard\\qc\\f1\\fs24 two}\r\n", "Arial"},
+        {0, -1, "\\viewkind4\\uc1\\pard\\f0\\fs20 one\\par\r\n\\pard\\qc\\f1\\fs24 two\\par\r\n}\r\n", "Arial"},
+        {5, 5, "\\viewkind4\\uc1\\pard\\qc\\f0\\fs24}\r\n", "Times New Roman"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
+        const std::string out = str(write(b.doc, c.from, c.to));
+        EXPECT_NE(out.find(std::string("\\f0\\fnil\\fcharset0 ") + c.font0 + ";"), std::string::npos) << out;
+        EXPECT_EQ(out.substr(out.find("\\viewkind4")), c.body);
+    }
+}
+
+QTextDocument* richDocument(DocBuilder& b)
+{
+    QTextCharFormat arial = DocBuilder::fmt("Arial", 10);
+    QTextCharFormat times = DocBuilder::fmt("Times New Roman", 12.5);
+    times.setFontWeight(QFont::Bold);
+    times.setForeground(QColor(255, 0, 0));
+    QTextCharFormat courier = DocBuilder::fmt("Courier New", 7.5);
+    courier.setFontItalic(true);
+    courier.setFontUnderline(true);
+    courier.setBackground(QColor(0, 128, 0));
+    QTextCharFormat struck = DocBuilder::fmt("Arial", 48);
+    struck.setFontStrikeOut(true);
+    struck.setForeground(QColor(0, 0, 0));
+    struck.setBackground(QColor(255, 255, 255));
+    b.para().text("Plain ", arial).text("bold red", times).text(" and ", arial).text("under", courier);
+    b.para(Qt::AlignHCenter, struck);
+    b.para(Qt::AlignRight).text(QString::fromUtf8("^ ~ \\ { } \t tab, caf\u00e9, \u0416, \u65e5\u672c, ") +
+                                    QString::fromUcs4(U"\U0001F600"),
+                                struck);
+    b.para(Qt::AlignJustify).text("justified", courier).text(QString(QChar::LineSeparator) + "next line", arial);
+    b.para(Qt::AlignLeft, times);
+    b.para(Qt::AlignLeft, arial).text("last", arial);
+    QTextBlockFormat bf = b.cur.blockFormat();
+    bf.setLineHeight(32, QTextBlockFormat::MinimumHeight);
+    b.cur.setBlockFormat(bf);
+    return &b.doc;
+}
+
+TEST(RtfWriter, WriteReadWriteIsByteIdentical)
+{
+    DocBuilder b;
+    richDocument(b);
+    const QByteArray first = write(b.doc);
+    QTextDocument read;
+    ASSERT_TRUE(readRtf(first, read).ok);
+    EXPECT_EQ(read.toPlainText(), b.doc.toPlainText());
+    EXPECT_EQ(read.blockCount(), b.doc.blockCount());
+    EXPECT_EQ(str(write(read)), str(first));
+
+    // The same document built again gives the same bytes.
+    DocBuilder b2;
+    richDocument(b2);
+    EXPECT_EQ(write(b2.doc), first);
+}
+
+TEST(RtfWriter, WriteReadKeepsFormats)
+{
+    DocBuilder b;
+    richDocument(b);
+    QTextDocument read;
+    ASSERT_TRUE(readRtf(write(b.doc), read).ok);
+    for (int pos : {0, 6, 15, 20}) {
+        SCOPED_TRACE(pos);
+        const QTextCharFormat want = formatAt(b.doc, pos);
+        const QTextCharFormat got = formatAt(read, pos);
+        EXPECT_EQ(family(got), family(want));
+        EXPECT_DOUBLE_EQ(got.fontPointSize(), want.fontPointSize());
+        EXPECT_EQ(got.fontWeight(), want.fontWeight());
+        EXPECT_EQ(got.fontItalic(), want.fontItalic());
+        EXPECT_EQ(got.fontUnderline(), want.fontUnderline());
+        EXPECT_EQ(got.hasProperty(QTextFormat::ForegroundBrush), want.hasProperty(QTextFormat::ForegroundBrush));
+        EXPECT_EQ(got.foreground().color().rgb(), want.foreground().color().rgb());
+        EXPECT_EQ(got.hasProperty(QTextFormat::BackgroundBrush), want.hasProperty(QTextFormat::BackgroundBrush));
+        EXPECT_EQ(got.background().color().rgb(), want.background().color().rgb());
+        EXPECT_EQ(got.fontHintingPreference(), QFont::PreferNoHinting);
+    }
+    for (QTextBlock x = b.doc.begin(), y = read.begin(); x.isValid() && y.isValid(); x = x.next(), y = y.next()) {
+        SCOPED_TRACE(x.blockNumber());
+        EXPECT_EQ(align(y), align(x));
+        if (x.length() == 1) { // an empty paragraph's height comes from its mark
+            EXPECT_EQ(y.charFormat().fontPointSize(), x.charFormat().fontPointSize());
+        }
+        EXPECT_EQ(y.blockFormat().lineHeightType(), x.blockFormat().lineHeightType());
+        EXPECT_DOUBLE_EQ(y.blockFormat().lineHeight(), x.blockFormat().lineHeight());
+    }
+}
+
+// Font fitting as the prompter does it on the editor's RTF string: the font
+// list from the font table, then every \fs multiplied.
+QStringList scanFontTable(const QByteArray& rtf)
+{
+    QStringList fonts;
+    qsizetype i = rtf.indexOf("\\fonttbl");
+    if (i < 0)
+        return fonts;
+    const qsizetype end = rtf.indexOf(";}}", i);
+    if (end < 0)
+        return fonts;
+    i = rtf.indexOf("\\f0", i);
+    while (i >= 0 && i <= end) {
+        while (i <= end && rtf.at(i) != ' ')
+            ++i;
+        ++i;
+        const qsizetype semi = rtf.indexOf(';', i);
+        fonts << QString::fromLatin1(rtf.mid(i, semi - i));
+        i = rtf.indexOf("\\f" + QByteArray::number(fonts.size()), i);
+    }
+    return fonts;
+}
+
+QByteArray rescaleSizes(QByteArray rtf, double magnification)
+{
+    qsizetype p = 0;
+    while ((p = rtf.indexOf("\\fs", p)) >= 0) {
+        qsizetype d = p + 3;
+        qsizetype e = d;
+        while (e < rtf.size() && rtf.at(e) >= '0' && rtf.at(e) <= '9')
+            ++e;
+        if (e > d) {
+            const long n = rtf.mid(d, e - d).toLong();
+            rtf.replace(d, e - d, QByteArray::number(static_cast<long>(std::floor(n * magnification))));
+        }
+        p += 1;
+    }
+    return rtf;
+}
+
+TEST(RtfWriter, FontTableScanAndSizeRewriteWorkOnWrittenRtf)
+{
+    DocBuilder b;
+    b.para().text("a", DocBuilder::fmt("Arial", 12));
+    b.para().text("b", DocBuilder::fmt("Times New Roman", 10.5));
+    b.para().text("c", DocBuilder::fmt("Courier New", 20));
+    const QByteArray rtf = write(b.doc);
+    EXPECT_EQ(scanFontTable(rtf), (QStringList{"Arial", "Times New Roman", "Courier New"}));
+
+    const QByteArray scaled = rescaleSizes(rtf, 2.5);
+    QTextDocument read;
+    ASSERT_TRUE(readRtf(scaled, read).ok);
+    EXPECT_DOUBLE_EQ(formatAt(read, 0).fontPointSize(), 30);   // \fs24 -> \fs60
+    EXPECT_DOUBLE_EQ(formatAt(read, 2).fontPointSize(), 26);   // \fs21 -> \fs52
+    EXPECT_DOUBLE_EQ(formatAt(read, 4).fontPointSize(), 50);   // \fs40 -> \fs100
+    EXPECT_EQ(family(formatAt(read, 2)), "Times New Roman");
+    EXPECT_EQ(read.toPlainText(), "a\nb\nc");
+}
+
+} // namespace
