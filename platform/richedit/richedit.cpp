@@ -1,5 +1,7 @@
 #include "platform/richedit/richedit.h"
 
+#include "platform/rtf/rtfreader.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +20,11 @@
 #include <cmath>
 
 namespace platform {
+
+namespace {
+const QString kRtfMimeTypes[] = {QStringLiteral("text/rtf"), QStringLiteral("text/richtext"),
+                                 QStringLiteral("application/rtf")};
+} // namespace
 
 // The document core of the box, whose selection is the text item's cursor.
 class RichEditText final : public RichText {
@@ -439,6 +446,9 @@ void RichEdit::copy()
     if (text_->selLength() == 0)
         return;
     auto* data = new QMimeData;
+    const QByteArray rtf = text_->selRtf();
+    for (const QString& type : kRtfMimeTypes)
+        data->setData(type, rtf);
     data->setText(text_->selText());
     QGuiApplication::clipboard()->setMimeData(data);
 }
@@ -456,6 +466,15 @@ void RichEdit::paste()
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return;
+    for (const QString& type : kRtfMimeTypes) {
+        if (data->hasFormat(type)) {
+            const QByteArray rtf = data->data(type);
+            if (rtf::isRtf(rtf)) {
+                text_->replaceSelectionRtf(rtf);
+                return;
+            }
+        }
+    }
     if (data->hasText())
         text_->replaceSelection(data->text());
 }

@@ -1,6 +1,12 @@
 #include "platform/richedit/richtext.h"
 
+#include "platform/rtf/plaintext.h"
+#include "platform/rtf/rtfreader.h"
+#include "platform/rtf/rtfwriter.h"
 #include "platform/surface/surface.h"
+
+#include <QFile>
+#include <QSaveFile>
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -148,6 +154,72 @@ void RichText::setText(const QString& text)
     c.endEditBlock();
     c.setPosition(0);
     setCursor(c);
+}
+
+QByteArray RichText::textRtf() const
+{
+    return rtf::writeRtf(*doc_, 0, -1);
+}
+
+bool RichText::setTextRtf(const QByteArray& rtf)
+{
+    if (!rtf::isRtf(rtf)) {
+        setText(rtf::decodePlainText(rtf));
+        return false;
+    }
+    EditScope scope(*this);
+    rtf::readRtf(rtf, *doc_);
+    QTextCursor c = cursor();
+    c.setPosition(0);
+    setCursor(c);
+    return true;
+}
+
+QByteArray RichText::selRtf() const
+{
+    const QTextCursor c = cursor();
+    return rtf::writeRtf(*doc_, c.selectionStart(), c.selectionEnd());
+}
+
+bool RichText::replaceSelectionRtf(const QByteArray& rtf)
+{
+    if (!rtf::isRtf(rtf)) {
+        replaceSelection(rtf::decodePlainText(rtf));
+        return false;
+    }
+    EditScope scope(*this);
+    QTextCursor c = cursor();
+    rtf::insertRtf(rtf, c);
+    setCursor(c);
+    return true;
+}
+
+bool RichText::loadFile(const QString& path, FileType type)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    if (type == FileType::Rtf) {
+        if (!rtf::isRtf(bytes))
+            return false;
+        return setTextRtf(bytes);
+    }
+    setText(rtf::decodePlainText(bytes));
+    return true;
+}
+
+bool RichText::saveFile(const QString& path, FileType type) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = type == FileType::Rtf ? textRtf() : rtf::encodePlainText(text());
+    if (f.write(bytes) != bytes.size())
+        return false;
+    return f.commit();
 }
 
 int RichText::clampPos(int pos) const

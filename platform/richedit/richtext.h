@@ -55,6 +55,20 @@ public:
     void setText(const QString& text);
     void clear() { setText(QString()); }
 
+    // Rich text of the whole box. Setting it puts the caret at 0 (and a
+    // box on screen back at the top); what is not RTF goes in as plain text.
+    // Returns whether RTF was read.
+    QByteArray textRtf() const;
+    bool setTextRtf(const QByteArray& rtf);
+
+    enum class FileType { Rtf = 0, Text = 1 };
+    // Replaces the content by the file's (caret at 0). Plain text comes in in
+    // the default font and colour. False when the file cannot be read or a
+    // rich-text file is not RTF; the content is then unchanged.
+    bool loadFile(const QString& path, FileType type);
+    // Writes the whole content; false when the file cannot be written.
+    bool saveFile(const QString& path, FileType type) const;
+
     // --- selection -------------------------------------------------------
     int selStart() const;
     int selLength() const;
@@ -69,6 +83,10 @@ public:
     // first selected character (with nothing selected, the format at the
     // caret). The caret ends after the inserted text.
     void replaceSelection(const QString& text);
+    // Rich text of the selection, and replacing the selection by rich text
+    // (caret after it; what is not RTF goes in as plain text).
+    QByteArray selRtf() const;
+    bool replaceSelectionRtf(const QByteArray& rtf);
 
     // --- character formats of the selection -----------------------------
     std::optional<bool> selBold() const;

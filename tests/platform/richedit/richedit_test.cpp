@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QImage>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -281,4 +282,37 @@ TEST_F(RichEditTest, PageDownAndUpMoveTheCaretAPage)
     QTest::keyClick(box.get(), Qt::Key_PageUp);
     EXPECT_EQ(box->doc().lineFromChar(box->doc().selStart()), 0);
     EXPECT_EQ(box->firstVisibleLine(), 0);
+}
+
+TEST_F(RichEditTest, RichTextResetsTheViewAndTheClipboardCarriesRichText)
+{
+    RichText source;
+    source.setText(numberedLines(120));
+    source.select(0, 4);
+    source.setSelBold(true);
+    const QByteArray rtf = source.textRtf();
+
+    box->doc().setText(numberedLines(200));
+    box->lineScroll(50);
+    box->doc().select(box->doc().lineIndex(60), 3);
+    ASSERT_GT(box->firstVisibleLine(), 40);
+    ASSERT_TRUE(box->doc().setTextRtf(rtf));
+    EXPECT_EQ(box->firstVisibleLine(), 0);
+    EXPECT_EQ(box->doc().selStart(), 0);
+    EXPECT_EQ(box->doc().selLength(), 0);
+
+    box->doc().select(0, 6); // "Line n", partly bold
+    box->copy();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_EQ(data->text(), QStringLiteral("Line n"));
+
+    box->doc().setText(QStringLiteral("[]"));
+    box->doc().setSelStart(1);
+    box->paste();
+    EXPECT_EQ(box->doc().text(), QStringLiteral("[Line n]"));
+    box->doc().select(1, 4);
+    EXPECT_EQ(box->doc().selBold(), true) << "paste prefers the rich text";
+    box->doc().select(5, 2);
+    EXPECT_EQ(box->doc().selBold(), false);
 }

@@ -4,6 +4,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -647,4 +649,151 @@ TEST(RichTextPrint, LargeGlyphsHaveInk)
     ASSERT_TRUE(ink.any()) << "glyphs above the cache limit must not vanish";
     EXPECT_GT(ink.right - ink.left, 200);
     EXPECT_GT(ink.bottom - ink.top, 150);
+}
+
+// --- rich text -------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<RichText> formattedBox()
+{
+    auto t = std::make_unique<RichText>();
+    t->setText(QStringLiteral("Hello bold world\nsecond line"));
+    t->select(6, 4);
+    t->setSelBold(true);
+    t->select(11, 5);
+    t->setSelColor(Color::fromRgb(255, 0, 0));
+    t->setSelBackColor(Color::fromRgb(0, 0, 128));
+    t->select(17, 6);
+    t->setSelAlignment(Alignment::Center);
+    return t;
+}
+
+} // namespace
+
+TEST(RichTextRtf, SelectionRtfReplacesAnotherSelectionWithItsFormats)
+{
+    const auto src = formattedBox();
+    src->select(6, 8); // "bold wor"
+    const QByteArray rtf = src->selRtf();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+
+    RichText dst;
+    dst.setText(QStringLiteral("[xx]"));
+    dst.select(1, 2);
+    std::vector<QString> log;
+    QObject::connect(&dst, &RichText::changed, [&] { log.push_back(QStringLiteral("change")); });
+    QObject::connect(&dst, &RichText::selectionChanged, [&] { log.push_back(QStringLiteral("sel")); });
+    EXPECT_TRUE(dst.replaceSelectionRtf(rtf));
+    EXPECT_EQ(dst.text(), QStringLiteral("[bold wor]"));
+    EXPECT_EQ(dst.selStart(), 9) << "caret after the inserted text";
+    EXPECT_EQ(log, (std::vector<QString>{"sel", "change"}));
+    dst.select(1, 4);
+    EXPECT_EQ(dst.selBold(), true);
+    dst.select(6, 3);
+    EXPECT_EQ(dst.selColor(), Color::fromRgb(255, 0, 0));
+    EXPECT_EQ(dst.selBackColor(), Color::fromRgb(0, 0, 128));
+    EXPECT_EQ(dst.selBold(), false);
+
+    // A selection across a paragraph break brings the break along.
+    src->select(12, 8); // "orld\nsec"
+    dst.setSelStart(0);
+    dst.replaceSelectionRtf(src->selRtf());
+    EXPECT_EQ(dst.text(), QStringLiteral("orld\nsec[bold wor]"));
+
+    // Text that is not RTF goes in as plain text.
+    dst.select(0, 4);
+    EXPECT_FALSE(dst.replaceSelectionRtf(QByteArray("plain")));
+    EXPECT_EQ(dst.text(), QStringLiteral("plain\nsec[bold wor]"));
+}
+
+TEST(RichTextRtf, WholeTextRoundTripsAndResetsTheCaret)
+{
+    const auto src = formattedBox();
+    const QByteArray rtf = src->textRtf();
+    RichText copy;
+    copy.setText(QStringLiteral("old content"));
+    copy.setSelStart(5);
+    EXPECT_TRUE(copy.setTextRtf(rtf));
+    EXPECT_EQ(copy.text(), src->text());
+    EXPECT_EQ(copy.selStart(), 0);
+    EXPECT_EQ(copy.textRtf(), rtf) << "the same content writes the same bytes";
+    copy.select(17, 3);
+    EXPECT_EQ(copy.selAlignment(), Alignment::Center);
+    copy.select(6, 4);
+    EXPECT_EQ(copy.selBold(), true);
+
+    EXPECT_FALSE(copy.setTextRtf(QByteArray()));
+    EXPECT_EQ(copy.text(), QString()) << "empty rich text empties the box";
+}
+
+TEST(RichTextRtf, LoadAndSaveFiles)
+{
+    QTemporaryDir dir;
+    const auto src = formattedBox();
+    const QString rtfPath = dir.filePath(QStringLiteral("show.rtf"));
+    const QString txtPath = dir.filePath(QStringLiteral("show.txt"));
+    ASSERT_TRUE(src->saveFile(rtfPath, RichText::FileType::Rtf));
+    ASSERT_TRUE(src->saveFile(txtPath, RichText::FileType::Text));
+
+    QFile txt(txtPath);
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(txt.readAll(), QByteArray("Hello bold world\r\nsecond line"));
+
+    RichText box;
+    box.setDefaultColor(Color::fromRgb(255, 255, 255));
+    ASSERT_TRUE(box.loadFile(rtfPath, RichText::FileType::Rtf));
+    EXPECT_EQ(box.text(), src->text());
+    box.select(6, 4);
+    EXPECT_EQ(box.selBold(), true);
+
+    ASSERT_TRUE(box.loadFile(txtPath, RichText::FileType::Text));
+    EXPECT_EQ(box.text(), src->text());
+    box.selectAll();
+    EXPECT_EQ(box.selBold(), false);
+    EXPECT_EQ(box.selColor(), Color::fromRgb(255, 255, 255)) << "plain text takes the default colour";
+
+    // A plain file loaded as rich text, a missing file, an unwritable path: refused, content kept.
+    EXPECT_FALSE(box.loadFile(txtPath, RichText::FileType::Rtf));
+    EXPECT_FALSE(box.loadFile(dir.filePath(QStringLiteral("missing.rtf")), RichText::FileType::Rtf));
+    EXPECT_EQ(box.text(), src->text());
+    EXPECT_FALSE(box.saveFile(dir.filePath(QStringLiteral("no/such/folder/x.rtf")), RichText::FileType::Rtf));
+}
+
+TEST(RichTextRtf, PrompterLinePathCarriesHighlightPastTheText)
+{
+    // The whole script in a hidden box; one line moves through a line box and is printed.
+    RichText script;
+    script.setDefaultFont(QStringLiteral("Arial"), 40);
+    script.setText(QStringLiteral("First line\nHigh^lighted~ line\nlast"));
+    script.select(11, 18);
+    script.setSelBackColor(kHighlight);
+
+    RichText line;
+    script.select(11, 18);
+    line.setTextRtf(script.selRtf());
+    for (const QString& marker : {QStringLiteral("^"), QStringLiteral("~")}) {
+        int p;
+        while ((p = line.text().indexOf(marker)) >= 0) {
+            line.select(p, 1);
+            line.replaceSelection(QString());
+        }
+    }
+    EXPECT_EQ(line.text(), QStringLiteral("Highlighted line"));
+    line.setSelStart(line.length());
+    line.replaceSelection(QString(1000, QLatin1Char(' ')));
+    line.selectAll();
+    line.setSelLineSpacingAtLeast(80 * 15);
+
+    Surface strip(800, 80, kBack);
+    line.printSelection(strip);
+    const Ink ink = textInk(strip);
+    ASSERT_TRUE(ink.any());
+    const Ink hl = colourInk(strip, kHighlight);
+    ASSERT_TRUE(hl.any());
+    EXPECT_EQ(hl.right, 799) << "the blanks carry the highlight to the strip's end";
+    EXPECT_LE(hl.top, ink.top);
+    EXPECT_GE(hl.bottom, ink.bottom);
+    EXPECT_EQ(strip.pixel(799, (ink.top + ink.bottom) / 2), kHighlight);
+    EXPECT_EQ(script.text(), QStringLiteral("First line\nHigh^lighted~ line\nlast")) << "the script keeps its markers";
 }
