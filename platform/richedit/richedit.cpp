@@ -248,8 +248,9 @@ void RichEdit::applyZoom()
 
 void RichEdit::scrollToLine(int line)
 {
-    // Line 0 shows the margin above it as well.
-    verticalScrollBar()->setValue(line <= 0 ? 0 : int(std::lround(text_->lineTop(line) * text_->zoom())));
+    // Line 0 shows the margin above it as well. Rounding up keeps the line
+    // before out of sight, so it is not counted as the first visible line.
+    verticalScrollBar()->setValue(line <= 0 ? 0 : int(std::ceil(text_->lineTop(line) * text_->zoom() - 1e-6)));
 }
 
 void RichEdit::scheduleSceneRect()

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QImage>
 #include <QMimeData>
@@ -315,4 +316,32 @@ TEST_F(RichEditTest, RichTextResetsTheViewAndTheClipboardCarriesRichText)
     EXPECT_EQ(box->doc().selBold(), true) << "paste prefers the rich text";
     box->doc().select(5, 2);
     EXPECT_EQ(box->doc().selBold(), false);
+}
+
+TEST_F(RichEditTest, LineScrollLandsOnTheLineAtAnyZoom)
+{
+    box->doc().setText(numberedLines(300));
+    for (auto [n, d] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{7, 3}, std::pair{13, 10}, std::pair{6, 1}}) {
+        ASSERT_TRUE(box->setZoom(n, d));
+        box->lineScroll(-1000);
+        for (int step = 1; step <= 9; ++step) {
+            const int before = box->firstVisibleLine();
+            box->lineScroll(1);
+            EXPECT_EQ(box->firstVisibleLine(), before + 1) << "zoom " << n << "/" << d << " step " << step;
+        }
+    }
+}
+
+TEST_F(RichEditTest, BackColourAndNoContextMenu)
+{
+    box->doc().setBackColor(Color::fromRgb(0, 0, 128));
+    box->doc().setText(QStringLiteral("text"));
+    QImage img(box->size(), QImage::Format_RGB32);
+    static_cast<QWidget*>(box.get())->render(&img);
+    EXPECT_EQ(Color::fromQRgb(img.pixel(viewportWidth() - 5, viewportHeight() - 5)), Color::fromRgb(0, 0, 128));
+
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10), box->viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(box->viewport(), &menu);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
