@@ -323,6 +323,21 @@ void RichEdit::scrollToCaret()
     const QRectF r = caretRect();
     // Device pixels of margin would grow with the zoom; the caret's own band is enough.
     ensureVisible(r.adjusted(0, 0, 1.0 / text_->zoom(), 0), 0, 0);
+    snapTop();
+}
+
+void RichEdit::snapTop()
+{
+    // The view's own scrolling to a rectangle leaves a pixel or two of the
+    // line above in sight; that line is not the first visible one.
+    const int n = text_->lineCount();
+    const int value = verticalScrollBar()->value();
+    const int line = firstVisibleLine();
+    if (line + 1 >= n)
+        return;
+    const double next = text_->lineTop(line + 1) * text_->zoom();
+    if (next > value && next - value <= 2.0)
+        scrollToLine(line + 1);
 }
 
 void RichEdit::restartBlink()
@@ -408,6 +423,7 @@ void RichEdit::handleKeyPress(QKeyEvent* e)
         return;
     }
     QGraphicsView::keyPressEvent(e);
+    snapTop();
 }
 
 bool RichEdit::handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos)

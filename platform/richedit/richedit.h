@@ -95,6 +95,7 @@ private:
     void scheduleSceneRect();
     void applyZoom();
     void scrollToLine(int line);
+    void snapTop();
     QRectF caretRect() const;
     void restartBlink();
 

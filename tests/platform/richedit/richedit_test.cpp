@@ -345,3 +345,30 @@ TEST_F(RichEditTest, BackColourAndNoContextMenu)
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
+
+TEST_F(RichEditTest, CaretMovedAboveTheViewBecomesTheFirstVisibleLine)
+{
+    box->doc().setText(numberedLines(300));
+    for (auto [n, d] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{7, 3}, std::pair{13, 10}}) {
+        ASSERT_TRUE(box->setZoom(n, d));
+        box->lineScroll(1000);
+        for (int line : {250, 201, 137, 60, 17}) {
+            box->doc().setSelStart(box->doc().lineIndex(line));
+            EXPECT_EQ(box->firstVisibleLine(), line) << "zoom " << n << "/" << d;
+        }
+    }
+}
+
+TEST_F(RichEditTest, ArrowKeysScrollLineByLine)
+{
+    box->doc().setText(numberedLines(100));
+    ASSERT_TRUE(box->setZoom(3, 2));
+    box->doc().setSelStart(box->doc().lineIndex(60));
+    const int first = box->firstVisibleLine();
+    box->doc().setSelStart(box->doc().lineIndex(first));
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    EXPECT_EQ(box->firstVisibleLine(), first - 1);
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    EXPECT_EQ(box->firstVisibleLine(), first - 2);
+    EXPECT_EQ(box->doc().lineFromChar(box->doc().selStart()), first - 2);
+}
