@@ -1,14 +1,11 @@
 #include "platform/richedit/richedit.h"
 
-#include "platform/rtf/rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QClipboard>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
@@ -20,11 +17,6 @@
 #include <cmath>
 
 namespace platform {
-
-namespace {
-const QString kRtfMimeTypes[] = {QStringLiteral("text/rtf"), QStringLiteral("text/richtext"),
-                                 QStringLiteral("application/rtf")};
-} // namespace
 
 // The document core of the box, whose selection is the text item's cursor.
 class RichEditText final : public RichText {
@@ -460,40 +452,17 @@ void RichEdit::pageMove(int direction, bool extend)
 
 void RichEdit::copy()
 {
-    if (text_->selLength() == 0)
-        return;
-    auto* data = new QMimeData;
-    const QByteArray rtf = text_->selRtf();
-    for (const QString& type : kRtfMimeTypes)
-        data->setData(type, rtf);
-    data->setText(text_->selText());
-    QGuiApplication::clipboard()->setMimeData(data);
+    text_->copy();
 }
 
 void RichEdit::cut()
 {
-    if (text_->selLength() == 0)
-        return;
-    copy();
-    text_->replaceSelection(QString());
+    text_->cut();
 }
 
 void RichEdit::paste()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data)
-        return;
-    for (const QString& type : kRtfMimeTypes) {
-        if (data->hasFormat(type)) {
-            const QByteArray rtf = data->data(type);
-            if (rtf::isRtf(rtf)) {
-                text_->replaceSelectionRtf(rtf);
-                return;
-            }
-        }
-    }
-    if (data->hasText())
-        text_->replaceSelection(data->text());
+    text_->paste();
 }
 
 void RichEdit::setRedraw(bool on)

@@ -63,7 +63,7 @@ public:
     // Scrolls only as far as needed to show the caret.
     void scrollToCaret();
 
-    // Clipboard: the selection as rich and plain text; paste prefers rich text.
+    // The clipboard commands of doc(), also reached by the usual keys.
     void cut();
     void copy();
     void paste();

@@ -5,7 +5,10 @@
 #include "platform/rtf/rtfwriter.h"
 #include "platform/surface/surface.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSaveFile>
 
 #include <QAbstractTextDocumentLayout>
@@ -192,6 +195,49 @@ bool RichText::replaceSelectionRtf(const QByteArray& rtf)
     rtf::insertRtf(rtf, c);
     setCursor(c);
     return true;
+}
+
+namespace {
+const QString kRtfMimeTypes[] = {QStringLiteral("text/rtf"), QStringLiteral("text/richtext"),
+                                 QStringLiteral("application/rtf")};
+} // namespace
+
+void RichText::copy() const
+{
+    if (selLength() == 0)
+        return;
+    auto* data = new QMimeData;
+    const QByteArray rtf = selRtf();
+    for (const QString& type : kRtfMimeTypes)
+        data->setData(type, rtf);
+    data->setText(selText());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void RichText::cut()
+{
+    if (selLength() == 0)
+        return;
+    copy();
+    replaceSelection(QString());
+}
+
+void RichText::paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    for (const QString& type : kRtfMimeTypes) {
+        if (data->hasFormat(type)) {
+            const QByteArray rtf = data->data(type);
+            if (rtf::isRtf(rtf)) {
+                replaceSelectionRtf(rtf);
+                return;
+            }
+        }
+    }
+    if (data->hasText())
+        replaceSelection(data->text());
 }
 
 bool RichText::loadFile(const QString& path, FileType type)

@@ -88,6 +88,12 @@ public:
     QByteArray selRtf() const;
     bool replaceSelectionRtf(const QByteArray& rtf);
 
+    // Clipboard: the selection goes out as rich and plain text (nothing when
+    // nothing is selected); paste prefers rich text.
+    void cut();
+    void copy() const;
+    void paste();
+
     // --- character formats of the selection -----------------------------
     std::optional<bool> selBold() const;
     std::optional<bool> selItalic() const;

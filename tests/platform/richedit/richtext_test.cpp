@@ -3,6 +3,8 @@
 #include "platform/surface/surface.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QFile>
@@ -796,4 +798,28 @@ TEST(RichTextRtf, PrompterLinePathCarriesHighlightPastTheText)
     EXPECT_GE(hl.bottom, ink.bottom);
     EXPECT_EQ(strip.pixel(799, (ink.top + ink.bottom) / 2), kHighlight);
     EXPECT_EQ(script.text(), QStringLiteral("First line\nHigh^lighted~ line\nlast")) << "the script keeps its markers";
+}
+
+TEST(RichTextRtf, HiddenBoxesCopyAndPasteThroughTheClipboard)
+{
+    const auto src = formattedBox();
+    src->select(6, 10); // "bold world"
+    src->copy();
+    RichText staging; // a hidden box
+    staging.paste();
+    EXPECT_EQ(staging.text(), QStringLiteral("bold world"));
+    staging.select(0, 4);
+    EXPECT_EQ(staging.selBold(), true);
+    staging.select(5, 5);
+    EXPECT_EQ(staging.selBackColor(), Color::fromRgb(0, 0, 128));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain\ttext"));
+    staging.setText(QString());
+    staging.paste();
+    EXPECT_EQ(staging.text(), QStringLiteral("plain\ttext"));
+
+    staging.selectAll();
+    staging.cut();
+    EXPECT_EQ(staging.text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("plain\ttext"));
 }
