@@ -414,8 +414,13 @@ void RichEdit::handleKeyPress(QKeyEvent* e)
         QGraphicsView::keyPressEvent(&plain);
         return;
     }
+    const QTextCursor before = item_->textCursor();
+    const int revision = text_->document()->revision();
     QGraphicsView::keyPressEvent(e);
-    snapTop();
+    const QTextCursor after = item_->textCursor();
+    if (after.position() != before.position() || after.anchor() != before.anchor()
+        || text_->document()->revision() != revision)
+        scrollToCaret(); // the scene may have grown by a line the view does not know yet
 }
 
 bool RichEdit::handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos)

@@ -42,6 +42,7 @@ protected:
 
 constexpr double kTwipsPerPixel = 15.0;
 constexpr double kDocumentMargin = 1.0;
+constexpr double kTabStop = 48.0; // half an inch
 
 QFont layoutFont(QFont f)
 {
@@ -82,6 +83,9 @@ RichText::RichText(Layout layout, QObject* parent) : QObject(parent), doc_(new Q
         doc_->setDocumentLayout(new NullLayout(doc_));
     doc_->setUndoRedoEnabled(false);
     doc_->setDocumentMargin(kDocumentMargin);
+    QTextOption option = doc_->defaultTextOption();
+    option.setTabStopDistance(kTabStop);
+    doc_->setDefaultTextOption(option);
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(12);
     doc_->setDefaultFont(layoutFont(f));
@@ -849,7 +853,7 @@ void RichText::printRange(int start, int length, Surface& surface) const
     line.setUndoRedoEnabled(false);
     line.setDocumentMargin(0);
     line.setDefaultFont(doc_->defaultFont());
-    QTextOption option = line.defaultTextOption();
+    QTextOption option = doc_->defaultTextOption();
     option.setWrapMode(QTextOption::NoWrap);
     line.setDefaultTextOption(option);
     copyRange(start, start + length, line);

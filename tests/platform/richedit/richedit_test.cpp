@@ -372,3 +372,17 @@ TEST_F(RichEditTest, ArrowKeysScrollLineByLine)
     EXPECT_EQ(box->firstVisibleLine(), first - 2);
     EXPECT_EQ(box->doc().lineFromChar(box->doc().selStart()), first - 2);
 }
+
+TEST_F(RichEditTest, TypingAtTheBottomKeepsTheCaretInView)
+{
+    box->doc().setText(numberedLines(30));
+    box->doc().setSelStart(box->doc().length());
+    for (int i = 0; i < 25; ++i) {
+        QTest::keyClick(box.get(), Qt::Key_Return);
+        QTest::keyClick(box.get(), Qt::Key_A);
+    }
+    const int y = box->posFromChar(box->doc().selStart()).y();
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, viewportHeight());
+    EXPECT_EQ(box->doc().lineFromChar(box->doc().selStart()), 54);
+}
