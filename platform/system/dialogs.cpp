@@ -1,0 +1,67 @@
+#include "platform/system/dialogs.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon toQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+std::vector<ButtonSpec> buttonsOf(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok: return {{QMessageBox::Ok, AnswerOk}};
+    case MessageButtons::OkCancel: return {{QMessageBox::Ok, AnswerOk}, {QMessageBox::Cancel, AnswerCancel}};
+    case MessageButtons::YesNo: return {{QMessageBox::Yes, AnswerYes}, {QMessageBox::No, AnswerNo}};
+    case MessageButtons::YesNoCancel:
+        return {{QMessageBox::Yes, AnswerYes}, {QMessageBox::No, AnswerNo}, {QMessageBox::Cancel, AnswerCancel}};
+    }
+    return {{QMessageBox::Ok, AnswerOk}};
+}
+
+} // namespace
+
+int QtDialogs::messageBox(const MessageBoxRequest& request)
+{
+    QMessageBox box(toQtIcon(request.icon), request.title, request.text, QMessageBox::NoButton, request.parent);
+    const auto specs = buttonsOf(request.buttons);
+    QPushButton* defaultButton = nullptr;
+    for (const auto& spec : specs) {
+        QPushButton* b = box.addButton(spec.button);
+        if (spec.answer == request.defaultAnswer || (!defaultButton && request.defaultAnswer == 0))
+            defaultButton = b;
+    }
+    if (defaultButton)
+        box.setDefaultButton(defaultButton);
+    // The button Esc and the window's close button stand for: the last one
+    // (Cancel, No, or the only OK).
+    box.setEscapeButton(box.button(specs.back().button));
+    box.exec();
+
+    const QAbstractButton* clicked = box.clickedButton();
+    for (const auto& spec : specs)
+        if (clicked && clicked == box.button(spec.button))
+            return spec.answer;
+    return specs.back().answer;
+}
+
+} // namespace platform
