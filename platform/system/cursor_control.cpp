@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -38,6 +39,35 @@ bool hasBarriers(Display* display)
 
 } // namespace
 
+// Barriers hold ordinary pointer motion, but a single large jump can pass
+// them on some X servers. Whenever the pointer is seen outside the rectangle
+// (a move over one of our windows, or leaving one), it is put back.
+class QtCursorControl::Guard final : public QObject {
+public:
+    explicit Guard(const ScreenRect& rect)
+        : rect_(rect)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint p = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            if (!rect_.contains(p.x(), p.y()))
+                QCursor::setPos(clampToRect(p, rect_));
+        } else if (event->type() == QEvent::Leave && watched->isWindowType()) {
+            const QPoint p = QCursor::pos();
+            if (!rect_.contains(p.x(), p.y()))
+                QCursor::setPos(clampToRect(p, rect_));
+        }
+        return false;
+    }
+
+private:
+    ScreenRect rect_;
+};
+
 struct QtCursorControl::Barriers {
     Display* display = nullptr;
     std::array<PointerBarrier, 4> ids{};
@@ -60,15 +90,22 @@ struct QtCursorControl::Barriers {
         const Window root = DefaultRootWindow(display);
         // Each barrier lets the pointer pass only inwards. A vertical barrier at
         // x stops a pointer moving right at x - 1, so the right edge, which is
-        // exclusive, sits on r.right; the same holds for the bottom edge.
-        ids[count++] = XFixesCreatePointerBarrier(display, root, r.left, r.top, r.left, r.bottom,
-                                                  BarrierPositiveX, 0, nullptr);
-        ids[count++] = XFixesCreatePointerBarrier(display, root, r.right, r.top, r.right, r.bottom,
-                                                  BarrierNegativeX, 0, nullptr);
-        ids[count++] = XFixesCreatePointerBarrier(display, root, r.left, r.top, r.right, r.top,
-                                                  BarrierPositiveY, 0, nullptr);
-        ids[count++] = XFixesCreatePointerBarrier(display, root, r.left, r.bottom, r.right, r.bottom,
-                                                  BarrierNegativeY, 0, nullptr);
+        // exclusive, sits on r.right; the same holds for the bottom edge. The
+        // barriers reach one pixel past the corners: a pointer sliding along
+        // one edge into a corner would slip past a barrier that merely ends
+        // there.
+        const int top = r.top - 1;
+        const int bottom = r.bottom + 1;
+        const int left = r.left - 1;
+        const int right = r.right + 1;
+        ids[count++] = XFixesCreatePointerBarrier(display, root, r.left, top, r.left, bottom, BarrierPositiveX, 0,
+                                                  nullptr);
+        ids[count++] = XFixesCreatePointerBarrier(display, root, r.right, top, r.right, bottom, BarrierNegativeX, 0,
+                                                  nullptr);
+        ids[count++] = XFixesCreatePointerBarrier(display, root, left, r.top, right, r.top, BarrierPositiveY, 0,
+                                                  nullptr);
+        ids[count++] = XFixesCreatePointerBarrier(display, root, left, r.bottom, right, r.bottom, BarrierNegativeY, 0,
+                                                  nullptr);
         XFlush(display);
     }
 };
@@ -105,6 +142,11 @@ void QtCursorControl::confine(const ScreenRect& rect)
     if (inside != now)
         QCursor::setPos(inside);
 
+    if (qApp) {
+        guard_ = std::make_unique<Guard>(rect);
+        qApp->installEventFilter(guard_.get());
+    }
+
     Display* display = x11Display();
     if (display && hasBarriers(display)) {
         barriers_ = std::make_unique<Barriers>();
@@ -115,6 +157,7 @@ void QtCursorControl::confine(const ScreenRect& rect)
 
 void QtCursorControl::release()
 {
+    guard_.reset();
     barriers_.reset();
     confined_.reset();
 }

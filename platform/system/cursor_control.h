@@ -36,7 +36,8 @@ public:
 };
 
 // QCursor for the position; on X11 the confinement is made of pointer barriers
-// on the rectangle's edges. Wayland forbids confining and moving the pointer,
+// on the rectangle's edges, backed by putting the pointer back whenever one
+// of the program's windows sees it outside. Wayland forbids confining and moving the pointer,
 // and the offscreen platform has no pointer to hold.
 class QtCursorControl final : public CursorControl {
 public:
@@ -50,7 +51,9 @@ public:
     void setShape(QWidget& widget, CursorShape shape) override;
 
 private:
+    class Guard;
     struct Barriers;
+    std::unique_ptr<Guard> guard_;
     std::unique_ptr<Barriers> barriers_;
     std::optional<ScreenRect> confined_;
 };

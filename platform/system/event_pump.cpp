@@ -17,8 +17,10 @@ constexpr std::int64_t kCountsPerMs = Clock::kCounterFrequency / 1000;
 // Below this much time left, the dispatcher's timers are too coarse to trust
 // (a precise 1 ms timer fires after about 1.1 ms): finish with short sleeps.
 constexpr std::int64_t kFinePhase = 2 * kCountsPerMs;
-// Length of one short sleep of the fine phase.
-constexpr std::int64_t kFineSleep = kCountsPerMs / 5;
+// A sleep overshoots by the kernel's timer slack (50 us by default): sleep
+// to this much before the deadline at once, then in short naps.
+constexpr std::int64_t kSleepMargin = kCountsPerMs * 3 / 20;
+constexpr std::int64_t kNap = kCountsPerMs / 50;
 } // namespace
 
 QtEventPump::QtEventPump(Clock& clock)
@@ -65,15 +67,16 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
             continue;
         }
 
-        // Fine phase: deliver what is pending, then sleep a fraction of a
-        // millisecond at most, never past the deadline.
+        // Fine phase: deliver what is pending, then sleep without giving the
+        // dispatcher a chance to oversleep.
         const bool delivered = dispatcher->processEvents(QEventLoop::AllEvents);
         const std::int64_t rest = deadline - clock_.counter();
         if (rest <= 0)
             return true;
         if (delivered)
             return false;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(rest, kFineSleep) * 100));
+        const std::int64_t nap = rest > 2 * kSleepMargin ? rest - kSleepMargin : std::min(rest, kNap);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(nap * 100));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/system/cursor_control.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,26 @@ TEST(CursorControl, ConfineMovesThePointerInAndHoldsItUntilReleased)
     cursor.release();
     cursor.setPosition({1000, 1000});
     EXPECT_EQ(cursor.position(), QPoint(1000, 1000));
+}
+
+// Should the pointer get past the confinement, the next move that one of the
+// program's widgets sees puts it back.
+TEST(CursorControl, PointerSeenOutsideIsPutBack)
+{
+    QtCursorControl cursor;
+    QWidget surface;
+    cursor.setPosition({120, 60});
+    cursor.confine({20, 10, 220, 110});
+
+    QMouseEvent escaped(QEvent::MouseMove, QPointF(5, 5), QPointF(500, 300), Qt::NoButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&surface, &escaped);
+    EXPECT_EQ(cursor.position(), QPoint(219, 109));
+
+    cursor.release();
+    cursor.setPosition({120, 60});
+    QCoreApplication::sendEvent(&surface, &escaped);
+    EXPECT_EQ(cursor.position(), QPoint(120, 60));
 }
 
 TEST(CursorControl, Shapes)
