@@ -40,28 +40,40 @@ std::vector<ButtonSpec> buttonsOf(MessageButtons buttons)
 
 } // namespace
 
-int QtDialogs::messageBox(const MessageBoxRequest& request)
+std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(toQtIcon(request.icon), request.title, request.text, QMessageBox::NoButton, request.parent);
+    auto box = std::make_unique<QMessageBox>(toQtIcon(request.icon), request.title, request.text,
+                                             QMessageBox::NoButton, request.parent);
     const auto specs = buttonsOf(request.buttons);
     QPushButton* defaultButton = nullptr;
     for (const auto& spec : specs) {
-        QPushButton* b = box.addButton(spec.button);
+        QPushButton* b = box->addButton(spec.button);
         if (spec.answer == request.defaultAnswer || (!defaultButton && request.defaultAnswer == 0))
             defaultButton = b;
     }
     if (defaultButton)
-        box.setDefaultButton(defaultButton);
-    // The button Esc and the window's close button stand for: the last one
-    // (Cancel, No, or the only OK).
-    box.setEscapeButton(box.button(specs.back().button));
-    box.exec();
+        box->setDefaultButton(defaultButton);
+    // Esc and the window's close button stand for the last button: Cancel,
+    // No, or the only OK.
+    box->setEscapeButton(box->button(specs.back().button));
+    return box;
+}
 
+int answerOf(const QMessageBox& box, MessageButtons buttons)
+{
+    const auto specs = buttonsOf(buttons);
     const QAbstractButton* clicked = box.clickedButton();
     for (const auto& spec : specs)
         if (clicked && clicked == box.button(spec.button))
             return spec.answer;
     return specs.back().answer;
+}
+
+int QtDialogs::messageBox(const MessageBoxRequest& request)
+{
+    const auto box = buildMessageBox(request);
+    box->exec();
+    return answerOf(*box, request.buttons);
 }
 
 } // namespace platform

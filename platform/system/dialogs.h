@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -38,5 +41,9 @@ class QtDialogs final : public Dialogs {
 public:
     int messageBox(const MessageBoxRequest& request) override;
 };
+
+// The parts of QtDialogs::messageBox around its modal loop.
+std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request);
+int answerOf(const QMessageBox& box, MessageButtons buttons);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/system/keys.h"
 
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 namespace platform {
 
@@ -122,6 +123,11 @@ VirtualKey toVirtualKey(const QKeyEvent& event)
         | (mods.testFlag(Qt::AltModifier) ? AltKey : 0);
     key.autoRepeat = event.isAutoRepeat();
     return key;
+}
+
+WheelTurn toWheelTurn(const QWheelEvent& event)
+{
+    return {event.angleDelta().y(), event.modifiers().testFlag(Qt::ControlModifier) ? 1 : 0};
 }
 
 } // namespace platform

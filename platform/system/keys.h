@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class QKeyEvent;
+class QWheelEvent;
 
 namespace platform {
 
@@ -33,5 +34,15 @@ VirtualKey toVirtualKey(const QKeyEvent& event);
 // other key names (tools, launch, microphone and touchpad keys, or none); their
 // X key codes 191 to 202 identify them whatever the keymap says.
 int virtualKeyCode(int qtKey, std::uint32_t nativeScanCode, bool keypad);
+
+// A turn of the mouse wheel: 120 per notch, positive when turned away from
+// the user (fractions of a notch from fine-grained wheels and touchpads);
+// flag is 1 while Ctrl is held, for coarse steps, else 0.
+struct WheelTurn {
+    int amount = 0;
+    int flag = 0;
+};
+
+WheelTurn toWheelTurn(const QWheelEvent& event);
 
 } // namespace platform

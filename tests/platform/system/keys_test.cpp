@@ -1,6 +1,7 @@
 #include "platform/system/keys.h"
 
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using platform::toVirtualKey;
@@ -98,4 +99,18 @@ TEST(Keys, ShiftMaskAndAutoRepeat)
 
     EXPECT_FALSE(press(Qt::Key_F13, 191).autoRepeat);
     EXPECT_TRUE(press(Qt::Key_F13, 191, Qt::NoModifier, true).autoRepeat);
+}
+
+TEST(Wheel, TurnAmountAndFlag)
+{
+    auto turn = [](QPoint angle, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        return platform::toWheelTurn(e);
+    };
+    EXPECT_EQ(turn({0, 120}).amount, 120);
+    EXPECT_EQ(turn({0, -240}).amount, -240);
+    EXPECT_EQ(turn({0, 15}).amount, 15);
+    EXPECT_EQ(turn({0, 120}).flag, 0);
+    EXPECT_EQ(turn({0, 120}, Qt::ControlModifier).flag, 1);
+    EXPECT_EQ(turn({120, 0}).amount, 0); // sideways
 }
