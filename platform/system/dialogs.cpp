@@ -21,12 +21,12 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-struct ButtonSpec {
+struct ButtonChoice {
     QMessageBox::StandardButton button;
     int answer;
 };
 
-std::vector<ButtonSpec> buttonsOf(MessageButtons buttons)
+std::vector<ButtonChoice> buttonsOf(MessageButtons buttons)
 {
     switch (buttons) {
     case MessageButtons::Ok: return {{QMessageBox::Ok, AnswerOk}};
@@ -44,29 +44,29 @@ std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request)
 {
     auto box = std::make_unique<QMessageBox>(toQtIcon(request.icon), request.title, request.text,
                                              QMessageBox::NoButton, request.parent);
-    const auto specs = buttonsOf(request.buttons);
+    const auto choices = buttonsOf(request.buttons);
     QPushButton* defaultButton = nullptr;
-    for (const auto& spec : specs) {
-        QPushButton* b = box->addButton(spec.button);
-        if (spec.answer == request.defaultAnswer || (!defaultButton && request.defaultAnswer == 0))
+    for (const auto& choice : choices) {
+        QPushButton* b = box->addButton(choice.button);
+        if (choice.answer == request.defaultAnswer || (!defaultButton && request.defaultAnswer == 0))
             defaultButton = b;
     }
     if (defaultButton)
         box->setDefaultButton(defaultButton);
     // Esc and the window's close button stand for the last button: Cancel,
     // No, or the only OK.
-    box->setEscapeButton(box->button(specs.back().button));
+    box->setEscapeButton(box->button(choices.back().button));
     return box;
 }
 
 int answerOf(const QMessageBox& box, MessageButtons buttons)
 {
-    const auto specs = buttonsOf(buttons);
+    const auto choices = buttonsOf(buttons);
     const QAbstractButton* clicked = box.clickedButton();
-    for (const auto& spec : specs)
-        if (clicked && clicked == box.button(spec.button))
-            return spec.answer;
-    return specs.back().answer;
+    for (const auto& choice : choices)
+        if (clicked && clicked == box.button(choice.button))
+            return choice.answer;
+    return choices.back().answer;
 }
 
 int QtDialogs::messageBox(const MessageBoxRequest& request)

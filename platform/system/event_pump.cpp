@@ -21,6 +21,8 @@ constexpr std::int64_t kFinePhase = 2 * kCountsPerMs;
 // to this much before the deadline at once, then in short naps.
 constexpr std::int64_t kSleepMargin = kCountsPerMs * 3 / 20;
 constexpr std::int64_t kNap = kCountsPerMs / 50;
+// Far deadlines are approached in steps of at most this.
+constexpr std::int64_t kLongestSleepMs = 60'000;
 } // namespace
 
 QtEventPump::QtEventPump(Clock& clock)
@@ -58,7 +60,8 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
             // Sleep in the dispatcher until an event arrives or our timer
             // fires shortly before the fine phase has to begin.
             woken_ = false;
-            wakeTimer_->start(static_cast<int>((left - kFinePhase) / kCountsPerMs) + 1);
+            const std::int64_t ms = std::min<std::int64_t>((left - kFinePhase) / kCountsPerMs + 1, kLongestSleepMs);
+            wakeTimer_->start(static_cast<int>(ms));
             dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             const bool ownTimer = woken_;
             wakeTimer_->stop();

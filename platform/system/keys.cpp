@@ -74,7 +74,7 @@ int virtualKeyCode(int qtKey, std::uint32_t nativeScanCode, bool keypad)
     case Qt::Key_Delete: return vk::Delete;
     case Qt::Key_NumLock: return vk::NumLock;
     case Qt::Key_ScrollLock: return vk::Scroll;
-    case Qt::Key_Meta: return 91; // left Windows key
+    case Qt::Key_Meta: return 91; // left logo key
     case Qt::Key_Menu: return 93; // application key
     // Punctuation keys by their place on a US keyboard, shifted or not.
     case Qt::Key_Semicolon:
