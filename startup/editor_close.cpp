@@ -9,6 +9,10 @@ CloseOutcome closeEditor(AppState& state, EditorCloseActions& actions)
     if (!actions.editorTextEmpty() && state.editor.ScriptDirty == 1) {
         dialog.DialogDone = 0;
         actions.askSaveQuestion();
+        // A question that ended without a Yes or No is a Cancel: closing must
+        // never drop unsaved text because no answer came back.
+        if (dialog.MessageAnswer != answer::Yes && dialog.MessageAnswer != answer::No)
+            dialog.MessageAnswer = answer::Cancel;
     }
     if (dialog.MessageAnswer == answer::Cancel)
         return CloseOutcome::KeepOpen;
