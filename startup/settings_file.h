@@ -4,9 +4,9 @@
 // keys and no header. Numbers are written with a blank or "-" before and a
 // blank after (" 12 ", " .5 "), texts as they stand, every line ends in CR LF.
 //
-// Unlike the format's first readers, we take every value from its own whole
-// line: a comma or a leading quote in a folder or font name stays part of the
-// value instead of shifting every later value by a line.
+// Every value is taken from its own whole line: a comma or a leading quote in
+// a folder or font name stays part of the value and shifts no later value.
+// Files are UTF-8; a line break inside a text value is dropped on writing.
 
 #include "startup/shared_state.h"
 
