@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace startup;
+using namespace orvello;
 using platform::ScreenRect;
 
 namespace {
 
-Rect32 displayN(fakes::FakeScreens& screens, int n, const CommandLineRects& cmd = {})
+DisplayRect displayN(fakes::FakeScreens& screens, int n, const CommandLineRects& cmd = {})
 {
-    Rect32 r{};
+    DisplayRect r{};
     GetMonitorRect(std::int16_t(n), cmd, screens, r);
     return r;
 }
@@ -28,7 +28,7 @@ TEST(MonitorGeometry, DisplayNIsTheNthMonitorMetByTheProbe)
         const char* name;
         std::vector<ScreenRect> monitors;
         int primary;
-        Rect32 display1, display2, display3;
+        DisplayRect display1, display2, display3;
     };
     const Case cases[] = {
         {"second monitor left of the primary",
@@ -63,21 +63,21 @@ TEST(MonitorGeometry, MissingDisplayLeavesTheRectangleAndCommandLineOverrides)
 {
     fakes::FakeScreens screens;
     screens.setMonitors({{0, 0, 1920, 1080}});
-    Rect32 r{7, 7, 7, 7};
+    DisplayRect r{7, 7, 7, 7};
     GetMonitorRect(2, {}, screens, r);
-    EXPECT_EQ(r, (Rect32{7, 7, 7, 7}));
+    EXPECT_EQ(r, (DisplayRect{7, 7, 7, 7}));
     GetMonitorRect(0, {}, screens, r);
-    EXPECT_EQ(r, (Rect32{7, 7, 7, 7}));
+    EXPECT_EQ(r, (DisplayRect{7, 7, 7, 7}));
 
     const CommandLineRects cmd = parseCommandLineRects("0000 0000 1280 1024 1280 0000 1024 0768");
     const int before = screens.enumerations;
-    EXPECT_EQ(displayN(screens, 1, cmd), (Rect32{0, 0, 1280, 1024}));
-    EXPECT_EQ(displayN(screens, 2, cmd), (Rect32{1280, 0, 1024, 768}));
-    EXPECT_EQ(displayN(screens, 3, cmd), (Rect32{1280, 0, 1024, 768}));
+    EXPECT_EQ(displayN(screens, 1, cmd), (DisplayRect{0, 0, 1280, 1024}));
+    EXPECT_EQ(displayN(screens, 2, cmd), (DisplayRect{1280, 0, 1024, 768}));
+    EXPECT_EQ(displayN(screens, 3, cmd), (DisplayRect{1280, 0, 1024, 768}));
     EXPECT_EQ(screens.enumerations, before) << "no enumeration with a command line";
 
     const CommandLineRects four = parseCommandLineRects("0000 0000 1280 1024");
-    EXPECT_EQ(displayN(screens, 2, four), (Rect32{0, 0, 0, 0}));
+    EXPECT_EQ(displayN(screens, 2, four), (DisplayRect{0, 0, 0, 0}));
 }
 
 TEST(MonitorGeometry, NoMonitorFunctionsGiveOneScreenSizedMonitor)
@@ -90,7 +90,7 @@ TEST(MonitorGeometry, NoMonitorFunctionsGiveOneScreenSizedMonitor)
     ASSERT_EQ(probe.Monitors().size(), 1u);
     EXPECT_EQ(probe.Keys()[0], "0");
     EXPECT_EQ(probe.DesktopWidth(), 1366);
-    EXPECT_EQ(displayN(screens, 1), (Rect32{0, 0, 1366, 768}));
+    EXPECT_EQ(displayN(screens, 1), (DisplayRect{0, 0, 1366, 768}));
 }
 
 TEST(ScreenMetrics, ColourDepthDecidesHighColourAndScalesFollowTheScreen)
