@@ -53,7 +53,9 @@ std::vector<QString> scriptFontNames(const std::string& rtf)
         if (semicolon == std::string::npos)
             break;
         names.push_back(QString::fromLatin1(rtf.data() + i, qsizetype(semicolon - i)));
-        i = rtf.find("\\f" + std::to_string(names.size()), i);
+        std::string next = "\\f";
+        next += std::to_string(names.size());
+        i = rtf.find(next, i);
     }
     return names;
 }

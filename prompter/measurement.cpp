@@ -23,7 +23,7 @@ TextHeightFunction surfaceTextHeight(int dpi)
     };
 }
 
-QString processingLabel(int lineCount, QChar groupSeparator)
+QString processingLabel(int lineCount, const QString& groupSeparator)
 {
     // Digits grouped by three; a count of 0 shows no digits at all.
     QString digits = lineCount > 0 ? QString::number(lineCount) : QString();

@@ -72,7 +72,7 @@ struct MeasureInput {
     double magnification = 1;   // of the run's fonts
     int lineSpacingIndex = 26;
     double displayHeight = 0;   // the target's display surface height (timed targets)
-    QChar groupSeparator = QLatin1Char(',');
+    QString groupSeparator = QStringLiteral(",");  // the locale's, for the label
 };
 
 struct LineTableRow {
@@ -113,7 +113,7 @@ struct ProcessingTables {
 
 // The processing window's label: "Processing", the line count grouped by
 // thousands followed by " Line", and "Script.", on three lines.
-QString processingLabel(int lineCount, QChar groupSeparator = QLatin1Char(','));
+QString processingLabel(int lineCount, const QString& groupSeparator = QStringLiteral(","));
 
 // Builds the line table, row map and bookmark list of a run. Line heights are
 // the distances between the first characters of consecutive lines times the

@@ -55,7 +55,7 @@ TEST(ProcessingLabel, GroupsTheLineCount)
     EXPECT_EQ(processingLabel(1), "Processing\r\n1 Line\r\nScript.");
     EXPECT_EQ(processingLabel(12345), "Processing\r\n12,345 Line\r\nScript.");
     EXPECT_EQ(processingLabel(999), "Processing\r\n999 Line\r\nScript.");
-    EXPECT_EQ(processingLabel(32765, QLatin1Char('.')), "Processing\r\n32.765 Line\r\nScript.");
+    EXPECT_EQ(processingLabel(32765, QStringLiteral(".")), "Processing\r\n32.765 Line\r\nScript.");
 }
 
 TEST(MeasureScript, OneLineScript)
