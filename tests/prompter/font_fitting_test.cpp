@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <map>
 
 using namespace prompter;
@@ -140,4 +143,24 @@ TEST(SurfaceTextWidth, FitsARealFontWithinTheTarget)
     const double target = w27 * factor - 12;
     EXPECT_LT(width("Arial", size), target);
     EXPECT_GE(width("Arial", size + 1), target);
+}
+
+TEST(FitScript, SurvivesRichTextFromOtherPrograms)
+{
+    // The shared corpus sits beside the project (or beside the worktrees).
+    QDir corpus(QStringLiteral(ORVELLO_SHARED_DIR "/corpus/rtf"));
+    if (!corpus.exists())
+        corpus.setPath(QStringLiteral(ORVELLO_SOURCE_DIR "/../../shared/corpus/rtf"));
+    const QStringList files = corpus.entryList({QStringLiteral("*.rtf")}, QDir::Files);
+    if (files.isEmpty())
+        GTEST_SKIP() << "no RTF corpus";
+    for (const QString& name : files) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const std::string rtf(bytes.constData(), std::size_t(bytes.size()));
+        const FontFit fit = fitScript(rtf, [](const QString&, int size) { return 10 * size; }, 3.0, "Arial");
+        EXPECT_EQ(fit.smallestSize, 79) << name.toStdString();
+        EXPECT_EQ(fit.fittedSizes.size(), std::max<std::size_t>(1, fit.fontNames.size())) << name.toStdString();
+    }
 }
