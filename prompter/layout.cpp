@@ -33,6 +33,21 @@ TextAreaStyle mirroredTextArea()
     return s;
 }
 
+TextAreaStyle timedMirroredTextArea()
+{
+    TextAreaStyle s = mirroredTextArea();
+    s.cueStripWidth = 40;
+    return s;
+}
+
+int timedStripLeft(int screenWidth)
+{
+    int x0 = int(nearestInt((screenWidth - 540) / 2.0));
+    if (screenWidth - 70 <= x0 + 540)
+        x0 = 30;
+    return x0;
+}
+
 int textMargin(const LayoutInput& in)
 {
     const double cue = CueStripDesignTwips / in.twipsPerPixel;

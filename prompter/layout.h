@@ -20,6 +20,8 @@ struct TextAreaStyle {
 TextAreaStyle normalTextArea();
 // The mirrored window: slider left, a 50-pixel cue strip right.
 TextAreaStyle mirroredTextArea();
+// The mirrored timed window: slider left, a 40-pixel cue strip right.
+TextAreaStyle timedMirroredTextArea();
 
 struct LayoutInput {
     int screenWidth = 0;        // primary screen, pixels
@@ -72,6 +74,10 @@ int textMargin(const LayoutInput& in);
 // The normal prompter window's control strip: a 640 x 480 frame at the
 // bottom centre of the screen, the Exit button at the screen's right edge.
 ControlStripLayout normalControlStrip(const LayoutInput& in);
+
+// Left edge of the timed windows' 540-pixel control strip: centred (ties to
+// even), or 30 when that leaves less than 70 pixels on the right.
+int timedStripLeft(int screenWidth);
 
 // The text area, slider, cue strip, line strip and speaker pictures.
 PrompterLayout prompterLayout(const LayoutInput& in, const TextAreaStyle& style = normalTextArea());

@@ -126,6 +126,23 @@ TEST(PrompterLayout, MirroredWindowHasSliderLeftAndCueStripRight)
     EXPECT_EQ(l.cueStrip.x() + l.cueStrip.width(), 1024 + 10 - l.textMargin);
 }
 
+TEST(PrompterLayout, MirroredTimedWindowHasANarrowerCueStrip)
+{
+    const PrompterLayout l = prompterLayout(screen(1024, 768), timedMirroredTextArea());
+    EXPECT_EQ(l.display, QRect(14, 0, 975, 732));
+    EXPECT_EQ(l.slider, QRect(-5, 0, 19, 732));
+    EXPECT_EQ(l.cueStrip, QRect(989, 0, 40, 732));
+}
+
+TEST(PrompterLayout, TimedControlStripLeft)
+{
+    EXPECT_EQ(timedStripLeft(640), 30); // 50 would end 70 short of the edge
+    EXPECT_EQ(timedStripLeft(800), 130);
+    EXPECT_EQ(timedStripLeft(1024), 242);
+    EXPECT_EQ(timedStripLeft(1025), 242); // 242.5 goes to the even neighbour
+    EXPECT_EQ(timedStripLeft(1027), 244); // 243.5 too
+}
+
 TEST(PrompterLayout, OtherResolutionsScaleFontsAndDesignWidths)
 {
     LayoutInput in = screen(1920, 1080);
