@@ -127,6 +127,11 @@ PrompterLayout prompterLayout(const LayoutInput& in, const TextAreaStyle& style)
     return l;
 }
 
+platform::Color clockCaptionColor(platform::Color scriptBackground)
+{
+    return scriptBackground == platform::colors::white ? platform::colors::black : platform::colors::white;
+}
+
 bool display2Missing(int displayMode, QSize display2)
 {
     return displayMode != 0 && display2.width() == 0 && display2.height() == 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/surface/color.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -85,7 +87,11 @@ PrompterLayout prompterLayout(const LayoutInput& in, const TextAreaStyle& style 
 // True when two displays are configured but display 2 was not found.
 bool display2Missing(int displayMode, QSize display2);
 
+// The clock captions are white, or black on a white script background.
+platform::Color clockCaptionColor(platform::Color scriptBackground);
+
 // Run values the set-up derives from settings.
+inline int scrollStepFor(bool turboScroll) { return turboScroll ? 2 : 1; }
 int sliderLargeChange(int lineCount);        // nearest(lines / 20), at least 1
 int startSpeed(int scrollSpeed, bool fullRange); // a split-range reverse speed turns forward; 0..255
 float knobLeft(int scrollSpeed);              // normal window: 315 at speed 0, about 94 at 255

@@ -182,6 +182,16 @@ TEST(RunSetup, StartSpeedAndKnob)
     EXPECT_NEAR(mirroredKnobLeft(255), 244, 0.01);
 }
 
+TEST(RunSetup, CaptionColourAndScrollStep)
+{
+    using platform::Color;
+    EXPECT_EQ(clockCaptionColor(platform::colors::white), platform::colors::black);
+    EXPECT_EQ(clockCaptionColor(platform::colors::black), platform::colors::white);
+    EXPECT_EQ(clockCaptionColor(Color::fromRgb(0, 0, 128)), platform::colors::white);
+    EXPECT_EQ(scrollStepFor(true), 2);
+    EXPECT_EQ(scrollStepFor(false), 1);
+}
+
 TEST(RunSetup, StartLineAndCueArrow)
 {
     EXPECT_EQ(runStartLine(false, 40, 100), 0);
