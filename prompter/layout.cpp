@@ -1,5 +1,6 @@
 #include "prompter/layout.h"
 
+#include "prompter/font_fitting.h"
 #include "prompter/numeric.h"
 
 #include <algorithm>
@@ -48,10 +49,20 @@ int timedStripLeft(int screenWidth)
     return x0;
 }
 
+double designCueStripWidth(double twipsPerPixel) { return CueStripDesignTwips / twipsPerPixel; }
+
+double designSliderWidth(double twipsPerPixel) { return SliderDesignTwips / twipsPerPixel; }
+
+double screenFitFactor(const LayoutInput& in)
+{
+    return fitFactor(in.screenWidth, designCueStripWidth(in.twipsPerPixel), designSliderWidth(in.twipsPerPixel),
+                     in.screenWidth / 640.0);
+}
+
 int textMargin(const LayoutInput& in)
 {
-    const double cue = CueStripDesignTwips / in.twipsPerPixel;
-    const double slider = SliderDesignTwips / in.twipsPerPixel;
+    const double cue = designCueStripWidth(in.twipsPerPixel);
+    const double slider = designSliderWidth(in.twipsPerPixel);
     return clampToInt16(floorInt((in.screenWidth - cue - slider - (in.editorWidth - 28)) / 2));
 }
 

@@ -69,6 +69,15 @@ struct PrompterLayout {
     SpeakerLayout speaker;
 };
 
+// Widths of the cue strip and the line slider before the set-up places them
+// (their design widths, 600 and 255 twips, in pixels): 40 and 17 at 15 twips
+// per pixel. Text margin and font fitting both reckon with these.
+double designCueStripWidth(double twipsPerPixel);
+double designSliderWidth(double twipsPerPixel);
+
+// The font-fitting factor for this screen (scaleX = screen width / 640).
+double screenFitFactor(const LayoutInput& in);
+
 // TextMargin: half of what the screen leaves beside the editor's column, so
 // that the magnified text wraps as the editor's does; 16-bit.
 int textMargin(const LayoutInput& in);

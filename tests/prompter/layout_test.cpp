@@ -148,6 +148,8 @@ TEST(PrompterLayout, OtherResolutionsScaleFontsAndDesignWidths)
     LayoutInput in = screen(1920, 1080);
     in.twipsPerPixel = 12; // 120 DPI: cue strip 50 px, slider 21.25 px
     EXPECT_EQ(textMargin(in), -4); // Int((1920 - 50 - 21.25 - 1856) / 2)
+    EXPECT_NEAR(screenFitFactor(in), (1920 - 50 - 21.25) / (300 + 20 / 3.0), 1e-4);
+    EXPECT_NEAR(screenFitFactor(screen(1024, 768)), 967 / (300 + 20 / 1.6), 1e-4);
     const ControlStripLayout c = normalControlStrip(in);
     EXPECT_DOUBLE_EQ(c.clockPointSize, 9.6);
     EXPECT_DOUBLE_EQ(c.captionPointSize, 6.4);
