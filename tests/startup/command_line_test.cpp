@@ -1,0 +1,35 @@
+#include "startup/command_line.h"
+
+#include <gtest/gtest.h>
+
+using orvello::parseCommandLineRects;
+using orvello::CommandLineRect;
+
+TEST(CommandLineRects, Examples)
+{
+    struct Case {
+        const char* text;
+        CommandLineRect display1, display2;
+        int given;
+    };
+    const Case cases[] = {
+        {"0000 0000 1280 1024 1280 0000 1024 0768", {0, 0, 1280, 1024}, {1280, 0, 1024, 768}, 1},
+        // Trimmed first, then cut into fixed fields: "0 0 " "024 " "68".
+        {"  0 0 1024 768", {0, 24, 68, 0}, {0, 0, 0, 0}, 1},
+        {"   ", {}, {}, 0},
+        {"", {}, {}, 0},
+        {"1 2x 0000 abcd", {12, 0, 0, 0}, {}, 1},
+        {"12.5 13.5 -7.5 &H10", {12, 14, -8, 16}, {}, 1},
+        {"1e3  2D2  +5.  9999 -999", {1000, 200, 5, 9999}, {-999, 0, 0, 0}, 1},
+        // Separators are never read; characters after 39 are ignored.
+        {"0001x0002x0003x0004x0005x0006x0007x0008x9999", {1, 2, 3, 4}, {5, 6, 7, 8}, 1},
+        // Out of 16-bit range: the field stays 0.
+        {"9e99 &HFF", {0, 255, 0, 0}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseCommandLineRects(QString::fromLatin1(c.text));
+        EXPECT_EQ(r.CmdLineRect1, c.display1) << c.text;
+        EXPECT_EQ(r.CmdLineRect2, c.display2) << c.text;
+        EXPECT_EQ(r.CmdLineRectsGiven, c.given) << c.text;
+    }
+}
