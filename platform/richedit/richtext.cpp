@@ -371,8 +371,11 @@ auto RichText::readCharFormats(Read read) const -> std::optional<decltype(read(s
                 return std::nullopt;
         }
     }
-    if (!value) // only paragraph breaks selected
-        return read(c.charFormat());
+    if (!value) { // only paragraph breaks: a break has the format of the text before it
+        QTextCursor probe(doc_);
+        probe.setPosition(start);
+        return read(probe.charFormat());
+    }
     return value;
 }
 

@@ -394,10 +394,23 @@ TEST(RichTextFormats, ColourFontAndSizeReadValueOrMixed)
     EXPECT_EQ(t.selFontName(), std::nullopt);
     EXPECT_EQ(t.selFontSize(), std::nullopt);
 
+    // A paragraph break reads as the text before it.
+    t.setText(QStringLiteral("small\nBIG"));
+    t.select(0, 5);
+    ASSERT_TRUE(t.setSelFontSize(8));
+    t.select(6, 3);
+    ASSERT_TRUE(t.setSelFontSize(40));
+    t.select(5, 1);
+    EXPECT_EQ(t.selFontSize(), 8.0);
+    t.select(6, 0);
+    EXPECT_EQ(t.selFontSize(), 40.0) << "at a paragraph's start the caret takes its first character's format";
+    t.select(9, 0);
+    EXPECT_EQ(t.selFontSize(), 40.0);
+
+    t.select(6, 3);
     for (double bad : {0.0, -3.0}) {
-        t.select(6, 4);
         EXPECT_FALSE(t.setSelFontSize(bad));
-        EXPECT_EQ(t.selFontSize(), 10.5);
+        EXPECT_EQ(t.selFontSize(), 40.0);
     }
 }
 
