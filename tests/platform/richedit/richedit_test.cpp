@@ -386,3 +386,29 @@ TEST_F(RichEditTest, TypingAtTheBottomKeepsTheCaretInView)
     EXPECT_LT(y, viewportHeight());
     EXPECT_EQ(box->doc().lineFromChar(box->doc().selStart()), 54);
 }
+
+TEST_F(RichEditTest, CaretIsOneDevicePixelWideAtAnyZoom)
+{
+    box->doc().setDefaultColor(Color(0));
+    box->doc().setText(QStringLiteral("    "));
+    box->doc().setSelStart(2);
+    ASSERT_TRUE(box->setZoom(4, 1));
+    box->setFocus();
+    QImage img(box->size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    static_cast<QWidget*>(box.get())->render(&img);
+    std::vector<int> columns;
+    int height = 0;
+    for (int x = 0; x < viewportWidth(); ++x) {
+        int dark = 0;
+        for (int y = 0; y < viewportHeight(); ++y)
+            dark += qGray(img.pixel(x, y)) < 128;
+        if (dark > 0) {
+            columns.push_back(x);
+            height = dark;
+        }
+    }
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_NEAR(columns[0], box->posFromChar(2).x(), 1);
+    EXPECT_GT(height, 4 * 14) << "as tall as the zoomed line";
+}
