@@ -43,6 +43,7 @@ protected:
 constexpr double kTwipsPerPixel = 15.0;
 constexpr double kDocumentMargin = 1.0;
 constexpr double kTabStop = 48.0; // half an inch
+constexpr double kPageHeight = 8000000.0;
 
 QFont layoutFont(QFont f)
 {
@@ -90,6 +91,7 @@ RichText::RichText(Layout layout, QObject* parent) : QObject(parent), doc_(new Q
     f.setPointSizeF(12);
     doc_->setDefaultFont(layoutFont(f));
     cursor_ = QTextCursor(doc_);
+    setViewWidth(0);
     connect(doc_, &QTextDocument::contentsChange, this, &RichText::onContentsChange);
     connect(doc_, &QTextDocument::contentsChanged, this, [this] {
         if (!insideEdit())
@@ -677,9 +679,11 @@ void RichText::setViewWidth(int pixels)
     viewWidth_ = std::max(0, pixels);
     if (layout_ != Layout::DisplayLines)
         return;
-    const double w = layoutWidth();
-    if (w != doc_->textWidth()) {
-        doc_->setTextWidth(w);
+    // A finite page height: an unpaginated layout never finishes once a line
+    // lies below 8,388,607 pixels; a paginated one goes on to the next page.
+    const QSizeF page(layoutWidth(), kPageHeight);
+    if (page != doc_->pageSize()) {
+        doc_->setPageSize(page);
         dirtyBlock_ = 0;
         linesDirty_ = true;
     }

@@ -284,6 +284,21 @@ TEST(RichTextLines, LineAtYAndLineTop)
     EXPECT_EQ(t->lineAtY(1e6), t->lineCount() - 1);
 }
 
+TEST(RichTextLines, LayoutTallerThanQtsLimitFinishes)
+{
+    RichText t(RichText::Layout::DisplayLines);
+    t.setDefaultFont(QStringLiteral("Arial"), 1000);
+    t.setViewWidth(4000);
+    QString script;
+    for (int i = 0; i < 6000; ++i)
+        script += QStringLiteral("x\n");
+    t.setText(script);
+    EXPECT_EQ(t.lineCount(), 6001);
+    EXPECT_GT(t.documentHeight(), 8388607.0);
+    EXPECT_GT(t.posFromChar(t.length()).y(), 8388607);
+    EXPECT_EQ(t.lineFromChar(t.length() - 1), 5999);
+}
+
 TEST(RichTextLines, HiddenBoxIsNeverLaidOut)
 {
     RichText t; // Layout::None
