@@ -280,7 +280,8 @@ int RichEdit::firstVisibleLine() const
 {
     if (text_->lineCount() == 0)
         return 0;
-    return text_->lineAtY(verticalScrollBar()->value() / text_->zoom());
+    // The zoom the view shows, which lags the document's while a zoom is applied.
+    return text_->lineAtY(verticalScrollBar()->value() / transform().m22());
 }
 
 void RichEdit::lineScroll(int lines)

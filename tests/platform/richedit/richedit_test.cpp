@@ -142,6 +142,10 @@ TEST_F(RichEditTest, ClientPositionsFirstVisibleLineAndLineScroll)
 
     box->lineScroll(-4);
     EXPECT_EQ(box->firstVisibleLine(), 6);
+    ASSERT_TRUE(box->setZoom(3, 1));
+    EXPECT_EQ(box->firstVisibleLine(), 6) << "a zoom keeps the first visible line";
+    ASSERT_TRUE(box->setZoom(3, 2));
+    EXPECT_EQ(box->firstVisibleLine(), 6);
     box->lineScroll(-100);
     EXPECT_EQ(box->firstVisibleLine(), 0);
     box->lineScroll(1000);
