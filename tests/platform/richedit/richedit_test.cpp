@@ -416,3 +416,17 @@ TEST_F(RichEditTest, CaretIsOneDevicePixelWideAtAnyZoom)
     EXPECT_NEAR(columns[0], box->posFromChar(2).x(), 1);
     EXPECT_GT(height, 4 * 14) << "as tall as the zoomed line";
 }
+
+TEST_F(RichEditTest, FormatSetOnTheCaretAppliesToTypedText)
+{
+    box->doc().setText(QStringLiteral("abc"));
+    box->doc().setSelStart(3);
+    box->doc().setSelBold(true);
+    box->doc().setSelColor(Color::fromRgb(255, 0, 0));
+    QTest::keyClicks(box.get(), QStringLiteral("de"));
+    box->doc().select(3, 2);
+    EXPECT_EQ(box->doc().selBold(), true);
+    EXPECT_EQ(box->doc().selColor(), Color::fromRgb(255, 0, 0));
+    box->doc().select(0, 3);
+    EXPECT_EQ(box->doc().selBold(), false);
+}
