@@ -119,6 +119,7 @@ public:
         else
             b->setMask(region);
     }
+    void imageChanged() override { b->update(); }
     void showImageNow() override { b->repaint(); }
     void setPointer(int code, const PicturePtr& icon) override
     {

@@ -35,6 +35,9 @@ public:
     // Window services.
     virtual void setWindowEnabled(bool enabled) { (void)enabled; }
     virtual void setWindowRegion(const QRegion& region) { (void)region; }
+    // The control's image changed (after a paint): the window should show it.
+    virtual void imageChanged() {}
+    // Show the control's image on the screen now, not at the next update.
     virtual void showImageNow() {}
     virtual void setPointer(int code, const PicturePtr& icon) { (void)code, (void)icon; }
     virtual void moveFocus(bool backwards) { (void)backwards; }

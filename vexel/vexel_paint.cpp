@@ -126,6 +126,7 @@ void Vexel::PaintButton(int state, bool force)
     d->drawLook(state);
     if (hoverColours)
         ComputeSchemeColors();
+    d->host->imageChanged();
 }
 
 namespace {

@@ -145,40 +145,39 @@ void Vexel::Private::blitPicture(int x, int y, int w, int h, const PicturePtr& p
         }
     }
     const bool masking = useMaskColor;
-    const int sw = surface.width(), sh = surface.height();
-    for (int row = 0; row < h; ++row) {
-        const int dy = y + row;
-        if (dy < 0 || dy >= sh)
-            continue;
-        for (int col = 0; col < w; ++col) {
-            const int dx = x + col;
-            if (dx < 0 || dx >= sw)
-                continue;
-            // Outside a smaller source there is nothing to draw.
-            if (row >= source.height() || col >= source.width())
-                continue;
-            const Color p = Color::fromQRgb(source.pixel(col, row));
+    // Work on a copy of the destination block and write it back in one go.
+    QImage out(w, h, QImage::Format_RGB32);
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col)
+            out.setPixel(col, row, surface.pixel(x + col, y + row).toQRgb());
+    for (int row = 0; row < h && row < source.height(); ++row) {
+        const QRgb* src = reinterpret_cast<const QRgb*>(source.constScanLine(row));
+        QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(row));
+        // Outside a smaller source there is nothing to draw.
+        for (int col = 0; col < w && col < source.width(); ++col) {
+            const Color p = Color::fromQRgb(src[col]);
             if (masking && p == mask)
                 continue;
-            const Color b = surface.pixel(dx, dy);
-            Color out;
+            const Color b = Color::fromQRgb(dst[col]);
+            Color result;
             if (silhouette >= 0) {
                 if (darkOnly && p.red() + p.green() + p.blue() > 384)
                     continue;
-                out = Color(std::uint32_t(silhouette));
+                result = Color(std::uint32_t(silhouette));
             } else if (greyscale) {
                 const double sum = double(roundHalfEven(0.3 * p.red())) + 0.59 * p.green() + 0.11 * p.blue();
                 const int g = roundHalfEven(sum);
-                out = Color::fromRgb(g, g, g);
+                result = Color::fromRgb(g, g, g);
             } else if (fade) {
-                out = Color::fromRgb((2 * p.red() + b.red()) / 3, (2 * p.green() + b.green()) / 3,
-                                     (2 * p.blue() + b.blue()) / 3);
+                result = Color::fromRgb((2 * p.red() + b.red()) / 3, (2 * p.green() + b.green()) / 3,
+                                        (2 * p.blue() + b.blue()) / 3);
             } else {
-                out = p;
+                result = p;
             }
-            surface.setPixel(dx, dy, out);
+            dst[col] = result.toQRgb();
         }
     }
+    surface.drawImage(x, y, out);
 }
 
 void Vexel::Private::captureBackground()

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vexel_test {
 
@@ -74,5 +75,31 @@ public:
 };
 
 inline platform::Color rgb(int r, int g, int b) { return platform::Color::fromRgb(r, g, b); }
+
+} // namespace vexel_test
+
+namespace vexel_test {
+
+// A text service that records what is measured and drawn.
+struct FakeText : vexel::TextService {
+    struct Draw {
+        QRect rect;
+        QString caption;
+        platform::Color color;
+    };
+    QSize size{40, 13};
+    std::vector<int> widths;
+    std::vector<Draw> draws;
+
+    QSize measure(const platform::Surface&, const QString&, int width) override
+    {
+        widths.push_back(width);
+        return size;
+    }
+    void draw(platform::Surface&, const QRect& rect, const QString& caption, platform::Color color) override
+    {
+        draws.push_back({rect, caption, color});
+    }
+};
 
 } // namespace vexel_test
