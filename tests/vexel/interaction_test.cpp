@@ -2,7 +2,9 @@
 
 #include "vexel/vexel_button.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -248,4 +250,198 @@ TEST_F(WidgetFixture, WidgetForwardsMouseEventsAndAppliesTheMask)
     // The widget shows the control's image.
     const QImage shown = button->grab().toImage();
     EXPECT_EQ(platform::Color::fromQRgb(shown.pixel(40, 12)), button->control().surface().pixel(40, 12));
+}
+
+// ---- Sequences of the state table ---------------------------------------------------
+
+TEST_F(Shown, DragOutAndBackIn)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int paintState;
+        bool hovered;
+    };
+    const std::vector<Step> steps = {
+        {"move over", [&] { host.cursor = QPoint(10, 10); v.OnMouseMove(0, 0, 10, 10); }, 0, true},
+        {"press", [&] { v.OnMouseDown(1, 0, 10, 10); }, 2, true},
+        {"drag out", [&] { host.cursor.reset(); v.OnMouseMove(1, 0, 100, 10); }, 0, true},
+        {"tick outside", [&] { v.OverTimerTick(); }, 0, false},
+        {"drag back in", [&] { host.cursor = QPoint(10, 10); v.OnMouseMove(1, 0, 10, 10); }, 2, false},
+        {"release", [&] { v.OnMouseUp(1, 0, 10, 10); v.OnClick(); }, 0, false},
+        {"move without button", [&] { v.OnMouseMove(0, 0, 11, 10); }, 0, true},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(v.PaintState(), s.paintState) << s.what;
+        EXPECT_EQ(v.Hovered(), s.hovered) << s.what;
+    }
+    EXPECT_EQ(host.log, (QStringList{"MouseMove 0 0", "timer on", "MouseOver", "MouseDown 1 0 10 10",
+                                     "MouseMove 1 0", "timer off", "MouseOut", "MouseMove 1 0", "MouseUp 1 0",
+                                     "Click", "MouseMove 0 0", "timer on", "MouseOver"}));
+}
+
+TEST_F(Shown, ReleaseOutsideRaisesNoClick)
+{
+    host.cursor = QPoint(10, 10);
+    v.OnMouseMove(0, 0, 10, 10);
+    v.OnMouseDown(1, 0, 10, 10);
+    host.cursor.reset();
+    v.OnMouseMove(1, 0, 100, 10);
+    v.OnMouseUp(1, 0, 100, 10); // the window reports no click for a release outside
+    EXPECT_EQ(v.PaintState(), 0);
+    EXPECT_FALSE(host.log.contains("Click"));
+}
+
+TEST_F(Shown, ArrowKeysMoveTheFocusAndOtherKeysDoNothing)
+{
+    const struct {
+        short key;
+        const char* result;
+    } keys[] = {{37, "focus back"}, {38, "focus back"}, {39, "focus next"}, {40, "focus next"},
+                {33, nullptr},      {34, nullptr},      {35, nullptr},      {36, nullptr}};
+    for (const auto& k : keys) {
+        host.log.clear();
+        v.OnKeyDown(k.key, 0);
+        const QStringList expected = k.result ? QStringList{QStringLiteral("KeyDown %1 0").arg(k.key), k.result}
+                                              : QStringList{QStringLiteral("KeyDown %1 0").arg(k.key)};
+        EXPECT_EQ(host.log, expected) << k.key;
+    }
+}
+
+TEST_F(Shown, HiddenAndFlatButtonsPaintNothing)
+{
+    v.OnHide();
+    int paints = v.paintCount();
+    v.setCaption("Hidden");
+    v.OnMouseDown(1, 0, 1, 1);
+    EXPECT_EQ(v.paintCount(), paints);
+    v.OnShow();
+    EXPECT_EQ(v.paintCount(), paints + 1);
+    EXPECT_EQ(v.PaintedCaption(), "Hidden");
+
+    v.OnResize(80, 0);
+    paints = v.paintCount();
+    v.setCaption("Flat");
+    v.OnGotFocus();
+    EXPECT_EQ(v.paintCount(), paints);
+    v.OnResize(80, 24);
+    EXPECT_EQ(v.paintCount(), paints + 1);
+}
+
+TEST_F(Shown, AmbientChangeRepaintsAllButCustom)
+{
+    for (int scheme : {1, 2, 3, 4}) {
+        v.setColorScheme(scheme);
+        const int paints = v.paintCount();
+        v.OnAmbientChanged();
+        EXPECT_EQ(v.paintCount(), paints + (scheme == 2 ? 0 : 1)) << scheme;
+    }
+}
+
+TEST_F(Shown, FocusRepaintsInTheLastState)
+{
+    v.OnMouseDown(1, 0, 1, 1);
+    const int paints = v.paintCount();
+    v.OnGotFocus();
+    EXPECT_TRUE(v.HasFocus());
+    EXPECT_EQ(v.PaintState(), 2);
+    v.OnLostFocus();
+    EXPECT_FALSE(v.HasFocus());
+    EXPECT_EQ(v.paintCount(), paints + 2);
+}
+
+TEST_F(Shown, DisablingAHoveredButtonEndsTheHoverAtTheNextTick)
+{
+    host.cursor = QPoint(10, 10);
+    v.OnMouseMove(0, 0, 10, 10);
+    v.setEnabled(false);
+    EXPECT_TRUE(v.Hovered());
+    v.OverTimerTick();
+    EXPECT_FALSE(v.Hovered());
+    EXPECT_EQ(host.log.last(), "MouseOut");
+    EXPECT_FALSE(host.overTimerRunning);
+}
+
+TEST(InnerRect, InsetByLook)
+{
+    const struct {
+        int look;
+        QRect inner;
+    } cases[] = {{1, QRect(4, 4, 72, 16)},  {6, QRect(4, 4, 72, 16)},  {7, QRect(3, 3, 74, 18)},
+                 {11, QRect(3, 3, 74, 18)}, {13, QRect(3, 3, 74, 18)}, {14, QRect(6, 6, 70, 14)},
+                 {10, QRect(3, 3, 74, 18)}, {0, QRect(4, 4, 72, 16)},  {99, QRect(4, 4, 72, 16)}};
+    for (const auto& c : cases) {
+        Vexel v;
+        v.InitProperties();
+        v.setButtonType(c.look);
+        v.OnResize(80, 24);
+        EXPECT_EQ(v.InnerRect(), c.inner) << c.look;
+    }
+}
+
+TEST_F(WidgetFixture, HeldSpaceClicksOnceAndArrowsMoveTheFocus)
+{
+    QWidget window;
+    auto* first = new VexelButton(&window);
+    auto* second = new VexelButton(&window);
+    first->setGeometry(0, 0, 80, 24);
+    second->setGeometry(0, 30, 80, 24);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    int clicks = 0, downs = 0;
+    QObject::connect(first, &VexelButton::Click, [&] { ++clicks; });
+    QObject::connect(first, &VexelButton::KeyDown, [&](short& k, short&) { downs += k == 32; });
+    QTest::keyPress(first, Qt::Key_Space);
+    for (int i = 0; i < 3; ++i) {
+        // What a held key delivers: repeated presses and releases marked as repeats.
+        QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ", true);
+        QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+        QApplication::sendEvent(first, &repeatRelease);
+        QApplication::sendEvent(first, &repeatPress);
+    }
+    EXPECT_EQ(first->control().PaintState(), 2);
+    QTest::keyRelease(first, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(downs, 1);
+
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_TRUE(second->control().HasFocus());
+    QTest::keyClick(second, Qt::Key_Up);
+    EXPECT_TRUE(first->hasFocus());
+
+    // The access key clicks the button whose caption underlines it.
+    int secondClicks = 0;
+    QObject::connect(second, &VexelButton::Click, [&] { ++secondClicks; });
+    second->control().setCaption("&Go");
+    QTest::keyClick(first, Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(secondClicks, 1);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WidgetFixture, HoverFollowsTheCursorAndTheMask)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* button = new VexelButton(&window);
+    button->control().setButtonType(ButtonTypes::OvalFlat);
+    button->setGeometry(10, 10, 80, 24);
+    window.show();
+    EXPECT_EQ(button->overTimerInterval(), 3);
+    int overs = 0, outs = 0;
+    QObject::connect(button, &VexelButton::MouseOver, [&] { ++overs; });
+    QObject::connect(button, &VexelButton::MouseOut, [&] { ++outs; });
+
+    QCursor::setPos(button->mapToGlobal(QPoint(40, 12)));
+    QTest::mouseMove(button, QPoint(40, 12));
+    EXPECT_TRUE(button->control().Hovered());
+    EXPECT_EQ(overs, 1);
+
+    QCursor::setPos(button->mapToGlobal(QPoint(1, 1))); // a corner outside the oval
+    EXPECT_FALSE(button->control().IsCursorOver());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, 1000));
+    EXPECT_FALSE(button->control().Hovered());
 }
