@@ -63,7 +63,7 @@ Color Vexel::TranslateColor(OleColor colour)
         // A system colour reference; anything but a known index fails.
         if ((colour & 0x00FFFF00u) != 0 || !validSystemIndex(int(colour & 0xFF)))
             return platform::colors::black;
-        return SystemColor(int(colour & 0xFF));
+        return Vexel::SystemColor(int(colour & 0xFF));
     }
     default:
         return platform::colors::black;
@@ -101,14 +101,17 @@ Color Vexel::LightenColor(Color colour, int k)
     return Color::fromRgb(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
 }
 
-void Vexel::ComputeSchemeColors()
+void Vexel::ComputeSchemeColors() { d->computeScheme(d->scheme, d->backColor); }
+
+void Vexel::Private::computeScheme(SchemeColors& s, OleColor back) const
 {
-    SchemeColors& s = d->scheme;
-    switch (d->colorScheme) {
+    auto ShiftColor = [this](Color c, int amount, bool relative) { return q->ShiftColor(c, amount, relative); };
+    const auto& host = this->host;
+    switch (colorScheme) {
     case ColorTypes::Custom:
-        s.FaceColor = TranslateColor(d->backColor);
-        s.CaptionColor = TranslateColor(d->foreColor);
-        s.CaptionOverColor = TranslateColor(d->foreOver);
+        s.FaceColor = Vexel::TranslateColor(back);
+        s.CaptionColor = Vexel::TranslateColor(foreColor);
+        s.CaptionOverColor = Vexel::TranslateColor(foreOver);
         s.ShadowColor = ShiftColor(s.FaceColor, -64, false);
         s.LightColor = ShiftColor(s.FaceColor, 31, false);
         s.HighlightColor = ShiftColor(s.FaceColor, 47, false);
@@ -128,30 +131,30 @@ void Vexel::ComputeSchemeColors()
         s.SelectionLightColor = Color::fromRgb(173, 173, 209);
         break;
     case ColorTypes::UseContainer:
-        s.FaceColor = d->host->containerBackColor();
-        s.CaptionColor = d->host->containerTextColor();
+        s.FaceColor = host->containerBackColor();
+        s.CaptionColor = host->containerTextColor();
         s.CaptionOverColor = s.CaptionColor;
         s.ShadowColor = ShiftColor(s.FaceColor, -64, false);
         s.LightColor = ShiftColor(s.FaceColor, 31, false);
         s.HighlightColor = ShiftColor(s.FaceColor, 47, false);
         s.DarkShadowColor = ShiftColor(s.FaceColor, -192, false);
-        s.SelectionColor = SystemColor(COLOR_HIGHLIGHT);
-        s.SelectionLightColor = LightenColor(s.SelectionColor, 176);
+        s.SelectionColor = Vexel::SystemColor(COLOR_HIGHLIGHT);
+        s.SelectionLightColor = Vexel::LightenColor(s.SelectionColor, 176);
         break;
     default:
-        s.FaceColor = SystemColor(COLOR_BTNFACE);
-        s.CaptionColor = SystemColor(COLOR_BTNTEXT);
+        s.FaceColor = Vexel::SystemColor(COLOR_BTNFACE);
+        s.CaptionColor = Vexel::SystemColor(COLOR_BTNTEXT);
         s.CaptionOverColor = s.CaptionColor;
-        s.ShadowColor = SystemColor(COLOR_BTNSHADOW);
-        s.LightColor = SystemColor(COLOR_3DLIGHT);
-        s.HighlightColor = SystemColor(COLOR_BTNHIGHLIGHT);
-        s.DarkShadowColor = SystemColor(COLOR_3DDKSHADOW);
-        s.SelectionColor = SystemColor(COLOR_HIGHLIGHT);
-        s.SelectionLightColor = LightenColor(s.SelectionColor, 176);
+        s.ShadowColor = Vexel::SystemColor(COLOR_BTNSHADOW);
+        s.LightColor = Vexel::SystemColor(COLOR_3DLIGHT);
+        s.HighlightColor = Vexel::SystemColor(COLOR_BTNHIGHLIGHT);
+        s.DarkShadowColor = Vexel::SystemColor(COLOR_3DDKSHADOW);
+        s.SelectionColor = Vexel::SystemColor(COLOR_HIGHLIGHT);
+        s.SelectionLightColor = Vexel::LightenColor(s.SelectionColor, 176);
         break;
     }
-    s.MaskColorRgb = TranslateColor(d->maskColor);
-    s.ShadeBaseColor = ShiftColor(s.FaceColor, 48, d->buttonType == ButtonTypes::WindowsXP);
+    s.MaskColorRgb = Vexel::TranslateColor(maskColor);
+    s.ShadeBaseColor = ShiftColor(s.FaceColor, 48, buttonType == ButtonTypes::WindowsXP);
 }
 
 } // namespace vexel

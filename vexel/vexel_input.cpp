@@ -30,6 +30,8 @@ void Vexel::OnResize(int width, int height)
 
 void Vexel::Private::resizeHandling()
 {
+    if (capturingBackground)
+        return;
     // The client size is the one the host last reported.
     const int w = clientWidth;
     const int h = clientHeight;

@@ -71,6 +71,7 @@ struct VEXEL_HIDDEN Vexel::Private {
     int dpi = 96;
     QImage background; // the container's pixels for the "Transparent" look
     bool overTimerRunning = false;
+    bool capturingBackground = false;
 
     platform::Surface surface;
     std::shared_ptr<TextService> text = defaultTextService();
@@ -81,6 +82,8 @@ struct VEXEL_HIDDEN Vexel::Private {
     void repaintLast() { q->PaintButton(paintState, true); }
     void repaintUp() { q->PaintButton(0, true); }
     void applyFont() { surface.setFont(*font); }
+    // The scheme colour set for a face colour property.
+    void computeScheme(SchemeColors& s, OleColor back) const;
     void setAccessKeyFromCaption();
     // Lays the caption out with the surface's current font.
     void layoutCaption();

@@ -113,15 +113,11 @@ void Vexel::PaintButton(int state, bool force)
     d->surface.clear();
     d->applyFont();
 
-    // Hover colours of the Custom scheme come from BackOver; the stored
-    // BackColor is never touched.
+    // Hover colours of the Custom scheme come from BackOver, computed into
+    // their own set; the stored BackColor is never touched.
     const bool hoverColours = d->hovered && d->colorScheme == ColorTypes::Custom;
-    if (hoverColours) {
-        const OleColor saved = d->backColor;
-        d->backColor = d->backOver;
-        ComputeSchemeColors();
-        d->backColor = saved;
-    }
+    if (hoverColours)
+        d->computeScheme(d->scheme, d->backOver);
     d->fill(0, 0, d->clientWidth, d->clientHeight, d->scheme.FaceColor);
     d->drawLook(state);
     if (hoverColours)

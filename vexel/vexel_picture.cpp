@@ -184,7 +184,11 @@ void Vexel::Private::captureBackground()
 {
     // The container draws itself without its child controls into an image of
     // the control's size; no events are processed meanwhile.
+    // Rendering the container may deliver pending resize events to this
+    // control; they must not start another capture.
+    capturingBackground = true;
     background = host->containerBackground(QSize(clientWidth, clientHeight));
+    capturingBackground = false;
 }
 
 } // namespace vexel
