@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyleHints>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace vexel {
@@ -263,9 +265,27 @@ void VexelButton::focusOutEvent(QFocusEvent*)
 // after each call into the control, nothing of this object is touched unless
 // it still exists.
 
+// The window system delivers the second press of a double click both as a
+// press and as a double click; the control wants the double click in place of
+// the press. The press is recognised as Qt recognises double clicks.
+bool VexelButton::isSecondPress(const QMouseEvent* e)
+{
+    const QPoint global = e->globalPosition().toPoint();
+    const bool second = lastPress_.button == e->button() && !lastPress_.wasSecond
+                        && e->timestamp() - lastPress_.time < ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+                        && (global - lastPress_.global).manhattanLength()
+                               <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    lastPress_ = {e->button(), e->timestamp(), global, second};
+    return second;
+}
+
 void VexelButton::mousePressEvent(QMouseEvent* e)
 {
-    doubleClicked_ = false;
+    doubleClicked_ = isSecondPress(e);
+    if (doubleClicked_) {
+        control_->OnDblClick();
+        return;
+    }
     const QPointF p = e->position();
     control_->OnMouseDown(buttonCode(e->button()), shiftCode(e->modifiers()), float(p.x()), float(p.y()));
 }
@@ -273,6 +293,8 @@ void VexelButton::mousePressEvent(QMouseEvent* e)
 void VexelButton::mouseDoubleClickEvent(QMouseEvent* e)
 {
     (void)e;
+    if (doubleClicked_)
+        return; // handled with its press
     doubleClicked_ = true;
     control_->OnDblClick();
 }

@@ -60,6 +60,8 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    VEXEL_HIDDEN bool isSecondPress(const QMouseEvent* e);
+
     class Host;
     friend class Host;
 
@@ -69,6 +71,12 @@ private:
     int shortcutId_ = 0;
     bool displayAsDefault_ = false;
     bool doubleClicked_ = false;
+    struct Press {
+        Qt::MouseButton button = Qt::NoButton;
+        ulong time = 0;
+        QPoint global;
+        bool wasSecond = false;
+    } lastPress_;
 };
 
 } // namespace vexel

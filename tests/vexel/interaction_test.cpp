@@ -445,3 +445,37 @@ TEST_F(WidgetFixture, HoverFollowsTheCursorAndTheMask)
     EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, 1000));
     EXPECT_FALSE(button->control().Hovered());
 }
+
+TEST_F(WidgetFixture, DoubleClickRaisesOneMouseDownForTheSecondPress)
+{
+    QWidget window;
+    auto* button = new VexelButton(&window);
+    button->setGeometry(0, 0, 80, 24);
+    window.show();
+    QStringList events;
+    QObject::connect(button, &VexelButton::MouseDown, [&](short& b, short&, float& x, float& y) {
+        events << QStringLiteral("down %1 %2 %3").arg(b).arg(x).arg(y);
+    });
+    QObject::connect(button, &VexelButton::MouseUp, [&](short&, short&, float&, float&) { events << "up"; });
+    QObject::connect(button, &VexelButton::Click, [&] { events << "click"; });
+    auto send = [&](QEvent::Type type, ulong time) {
+        const QPointF at(30, 10);
+        QMouseEvent e(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        e.setTimestamp(time);
+        QApplication::sendEvent(button, &e);
+    };
+    // As the window system delivers it: the second press comes as a press and a double click.
+    send(QEvent::MouseButtonPress, 10000);
+    send(QEvent::MouseButtonRelease, 10050);
+    send(QEvent::MouseButtonPress, 10100);
+    send(QEvent::MouseButtonDblClick, 10100);
+    send(QEvent::MouseButtonRelease, 10150);
+    EXPECT_EQ(events, (QStringList{"down 1 30 10", "up", "click", "down 1 0 0", "up"}));
+
+    // A third press soon after is a new first press.
+    events.clear();
+    send(QEvent::MouseButtonPress, 10200);
+    send(QEvent::MouseButtonRelease, 10250);
+    EXPECT_EQ(events, (QStringList{"down 1 30 10", "up", "click"}));
+}
