@@ -195,6 +195,7 @@ VexelButton::VexelButton(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    control_->setDpi(logicalDpiY());
     control_->InitProperties();
 }
 

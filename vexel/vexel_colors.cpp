@@ -106,7 +106,6 @@ void Vexel::ComputeSchemeColors() { d->computeScheme(d->scheme, d->backColor); }
 void Vexel::Private::computeScheme(SchemeColors& s, OleColor back) const
 {
     auto ShiftColor = [this](Color c, int amount, bool relative) { return q->ShiftColor(c, amount, relative); };
-    const auto& host = this->host;
     switch (colorScheme) {
     case ColorTypes::Custom:
         s.FaceColor = Vexel::TranslateColor(back);

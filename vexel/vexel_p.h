@@ -66,7 +66,6 @@ struct VEXEL_HIDDEN Vexel::Private {
     int pictureHeight = 0;
     int pictureLeft = 0;
     int pictureTop = 0;
-    bool doubleClickRelease = false;
     int paintCount = 0;
     int dpi = 96;
     QImage background; // the container's pixels for the "Transparent" look
