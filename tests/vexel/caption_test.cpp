@@ -200,6 +200,14 @@ TEST_F(CaptionFixture, PressedCaptionsOfKdeMacAndJava)
     EXPECT_EQ(text->draws[0].rect, up);
     EXPECT_EQ(text->draws[0].color, rgb(0, 0, 0));
     EXPECT_EQ(v.LastCaptionMode(), 0);
+
+    // Its focus is a frame around the caption, not on the inner rectangle.
+    v.OnGotFocus();
+    const Color focus = rgb(153, 153, 204);
+    EXPECT_EQ(v.surface().pixel(up.left() - 2, up.top() + 3), focus);
+    EXPECT_EQ(v.surface().pixel(up.left() + 5, up.top() - 1), focus);
+    EXPECT_EQ(v.surface().pixel(up.left() + up.width() + 1, up.top() + 3), focus);
+    EXPECT_NE(v.surface().pixel(v.InnerRect().left(), v.InnerRect().top() + 6), focus);
 }
 
 TEST_F(CaptionFixture, SpecialEffectCopies)
