@@ -1,14 +1,20 @@
 #include "platform/numbers.h"
 
-#include <cstdlib>
+#include <QLocale>
+
+#include <cmath>
 #include <string>
 
 namespace platform {
 
+namespace {
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+} // namespace
+
 std::optional<std::int16_t> toInt16(double x)
 {
     const double r = nearest(x);
-    if (!(r >= -32768.0 && r <= 32767.0))
+    if (!std::isfinite(r) || !(r >= -32768.0 && r <= 32767.0))
         return std::nullopt;
     return std::int16_t(r);
 }
@@ -16,7 +22,7 @@ std::optional<std::int16_t> toInt16(double x)
 std::optional<std::int32_t> toInt32(double x)
 {
     const double r = nearest(x);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+    if (!std::isfinite(r) || !(r >= -2147483648.0 && r <= 2147483647.0))
         return std::nullopt;
     return std::int32_t(r);
 }
@@ -57,38 +63,62 @@ double lenientNumber(const QString& text)
         return double(v);
     }
 
-    std::string number;
-    if (i < n && (s[i] == u'+' || s[i] == u'-'))
-        number += char(s[i++].unicode());
-    bool any = false;
-    while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
-        number += char(s[i++].unicode());
-        any = true;
+    return parseLeadingNumber(s).value_or(0.0);
+}
+
+
+std::optional<double> parseLeadingNumber(QStringView text, qsizetype* consumed)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    QString plain; // normalised for strtod: ASCII, E for the exponent
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        plain += text[i++];
+    qsizetype digits = 0;
+    while (i < n && isDigit(text[i])) {
+        plain += text[i++];
+        ++digits;
     }
-    if (i < n && s[i] == u'.') {
-        number += '.';
+    if (i < n && text[i] == u'.') {
+        plain += u'.';
         ++i;
-        while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
-            number += char(s[i++].unicode());
-            any = true;
+        while (i < n && isDigit(text[i])) {
+            plain += text[i++];
+            ++digits;
         }
     }
-    if (!any)
-        return 0.0;
-    if (i < n && (s[i].toUpper() == u'E' || s[i].toUpper() == u'D')) {
-        std::string exp = "e";
+    if (digits == 0)
+        return std::nullopt;
+    if (i < n && (text[i] == u'E' || text[i] == u'e' || text[i] == u'D' || text[i] == u'd')) {
         qsizetype j = i + 1;
-        if (j < n && (s[j] == u'+' || s[j] == u'-'))
-            exp += char(s[j++].unicode());
-        bool expDigits = false;
-        while (j < n && s[j].isDigit() && s[j].unicode() < 128) {
-            exp += char(s[j++].unicode());
-            expDigits = true;
+        QString exponent = QStringLiteral("E");
+        if (j < n && (text[j] == u'+' || text[j] == u'-'))
+            exponent += text[j++];
+        const qsizetype firstExponentDigit = j;
+        while (j < n && isDigit(text[j]))
+            exponent += text[j++];
+        if (j > firstExponentDigit) { // an "E" without digits is not part of the number
+            plain += exponent;
+            i = j;
         }
-        if (expDigits)
-            number += exp;
     }
-    return std::strtod(number.c_str(), nullptr);
+    if (consumed)
+        *consumed = i;
+    // Never the C library here: the user's locale may use a decimal comma.
+    // Overflow gives an infinity, which no whole-number conversion accepts.
+    return QLocale::c().toDouble(plain);
+}
+
+QString formatGeneral(double x)
+{
+    if (x == 0)
+        return QStringLiteral("0"); // also for -0
+    QString text = QString::number(x, 'G', 15);
+    if (text.startsWith(u"0."))
+        text.remove(0, 1);
+    else if (text.startsWith(u"-0."))
+        text.remove(1, 1);
+    return text;
 }
 
 } // namespace platform

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace startup {
+namespace orvello {
 
 // Appearance settings as the program keeps them. On this platform they are
 // the program's own: font smoothing and its type decide how the prompter
@@ -67,4 +67,4 @@ private:
     Values& v_;
 };
 
-} // namespace startup
+} // namespace orvello

@@ -2,7 +2,7 @@
 
 #include "platform/numbers.h"
 
-namespace startup {
+namespace orvello {
 
 CommandLineRects parseCommandLineRects(const QString& commandLine)
 {
@@ -30,4 +30,4 @@ CommandLineRects parseCommandLineRects(const QString& commandLine)
     return out;
 }
 
-} // namespace startup
+} // namespace orvello

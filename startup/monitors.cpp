@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace startup {
+namespace orvello {
 
 clsMonitors::clsMonitors(platform::Screens& screens) : screens_(screens) { Refresh(); }
 
@@ -79,10 +79,10 @@ void clsMonitors::Refresh()
 }
 
 void GetMonitorRect(std::int16_t n, const CommandLineRects& commandLine, platform::Screens& screens,
-                    Rect32& monitorRect)
+                    DisplayRect& monitorRect)
 {
     if (commandLine.CmdLineRectsGiven == 1) {
-        const Rect16& r = n == 1 ? commandLine.CmdLineRect1 : commandLine.CmdLineRect2;
+        const CommandLineRect& r = n == 1 ? commandLine.CmdLineRect1 : commandLine.CmdLineRect2;
         monitorRect = {r.Left, r.Top, r.Width, r.Height};
         return;
     }
@@ -96,4 +96,4 @@ void GetMonitorRect(std::int16_t n, const CommandLineRects& commandLine, platfor
     }
 }
 
-} // namespace startup
+} // namespace orvello

@@ -11,15 +11,7 @@ namespace platform {
 class Screens;
 }
 
-namespace startup {
-
-struct Rect32 {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    friend bool operator==(const Rect32&, const Rect32&) = default;
-};
+namespace orvello {
 
 // One monitor as the probe found it; Right and Bottom are exclusive.
 struct clsMonitor {
@@ -56,6 +48,6 @@ private:
 // displays, else from a fresh probe; leaves it unchanged when there is no
 // display n.
 void GetMonitorRect(std::int16_t n, const CommandLineRects& commandLine, platform::Screens& screens,
-                    Rect32& monitorRect);
+                    DisplayRect& monitorRect);
 
-} // namespace startup
+} // namespace orvello

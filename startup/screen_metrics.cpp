@@ -3,7 +3,7 @@
 #include "platform/numbers.h"
 #include "platform/system/screens.h"
 
-namespace startup {
+namespace orvello {
 
 ScreenMetrics measureScreen(platform::Screens& screens)
 {
@@ -42,4 +42,4 @@ PixelRect twipsRectToPixels(std::int32_t x, std::int32_t y, std::int32_t w, std:
     return {x / tx, y / ty, (x + w) / tx, (y + h) / ty};
 }
 
-} // namespace startup
+} // namespace orvello

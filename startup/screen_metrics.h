@@ -1,24 +1,14 @@
 #pragma once
 
+#include "startup/shared_state.h"
+
 #include <cstdint>
 
 namespace platform {
 class Screens;
 }
 
-namespace startup {
-
-// What the program measures of the screen at start.
-struct ScreenMetrics {
-    float ScreenWidthPixels = 640;
-    float ScreenHeightPixels = 480;
-    double ScaleX = 1;
-    double ScaleY = 1;
-    std::int32_t ColorDepth = 32;
-    std::int16_t HighColorDisplay = 1;
-    double TwipsPerPixelX = 15;
-    double TwipsPerPixelY = 15;
-};
+namespace orvello {
 
 ScreenMetrics measureScreen(platform::Screens& screens);
 
@@ -38,4 +28,4 @@ struct PixelRect {
 PixelRect twipsRectToPixels(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, double twipsPerPixelX,
                             double twipsPerPixelY);
 
-} // namespace startup
+} // namespace orvello

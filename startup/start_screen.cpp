@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace startup {
+namespace orvello {
 
 using platform::Color;
 using platform::RasterOp;
@@ -265,4 +265,4 @@ void paintStartGradient(Surface& surface)
     }
 }
 
-} // namespace startup
+} // namespace orvello

@@ -11,7 +11,7 @@ class Clock;
 class EventPump;
 } // namespace platform
 
-namespace startup {
+namespace orvello {
 
 // The pictures the start screen composes its frames from; the artwork is
 // drawn by the program itself at the sizes the composition expects.
@@ -75,7 +75,7 @@ int runStartAnimation(StartAnimation& animation, platform::Clock& clock, platfor
                       const std::int16_t& startChoice);
 
 // The start window's background: for each row i from 0 to the inner height,
-// a band of rows i .. i + 2 in grey nearest(c), c rising from 32 by 198 / height.
+// a band of rows i .. i + 2 in grey platform::nearest(c), c rising from 32 by 198 / height.
 void paintStartGradient(platform::Surface& surface);
 
-} // namespace startup
+} // namespace orvello

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-using startup::parseCommandLineRects;
-using startup::Rect16;
+using orvello::parseCommandLineRects;
+using orvello::CommandLineRect;
 
 TEST(CommandLineRects, Examples)
 {
     struct Case {
         const char* text;
-        Rect16 display1, display2;
+        CommandLineRect display1, display2;
         int given;
     };
     const Case cases[] = {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Joystick {
+public:
+    virtual ~Joystick() = default;
+
+    // Buttons held on joystick 0: 1 first, 2 second, 4 third, 8 fourth,
+    // added. 0 without a joystick. Never blocks.
+    virtual unsigned buttons() = 0;
+};
+
+// The Linux joystick interface (struct js_event records read from a device
+// such as /dev/input/js0). The device is opened on demand and read without
+// blocking; button state is kept between reads because the device reports
+// only changes. A missing device, a device that vanishes and a read error all
+// read as no buttons; the next read tries to open the device again.
+class LinuxJoystick final : public Joystick {
+public:
+    explicit LinuxJoystick(std::string devicePath = "/dev/input/js0");
+    ~LinuxJoystick() override;
+    LinuxJoystick(const LinuxJoystick&) = delete;
+    LinuxJoystick& operator=(const LinuxJoystick&) = delete;
+
+    unsigned buttons() override;
+
+private:
+    void close();
+
+    std::string path_;
+    int fd_ = -1;
+    unsigned state_ = 0;
+    std::vector<unsigned char> partial_; // an incomplete record from a stream
+};
+
+} // namespace platform

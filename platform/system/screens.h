@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// A rectangle in pixels of the virtual desktop; right and bottom exclusive.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+// Identifies a monitor for as long as the monitor set does not change; 0 is
+// "no monitor". Handles are positive and stable within one enumeration.
+using MonitorHandle = std::int64_t;
+
+struct MonitorInfo {
+    MonitorHandle handle = 0;
+    ScreenRect rect;
+    ScreenRect work; // without panels and docks
+    bool primary = false;
+};
+
+// What a monitor lookup answers where no monitor is.
+enum class MonitorFallback { Null, Primary, Nearest };
+
+class Screens {
+public:
+    virtual ~Screens() = default;
+
+    // The primary screen.
+    virtual int widthPixels() = 0;
+    virtual int heightPixels() = 0;
+    virtual double logicalDpiX() = 0;
+    virtual double logicalDpiY() = 0;
+    virtual int colorDepth() = 0; // bits per pixel
+
+    // The monitors of the virtual desktop; empty where the platform cannot
+    // enumerate them.
+    virtual std::vector<MonitorInfo> monitors() = 0;
+
+    double twipsPerPixelX() { return 1440.0 / logicalDpiX(); }
+    double twipsPerPixelY() { return 1440.0 / logicalDpiY(); }
+
+    int monitorCount() { return static_cast<int>(monitors().size()); }
+
+    // Bounding rectangle of all monitors; the primary screen at (0, 0) when
+    // there are none.
+    ScreenRect virtualDesktop();
+
+    // The monitor that shares the largest area with rect (the first one on a
+    // tie); where none does, the fallback decides: 0, the primary monitor, or
+    // the monitor nearest to rect.
+    MonitorHandle monitorFromRect(const ScreenRect& rect, MonitorFallback fallback);
+    MonitorHandle monitorFromPoint(int x, int y, MonitorFallback fallback)
+    {
+        return monitorFromRect({x, y, x + 1, y + 1}, fallback);
+    }
+
+    std::optional<MonitorInfo> monitorInfo(MonitorHandle handle);
+};
+
+// The screens Qt knows (QGuiApplication::screens()); handles are positions in
+// that list plus 1.
+class QtScreens final : public Screens {
+public:
+    int widthPixels() override;
+    int heightPixels() override;
+    double logicalDpiX() override;
+    double logicalDpiY() override;
+    int colorDepth() override;
+    std::vector<MonitorInfo> monitors() override;
+};
+
+} // namespace platform

@@ -1,0 +1,79 @@
+#include "startup/editor_load.h"
+
+#include "startup/file_locations.h"
+
+namespace orvello {
+
+SettingsLoadResult runEditorLoad(AppState& state, EditorLoadActions& actions, const EditorLoadPaths& paths)
+{
+    Settings& s = state.settings;
+    ScreenMetrics& screen = state.screen;
+
+    state.editor.SuppressEditorEvents = 0;
+    state.editor.ScriptDirty = 0;
+    if (screen.ColorDepth <= 8)
+        actions.useFlatButtons();
+    actions.createUndoTracker();
+
+    const QSize size = actions.primaryScreenSize();
+    measureEditorScreen(screen, float(size.width()), float(size.height()));
+    const ToolbarLayout toolbar =
+        layoutToolbar(size.width(), actions.fontNameBoxHeight(), actions.fontSizeBoxHeight());
+    const EditorBodyLayout body =
+        layoutEditorBody(screen, [&](double pointSize) { return actions.widthCaptionSize(pointSize); });
+    actions.applyLayout(toolbar, body);
+
+    state.AppFolder = withTrailingSlash(paths.programFolder);
+    actions.getMonitorRect(1, state.MonitorRect);
+    actions.placeOnDisplay(state.MonitorRect);
+
+    state.SettingsFolder = keptFileFolder(SettingsFileName, state.AppFolder, paths.configHome);
+    const SettingsLoadResult loaded = loadSettings(state.SettingsFolder + SettingsFileName, s,
+                                                   {screen.ScreenHeightPixels, state.AppFolder});
+    checkSpacingTurboAndSpeedFactor(s, state.run);
+    actions.setTooltips();
+    checkControllerButtonActions(s);
+    actions.fillFontSizes();
+    fillColorTable(state.colorTable);
+    actions.drawShadows();
+    actions.setSliderValue(initialSliderValue(s.PrompterWidthLoaded));
+    checkShuttleButtonActions(s);
+    actions.closeStartWindow();
+    screen.ColorDepth = actions.screenColorDepth();
+    checkHandControllerAndFontName(s);
+    actions.setEditorZoom(editorZoom(screen.ScaleX));
+    actions.applyAppearance(editorAppearance(s));
+    actions.loadMenuIcons();
+    actions.showWindow();
+
+    if (s.IgnoreTwoDisplayNotice == 0) {
+        state.dialog.TwoDisplayNoticeDone = 0;
+        actions.showTwoDisplayNotice();
+        state.dialog.TwoDisplayNoticeDone = 1;
+    }
+
+    if (s.DisplayMode == 4) {
+        actions.getMonitorRect(1, state.MonitorRect);
+        const DisplayRect display1 = state.MonitorRect;
+        state.MonitorRect = DisplayRect{};
+        actions.getMonitorRect(2, state.MonitorRect);
+        const Display2Check check =
+            checkDisplay2(screen.ScaleX, display1, state.MonitorRect, s.PrompterWidth);
+        if (check.displayMissing)
+            actions.showCriticalMessage(QString::fromUtf8(kDisplay2MissingTitle),
+                                        QString::fromUtf8(kDisplay2MissingText));
+        if (check.sliderValue)
+            actions.setSliderValue(*check.sliderValue);
+        if (check.sliderWidest)
+            actions.setSliderWidest(*check.sliderWidest);
+    }
+    return loaded;
+}
+
+QRectF onWidthSliderChanged(AppState& state, int v, const QRectF& currentBox)
+{
+    state.settings.PrompterWidth = std::int16_t(v);
+    return editorBoxForSliderValue(state.screen.ScaleX, v, currentBox);
+}
+
+} // namespace orvello

@@ -1,0 +1,25 @@
+#pragma once
+
+// Where the program keeps its files ("orvellolite.ini", "files.ini"): beside
+// the program when the file is there already or the folder is writable
+// (portable use), else in the user's configuration folder.
+
+#include <QString>
+
+namespace orvello {
+
+// folder with exactly one trailing "/".
+QString withTrailingSlash(const QString& folder);
+
+// The program's own folder, case kept, with a trailing "/".
+QString programFolder();
+
+// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
+QString userConfigHome();
+
+// The folder, with a trailing "/", that holds or will hold fileName: the
+// program folder when the file exists there or the folder is writable, else
+// configHome + "/orvellolite/", which is created when missing.
+QString keptFileFolder(const QString& fileName, const QString& programFolder, const QString& configHome);
+
+} // namespace orvello
