@@ -186,7 +186,7 @@ void Vexel::Private::layoutCaption()
 void Vexel::Private::drawCaption(int mode)
 {
     lastCaptionMode = mode;
-    const SchemeColors& s = scheme;
+    const SchemeColors& s = *paint;
     switch (mode) {
     case 0:
         drawCaptionEffect(captionRect);
@@ -228,11 +228,11 @@ void Vexel::Private::drawCaptionEffect(const QRect& rect)
 {
     if (specialEffect <= 0)
         return;
-    Color base = scheme.FaceColor;
+    Color base = paint->FaceColor;
     if (buttonType == ButtonTypes::WindowsXP || buttonType == ButtonTypes::Mac || buttonType == ButtonTypes::KDE2)
-        base = scheme.ShadeBaseColor;
+        base = paint->ShadeBaseColor;
     else if (paintState == 0 && hovered && colorScheme != ColorTypes::Custom && buttonType == ButtonTypes::OfficeXP)
-        base = scheme.SelectionLightColor;
+        base = paint->SelectionLightColor;
     const bool engraved = specialEffect == VexelEngraved;
     text->draw(surface, rect.translated(1, 1), caption, shift(base, engraved ? 40 : -40));
     if (specialEffect >= VexelShadowed)

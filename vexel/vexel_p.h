@@ -57,6 +57,10 @@ struct VEXEL_HIDDEN Vexel::Private {
     QRegion windowRegion;
     QChar accessKey;
     SchemeColors scheme{};
+    SchemeColors hoverScheme{};
+    // The set a paint draws with: `scheme`, or `hoverScheme` while a Custom
+    // button is hovered.
+    SchemeColors* paint = &scheme;
     QRect captionRect;
     QRect pressedCaptionRect;
     int captionWidth = 0;

@@ -109,19 +109,20 @@ void Vexel::PaintButton(int state, bool force)
     d->paintState = state;
     d->paintedCaption = d->caption;
     ++d->paintCount;
-    d->surface.setBackground(d->scheme.FaceColor);
-    d->surface.clear();
     d->applyFont();
 
     // Hover colours of the Custom scheme come from BackOver, computed into
-    // their own set; the stored BackColor is never touched.
-    const bool hoverColours = d->hovered && d->colorScheme == ColorTypes::Custom;
-    if (hoverColours)
-        d->computeScheme(d->scheme, d->backOver);
-    d->fill(0, 0, d->clientWidth, d->clientHeight, d->scheme.FaceColor);
+    // their own set; BackColor and the control's set stay as they are.
+    d->paint = &d->scheme;
+    if (d->hovered && d->colorScheme == ColorTypes::Custom) {
+        d->computeScheme(d->hoverScheme, d->backOver);
+        d->paint = &d->hoverScheme;
+    }
+    d->surface.setBackground(d->paint->FaceColor);
+    d->surface.clear();
+    d->fill(0, 0, d->clientWidth, d->clientHeight, d->paint->FaceColor);
     d->drawLook(state);
-    if (hoverColours)
-        ComputeSchemeColors();
+    d->paint = &d->scheme;
     d->host->imageChanged();
 }
 
@@ -137,7 +138,7 @@ int gradientAmount(float k, int i)
 
 void Vexel::Private::drawLook(int state)
 {
-    const SchemeColors& s = scheme;
+    const SchemeColors& s = *paint;
     const int W = clientWidth;
     const int H = clientHeight;
     const int t = buttonType;
@@ -283,9 +284,9 @@ void Vexel::Private::drawLook(int state)
             const Color sh = s.ShadowColor;
             fill(1, 1, W - 2, H - 2, shift(sh, -16));
             // The caption effect is shaded against the pressed face.
-            scheme.ShadeBaseColor = shift(sh, -16);
+            paint->ShadeBaseColor = shift(sh, -16);
             drawCaption(2);
-            scheme.ShadeBaseColor = shift(s.FaceColor, 48);
+            paint->ShadeBaseColor = shift(s.FaceColor, 48);
             frame(0, 0, W, H, s.DarkShadowColor);
             frame(1, 1, W - 2, H - 2, shift(sh, -64));
             frame(2, 2, W - 4, H - 4, shift(sh, -32));

@@ -55,7 +55,7 @@ void Vexel::Private::drawContent(int state)
 {
     if (!pictureNormal)
         return;
-    const SchemeColors& s = scheme;
+    const SchemeColors& s = *paint;
     const Color mask = s.MaskColorRgb;
     const int pw = pictureWidth, ph = pictureHeight;
     auto draw = [&](const PicturePtr& p, int dx, int dy, int silhouette = -1, bool darkOnly = false,
@@ -111,14 +111,14 @@ void Vexel::Private::drawPictureEffect(int offset, const PicturePtr& picture)
 {
     if (specialEffect <= 0)
         return;
-    Color base = scheme.FaceColor;
+    Color base = paint->FaceColor;
     if (buttonType == ButtonTypes::WindowsXP)
-        base = scheme.ShadeBaseColor;
+        base = paint->ShadeBaseColor;
     else if (offset == -1 && colorScheme != ColorTypes::Custom)
-        base = scheme.SelectionLightColor;
+        base = paint->SelectionLightColor;
     const bool engraved = specialEffect == VexelEngraved;
     const int pw = pictureWidth, ph = pictureHeight;
-    const Color mask = scheme.MaskColorRgb;
+    const Color mask = paint->MaskColorRgb;
     blitPicture(pictureLeft + 1 + offset, pictureTop + 1 + offset, pw, ph, picture, mask,
                 int(shift(base, engraved ? 40 : -40).value()), false, false, false);
     if (specialEffect >= VexelShadowed)
