@@ -1,0 +1,33 @@
+# Compares the dynamic symbols libvexel.so defines with the committed list.
+# Only the library's own namespace is its interface; inline functions of Qt
+# and the standard library that the compiler happens to emit are not. A symbol
+# of the platform layer must never leak.
+execute_process(COMMAND nm -D --defined-only -C -j ${LIBRARY}
+  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(symbols)
+foreach(s IN LISTS lines)
+  if(s MATCHES "^(typeinfo for |typeinfo name for |vtable for |non-virtual thunk to )?platform::")
+    message(FATAL_ERROR "libvexel.so exports a symbol of the platform layer: ${s}")
+  endif()
+  if(NOT s MATCHES "^(typeinfo for |typeinfo name for |vtable for |non-virtual thunk to )?vexel::")
+    continue()
+  endif()
+  list(APPEND symbols "${s}")
+endforeach()
+list(REMOVE_DUPLICATES symbols)
+list(SORT symbols)
+string(REPLACE ";" "\n" actual "${symbols}")
+set(actual "${actual}\n")
+if(UPDATE)
+  file(WRITE ${LIST} "${actual}")
+  return()
+endif()
+file(READ ${LIST} expected)
+if(NOT actual STREQUAL expected)
+  file(WRITE exported_symbols.actual "${actual}")
+  message(FATAL_ERROR "libvexel.so exports other symbols than ${LIST}; see exported_symbols.actual in the build folder")
+endif()
