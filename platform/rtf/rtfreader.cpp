@@ -525,6 +525,8 @@ private:
             if (digits == 0)
                 return;
             if (bytes_.empty() && top().dest == Dest::Body && codePage() == kCodePage1252) {
+                if (value == '\r' || value == '\n')
+                    value = ' ';
                 segment().text.append(QChar(cp1252ToUnicode(static_cast<unsigned char>(value))));
                 return;
             }
@@ -764,6 +766,10 @@ private:
 
     void unicode(char16_t c)
     {
+        // Line ends and Qt's frame markers given as characters would split
+        // or break the document's blocks: they read as blanks.
+        if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1)
+            c = u' ';
         flushBytes();
         GroupState& g = top();
         if (g.dest == Dest::FontTable) {
@@ -796,8 +802,12 @@ private:
     {
         if (bytes_.empty() || stack_.empty())
             return;
-        const QString text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+        QString text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
         bytes_.clear();
+        for (QChar& c : text)
+            if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0
+                || c.unicode() == 0xFDD1)
+                c = u' ';
         GroupState& g = top();
         if (g.dest == Dest::FontTable) {
             fontName_ += text;

@@ -266,3 +266,24 @@ TEST(RtfWriter, FontTableScanAndSizeRewriteWorkOnWrittenRtf)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RtfWriter, FontNamesAreWrittenSoTheyReadBack)
+{
+    DocBuilder b("Arial", 10);
+    b.para().text("a", DocBuilder::fmt(" Odd;Na\tme{x} ", 10)).text("b", DocBuilder::fmt("Caf\u00e9 \u65e5", 10));
+    b.para().text("c", DocBuilder::fmt(";\t", 10)); // nothing left: the document's font
+    const QByteArray rtf = write(b.doc);
+    EXPECT_NE(str(rtf).find("{\\f0\\fnil\\fcharset0 OddName\\{x\\};}{\\f1\\fnil\\fcharset0 Caf\\'e9 \\u26085?;}"
+                            "{\\f2\\fnil\\fcharset0 Arial;}}"),
+              std::string::npos)
+        << str(rtf);
+    QTextDocument read;
+    ASSERT_TRUE(readRtf(rtf, read).ok);
+    EXPECT_EQ(family(formatAt(read, 0)), "OddName{x}");
+    EXPECT_EQ(family(formatAt(read, 1)), QString::fromUtf8("Caf\u00e9 \u65e5"));
+    EXPECT_EQ(write(read), rtf);
+}
+
+} // namespace
