@@ -135,3 +135,65 @@ void BM_QtPlainInsert(benchmark::State& state)
 }
 }
 BENCHMARK(BM_QtPlainInsert)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Hostile shapes must read in linear time: the fitted complexity printed for
+// each should be O(N), and the time per byte the same at every size.
+QByteArray hostile(int kind, qsizetype n)
+{
+    QByteArray body;
+    switch (kind) {
+    case 0: // nesting far beyond the depth bound, again and again
+        while (body.size() < n)
+            body += QByteArray(1000, '{') + "x" + QByteArray(1000, '}');
+        break;
+    case 1: // a format switch for every character
+        while (body.size() < n)
+            body += "\\b x\\b0 y\\cf1 z\\cf0 ";
+        break;
+    case 2: // skipped destinations with \bin and hex data
+        while (body.size() < n)
+            body += "{\\*\\x{\\pict\\bin4 }}}}0a0b0c}}text ";
+        break;
+    default: // paragraphs
+        while (body.size() < n)
+            body += "a\\par ";
+        break;
+    }
+    return "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}" + body + "}";
+}
+
+void BM_RtfReadHostile(benchmark::State& state)
+{
+    const QByteArray in = hostile(static_cast<int>(state.range(0)), state.range(1));
+    for (auto _ : state) {
+        auto doc = std::make_unique<QTextDocument>();
+        doc->setUndoRedoEnabled(false);
+        platform::rtf::readRtf(in, *doc);
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * in.size());
+    state.SetComplexityN(in.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_RtfReadHostile)
+    ->ArgsProduct({{0}, {1 << 16, 1 << 18, 1 << 20}})
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfReadHostile)
+    ->ArgsProduct({{1}, {1 << 16, 1 << 18, 1 << 20}})
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfReadHostile)
+    ->ArgsProduct({{2}, {1 << 16, 1 << 18, 1 << 20}})
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfReadHostile)
+    ->ArgsProduct({{3}, {1 << 16, 1 << 18, 1 << 20}})
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);

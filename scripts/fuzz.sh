@@ -12,7 +12,8 @@ cmake --build "$build" --target fuzz_rtf_reader
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 seeds=("$root/tests/platform/rtf/corpus")
-if [ -d "$root/../shared/corpus/rtf" ]; then seeds+=("$root/../shared/corpus/rtf"); fi
+shared="${ORVELLO_SHARED_DIR:-$root/../shared}"
+if [ -d "$shared/corpus/rtf" ]; then seeds+=("$shared/corpus/rtf"); fi
 export QT_QPA_PLATFORM=offscreen
 # Qt keeps some allocations until exit: leaks are not what this run looks for.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
