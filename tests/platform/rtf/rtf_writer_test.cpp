@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -162,6 +163,8 @@ TEST(RtfWriter, WriteReadWriteIsByteIdentical)
     DocBuilder b;
     richDocument(b);
     const QByteArray first = write(b.doc);
+    // 7-bit ASCII throughout: the string compares the same as bytes or characters.
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     QTextDocument read;
     ASSERT_TRUE(readRtf(first, read).ok);
     EXPECT_EQ(read.toPlainText(), b.doc.toPlainText());
