@@ -61,7 +61,7 @@ CharFormatSpec fromCharFormat(const QTextCharFormat& format, const QFont& docume
     }
     if (format.hasProperty(QTextFormat::BackgroundBrush)) {
         const QBrush b = format.background();
-        if (b.style() != Qt::NoBrush)
+        if (b.style() != Qt::NoBrush && b.color().alpha() != 0) // transparent: no background
             s.background = b.color().toRgb();
     }
     if (s.foreground.isValid())

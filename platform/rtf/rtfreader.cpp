@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -191,9 +192,12 @@ private:
     std::unordered_map<CharState, QTextCharFormat, CharStateHash> cache_;
 };
 
-// Puts paragraphs into the document. Runs of whole paragraphs in one format
-// go in as one string with paragraph separators, which Qt splits into blocks
-// far faster than block-by-block insertion.
+// Puts paragraphs into the document with as few calls into Qt as possible:
+// text in one format goes in as one string, paragraph breaks included (Qt
+// splits it into blocks far faster than block-by-block insertion; the new
+// blocks take the current block's format), and block formats are set only
+// where they change. A paragraph's break is written with the next
+// paragraph's first text, so an empty paragraph's mark carries its format.
 class Emitter {
 public:
     Emitter(QTextCursor& cursor, bool wholeDocument, FormatCache& formats)
@@ -203,69 +207,79 @@ public:
         origChar_ = cur_.blockCharFormat();
     }
 
-    void paragraph(std::vector<Segment>& segs, const ParaState& para, const CharState& mark, bool terminated)
+    void paragraph(const std::vector<Segment>& segs, const ParaState& para, const CharState& mark, bool terminated)
     {
-        if (terminated) {
-            ++terminated_;
-            lastPara_ = para;
-            lastMark_ = mark;
-        }
-        if (terminated && segs.size() <= 1 && (segs.empty() || segs[0].st == mark)) {
-            if (batching_ && (!(batchState_ == mark) || !(batchPara_ == para)))
+        // Block format wanted: the paragraph's own; for the text that joins
+        // the paragraph at the cursor in a paste, the one it had.
+        const std::optional<ParaState> want =
+            (terminated || whole_) ? std::optional<ParaState>(para) : std::nullopt;
+        if (breakPending_) {
+            const CharState& sep = segs.empty() ? mark : segs[0].st;
+            if (want == curPara_) {
+                piece(QString(QChar::ParagraphSeparator), sep);
+            } else {
                 flush();
-            if (!batching_) {
-                batching_ = true;
-                batchState_ = mark;
-                batchPara_ = para;
+                cur_.insertBlock(blockFormat(want), formats_.get(sep));
+                curPara_ = want;
             }
-            if (!segs.empty())
-                batch_ += segs[0].text;
-            batch_ += QChar::ParagraphSeparator;
-            return;
+            breakPending_ = false;
+        } else {
+            if (want && want != curPara_) {
+                flush();
+                cur_.setBlockFormat(blockFormat(want));
+                curPara_ = want;
+            }
+            if (segs.empty() && whole_) {
+                flush();
+                cur_.setBlockCharFormat(formats_.get(mark));
+            }
         }
-        flush();
         for (const Segment& s : segs)
-            cur_.insertText(s.text, formats_.get(s.st));
-        if (terminated) {
-            cur_.setBlockFormat(toBlockFormat(para));
-            cur_.setBlockCharFormat(formats_.get(mark));
-            cur_.insertBlock(origBlock_, origChar_);
-        } else if (whole_) {
-            cur_.setBlockFormat(toBlockFormat(para));
-            cur_.setBlockCharFormat(formats_.get(mark));
-        }
+            piece(s.text, s.st);
+        if (terminated)
+            breakPending_ = true;
     }
 
-    void finish(std::vector<Segment>& segs, const ParaState& para, const CharState& mark)
+    void finish(const std::vector<Segment>& segs, const ParaState& para, const CharState& mark)
     {
-        if (whole_ && segs.empty() && terminated_ > 0) {
-            flush();
-            // The last \par was the document's final paragraph mark. Merging
-            // the empty block keeps the second block's format, so the
-            // paragraph's own formats are set again.
-            cur_.deletePreviousChar();
-            cur_.setBlockFormat(toBlockFormat(lastPara_));
-            cur_.setBlockCharFormat(formats_.get(lastMark_));
-            return;
-        }
-        if (!segs.empty() || whole_)
+        if (segs.empty() && breakPending_) {
+            // Whole document: the last \par was its final paragraph mark.
+            // A paste keeps the break, before the text that followed the cursor.
+            if (!whole_) {
+                flush();
+                cur_.insertBlock(origBlock_, origChar_);
+            }
+            breakPending_ = false;
+        } else if (!segs.empty() || whole_) {
             paragraph(segs, para, mark, false);
+        }
         flush();
     }
 
 private:
+    QTextBlockFormat blockFormat(const std::optional<ParaState>& p) const
+    {
+        return p ? toBlockFormat(*p) : origBlock_;
+    }
+
+    void piece(const QString& text, const CharState& st)
+    {
+        if (pending_ && !(pendingState_ == st))
+            flush();
+        if (!pending_) {
+            pending_ = true;
+            pendingState_ = st;
+        }
+        text_ += text;
+    }
+
     void flush()
     {
-        if (!batching_)
+        if (!pending_)
             return;
-        const QTextCharFormat& fmt = formats_.get(batchState_);
-        cur_.setBlockFormat(toBlockFormat(batchPara_));
-        cur_.setBlockCharFormat(fmt);
-        cur_.insertText(batch_, fmt);
-        cur_.setBlockFormat(origBlock_);
-        cur_.setBlockCharFormat(origChar_);
-        batch_.clear();
-        batching_ = false;
+        cur_.insertText(text_, formats_.get(pendingState_));
+        text_.resize(0); // keeps the buffer for the next run
+        pending_ = false;
     }
 
     QTextCursor& cur_;
@@ -273,13 +287,11 @@ private:
     FormatCache& formats_;
     QTextBlockFormat origBlock_;
     QTextCharFormat origChar_;
-    int terminated_ = 0;
-    ParaState lastPara_;
-    CharState lastMark_;
-    bool batching_ = false;
-    QString batch_;
-    CharState batchState_;
-    ParaState batchPara_;
+    std::optional<ParaState> curPara_; // empty: the block's own format
+    bool breakPending_ = false;
+    bool pending_ = false;
+    QString text_;
+    CharState pendingState_;
 };
 
 class Parser {
@@ -510,8 +522,15 @@ private:
                 --skip_;
                 return;
             }
-            if (digits > 0)
-                bytes_.push_back(static_cast<char>(value));
+            if (digits == 0)
+                return;
+            if (bytes_.empty() && top().dest == Dest::Body && codePage() == kCodePage1252) {
+                if (value == '\r' || value == '\n')
+                    value = ' ';
+                segment().text.append(QChar(cp1252ToUnicode(static_cast<unsigned char>(value))));
+                return;
+            }
+            bytes_.push_back(static_cast<char>(value));
             return;
         }
         if (skip_ > 0) {
@@ -747,6 +766,10 @@ private:
 
     void unicode(char16_t c)
     {
+        // Line ends and Qt's frame markers given as characters would split
+        // or break the document's blocks: they read as blanks.
+        if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1)
+            c = u' ';
         flushBytes();
         GroupState& g = top();
         if (g.dest == Dest::FontTable) {
@@ -779,8 +802,12 @@ private:
     {
         if (bytes_.empty() || stack_.empty())
             return;
-        const QString text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+        QString text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
         bytes_.clear();
+        for (QChar& c : text)
+            if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0
+                || c.unicode() == 0xFDD1)
+                c = u' ';
         GroupState& g = top();
         if (g.dest == Dest::FontTable) {
             fontName_ += text;

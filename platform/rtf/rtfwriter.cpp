@@ -126,7 +126,12 @@ private:
             return it->second;
         const CharFormatSpec spec = fromCharFormat(format, docFont_);
         Run r;
-        r.font = fontIndex(spec.family);
+        QString family = tableName(spec.family);
+        if (family.isEmpty())
+            family = tableName(docFont_.family());
+        if (family.isEmpty())
+            family = QStringLiteral("Arial");
+        r.font = fontIndex(family);
         r.halfPoints = spec.halfPoints;
         r.bold = spec.bold;
         r.italic = spec.italic;
@@ -135,6 +140,18 @@ private:
         r.cf = spec.foreground.isValid() ? colourIndex(spec.foreground.rgb()) : 0;
         r.highlight = spec.background.isValid() ? colourIndex(spec.background.rgb()) : 0;
         return runs_.emplace(key, r).first->second;
+    }
+
+    // A font name as the table can hold it and a reader gives it back: no
+    // control characters, no ";" (which ends the entry), no outer blanks.
+    static QString tableName(const QString& family)
+    {
+        QString name;
+        name.reserve(family.size());
+        for (QChar c : family)
+            if (c.unicode() >= 0x20 && c != u';' && c != QChar::LineSeparator && c != QChar::ParagraphSeparator)
+                name += c;
+        return name.trimmed();
     }
 
     int fontIndex(const QString& family)

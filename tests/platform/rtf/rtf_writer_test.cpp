@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -162,6 +163,8 @@ TEST(RtfWriter, WriteReadWriteIsByteIdentical)
     DocBuilder b;
     richDocument(b);
     const QByteArray first = write(b.doc);
+    // 7-bit ASCII throughout: the string compares the same as bytes or characters.
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     QTextDocument read;
     ASSERT_TRUE(readRtf(first, read).ok);
     EXPECT_EQ(read.toPlainText(), b.doc.toPlainText());
@@ -263,6 +266,27 @@ TEST(RtfWriter, FontTableScanAndSizeRewriteWorkOnWrittenRtf)
     EXPECT_DOUBLE_EQ(formatAt(read, 4).fontPointSize(), 50);   // \fs40 -> \fs100
     EXPECT_EQ(family(formatAt(read, 2)), "Times New Roman");
     EXPECT_EQ(read.toPlainText(), "a\nb\nc");
+}
+
+} // namespace
+
+namespace {
+
+TEST(RtfWriter, FontNamesAreWrittenSoTheyReadBack)
+{
+    DocBuilder b("Arial", 10);
+    b.para().text("a", DocBuilder::fmt(" Odd;Na\tme{x} ", 10)).text("b", DocBuilder::fmt("Caf\u00e9 \u65e5", 10));
+    b.para().text("c", DocBuilder::fmt(";\t", 10)); // nothing left: the document's font
+    const QByteArray rtf = write(b.doc);
+    EXPECT_NE(str(rtf).find("{\\f0\\fnil\\fcharset0 OddName\\{x\\};}{\\f1\\fnil\\fcharset0 Caf\\'e9 \\u26085?;}"
+                            "{\\f2\\fnil\\fcharset0 Arial;}}"),
+              std::string::npos)
+        << str(rtf);
+    QTextDocument read;
+    ASSERT_TRUE(readRtf(rtf, read).ok);
+    EXPECT_EQ(family(formatAt(read, 0)), "OddName{x}");
+    EXPECT_EQ(family(formatAt(read, 1)), QString::fromUtf8("Caf\u00e9 \u65e5"));
+    EXPECT_EQ(write(read), rtf);
 }
 
 } // namespace

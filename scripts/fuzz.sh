@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the RTF reader's libFuzzer target with clang and runs it for a bounded
+# time (first argument, seconds; default 60) from the committed seeds.
+# New inputs go to a temporary folder; a crash leaves its input in build/fuzz/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+build="$root/build/fuzz"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DORVELLO_FUZZ=ON -DORVELLO_SANITIZE=ON -DORVELLO_BENCH=OFF >/dev/null
+cmake --build "$build" --target fuzz_rtf_reader
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+seeds=("$root/tests/platform/rtf/corpus")
+shared="${ORVELLO_SHARED_DIR:-$root/../shared}"
+if [ -d "$shared/corpus/rtf" ]; then seeds+=("$shared/corpus/rtf"); fi
+export QT_QPA_PLATFORM=offscreen
+# Qt keeps some allocations until exit: leaks are not what this run looks for.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+cd "$build"
+"$build/tests/platform/rtf/fuzz_rtf_reader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  -max_len=65536 -print_final_stats=1 "$work" "${seeds[@]}"
