@@ -1,0 +1,127 @@
+#pragma once
+
+// What the prompter's key and mouse maps work on: the shared run variables and
+// settings, the window's own input values, and the few things only the window
+// can do (move its controls, jump to a line, search the editor). The maps are
+// plain functions over an InputContext, so the window stays a thin forwarder
+// and tests drive the maps without widgets.
+
+#include "platform/system/clock.h"
+#include "platform/system/cursor_control.h"
+#include "platform/system/event_pump.h"
+#include "platform/system/screens.h"
+#include "startup/shared_state.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace prompter {
+
+// Input values that belong to the prompter window object. The window keeps
+// one for the life of the program and does not reset it when a run starts:
+// LastSpeedKeyTime carries the speed keys' rhythm into the next run.
+struct InputState {
+    double LastSpeedKeyTime = 0;       // millisecond clock at the last F13 or F14; 0 before the first
+    float KnobLeft = 315;              // the speed knob's left edge in the control bar, pixels
+    std::int16_t MouseAnchorX = 0;     // pointer position a drag is measured from; 0: none yet
+    std::int16_t MouseAnchorY = 0;
+    std::int16_t SkipNextMouseMove = 0; // 1: the next move is the one our own re-centring caused
+    float KnobGrabX = 0;               // pointer x over the knob when a button went down, pixels
+};
+
+// Where the windows that share the maps differ.
+struct InputLayout {
+    // PlaceSpeedKnob: the knob's left edge = knobAtZero + knobPerSpeed × ScrollSpeed.
+    double knobAtZero = 315;
+    double knobPerSpeed = -0.8667;
+    // Entering full screen moves the display and its margin strip by this
+    // much; leaving moves them back.
+    int fullScreenShiftX = 10;
+    int fullScreenShiftY = 20;
+};
+
+// What the prompter window provides to the maps.
+class InputOperations {
+public:
+    virtual ~InputOperations() = default;
+
+    // The display surface takes the keyboard focus, so keys keep reaching the map.
+    virtual void focusDisplay() = 0;
+    // The speed knob's left edge in the control bar (the window rounds it to a pixel).
+    virtual void moveSpeedKnob(float left) = 0;
+    // The forward and reverse direction icons of the control bar.
+    virtual void showDirectionIcons(bool forward, bool reverse) = 0;
+
+    // The line slider beside the display: 0-based line values from 0 to max.
+    virtual int lineSliderValue() = 0;
+    virtual int lineSliderMax() = 0;
+    // Sets the slider without letting its own change handler jump (the
+    // caller jumps once itself). A value outside 0..max is refused and the
+    // slider keeps its value.
+    virtual void setLineSliderValue(int value) = 0;
+    // Redraws the display from the line the slider names.
+    virtual void JumpToLine() = 0;
+
+    // Searches the editor for text without regard to case, from one character
+    // after the start of the line the display printed last to the end; selects
+    // the match and returns its 0-based editor line, or -1 when there is none.
+    virtual int findAgain(const QString& text) = 0;
+
+    // Full screen. Hiding takes every control off the screen; showing brings
+    // back the control bar, the clocks and their captions, both direction
+    // icons and the line slider; the exit controls are the Exit button and
+    // the cue position control, shown only without a hand controller.
+    virtual void hideControls() = 0;
+    virtual void showControls() = 0;
+    virtual void showExitControls() = 0;
+    virtual void moveDisplay(int dx, int dy) = 0;
+    virtual void moveMarginStrip(int dx, int dy) = 0;
+    // Hidden over the display for hand controllers, the arrow otherwise.
+    virtual void setDisplayCursor(platform::CursorShape shape) = 0;
+    // The display surface in desktop pixels (right and bottom exclusive).
+    virtual platform::ScreenRect displayScreenRect() = 0;
+};
+
+struct InputContext {
+    orvello::Settings& settings;
+    orvello::RunVariables& run;
+    InputState& state;
+    std::int16_t& EndWaitState; // the end-of-script wait ends when this changes; 99 ends it at once
+    double& ElapsedStart;       // time of day in seconds at which the elapsed clock starts
+    const QString& LastSearchText;
+    InputOperations& ops;
+    platform::Clock& clock;
+    platform::EventPump& pump;
+    platform::CursorControl& cursor;
+    InputLayout layout{};
+};
+
+// SpeedController values.
+inline constexpr int kFootController = 10;
+inline constexpr int kUsbTriggerController = 20;
+inline constexpr int kRfWirelessController = 21;
+
+inline bool isHandController(double speedController)
+{
+    return speedController == kUsbTriggerController || speedController == kRfWirelessController;
+}
+
+// The operations the key and mouse maps share.
+
+// Moves the knob to match ScrollSpeed; a speed outside 0..255 leaves it.
+void PlaceSpeedKnob(InputContext& c);
+// Starts a waiting run (with a fresh elapsed clock), pauses a running one,
+// resumes a paused one.
+void StepPauseState(InputContext& c);
+// Full range: asks the loop for the other direction and ends an end-of-script wait.
+void ToggleDirection(InputContext& c);
+// Split range: the same speed in the other direction.
+void MirrorSpeed(InputContext& c);
+// Shows or hides the controls around the display.
+void ToggleFullScreen(InputContext& c);
+
+// Clamps ScrollSpeed to 0..255 and moves the knob to match.
+void setSpeed(InputContext& c, double speed);
+
+} // namespace prompter

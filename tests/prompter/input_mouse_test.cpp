@@ -1,0 +1,1 @@
+#include "prompter/input_mouse.h"
