@@ -30,7 +30,8 @@ struct InputState {
     float KnobGrabX = 0;               // pointer x over the knob when a button went down, pixels
 };
 
-// Where the windows that share the maps differ.
+// Where the windows that share the maps differ. The defaults are the normal
+// prompter window's.
 struct InputLayout {
     // PlaceSpeedKnob: the knob's left edge = knobAtZero + knobPerSpeed × ScrollSpeed.
     double knobAtZero = 315;
@@ -39,6 +40,12 @@ struct InputLayout {
     // much; leaving moves them back.
     int fullScreenShiftX = 10;
     int fullScreenShiftY = 20;
+    // The mirrored window's control bar is the normal one flipped: run and
+    // pause at its right end, the speed growing from left to right, and a
+    // mouse drag to the right slows the script down.
+    bool mirroredBar = false;
+
+    static InputLayout mirrored() { return {23, 0.8667, -10, 20, true}; }
 };
 
 // What the prompter window provides to the maps.

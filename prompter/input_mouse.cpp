@@ -49,7 +49,8 @@ void mouseDrag(InputContext& c, int buttons, int x, int y)
     auto& speed = c.settings.ScrollSpeed;
     if (buttons == LeftButton) {
         if (x > s.MouseAnchorX + 1 || x < s.MouseAnchorX - 1) {
-            setSpeed(c, speed - (x - s.MouseAnchorX));
+            const int across = x - s.MouseAnchorX;
+            setSpeed(c, c.layout.mirroredBar ? speed + across : speed - across);
             s.MouseAnchorX = std::int16_t(x);
         }
         if (y > s.MouseAnchorY + 1 || y < s.MouseAnchorY - 1) {
@@ -72,15 +73,23 @@ void mouseDrag(InputContext& c, int buttons, int x, int y)
 
 } // namespace
 
-double barSpeedAt(int x)
+double barSpeedAt(const InputLayout& layout, int x)
 {
-    return std::clamp(std::floor(255 - (x - 93) * kBarSpeedPerPixel), 0.0, 255.0);
+    const double speed = layout.mirroredBar ? std::floor((x - 23) * kBarSpeedPerPixel)
+                                            : std::floor(255 - (x - 93) * kBarSpeedPerPixel);
+    return std::clamp(speed, 0.0, 255.0);
 }
 
-double knobSpeedAt(int left)
+double knobSpeedAt(const InputLayout& layout, int left)
 {
-    return std::clamp(std::floor(255 - (left - kKnobLeftMin) * kKnobSpeedPerPixel), 0.0, 255.0);
+    // The mirrored knob's factor is a little smaller: it never reaches 255.
+    const double speed = layout.mirroredBar ? std::floor((left - 23) * 1.1538)
+                                            : std::floor(255 - (left - 94) * kKnobSpeedPerPixel);
+    return std::clamp(speed, 0.0, 255.0);
 }
+
+int knobLeftMin(const InputLayout& layout) { return layout.mirroredBar ? 23 : 94; }
+int knobLeftMax(const InputLayout& layout) { return layout.mirroredBar ? 244 : 315; }
 
 void displayMouseDown(InputContext& c, int button)
 {
@@ -134,23 +143,33 @@ void displayMouseUp(InputContext& c)
 
 void barMouseDown(InputContext& c, int x)
 {
-    if (x < kBarRunEnd)
-        c.run.RunState = 0;
-    else if (x < kBarPauseEnd)
-        StepPauseState(c);
-    else if (x >= kBarScaleStart)
-        setSpeed(c, barSpeedAt(x));
+    if (c.layout.mirroredBar) {
+        if (x > 311)
+            c.run.RunState = 0;
+        else if (x > 275)
+            StepPauseState(c);
+        else
+            setSpeed(c, barSpeedAt(c.layout, x));
+    } else {
+        if (x < 36)
+            c.run.RunState = 0;
+        else if (x < 72)
+            StepPauseState(c);
+        else if (x >= 73)
+            setSpeed(c, barSpeedAt(c.layout, x));
+    }
     c.ops.focusDisplay();
 }
 
 void barMouseMove(InputContext& c, int buttons, int x)
 {
     if (buttons != 0) {
-        if (x <= kBarScaleStart)
-            x = kBarScaleStart;
-        else if (x >= 346)
-            x = 356;
-        setSpeed(c, barSpeedAt(x));
+        // A drag that starts on the run or pause area moves the speed as
+        // soon as the pointer moves.
+        if (c.layout.mirroredBar)
+            setSpeed(c, x <= 23 ? 0.0 : x >= 257 ? 255.0 : barSpeedAt(c.layout, x));
+        else
+            setSpeed(c, barSpeedAt(c.layout, std::max(x, 73)));
     }
     c.ops.focusDisplay();
 }
@@ -165,10 +184,10 @@ void knobMouseMove(InputContext& c, int buttons, int x)
     if (buttons != 0) {
         auto& left = c.state.KnobLeft;
         const double moved = platform::nearest(double(left) + (x - double(c.state.KnobGrabX)));
-        const int placed = int(std::clamp(moved, double(kKnobLeftMin), double(kKnobLeftMax)));
+        const int placed = int(std::clamp(moved, double(knobLeftMin(c.layout)), double(knobLeftMax(c.layout))));
         left = float(placed);
         c.ops.moveSpeedKnob(left);
-        c.settings.ScrollSpeed = knobSpeedAt(placed);
+        c.settings.ScrollSpeed = knobSpeedAt(c.layout, placed);
     }
     c.ops.focusDisplay();
 }

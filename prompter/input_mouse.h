@@ -11,17 +11,16 @@ namespace prompter {
 // Mouse buttons, added when several are held.
 enum MouseButton : int { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
 
-// The control bar: 347 × 34 pixels; x in pixels from its left edge.
-inline constexpr int kBarRunEnd = 36;    // run area: x below this
-inline constexpr int kBarPauseEnd = 72;  // pause area: up to below this
-inline constexpr int kBarScaleStart = 73;
-inline constexpr int kKnobLeftMin = 94;  // the knob's left edge at speed 255 ...
-inline constexpr int kKnobLeftMax = 315; // ... and at speed 0
-
-// The speed the bar's scale shows at x: 255 at x = 93 down to 0 at x = 324.
-double barSpeedAt(int x);
-// The speed the knob shows with its left edge at left (94 to 315).
-double knobSpeedAt(int left);
+// The control bar: 347 × 34 pixels; x in pixels from its left edge. The
+// normal bar has its run area below x = 36, its pause area below 72 and its
+// speed scale from 73 on (255 at x = 93 down to 0 at x = 324); the knob's
+// left edge slides from 94 (255) to 315 (0). The mirrored bar has its scale
+// up to x = 275 (0 at x = 23), pause up to 311 and run beyond; its knob
+// slides from 23 (0) to 244.
+double barSpeedAt(const InputLayout& layout, int x);
+double knobSpeedAt(const InputLayout& layout, int left);
+int knobLeftMin(const InputLayout& layout);
+int knobLeftMax(const InputLayout& layout);
 
 // Display surface. button: the one that went down; buttons: the mask held.
 void displayMouseDown(InputContext& c, int button);

@@ -449,3 +449,16 @@ TEST_F(InputFixture, FullScreenWithAHandController)
     EXPECT_EQ(cursor.confined(), (platform::ScreenRect{100, 50, 1100, 750}));
     EXPECT_EQ(settings.FullScreenMode, 0);
 }
+
+TEST_F(InputFixture, MirroredWindowPlacesItsKnobAndShiftsTheOtherWay)
+{
+    context.layout = InputLayout::mirrored();
+    settings.SpeedFullRange = 0;
+    press(F(24)); // 60 mirrored
+    EXPECT_EQ(settings.ScrollSpeed, 195);
+    EXPECT_FLOAT_EQ(state.KnobLeft, float(23 + 0.8667 * 195));
+    press(kF10);
+    press(kF10);
+    EXPECT_EQ(ops.log, (std::vector<std::string>{"hide", "display -10,20", "margin -10,20", "margin 10,-20",
+                                                 "display 10,-20", "show", "exit", "cursor arrow"}));
+}

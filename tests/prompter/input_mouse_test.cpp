@@ -108,11 +108,54 @@ TEST_F(InputFixture, KnobDragIsClamped)
 
 TEST(KnobScale, EndsAndFirstStep)
 {
-    EXPECT_EQ(knobSpeedAt(94), 255);
-    EXPECT_EQ(knobSpeedAt(95), 253);
-    EXPECT_EQ(knobSpeedAt(315), 0);
-    EXPECT_EQ(barSpeedAt(93), 255);
-    EXPECT_EQ(barSpeedAt(324), 0);
+    const InputLayout normal;
+    EXPECT_EQ(knobSpeedAt(normal, 94), 255);
+    EXPECT_EQ(knobSpeedAt(normal, 95), 253);
+    EXPECT_EQ(knobSpeedAt(normal, 315), 0);
+    EXPECT_EQ(barSpeedAt(normal, 93), 255);
+    EXPECT_EQ(barSpeedAt(normal, 324), 0);
+}
+
+TEST_F(InputFixture, MirroredBarKnobAndDrag)
+{
+    context.layout = InputLayout::mirrored();
+    struct Case {
+        int x;
+        std::int16_t runState; // from paused (1)
+        double speed;          // from 60
+    };
+    const Case cases[] = {{400, 0, 60}, {312, 0, 60}, {311, 0, 60}, {276, 0, 60}, {275, 1, 255},
+                          {254, 1, 254}, {100, 1, 84}, {23, 1, 0},   {10, 1, 0}};
+    for (const Case& k : cases) {
+        run.RunState = 1;
+        settings.ScrollSpeed = 60;
+        barMouseDown(context, k.x);
+        EXPECT_EQ(run.RunState, k.runState) << k.x;
+        EXPECT_EQ(settings.ScrollSpeed, k.speed) << k.x;
+    }
+
+    barMouseMove(context, LeftButton, 300);
+    EXPECT_EQ(settings.ScrollSpeed, 255);
+    EXPECT_FLOAT_EQ(state.KnobLeft, 244.0085f);
+    barMouseMove(context, LeftButton, -5);
+    EXPECT_EQ(settings.ScrollSpeed, 0);
+    EXPECT_FLOAT_EQ(state.KnobLeft, 23);
+
+    knobMouseDown(context, 4);
+    knobMouseMove(context, LeftButton, 4 + 500);
+    EXPECT_EQ(state.KnobLeft, 244);
+    EXPECT_EQ(settings.ScrollSpeed, 254); // never 255
+    knobMouseMove(context, LeftButton, 4 - 500);
+    EXPECT_EQ(state.KnobLeft, 23);
+    EXPECT_EQ(settings.ScrollSpeed, 0);
+
+    // A drag to the right raises the value on the mirrored display.
+    settings.ScrollSpeed = 60;
+    displayMouseMove(context, LeftButton, 400, 300);
+    displayMouseMove(context, LeftButton, 403, 300);
+    EXPECT_EQ(settings.ScrollSpeed, 63);
+    displayMouseMove(context, LeftButton, 403, 290);
+    EXPECT_EQ(settings.ScrollSpeed, 53);
 }
 
 TEST_F(InputFixture, WheelKeepsFractions)
