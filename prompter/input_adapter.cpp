@@ -65,6 +65,10 @@ void InputAdapter::watchWindow(QWidget* widget, std::function<bool()> runActive)
 bool InputAdapter::displayEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // No shortcut of another window may take a key from the prompter.
+        event->accept();
+        return true;
     case QEvent::KeyPress: {
         const platform::VirtualKey key = platform::toVirtualKey(*static_cast<QKeyEvent*>(event));
         int code = key.code;

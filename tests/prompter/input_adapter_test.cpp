@@ -89,6 +89,14 @@ TEST_F(AdapterRig, KeysReachTheKeyMap)
     EXPECT_EQ(run.ExitRequest, 1);
 }
 
+TEST_F(AdapterRig, ShortcutsDoNotTakeKeysFromTheDisplay)
+{
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F3, Qt::NoModifier);
+    override.ignore();
+    QApplication::sendEvent(&display, &override);
+    EXPECT_TRUE(override.isAccepted());
+}
+
 TEST_F(AdapterRig, MouseOnTheDisplay)
 {
     press(display, {300, 200}, Qt::RightButton);
