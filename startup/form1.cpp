@@ -401,7 +401,6 @@ void Form1::showWindow()
 {
     setWindowState(windowState() | Qt::WindowMaximized);
     show();
-    raise();
     activateWindow();
     rtb1->setFocus();
 }

@@ -84,7 +84,6 @@ void Form11::run(const ModalHook& hook)
 {
     state_.dialog.TwoDisplayNoticeDone = 0;
     show();
-    raise();
     activateWindow();
     if (hook)
         hook(*this);

@@ -122,7 +122,6 @@ Form17::~Form17() { Picture1->setSurface(nullptr); }
 void Form17::ask(const ModalHook& hook)
 {
     show();
-    raise();
     activateWindow();
     Yes->setFocus();
     if (hook)
@@ -134,13 +133,14 @@ void Form17::ask(const ModalHook& hook)
         [&](int frame) {
             icon_.bitBlt(sq::kIconAt.x() + 1, sq::kIconAt.y() + 1, sq::kIconSize.width(), sq::kIconSize.height(),
                          Picture2_, frame * sq::kIconSize.width(), 0);
+            ++framesShown_;
         },
         [&](double deadline) {
             const auto counts = std::int64_t(std::ceil(deadline * double(clock.frequency()))) + 1;
             platform_.eventPump.waitUntil(counts);
         },
     };
-    framesShown_ += runIconAnimation(host, state_.dialog.DialogDone);
+    runIconAnimation(host, state_.dialog.DialogDone);
     hide();
 }
 

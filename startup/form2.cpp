@@ -61,7 +61,6 @@ Form2::Result Form2::run()
 {
     StartChoice = 0;
     show();
-    raise();
     activateWindow();
 
     animation_ = std::make_unique<StartAnimation>(random_);
