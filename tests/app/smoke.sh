@@ -59,6 +59,10 @@ click_in() {
 pid=$!
 
 start=$(window_of_size 498 537 15) || fail "no start window"
+# A second start ends at once (a start window of its own would run into the timeout).
+timeout 10 "$1" >>"$log" 2>&1 || fail "the second start did not end cleanly"
+kill -0 "$pid" 2>/dev/null || fail "the first start ended"
+
 click_in "$start" 245 503   # Start
 echo "smoke: Start pressed"
 
