@@ -3,8 +3,8 @@
 #include "platform/richedit/richedit.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
-#include "startup/form11.h"
 #include "startup/file_locations.h"
+#include "startup/form11.h"
 #include "startup/form17.h"
 #include "startup/monitors.h"
 #include "vexel/vexel_button.h"
@@ -17,6 +17,8 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace orvello {
 
