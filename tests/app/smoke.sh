@@ -16,7 +16,9 @@ if [ -z "${SMOKE_INNER:-}" ]; then
   # A sanitizer build reports the libraries' own caches at exit otherwise.
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp}"
   export SMOKE_INNER=1 SMOKE_WORK="$work"
-  exec timeout 55 xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")"
+  status=0
+  timeout 55 xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
+  exit "$status"
 fi
 
 export QT_QPA_PLATFORM=xcb
