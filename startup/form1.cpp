@@ -1,0 +1,540 @@
+#include "startup/form1.h"
+
+#include "platform/richedit/richedit.h"
+#include "platform/surface/surface_view.h"
+#include "platform/system/platform_services.h"
+#include "startup/file_locations.h"
+#include "startup/form11.h"
+#include "startup/form17.h"
+#include "startup/monitors.h"
+#include "vexel/vexel_button.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace orvello {
+
+namespace {
+
+constexpr platform::Color kBackdrop = platform::Color::fromRgb(92, 108, 148);
+constexpr platform::Color kButtonFace = platform::Color::fromRgb(240, 240, 240);
+
+// The toolbar's faces: short captions of our own in place of pictures.
+struct ToolbarFace {
+    const char* name;
+    const char* caption;
+    bool bold, italic, underline, strikeout;
+};
+constexpr ToolbarFace kFaces[] = {
+    {"ClearText", "New", false, false, false, false},
+    {"LoadText", "Open", false, false, false, false},
+    {"SaveText", "Save", false, false, false, false},
+    {"PrintButton", "Print", false, false, false, false},
+    {"FindButton", "Find", false, false, false, false},
+    {"ReplaceButton", "Repl", false, false, false, false},
+    {"SelectAll", "All", false, false, false, false},
+    {"Cut", "Cut", false, false, false, false},
+    {"Copy", "Copy", false, false, false, false},
+    {"Paste", "Paste", false, false, false, false},
+    {"Undo", "Undo", false, false, false, false},
+    {"Redo", "Redo", false, false, false, false},
+    {"BoldButton", "B", true, false, false, false},
+    {"ItalicButton", "I", false, true, false, false},
+    {"UnderLineButton", "U", false, false, true, false},
+    {"StrikeThruButton", "S", false, false, false, true},
+    {"ColorFormat", "Color", false, false, false, false},
+    {"LeftAlign", "Left", false, false, false, false},
+    {"Centered", "Mid", false, false, false, false},
+    {"RightAlign", "Right", false, false, false, false},
+    {"InsertBookmark", "Mark", false, false, false, false},
+    {"BookMarkUp", "\u25B2", false, false, false, false},
+    {"BookMarkDown", "\u25BC", false, false, false, false},
+    {"ShortCutsButton", "Keys", false, false, false, false},
+    {"SetupButton", "Setup", false, false, false, false},
+    {"ExitButton", "Exit", true, false, false, false},
+};
+
+QString widthCaption() { return QStringLiteral("Editor / Prompter Width"); }
+
+QFont captionFont(double pointSize)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setBold(true);
+    f.setPointSizeF(pointSize > 0 ? pointSize : 8);
+    return f;
+}
+
+platform::Color shadowOf(platform::Color c)
+{
+    return platform::Color::fromRgb(c.red() / 4, c.green() / 4, std::min(255, c.blue() / 2 + 24));
+}
+
+} // namespace
+
+Form1::Form1(platform::Platform& platform, AppState& state, EditorLoadPaths paths, QWidget* parent)
+    : QWidget(parent)
+    , platform_(platform)
+    , state_(state)
+    , paths_(std::move(paths))
+    , backdrop_(1, 1, kBackdrop)
+    , strip_(1, 32, kButtonFace)
+{
+    setWindowTitle(QStringLiteral("OrvelloLite"));
+    backdropView_ = new platform::SurfaceView(this);
+    backdropView_->setSurface(&backdrop_);
+    buildToolbar();
+    buildBody();
+    saveNameQuery_ = [this](const QString& folder, const QString& name) {
+        QString selected = QStringLiteral("Rich Text (*.rtf *.RTF)");
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Text"), folder + name,
+                                                    QStringLiteral("Text Files (*.txt *.TXT);;Rich Text (*.rtf *.RTF)"),
+                                                    &selected);
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".rtf");
+        return path;
+    };
+}
+
+Form1::~Form1()
+{
+    backdropView_->setSurface(nullptr);
+    Backpicture->setSurface(nullptr);
+}
+
+void Form1::buildToolbar()
+{
+    Backpicture = new platform::SurfaceView(this);
+    Backpicture->setSurface(&strip_);
+    Backpicture->hide();
+
+    for (const ToolbarControl& c : toolbarControls()) {
+        const QString name = QString::fromLatin1(c.name);
+        if (name == u"Combo1") {
+            Combo1 = new QFontComboBox(this);
+            Combo1->setEditable(false);
+            controls_[name] = Combo1;
+            continue;
+        }
+        if (name == u"Combo2") {
+            Combo2 = new QComboBox(this);
+            controls_[name] = Combo2;
+            continue;
+        }
+        auto* b = new vexel::VexelButton(this);
+        ButtonDesign d;
+        for (const ToolbarFace& f : kFaces) {
+            if (name == QLatin1String(f.name)) {
+                d.caption = QString::fromUtf8(f.caption);
+                d.bold = f.bold;
+                d.italic = f.italic;
+                d.underline = f.underline;
+                d.strikeout = f.strikeout;
+            }
+        }
+        d.pointSize = 7;
+        d.buttonType = 8;
+        d.colorScheme = (name == u"UnderLineButton" || name == u"RightAlign") ? 1 : 2;
+        d.backColor = kButtonFace;
+        d.backOver = kButtonFace;
+        d.maskColor = platform::Color::fromRgb(255, 0, 0);
+        b->setObjectName(name);
+        applyDesign(*b, d);
+        buttons_[name] = b;
+        controls_[name] = b;
+    }
+    // In front of the row's lower edge.
+    BackPicture2 = new QWidget(this);
+    BackPicture2->setAutoFillBackground(true);
+    QPalette pal = BackPicture2->palette();
+    pal.setColor(QPalette::Window, QColor(kButtonFace.toQRgb()));
+    BackPicture2->setPalette(pal);
+    BackPicture2->hide();
+
+    connect(buttons_.at(QStringLiteral("ExitButton")), &vexel::VexelButton::Click, this, [this] { close(); });
+    connect(buttons_.at(QStringLiteral("SaveText")), &vexel::VexelButton::Click, this, [this] { SaveText_Click(); });
+}
+
+void Form1::buildBody()
+{
+    rtb1 = new platform::RichEdit(this);
+    rtb1->setObjectName(QStringLiteral("rtb1"));
+    controls_[QStringLiteral("rtb1")] = rtb1;
+    connect(rtb1, &platform::RichEdit::keyDown, this, &Form1::onEditorKeyDown);
+    connect(&rtb1->doc(), &platform::RichText::changed, this, &Form1::onEditorChanged);
+
+    auto label = [&](const QString& text, Qt::Alignment align, Qt::GlobalColor colour) {
+        auto* l = new QLabel(text, this);
+        l->setAlignment(align | Qt::AlignTop);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, colour);
+        l->setPalette(pal);
+        l->setFont(captionFont(8));
+        return l;
+    };
+    // Each white caption lies in front of its black twin.
+    Label4 = label(QStringLiteral("Min"), Qt::AlignLeft, Qt::black);
+    Label14 = label(QStringLiteral("Min"), Qt::AlignLeft, Qt::white);
+    Label2 = label(widthCaption(), Qt::AlignHCenter, Qt::black);
+    Label12 = label(widthCaption(), Qt::AlignHCenter, Qt::white);
+    Label5 = label(QStringLiteral("Max"), Qt::AlignRight, Qt::black);
+    Label15 = label(QStringLiteral("Max"), Qt::AlignRight, Qt::white);
+
+    Hscroll1 = new QScrollBar(Qt::Horizontal, this);
+    // Narrowest editor (the largest value) at the left end.
+    Hscroll1->setInvertedAppearance(true);
+    Hscroll1->setInvertedControls(true);
+    Hscroll1->setRange(kSliderWidest, kSliderNarrowest);
+    Hscroll1->setValue(kSliderDesignValue);
+    Hscroll1->setFocusPolicy(Qt::NoFocus);
+    connect(Hscroll1, &QScrollBar::valueChanged, this, &Form1::onSliderChanged);
+    controls_[QStringLiteral("Hscroll1")] = Hscroll1;
+
+    StartButton = new vexel::VexelButton(this);
+    ButtonDesign d;
+    d.caption = QStringLiteral("Start");
+    d.pointSize = 12;
+    d.bold = true;
+    d.buttonType = 7;
+    d.colorScheme = 1;
+    applyDesign(*StartButton, d);
+    buttons_[QStringLiteral("StartButton")] = StartButton;
+    controls_[QStringLiteral("StartButton")] = StartButton;
+    connect(StartButton, &vexel::VexelButton::Click, this, &Form1::StartButton_Click);
+}
+
+vexel::VexelButton* Form1::button(const QString& name) const
+{
+    auto it = buttons_.find(name);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+QWidget* Form1::control(const QString& name) const
+{
+    auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+SettingsLoadResult Form1::load()
+{
+    return runEditorLoad(state_, *this, paths_);
+}
+
+// ---- start-up actions ---------------------------------------------------------
+
+void Form1::useFlatButtons()
+{
+    for (const char* name : flatLookButtons())
+        if (auto* b = button(QString::fromLatin1(name)))
+            useFlatLook(*b);
+}
+
+void Form1::createUndoTracker()
+{
+    // The editor's undo tracker belongs to the editor commands; nothing to bind yet.
+}
+
+QSize Form1::primaryScreenSize()
+{
+    return QSize(platform_.screens.widthPixels(), platform_.screens.heightPixels());
+}
+
+int Form1::fontNameBoxHeight()
+{
+    QFont f = Combo1->font();
+    f.setPointSizeF(10);
+    Combo1->setFont(f);
+    return Combo1->sizeHint().height();
+}
+
+int Form1::fontSizeBoxHeight()
+{
+    QFont f = Combo2->font();
+    f.setPointSizeF(10);
+    Combo2->setFont(f);
+    return Combo2->sizeHint().height();
+}
+
+QSizeF Form1::widthCaptionSize(double pointSize)
+{
+    const QFontMetricsF fm(captionFont(pointSize));
+    return fm.size(0, widthCaption());
+}
+
+void Form1::applyLayout(const ToolbarLayout& toolbar, const EditorBodyLayout& body)
+{
+    const QSize screen = primaryScreenSize();
+    backdrop_.resize(screen.width(), screen.height());
+    backdrop_.fillRect(0, 0, screen.width(), screen.height(), kBackdrop);
+    backdropView_->setGeometry(0, 0, screen.width(), screen.height());
+    backdropView_->lower();
+
+    for (const ToolbarControl& c : toolbarControls())
+        control(QString::fromLatin1(c.name))->setGeometry(toolbar.*c.rect);
+
+    strip_.resize(toolbar.Backpicture.width(), toolbar.Backpicture.height());
+    strip_.fillRect(0, 0, strip_.width(), strip_.height(), kButtonFace);
+    for (const StripLine& line : toolbar.stripLines)
+        strip_.drawLine(line.from.x(), line.from.y(), line.to.x(), line.to.y(), line.color);
+    Backpicture->setGeometry(toolbar.Backpicture);
+    Backpicture->show();
+    Backpicture->stackUnder(control(QStringLiteral("ClearText")));
+    backdropView_->stackUnder(Backpicture);
+    BackPicture2->setGeometry(toolbar.BackPicture2);
+    BackPicture2->show();
+    BackPicture2->raise();
+
+    editorBox_ = body.rtb1;
+    rtb1->setGeometry(toPixels(body.rtb1));
+    const QFont font = captionFont(body.captionFontSize);
+    const std::pair<QLabel*, QRectF> labels[] = {{Label4, body.Label4}, {Label14, body.Label14},
+                                                 {Label2, body.Label2}, {Label12, body.Label12},
+                                                 {Label5, body.Label5}, {Label15, body.Label15}};
+    for (const auto& [label, r] : labels) {
+        label->setFont(font);
+        label->setGeometry(toPixels(r));
+        label->raise();
+    }
+    Hscroll1->setGeometry(toPixels(body.Hscroll1));
+    StartButton->setGeometry(toPixels(body.StartButton));
+}
+
+void Form1::getMonitorRect(int n, DisplayRect& rect)
+{
+    GetMonitorRect(std::int16_t(n), state_.commandLine, platform_.screens, rect);
+}
+
+void Form1::placeOnDisplay(const DisplayRect& rect)
+{
+    if (rect.Width > 0 && rect.Height > 0)
+        setGeometry(rect.Left, rect.Top, rect.Width, rect.Height);
+}
+
+void Form1::setTooltips()
+{
+    for (const NamedText& t : editorTooltips())
+        if (QWidget* w = control(QString::fromLatin1(t.control)))
+            w->setToolTip(QString::fromLatin1(t.text));
+}
+
+void Form1::fillFontSizes()
+{
+    Combo2->clear();
+    Combo2->addItems(fontSizeChoices());
+}
+
+void Form1::drawShadows()
+{
+    // A drop shadow on the backdrop below and right of the large controls.
+    const platform::Color shade = shadowOf(kBackdrop);
+    for (QWidget* w : {static_cast<QWidget*>(rtb1), static_cast<QWidget*>(Hscroll1),
+                       static_cast<QWidget*>(StartButton)}) {
+        const QRect g = w->geometry();
+        backdrop_.fillRect(g.x() + 3, g.y() + 3, g.width(), g.height(), shade);
+    }
+}
+
+void Form1::setSliderValue(int v)
+{
+    // The change handler runs on every setting, also of the value it has.
+    if (Hscroll1->value() == v)
+        onSliderChanged(v);
+    else
+        Hscroll1->setValue(v);
+}
+
+void Form1::setSliderWidest(int v)
+{
+    Hscroll1->setMinimum(v);
+}
+
+void Form1::onSliderChanged(int v)
+{
+    editorBox_ = onWidthSliderChanged(state_, v, editorBox_);
+    rtb1->setGeometry(toPixels(editorBox_));
+    rtb1->setFocus();
+    platform_.eventPump.processPending();
+}
+
+void Form1::closeStartWindow()
+{
+    if (closeStartWindow_)
+        closeStartWindow_();
+    platform_.eventPump.processPending();
+}
+
+int Form1::screenColorDepth()
+{
+    return platform_.screens.colorDepth();
+}
+
+void Form1::setEditorZoom(const EditorZoom& zoom)
+{
+    rtb1->setZoom(zoom.numerator, zoom.denominator);
+}
+
+void Form1::applyAppearance(const EditorAppearance& a)
+{
+    platform::RichText& doc = rtb1->doc();
+    doc.setDefaultFont(a.fontName, a.fontSize);
+    if (a.textColor) {
+        doc.setDefaultColor(*a.textColor);
+        doc.setSelColor(*a.textColor);
+    }
+    if (a.backColor)
+        doc.setBackColor(*a.backColor);
+    Combo1->setCurrentFont(QFont(a.fontName));
+    Combo2->setCurrentIndex(Combo2->findText(a.fontSizeText));
+}
+
+void Form1::loadMenuIcons()
+{
+    // The menus come with the editor commands.
+}
+
+void Form1::showWindow()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
+    show();
+    activateWindow();
+    rtb1->setFocus();
+}
+
+void Form1::showTwoDisplayNotice()
+{
+    Form11 notice(platform_, state_);
+    notice.run(modalHook_);
+}
+
+void Form1::showCriticalMessage(const QString& title, const QString& text)
+{
+    platform::MessageBoxRequest request;
+    request.title = title;
+    request.text = text;
+    request.buttons = platform::MessageButtons::Ok;
+    request.icon = platform::MessageIcon::Critical;
+    request.parent = this;
+    platform_.dialogs.messageBox(request);
+}
+
+// ---- the editor's own handlers --------------------------------------------------
+
+void Form1::onEditorChanged()
+{
+    if (editorTextChanged(state_.editor, rtb1->doc().length() == 0))
+        rtb1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void Form1::onEditorKeyDown(platform::KeyDownEvent& event)
+{
+    if (event.key != Qt::Key_F1 && event.key != Qt::Key_F2)
+        return;
+    event.consumed = true;
+    platform::RichText& doc = rtb1->doc();
+    if (doc.length() == 0)
+        return;
+    if (event.key == Qt::Key_F1)
+        startFromBeginning(state_.run);
+    else
+        startFromCaretLine(state_.run, doc.lineFromChar(doc.selStart()));
+    setEditorZoom(editorZoom(state_.screen.ScaleX));
+    if (startPrompter_)
+        startPrompter_();
+    platform_.eventPump.processPending();
+    rtb1->setFocus();
+}
+
+void Form1::StartButton_Click()
+{
+    platform::RichText& doc = rtb1->doc();
+    if (doc.length() != 0) {
+        platform_.eventPump.processPending();
+        startFromButton(state_.settings, state_.run, doc.selStart(), doc.lineFromChar(doc.selStart()));
+        platform_.eventPump.processPending();
+        rtb1->setFocus();
+        if (startPrompter_)
+            startPrompter_();
+        return;
+    }
+    rtb1->setFocus();
+}
+
+void Form1::SaveText_Click()
+{
+    platform::RichText& doc = rtb1->doc();
+    SaveResult result = SaveResult::EmptyText;
+    if (doc.length() != 0) {
+        const QString& folder = state_.settings.ScriptFolder;
+        const QString path = saveNameQuery_ ? saveNameQuery_(folder.isEmpty() ? folder : withTrailingSlash(folder),
+                                                             QStringLiteral("Untitled.rtf"))
+                                            : QString();
+        if (path.isEmpty()) {
+            result = SaveResult::Cancelled;
+        } else {
+            const bool plain = QFileInfo(path).suffix().compare(u"txt", Qt::CaseInsensitive) == 0;
+            const bool ok =
+                doc.saveFile(path, plain ? platform::RichText::FileType::Text : platform::RichText::FileType::Rtf);
+            result = ok ? SaveResult::Written : SaveResult::Failed;
+            if (ok)
+                savedPath_ = path;
+        }
+    }
+    if (applySaveResult(state_, result))
+        rtb1->setFocus();
+}
+
+// ---- closing ---------------------------------------------------------------------
+
+bool Form1::editorTextEmpty() const
+{
+    return rtb1->doc().length() == 0;
+}
+
+void Form1::askSaveQuestion()
+{
+    if (!form17_)
+        form17_ = std::make_unique<Form17>(platform_, state_);
+    form17_->ask(modalHook_);
+}
+
+void Form1::saveSettings()
+{
+    orvello::saveSettings(state_.SettingsFolder + QString::fromLatin1(SettingsFileName), state_.settings);
+}
+
+void Form1::saveScript()
+{
+    SaveText_Click();
+}
+
+void Form1::shutDown()
+{
+    form17_.reset();
+    if (shutDownHook_)
+        shutDownHook_();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // The question is modal, but a second close may still arrive from outside.
+    if (closing_) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    const CloseOutcome outcome = closeEditor(state_, *this);
+    closing_ = false;
+    if (outcome == CloseOutcome::Closed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace orvello

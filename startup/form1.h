@@ -1,0 +1,144 @@
+#pragma once
+
+// The editor window: the rich-text box rtb1, the toolbar, the width slider
+// and the Start button. Its start-up (load) and its close run the sequences of
+// editor_load.h and editor_close.h; this class supplies their actions on the
+// controls.
+
+#include "platform/surface/surface.h"
+#include "startup/editor_close.h"
+#include "startup/editor_load.h"
+#include "startup/shared_state.h"
+#include "startup/window_support.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QScrollBar;
+
+namespace platform {
+struct Platform;
+class RichEdit;
+class SurfaceView;
+struct KeyDownEvent;
+} // namespace platform
+
+namespace vexel {
+class VexelButton;
+}
+
+namespace orvello {
+
+class Form11;
+class Form17;
+
+class Form1 : public QWidget, public EditorLoadActions, public EditorCloseActions {
+    Q_OBJECT
+public:
+    Form1(platform::Platform& platform, AppState& state, EditorLoadPaths paths, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence; the window is shown at its end.
+    SettingsLoadResult load();
+
+    // Starts a prompting run from the editor (Start button, F1, F2); until
+    // the prompter is there, nothing happens.
+    void setStartPrompter(std::function<void()> start) { startPrompter_ = std::move(start); }
+    // Closes the start window during the start-up.
+    void setCloseStartWindow(std::function<void()> close) { closeStartWindow_ = std::move(close); }
+    // Runs when the editor has closed for good: the program ends.
+    void setShutDownHook(std::function<void()> hook) { shutDownHook_ = std::move(hook); }
+    // Sees every modal window of the editor once it is up (tests answer it there).
+    void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
+    // Asks where to save the script; an empty answer cancels the save.
+    using SaveNameQuery = std::function<QString(const QString& folder, const QString& proposedName)>;
+    void setSaveNameQuery(SaveNameQuery query) { saveNameQuery_ = std::move(query); }
+
+    // The save command: the script as RTF, or as plain text for a ".txt" name.
+    void SaveText_Click();
+    void StartButton_Click();
+
+    vexel::VexelButton* button(const QString& name) const;
+    QWidget* control(const QString& name) const;
+
+    platform::RichEdit* rtb1 = nullptr;
+    QFontComboBox* Combo1 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QScrollBar* Hscroll1 = nullptr;
+    vexel::VexelButton* StartButton = nullptr;
+    QLabel *Label4 = nullptr, *Label14 = nullptr, *Label2 = nullptr, *Label12 = nullptr, *Label5 = nullptr,
+           *Label15 = nullptr;
+    platform::SurfaceView* Backpicture = nullptr;
+    QWidget* BackPicture2 = nullptr;
+
+    const platform::Surface& stripImage() const { return strip_; }
+    const platform::Surface& backdropImage() const { return backdrop_; }
+    const QString& lastSavedPath() const { return savedPath_; }
+
+    // ---- EditorLoadActions --------------------------------------------------
+    void useFlatButtons() override;
+    void createUndoTracker() override;
+    QSize primaryScreenSize() override;
+    int fontNameBoxHeight() override;
+    int fontSizeBoxHeight() override;
+    QSizeF widthCaptionSize(double pointSize) override;
+    void applyLayout(const ToolbarLayout& toolbar, const EditorBodyLayout& body) override;
+    void getMonitorRect(int n, DisplayRect& rect) override;
+    void placeOnDisplay(const DisplayRect& rect) override;
+    void setTooltips() override;
+    void fillFontSizes() override;
+    void drawShadows() override;
+    void setSliderValue(int v) override;
+    void setSliderWidest(int v) override;
+    void closeStartWindow() override;
+    int screenColorDepth() override;
+    void setEditorZoom(const EditorZoom& zoom) override;
+    void applyAppearance(const EditorAppearance& appearance) override;
+    void loadMenuIcons() override;
+    void showWindow() override;
+    void showTwoDisplayNotice() override;
+    void showCriticalMessage(const QString& title, const QString& text) override;
+
+    // ---- EditorCloseActions -------------------------------------------------
+    bool editorTextEmpty() const override;
+    void askSaveQuestion() override;
+    void saveSettings() override;
+    void saveScript() override;
+    void shutDown() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildBody();
+    void onSliderChanged(int v);
+    void onEditorKeyDown(platform::KeyDownEvent& event);
+    void onEditorChanged();
+
+    platform::Platform& platform_;
+    AppState& state_;
+    EditorLoadPaths paths_;
+    std::map<QString, vexel::VexelButton*> buttons_;
+    std::map<QString, QWidget*> controls_;
+    platform::SurfaceView* backdropView_ = nullptr;
+    platform::Surface backdrop_;
+    platform::Surface strip_;
+    QRectF editorBox_; // rtb1 with the fractions the layout gives it
+    std::unique_ptr<Form17> form17_;
+    std::function<void()> startPrompter_;
+    std::function<void()> closeStartWindow_;
+    std::function<void()> shutDownHook_;
+    ModalHook modalHook_;
+    SaveNameQuery saveNameQuery_;
+    QString savedPath_;
+    bool closing_ = false;
+};
+
+} // namespace orvello

@@ -1,0 +1,111 @@
+#include "startup/form11.h"
+
+#include "platform/system/platform_services.h"
+#include "vexel/vexel_button.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+
+namespace orvello {
+
+namespace {
+
+const char kNoticeText[] =
+    "This version of OrvelloLite\u2122 supports dual-screen operation. To utilize the dual-screen features, "
+    "your computer must have multiple-monitor support enabled on the desktop.\r\n\r\n"
+    "Multiple-monitor support is available on almost every laptop with an external video port. It is also "
+    "available on desktops with multiple video cards, or with a single \"Multi-Head\" video card.\r\n\r\n"
+    "Your multiple-monitor configuration needs to be set so that the Windows Desktop is extended to the "
+    "second display. Use of alternative configurations (such as Desktop Mirroring) will prevent "
+    "OrvelloLite\u2122 from functioning correctly in dual-screen mode.\r\n\r\n"
+    "The display used by the Operator should be Display 1, and the display used by the speaker should be "
+    "Display 2. OrvelloLite\u2122 also requires both displays to be set to the same resolution.\r\n\r\n"
+    "Please consult your hardware documentation or Windows help if you don't know how to configure "
+    "multiple monitors.";
+
+} // namespace
+
+Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , platform_(platform)
+    , state_(state)
+{
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(9200 / 15, 6750 / 15);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(224, 224, 224));
+    setPalette(pal);
+
+    OK = new vexel::VexelButton(this);
+    ButtonDesign d;
+    d.caption = QStringLiteral("OK");
+    d.pointSize = 9.75;
+    d.bold = true;
+    d.buttonType = 7;
+    d.colorScheme = 1;
+    applyDesign(*OK, d);
+    if (state_.screen.ColorDepth <= 8)
+        useFlatLook(*OK);
+    OK->resize(105, 25);
+
+    Check1 = new QCheckBox(QStringLiteral("Ignore This Message From Now On"), this);
+    QFont small(QStringLiteral("Arial"));
+    small.setBold(true);
+    small.setPointSizeF(8);
+    Check1->setFont(small);
+    Check1->resize(223, 24);
+    const int okTop = height() - 25 - 5;
+    Check1->move((width() - (OK->width() + 223)) / 2, okTop);
+    OK->move(Check1->x() + Check1->width(), okTop);
+
+    Label1 = new QLabel(QString::fromUtf8(kNoticeText), this);
+    QFont big(QStringLiteral("Arial"));
+    big.setBold(true);
+    big.setPointSizeF(12.75);
+    Label1->setFont(big);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setAutoFillBackground(true);
+    Label1->setMargin(10);
+    const int left = 4 + 40 + 5;
+    Label1->setGeometry(left, 8, width() - left - 5, okTop - 20);
+
+    connect(OK, &vexel::VexelButton::Click, this, [this] {
+        if (Check1->isChecked())
+            state_.settings.IgnoreTwoDisplayNotice = 1;
+        done();
+    });
+    centreOnPrimaryScreen(*this, platform_.screens);
+}
+
+void Form11::run(const ModalHook& hook)
+{
+    state_.dialog.TwoDisplayNoticeDone = 0;
+    show();
+    activateWindow();
+    if (hook)
+        hook(*this);
+    while (state_.dialog.TwoDisplayNoticeDone != 1)
+        waitPastSeconds(platform_.clock, platform_.eventPump, counterSeconds(platform_.clock) + 0.04);
+    hide();
+}
+
+void Form11::done()
+{
+    state_.dialog.TwoDisplayNoticeDone = 1;
+}
+
+void Form11::closeEvent(QCloseEvent* event)
+{
+    // Closed through the window manager: read as OK with the box as it stands.
+    if (state_.dialog.TwoDisplayNoticeDone != 1) {
+        if (Check1->isChecked())
+            state_.settings.IgnoreTwoDisplayNotice = 1;
+        done();
+    }
+    event->ignore();
+}
+
+} // namespace orvello

@@ -1,0 +1,37 @@
+#include "startup/program.h"
+
+#include "platform/system/platform_services.h"
+#include "startup/command_line.h"
+#include "startup/form1.h"
+#include "startup/form2.h"
+#include "startup/screen_metrics.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace orvello {
+
+int runProgram(platform::Platform& platform, AppState& state, const ProgramStart& start)
+{
+    if (!platform.singleInstance.claim())
+        return 0;
+
+    // The command line as one text, the arguments joined by blanks.
+    state.commandLine = parseCommandLineRects(start.arguments.join(u' '));
+    QDir::setCurrent(start.paths.programFolder);
+    state.screen = measureScreen(platform.screens);
+
+    Form2 form2(platform, state);
+    std::unique_ptr<Form1> form1;
+    form2.setLoadEditor([&] {
+        form1 = std::make_unique<Form1>(platform, state, start.paths);
+        form1->setCloseStartWindow([&] { form2.unload(); });
+        form1->load();
+    });
+    if (form2.run() != Form2::Result::Started || !form1)
+        return 0;
+    return start.runEditor ? start.runEditor(*form1) : 0;
+}
+
+} // namespace orvello

@@ -1,0 +1,33 @@
+#pragma once
+
+// The program's course from start to end, on given services: one instance
+// only, the display geometry from the command line, the screen metrics, the
+// start window, then the editor.
+
+#include "startup/editor_load.h"
+#include "startup/shared_state.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace platform {
+struct Platform;
+}
+
+namespace orvello {
+
+class Form1;
+
+struct ProgramStart {
+    QStringList arguments; // after the program's name
+    EditorLoadPaths paths;
+    // Runs the event loop once the editor is up; returns the exit code.
+    std::function<int(Form1& editor)> runEditor;
+};
+
+// Returns the exit code: 0 at once when another instance runs or when the
+// start window was closed without Start.
+int runProgram(platform::Platform& platform, AppState& state, const ProgramStart& start);
+
+} // namespace orvello

@@ -1,0 +1,64 @@
+#pragma once
+
+// Small pieces the start-up windows share: the stored look of a button, the
+// flat look of 8-bit screens, centring, and the hook through which tests
+// answer a modal window.
+
+#include "platform/surface/color.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+class Screens;
+class EventPump;
+class Clock;
+} // namespace platform
+
+namespace vexel {
+class VexelButton;
+}
+
+namespace orvello {
+
+// A button's look as its window's design stores it.
+struct ButtonDesign {
+    QString caption;
+    QString fontName = QStringLiteral("Arial");
+    double pointSize = 8.25;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    int buttonType = 7;
+    int colorScheme = 1;
+    platform::Color backColor{0xF0F0F0};
+    platform::Color backOver{0xF0F0F0};
+    platform::Color foreColor{0x000000};
+    platform::Color maskColor{0xC0C0C0};
+    bool showFocusRect = false;
+};
+
+// Reads the design into the button, as a window does when it loads.
+void applyDesign(vexel::VexelButton& button, const ButtonDesign& design);
+
+// The look every window gives its buttons on screens of 8 bits of colour or fewer.
+void useFlatLook(vexel::VexelButton& button);
+
+// Moves a top-level window to the centre of the primary monitor.
+void centreOnPrimaryScreen(QWidget& window, platform::Screens& screens);
+
+// Called with a modal window once it is up and before its wait begins; a
+// test answers the window here. Nothing in the program sets it.
+using ModalHook = std::function<void(QWidget& window)>;
+
+// Seconds on the performance counter.
+double counterSeconds(platform::Clock& clock);
+
+// Delivers events until the counter passes `deadline` seconds.
+void waitPastSeconds(platform::Clock& clock, platform::EventPump& pump, double deadline);
+
+} // namespace orvello

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# A real start under a virtual X server: Start, the two-display notice, a typed
+# line, Exit, the answer No; the settings file must be written and the program
+# must end. Usage: smoke.sh <path to OrvelloLite>
+set -euo pipefail
+
+program=$(readlink -f "$1")
+if [ -z "${SMOKE_INNER:-}" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # Beside a copy of the program, so the settings land in a folder of our own.
+  mkdir -p "$work/program" "$work/config" "$work/runtime"
+  chmod 700 "$work/runtime"
+  cp "$program" "$work/program/"
+  here=$(cd "$(dirname "$0")" && pwd)
+  # A sanitizer build reports the libraries' own caches at exit otherwise.
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp}"
+  export SMOKE_INNER=1 SMOKE_WORK="$work"
+  status=0
+  timeout 55 xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
+  exit "$status"
+fi
+
+export QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$SMOKE_WORK/config" XDG_RUNTIME_DIR="$SMOKE_WORK/runtime"
+settings="$SMOKE_WORK/program/orvellolite.ini"
+log="$SMOKE_WORK/program.log"
+
+fail() {
+  echo "smoke: $*" >&2
+  sed 's/^/  program: /' "$log" >&2 || true
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+# The id of a visible window of the program with the given size, waiting up to
+# $3 seconds for it.
+window_of_size() {
+  local w=$1 h=$2 limit=$3 id
+  for _ in $(seq 1 $((limit * 10))); do
+    for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+      if [ "${WIDTH:-0}" -eq "$w" ] && [ "${HEIGHT:-0}" -eq "$h" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Clicks at (x, y) inside window id.
+click_in() {
+  local id=$1 x=$2 y=$3
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
+}
+
+"$1" >"$log" 2>&1 &
+pid=$!
+
+start=$(window_of_size 498 537 15) || fail "no start window"
+# A second start ends at once (a start window of its own would run into the timeout).
+timeout 10 "$1" >>"$log" 2>&1 || fail "the second start did not end cleanly"
+kill -0 "$pid" 2>/dev/null || fail "the first start ended"
+
+click_in "$start" 245 503   # Start
+echo "smoke: Start pressed"
+
+# The two-display notice of a first start: tick "Ignore This Message From Now On", then OK.
+notice=$(window_of_size 613 450 15) || fail "no two-display notice"
+click_in "$notice" 150 432
+click_in "$notice" 417 432
+echo "smoke: notice answered"
+
+editor=$(window_of_size 1920 1080 15) || fail "no editor window"
+click_in "$editor" 600 300
+xdotool type --delay 20 "A line for the prompter"
+sleep 0.5
+echo "smoke: line typed"
+
+click_in "$editor" 1879 17  # Exit
+question=$(window_of_size 343 90 10) || fail "no save question"
+click_in "$question" 200 56 # No
+echo "smoke: answered No"
+
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+wait "$pid" || fail "the program ended with an error"
+
+[ -f "$settings" ] || fail "no settings file"
+lines=$(wc -l <"$settings")
+[ "$lines" -eq 46 ] || fail "settings file has $lines lines"
+# Line 10: the notice is not shown again.
+[ "$(sed -n 10p "$settings" | tr -d '\r')" = " 1 " ] || fail "the notice's check box was not kept"
+echo "smoke: passed"

@@ -1,0 +1,390 @@
+#include "startup/form1.h"
+
+#include "platform/richedit/richedit.h"
+#include "platform/surface/surface_view.h"
+#include "startup/form11.h"
+#include "startup/form17.h"
+#include "startup/screen_metrics.h"
+#include "startup/settings_file.h"
+#include "tests/support/fake_platform.h"
+#include "vexel/vexel_button.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFile>
+#include <QFontComboBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace orvello;
+
+namespace {
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCursor::setPos(3000, 3000);
+        ASSERT_TRUE(dir.isValid());
+        fake.eventPump.setPassLimit(20000);
+        useScreens({{0, 0, 1024, 768}});
+    }
+
+    void useScreens(std::vector<platform::ScreenRect> monitors)
+    {
+        fake.screens.width = monitors[0].width();
+        fake.screens.height = monitors[0].height();
+        fake.screens.setMonitors(std::move(monitors));
+        state.screen = measureScreen(fake.screens);
+    }
+
+    QString folder() const { return dir.path() + "/"; }
+    QString settingsPath() const { return folder() + SettingsFileName; }
+
+    // A settings file as the program writes it, after `change`.
+    template <class F>
+    void writeSettings(F change)
+    {
+        Settings s;
+        setDefaultSettings(s, {768, folder()}, 26);
+        change(s);
+        ASSERT_TRUE(saveSettings(settingsPath(), s));
+    }
+
+    std::unique_ptr<Form1> makeEditor()
+    {
+        auto form = std::make_unique<Form1>(fake.platform, state, EditorLoadPaths{dir.path(), dir.path() + "/config"});
+        form->setModalHook([this](QWidget& w) { onModal(w); });
+        return form;
+    }
+
+    // The two-display notice is answered OK, with its box ticked when asked to.
+    void onModal(QWidget& w)
+    {
+        if (auto* notice = qobject_cast<Form11*>(&w)) {
+            events.push_back("notice");
+            notice->Check1->setChecked(tickNotice);
+            QTest::mouseClick(notice->OK, Qt::LeftButton, {}, QPoint(10, 10));
+        } else if (auto* question = qobject_cast<Form17*>(&w)) {
+            events.push_back("question");
+            if (answerQuestion)
+                // A few frames of the icon play before the operator answers.
+                fake.eventPump.at(fake.eventPump.passes() + 4, [this, question] { answerQuestion(*question); });
+        }
+    }
+
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    AppState state;
+    std::vector<std::string> events;
+    bool tickNotice = false;
+    std::function<void(Form17&)> answerQuestion;
+};
+
+TEST_F(Form1Test, StartUpLaysOutAppliesTheSettingsAndShowsTheNotices)
+{
+    writeSettings([](Settings& s) {
+        s.PrompterWidth = 100;
+        s.EditorFontName = "Courier New";
+        s.EditorFontSize = 20;
+        s.ScreenColor = 0x800000; // dark blue
+        s.DisplayMode = 4;        // two displays, but there is one
+    });
+    tickNotice = true;
+    auto form = makeEditor();
+    form->setCloseStartWindow([&] {
+        events.push_back(form->isVisible() ? "start closed, editor shown" : "start closed");
+    });
+
+    EXPECT_EQ(form->load(), SettingsLoadResult::Read);
+
+    // The start window closes while the editor is still hidden; the notice
+    // comes with the editor shown, the display-2 message after it.
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    EXPECT_EQ(fake.dialogs.asked()[0].title, "Display 2 Not Available");
+    EXPECT_EQ(fake.dialogs.asked()[0].icon, platform::MessageIcon::Critical);
+    EXPECT_EQ(events, (std::vector<std::string>{"start closed", "notice"}));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(state.settings.IgnoreTwoDisplayNotice, 1);
+    EXPECT_EQ(state.SettingsFolder, folder());
+
+    // The toolbar of a 1024-pixel screen: buttons 32 wide.
+    EXPECT_EQ(form->button("PrintButton")->geometry(), QRect(98, 2, 32, 30));
+    EXPECT_EQ(form->Combo1->geometry().x(), 396);
+    EXPECT_EQ(form->Combo1->width(), 150);
+    EXPECT_EQ(form->Combo2->geometry().x(), 546);
+    EXPECT_EQ(form->button("BookMarkUp")->geometry(), QRect(882, 2, 18, 14));
+    EXPECT_EQ(form->button("BookMarkDown")->geometry(), QRect(882, 16, 18, 14));
+    EXPECT_EQ(form->button("ExitButton")->geometry(), QRect(970, 2, 32, 30));
+    EXPECT_EQ(form->button("ExitButton")->toolTip(), "Exit Program");
+    EXPECT_EQ(form->Combo2->toolTip(), "Font Size");
+    // The separator pair before ExitButton, drawn into the strip.
+    EXPECT_EQ(form->stripImage().pixel(968, 10), platform::Color::fromRgb(192, 192, 192));
+    EXPECT_EQ(form->stripImage().pixel(969, 10), platform::Color::fromRgb(255, 255, 255));
+    EXPECT_EQ(form->Backpicture->geometry(), QRect(0, 0, 1024, 32));
+    EXPECT_TRUE(form->BackPicture2->isVisible());
+
+    // The slider took line 1 and narrowed the editor box around the centre.
+    EXPECT_EQ(form->Hscroll1->value(), 100);
+    EXPECT_EQ(state.settings.PrompterWidth, 100);
+    EXPECT_EQ(form->rtb1->geometry().x(), 80);   // Int(0.5 × 1.6 × 100)
+    EXPECT_EQ(form->rtb1->geometry().width(), 864); // Int(1.6 × 540)
+    EXPECT_EQ(form->rtb1->geometry().y(), 35);
+    EXPECT_EQ(form->Hscroll1->geometry(), QRect(230, 655, 794, 19));
+
+    // Zoom 20 × 1.6 over 10, the editor's font and colours.
+    EXPECT_DOUBLE_EQ(form->rtb1->zoom(), 3.2);
+    EXPECT_EQ(form->rtb1->doc().defaultFontName(), "Courier New");
+    EXPECT_DOUBLE_EQ(form->rtb1->doc().defaultFontSize(), 20);
+    EXPECT_EQ(form->rtb1->doc().backColor(), platform::Color(0x800000));
+    EXPECT_EQ(form->rtb1->doc().defaultColor(), platform::Color(0xFFFFFF));
+    EXPECT_EQ(form->Combo2->count(), 41);
+    EXPECT_EQ(form->Combo2->currentText(), "20");
+    EXPECT_EQ(form->Combo1->currentFont().family(), QFontInfo(QFont("Courier New")).family());
+    EXPECT_EQ(state.colorTable[9], platform::Color::fromRgb(0, 0, 255));
+}
+
+TEST_F(Form1Test, MissingSettingsGiveTheDefaultsAndAnUntickedNoticeStays)
+{
+    auto form = makeEditor();
+    EXPECT_EQ(form->load(), SettingsLoadResult::Missing);
+    EXPECT_EQ(events, (std::vector<std::string>{"notice"}));
+    EXPECT_EQ(state.settings.IgnoreTwoDisplayNotice, 0);
+    EXPECT_EQ(state.settings.EditorFontSize, 26);
+    EXPECT_TRUE(fake.dialogs.asked().empty());
+    // Widest editor: the whole screen width.
+    EXPECT_EQ(form->Hscroll1->value(), 12);
+    EXPECT_EQ(form->rtb1->geometry().width(), int(1.6 * 628));
+}
+
+TEST_F(Form1Test, SliderAtItsDesignValueStillPlacesTheEditor)
+{
+    writeSettings([](Settings& s) {
+        s.PrompterWidth = 310;
+        s.IgnoreTwoDisplayNotice = 1;
+    });
+    auto form = makeEditor();
+    form->load();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(form->Hscroll1->value(), 310);
+    EXPECT_EQ(form->rtb1->geometry().width(), 528); // Int(1.6 × 330)
+
+    // Moving the slider moves the box.
+    form->Hscroll1->setValue(200);
+    EXPECT_EQ(state.settings.PrompterWidth, 200);
+    EXPECT_EQ(form->rtb1->geometry().x(), 160);
+    EXPECT_EQ(form->rtb1->geometry().width(), 704);
+}
+
+TEST_F(Form1Test, NarrowerSecondDisplayNarrowsTheEditor)
+{
+    useScreens({{0, 0, 1920, 1080}, {1920, 0, 2944, 768}});
+    writeSettings([](Settings& s) {
+        s.DisplayMode = 4;
+        s.IgnoreTwoDisplayNotice = 1;
+    });
+    auto form = makeEditor();
+    form->load();
+    EXPECT_TRUE(fake.dialogs.asked().empty());
+    EXPECT_EQ(form->Hscroll1->value(), 317);
+    EXPECT_EQ(form->Hscroll1->minimum(), 317); // the widest the slider goes now
+    EXPECT_EQ(state.settings.PrompterWidth, 317);
+}
+
+TEST_F(Form1Test, EightBitScreenFlattensTheButtonsButTheColourButton)
+{
+    fake.screens.depth = 8;
+    state.screen = measureScreen(fake.screens);
+    writeSettings([](Settings& s) { s.IgnoreTwoDisplayNotice = 1; });
+    auto form = makeEditor();
+    form->load();
+    for (const char* name : flatLookButtons()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(form->button(name)->control().ButtonType(), 7);
+        EXPECT_TRUE(form->button(name)->control().SoftBevel());
+    }
+    EXPECT_EQ(form->button("ColorFormat")->control().ButtonType(), 8);
+}
+
+class Form1Loaded : public Form1Test {
+protected:
+    void SetUp() override
+    {
+        Form1Test::SetUp();
+        writeSettings([](Settings& s) { s.IgnoreTwoDisplayNotice = 1; });
+        form = makeEditor();
+        form->load();
+        form->setStartPrompter([this] { ++starts; });
+        form->setShutDownHook([this] { ++shutDowns; });
+    }
+
+    void type(const QString& text)
+    {
+        form->rtb1->doc().replaceSelection(text);
+    }
+
+    std::unique_ptr<Form1> form;
+    int starts = 0;
+    int shutDowns = 0;
+};
+
+TEST_F(Form1Loaded, TypingMarksTheScriptChangedUnlessTheProgramIsEditing)
+{
+    EXPECT_EQ(state.editor.ScriptDirty, 0);
+    state.editor.SuppressEditorEvents = 1;
+    type("set by the program");
+    EXPECT_EQ(state.editor.ScriptDirty, 0);
+    state.editor.SuppressEditorEvents = 0;
+    type(" and typed");
+    EXPECT_EQ(state.editor.ScriptDirty, 1);
+}
+
+TEST_F(Form1Loaded, StartKeysAndButtonStartFromTheRightPlace)
+{
+    // With an empty text nothing starts; the key is swallowed all the same.
+    QTest::keyClick(form->rtb1->viewport(), Qt::Key_F1);
+    form->StartButton_Click();
+    EXPECT_EQ(starts, 0);
+
+    type("one\ntwo\nthree");
+    form->rtb1->doc().setSelStart(9); // in "three"
+    QTest::keyClick(form->rtb1->viewport(), Qt::Key_F2);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(state.run.StartLine, 2);
+    EXPECT_EQ(state.run.StartFromCursor, 1);
+    EXPECT_EQ(form->rtb1->doc().text(), "one\ntwo\nthree");
+
+    QTest::keyClick(form->rtb1->viewport(), Qt::Key_F1);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(state.run.StartLine, 0);
+    EXPECT_EQ(state.run.StartFromCursor, 0);
+
+    form->rtb1->doc().setSelStart(5);
+    QTest::mouseClick(form->StartButton, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(starts, 3);
+    EXPECT_EQ(state.run.StartLine, 5); // the caret's position, from the top
+    EXPECT_EQ(state.run.StartFromCursor, 0);
+}
+
+// What a close did: which files were written and whether the editor stayed.
+struct CloseCase {
+    const char* name;
+    QString text;      // typed after the load; empty: nothing typed
+    bool typedByProgram; // the program set the text: not a change
+    std::function<void(Form17&)> answer;
+    enum { NoSave, SaveOk, SaveCancelled, SaveFails } save;
+    bool asked, closed, settingsWritten, scriptWritten;
+};
+
+TEST_F(Form1Loaded, CloseFlowTable)
+{
+    auto click = [](vexel::VexelButton* Form17::*b) {
+        return [b](Form17& q) { QTest::mouseClick(q.*b, Qt::LeftButton, {}, QPoint(20, 10)); };
+    };
+    auto escape = [](Form17& q) { QTest::keyClick(&q, Qt::Key_Escape); };
+    auto escapeOnButton = [](Form17& q) { QTest::keyClick(q.No, Qt::Key_Escape); };
+    auto windowManager = [](Form17& q) { q.close(); };
+
+    const CloseCase cases[] = {
+        {"empty text", "", false, {}, CloseCase::NoSave, false, true, true, false},
+        {"unchanged text", "set by the program", true, {}, CloseCase::NoSave, false, true, true, false},
+        {"Yes, saved", "typed", false, click(&Form17::Yes), CloseCase::SaveOk, true, true, true, true},
+        {"No", "typed", false, click(&Form17::No), CloseCase::NoSave, true, true, true, false},
+        {"Cancel", "typed", false, click(&Form17::Cancel), CloseCase::NoSave, true, false, false, false},
+        {"Esc", "typed", false, escape, CloseCase::NoSave, true, false, false, false},
+        {"Esc on a button", "typed", false, escapeOnButton, CloseCase::NoSave, true, false, false, false},
+        {"closed by the window manager", "typed", false, windowManager, CloseCase::NoSave, true, false, false, false},
+        {"Yes, save cancelled", "typed", false, click(&Form17::Yes), CloseCase::SaveCancelled, true, false, true, false},
+        {"Yes, save failed", "typed", false, click(&Form17::Yes), CloseCase::SaveFails, true, false, true, false},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsPath());
+        const QString script = folder() + "script.rtf";
+        QFile::remove(script);
+        form->rtb1->doc().clear();
+        state.editor.ScriptDirty = 0;
+        shutDowns = 0;
+        events.clear();
+
+        if (!c.text.isEmpty()) {
+            state.editor.SuppressEditorEvents = c.typedByProgram ? 1 : 0;
+            type(c.text);
+            state.editor.SuppressEditorEvents = 0;
+        }
+        answerQuestion = c.answer;
+        bool settingsBeforeScript = false;
+        int saveQueries = 0;
+        form->setSaveNameQuery([&](const QString& folderName, const QString& proposed) {
+            ++saveQueries;
+            EXPECT_EQ(proposed, "Untitled.rtf");
+            EXPECT_EQ(folderName, folder() + "Scripts/");
+            settingsBeforeScript = QFile::exists(settingsPath());
+            switch (c.save) {
+            case CloseCase::SaveOk:
+                return script;
+            case CloseCase::SaveFails:
+                return folder() + "missing/folder/script.rtf";
+            default:
+                return QString();
+            }
+        });
+
+        const bool closed = form->close();
+        EXPECT_EQ(closed, c.closed);
+        EXPECT_EQ(shutDowns, c.closed ? 1 : 0);
+        EXPECT_EQ(!events.empty(), c.asked);
+        EXPECT_EQ(QFile::exists(settingsPath()), c.settingsWritten);
+        EXPECT_EQ(QFile::exists(script), c.scriptWritten);
+        EXPECT_EQ(saveQueries, c.save == CloseCase::NoSave ? 0 : 1);
+        if (c.save != CloseCase::NoSave) {
+            EXPECT_TRUE(settingsBeforeScript);
+        }
+        if (!c.closed) {
+            EXPECT_EQ(state.editor.ScriptDirty, 1); // the next close asks again
+        }
+        if (c.scriptWritten) {
+            QFile f(script);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().startsWith("{\\rtf1"));
+        }
+        if (c.closed)
+            form->show(); // the next case closes it again
+    }
+}
+
+TEST_F(Form1Loaded, TheQuestionsIconPlaysUntilAnswered)
+{
+    type("typed");
+    long framesBeforeAnswer = 0;
+    platform::Color iconPixel;
+    answerQuestion = [&](Form17& q) {
+        framesBeforeAnswer = q.framesShown();
+        iconPixel = q.iconFrame().pixel(10 + 16, 9 + 30);
+        QTest::mouseClick(q.No, Qt::LeftButton, {}, QPoint(20, 10));
+    };
+    const std::int64_t before = fake.clock.now();
+    EXPECT_TRUE(form->close());
+    // Answered at the fourth pass: frames of 0.04 s went by meanwhile.
+    EXPECT_GE(framesBeforeAnswer, 2);
+    EXPECT_GE(fake.clock.now() - before, std::int64_t(0.04 * fake.clock.frequency()));
+    EXPECT_NE(iconPixel, platform::Color(0xFFFFFF)); // a frame of the icon is in its box
+    EXPECT_EQ(state.dialog.MessageAnswer, answer::No);
+}
+
+TEST_F(Form1Loaded, ExitButtonClosesTheEditor)
+{
+    QTest::mouseClick(form->button("ExitButton"), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(QFile::exists(settingsPath()));
+}
+
+} // namespace
