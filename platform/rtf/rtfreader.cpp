@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -568,7 +569,7 @@ private:
         }
         switch (c) {
         case '\\': case '{': case '}':
-            literal(&c, 1);
+            literal(&c, 1, true);
             break;
         case '~': unicode(0x00A0); break;
         case '-': unicode(0x00AD); break;
@@ -722,14 +723,25 @@ private:
         return cp > 0 ? cp : docCodePage_;
     }
 
-    // Literal bytes of the document's text.
+    // Literal bytes of the document's text. One pass finds the run's end and
+    // whether it is printable ASCII, the case that goes straight in.
     void textRun()
     {
+        static const std::array<unsigned char, 256> kind = [] {
+            std::array<unsigned char, 256> k{};
+            for (int c = 0; c < 256; ++c)
+                k[c] = (c < 0x20 && c != '\t') || c >= 0x80 ? 2 : 0; // 2: not plain
+            for (unsigned char c : {'\\', '{', '}', '\r', '\n'})
+                k[c] = 1; // 1: ends the run
+            return k;
+        }();
         const char* s = p_;
+        unsigned char seen = 0;
         while (p_ < end_) {
-            const char c = *p_;
-            if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n')
+            const unsigned char k = kind[static_cast<unsigned char>(*p_)];
+            if (k == 1)
                 break;
+            seen |= k;
             ++p_;
         }
         const char* e = p_;
@@ -742,10 +754,11 @@ private:
             s += n;
         }
         if (s < e)
-            literal(s, e - s);
+            literal(s, e - s, seen == 0);
     }
 
-    void literal(const char* s, ptrdiff_t n)
+    // `plain`: the bytes are printable ASCII.
+    void literal(const char* s, ptrdiff_t n, bool plain)
     {
         GroupState& g = top();
         if (g.dest == Dest::ColourTable) {
@@ -768,12 +781,7 @@ private:
         if (g.dest != Dest::Body)
             return;
         // Plain ASCII goes straight in, unless a multi-byte character is open.
-        bool ascii = bytes_.empty();
-        for (ptrdiff_t i = 0; i < n && ascii; ++i)
-            ascii = static_cast<unsigned char>(s[i]) >= 0x20 || s[i] == '\t';
-        for (ptrdiff_t i = 0; i < n && ascii; ++i)
-            ascii = static_cast<unsigned char>(s[i]) < 0x80;
-        if (ascii) {
+        if (plain && bytes_.empty()) {
             Segment& seg = segment();
             seg.text.append(QLatin1StringView(s, n));
             return;
