@@ -5,6 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
+"$root/scripts/deps.sh"
 build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DORVELLO_FUZZ=ON -DORVELLO_SANITIZE=ON -DORVELLO_BENCH=OFF >/dev/null
@@ -18,5 +19,7 @@ export QT_QPA_PLATFORM=offscreen
 # Qt keeps some allocations until exit: leaks are not what this run looks for.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 cd "$build"
-"$build/tests/platform/rtf/fuzz_rtf_reader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+# A fixed seed (ORVELLO_FUZZ_SEED, default 1) keeps CI runs repeatable; 0 picks a new one.
+"$build/tests/platform/rtf/fuzz_rtf_reader" -seed="${ORVELLO_FUZZ_SEED:-1}" -max_total_time="$seconds" \
+  -timeout=10 -rss_limit_mb=4096 \
   -max_len=65536 -print_final_stats=1 "$work" "${seeds[@]}"

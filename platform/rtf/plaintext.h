@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QTextDocument;
+
 namespace platform::rtf {
 
 // Plain-text scripts (.TXT). Reading takes UTF-8, with or without a byte
@@ -14,5 +16,10 @@ QString decodePlainText(const QByteArray& bytes);
 // Writes UTF-8 without a byte order mark; paragraph ends ('\n', '\r', CR LF,
 // U+2029) and line separators (U+2028) become CR LF.
 QByteArray encodePlainText(const QString& text);
+
+// A document's text as a .TXT file: its characters as stored (a no-break
+// space stays one), paragraphs and line breaks as CR LF, nothing after the
+// last paragraph.
+QByteArray writePlainText(const QTextDocument& document);
 
 } // namespace platform::rtf

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -153,6 +154,34 @@ struct Segment {
     CharState st;
 };
 
+// A paragraph's runs. Cleared between paragraphs without freeing, so the
+// text buffers are reused instead of allocated for every paragraph.
+class SegmentList {
+public:
+    bool empty() const { return n_ == 0; }
+    std::size_t size() const { return n_; }
+    Segment& operator[](std::size_t i) { return v_[i]; }
+    const Segment& operator[](std::size_t i) const { return v_[i]; }
+    Segment& back() { return v_[n_ - 1]; }
+    const Segment* begin() const { return v_.data(); }
+    const Segment* end() const { return v_.data() + n_; }
+    void clear() { n_ = 0; }
+    void pop_back() { --n_; }
+    Segment& push(const CharState& st)
+    {
+        if (n_ == v_.size())
+            v_.push_back(Segment{});
+        Segment& seg = v_[n_++];
+        seg.text.resize(0);
+        seg.st = st;
+        return seg;
+    }
+
+private:
+    std::vector<Segment> v_;
+    std::size_t n_ = 0;
+};
+
 // Turns reader states into Qt formats, once per distinct state.
 class FormatCache {
 public:
@@ -207,7 +236,7 @@ public:
         origChar_ = cur_.blockCharFormat();
     }
 
-    void paragraph(const std::vector<Segment>& segs, const ParaState& para, const CharState& mark, bool terminated)
+    void paragraph(const SegmentList& segs, const ParaState& para, const CharState& mark, bool terminated)
     {
         // Block format wanted: the paragraph's own; for the text that joins
         // the paragraph at the cursor in a paste, the one it had.
@@ -216,7 +245,8 @@ public:
         if (breakPending_) {
             const CharState& sep = segs.empty() ? mark : segs[0].st;
             if (want == curPara_) {
-                piece(QString(QChar::ParagraphSeparator), sep);
+                static const QString separator(QChar::ParagraphSeparator);
+                piece(separator, sep);
             } else {
                 flush();
                 cur_.insertBlock(blockFormat(want), formats_.get(sep));
@@ -240,7 +270,7 @@ public:
             breakPending_ = true;
     }
 
-    void finish(const std::vector<Segment>& segs, const ParaState& para, const CharState& mark)
+    void finish(const SegmentList& segs, const ParaState& para, const CharState& mark)
     {
         if (segs.empty() && breakPending_) {
             // Whole document: the last \par was its final paragraph mark.
@@ -539,7 +569,7 @@ private:
         }
         switch (c) {
         case '\\': case '{': case '}':
-            literal(&c, 1);
+            literal(&c, 1, true);
             break;
         case '~': unicode(0x00A0); break;
         case '-': unicode(0x00AD); break;
@@ -596,6 +626,7 @@ private:
             flushBytes();
             g.dest = Dest::FontTable;
             fonts_.clear();
+            ++fontsChanged_;
             formats_.clear();
             return;
         case Kw::ColourTable:
@@ -677,26 +708,40 @@ private:
     int codePage()
     {
         const GroupState& g = top();
-        const int font = g.dest == Dest::FontTable ? -1 : g.ch.font;
         int cp = 0;
         if (g.dest == Dest::FontTable) {
             cp = codePageOfCharset(fontCharset_);
+        } else if (g.ch.font == cpFont_ && fontsChanged_ == cpFontsChanged_) {
+            cp = cpFontPage_; // the same font as last time
         } else {
-            auto it = fonts_.find(font);
-            if (it != fonts_.end())
-                cp = it->second.codePage;
+            auto it = fonts_.find(g.ch.font);
+            cp = it != fonts_.end() ? it->second.codePage : 0;
+            cpFont_ = g.ch.font;
+            cpFontsChanged_ = fontsChanged_;
+            cpFontPage_ = cp;
         }
         return cp > 0 ? cp : docCodePage_;
     }
 
-    // Literal bytes of the document's text.
+    // Literal bytes of the document's text. One pass finds the run's end and
+    // whether it is printable ASCII, the case that goes straight in.
     void textRun()
     {
+        static const std::array<unsigned char, 256> kind = [] {
+            std::array<unsigned char, 256> k{};
+            for (int c = 0; c < 256; ++c)
+                k[c] = (c < 0x20 && c != '\t') || c >= 0x80 ? 2 : 0; // 2: not plain
+            for (unsigned char c : {'\\', '{', '}', '\r', '\n'})
+                k[c] = 1; // 1: ends the run
+            return k;
+        }();
         const char* s = p_;
+        unsigned char seen = 0;
         while (p_ < end_) {
-            const char c = *p_;
-            if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n')
+            const unsigned char k = kind[static_cast<unsigned char>(*p_)];
+            if (k == 1)
                 break;
+            seen |= k;
             ++p_;
         }
         const char* e = p_;
@@ -709,10 +754,11 @@ private:
             s += n;
         }
         if (s < e)
-            literal(s, e - s);
+            literal(s, e - s, seen == 0);
     }
 
-    void literal(const char* s, ptrdiff_t n)
+    // `plain`: the bytes are printable ASCII.
+    void literal(const char* s, ptrdiff_t n, bool plain)
     {
         GroupState& g = top();
         if (g.dest == Dest::ColourTable) {
@@ -735,12 +781,7 @@ private:
         if (g.dest != Dest::Body)
             return;
         // Plain ASCII goes straight in, unless a multi-byte character is open.
-        bool ascii = bytes_.empty();
-        for (ptrdiff_t i = 0; i < n && ascii; ++i)
-            ascii = static_cast<unsigned char>(s[i]) >= 0x20 || s[i] == '\t';
-        for (ptrdiff_t i = 0; i < n && ascii; ++i)
-            ascii = static_cast<unsigned char>(s[i]) < 0x80;
-        if (ascii) {
+        if (plain && bytes_.empty()) {
             Segment& seg = segment();
             seg.text.append(QLatin1StringView(s, n));
             return;
@@ -760,7 +801,7 @@ private:
         sawText_ = true;
         cellTab_ = false;
         if (segs_.empty() || !(segs_.back().st == st))
-            segs_.push_back(Segment{QString(), st});
+            return segs_.push(st);
         return segs_.back();
     }
 
@@ -849,6 +890,7 @@ private:
         e.name = fontName_.trimmed();
         e.codePage = codePageOfCharset(fontCharset_);
         fonts_[fontNum_] = e;
+        ++fontsChanged_;
         fontName_.clear();
         fontOpen_ = false;
     }
@@ -871,7 +913,7 @@ private:
 
     std::vector<GroupState> stack_;
     GroupState last_;
-    std::vector<Segment> segs_;
+    SegmentList segs_;
     std::vector<char> bytes_;
     int docCodePage_ = kCodePage1252;
     int deff_ = 0;
@@ -880,6 +922,10 @@ private:
     bool sawText_ = false;
     bool cellTab_ = false;
     int highSeg_ = -1; // segment ending in an unpaired high surrogate
+    int cpFont_ = -1;  // the last font whose code page was looked up
+    unsigned cpFontsChanged_ = 0;
+    unsigned fontsChanged_ = 1; // counts changes of the font table
+    int cpFontPage_ = 0;
     Dest uprOuter_ = Dest::Body;
 
     bool fontOpen_ = false;

@@ -72,13 +72,20 @@ public:
                 wrote = true;
             }
             if (!wrote && (markPos < to || !anyRun_))
-                switchTo(run(-1 - b.blockNumber(), b.charFormat()));
+                switchTo(run(b.charFormatIndex(), b.charFormat()));
             if (markPos < to && markPos >= from) {
                 body_ += "\\par\r\n";
                 delimit_ = false;
             }
             if (markPos + 1 >= to)
                 break;
+        }
+        if (!anyRun_) {
+            // An empty range past the end still names a font, as the font
+            // table's readers expect one.
+            const QTextBlock last = doc_.findBlock(std::min(from, count - 1));
+            if (last.isValid())
+                switchTo(run(last.charFormatIndex(), last.charFormat()));
         }
         body_ += "}\r\n";
 
@@ -118,7 +125,7 @@ private:
         }
     }
 
-    // Fragments carry format indices; block marks are keyed by negative ids.
+    // Keyed by the document's format index: each distinct format is resolved once.
     const Run& run(int key, const QTextCharFormat& format)
     {
         auto it = runs_.find(key);

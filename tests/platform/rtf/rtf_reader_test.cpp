@@ -201,8 +201,13 @@ TEST(RtfReader, PicturesAndObjectsAreSkipped)
         "\\pard\\f0\\fs24 Before {\\pict\\pngblip\\picw10\\pich10 89504e47{}0d0a1a0a}after"
         "{\\*\\shppict{\\pict\\wmetafile8 0100}}{\\nonshppict{\\pict\\wmetafile8 0200}}"
         "{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0105}{\\result{\\pict\\emfblip 00}}}"
-        " and{\\pict\\bin5 }}}{{} done\\par}";
-    EXPECT_EQ(readText(rtf), "Before after and done");
+        " and{\\pict\\bin5 }}}{{} done\\par\n"
+        "a\\bin3 x}yb\\par}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    EXPECT_EQ(rawText(doc), "Before after and done\nab");
+    EXPECT_EQ(family(formatAt(doc, 8)), "Arial");
+    EXPECT_DOUBLE_EQ(formatAt(doc, 8).fontPointSize(), 12);
 }
 
 TEST(RtfReader, ColourTable)

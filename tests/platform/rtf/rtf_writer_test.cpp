@@ -121,6 +121,7 @@ TEST(RtfWriter, CharacterRanges)
         {2, 7, "\\viewkind4\\uc1\\pard\\f0\\fs20 e\\par\r\n\\pard\\qc\\f1\\fs24 two}\r\n", "Arial"},
         {0, -1, "\\viewkind4\\uc1\\pard\\f0\\fs20 one\\par\r\n\\pard\\qc\\f1\\fs24 two\\par\r\n}\r\n", "Arial"},
         {5, 5, "\\viewkind4\\uc1\\pard\\qc\\f0\\fs24}\r\n", "Times New Roman"},
+        {8, 8, "\\viewkind4\\uc1\\f0\\fs20}\r\n", "Arial"}, // past the end: the last mark
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
