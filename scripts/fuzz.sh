@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the RTF reader's libFuzzer target with clang and runs it for a bounded
-# time (first argument, seconds; default 60) from the committed seeds.
+# time (first argument, seconds; default 60) from the committed seeds. With 0
+# it only replays the seeds, once each.
 # New inputs go to a temporary folder; a crash leaves its input in build/fuzz/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,6 +21,9 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 cd "$build"
 # A fixed seed (ORVELLO_FUZZ_SEED, default 1) keeps CI runs repeatable; 0 picks a new one.
+if [ "$seconds" = 0 ]; then
+  exec "$build/tests/platform/rtf/fuzz_rtf_reader" -runs=0 "$root/tests/platform/rtf/corpus"
+fi
 "$build/tests/platform/rtf/fuzz_rtf_reader" -seed="${ORVELLO_FUZZ_SEED:-1}" -max_total_time="$seconds" \
   -timeout=10 -rss_limit_mb=4096 \
   -max_len=65536 -print_final_stats=1 "$work" "${seeds[@]}"
