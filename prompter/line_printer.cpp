@@ -119,7 +119,9 @@ std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& s
     int offset = 0;
     if (alignmentMode_ == 0 && highlight.value() != 0) {
         box.setSelStart(box.length());
-        box.replaceSelection(QString(1000, QLatin1Char(' ')));
+        // A zero-width end keeps the blanks from counting as trailing space,
+        // which the layout would leave without background.
+        box.replaceSelection(QString(1000, QLatin1Char(' ')) + QChar(0x200B));
         box.selectAll();
     } else {
         box.selectAll();
