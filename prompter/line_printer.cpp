@@ -145,13 +145,4 @@ std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& s
     return offset;
 }
 
-void enableLargeGlyphCache()
-{
-    // Glyphs up to the largest fitted size (1001 points) stay cached.
-    if (qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE")) {
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "1400");
-        qputenv("QT_NO_FT_CACHE", "1");
-    }
-}
-
 } // namespace prompter

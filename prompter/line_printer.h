@@ -70,9 +70,4 @@ private:
     bool antialias_ = true;
 };
 
-// Qt fills glyphs above 64 pixels as paths (slow); raising the cache limit
-// needs the FreeType cache off too, or those glyphs vanish. Call before any
-// text is drawn.
-void enableLargeGlyphCache();
-
 } // namespace prompter

@@ -579,6 +579,12 @@ double stopLineFor(const ProcessingTables& tables, int direction, std::int64_t c
     return double(std::clamp(line, 0, std::max(lineCount, 0)));
 }
 
+double abortedStopLine(bool startFromCursor, double startLine, int lineCount)
+{
+    const std::int64_t line = startFromCursor ? platform::nearestInt(startLine) + 1 : 1;
+    return double(std::clamp<std::int64_t>(line, 1, std::max(lineCount, 1)));
+}
+
 void PrompterRun::leave()
 {
     call(view_.showElapsed, ZeroClock);
@@ -593,8 +599,7 @@ void PrompterRun::abortBeforeStart()
 {
     call(view_.showElapsed, ZeroClock);
     call(view_.showRemaining, ZeroClock);
-    const int line = run_.StartFromCursor != 0 ? runStartLine + 1 : 1;
-    run_.StopLine = double(std::clamp(line, 1, std::max(lineCount, 1)));
+    run_.StopLine = abortedStopLine(run_.StartFromCursor != 0, runStartLine, lineCount);
     call(view_.leave);
     pump_.processPending();
 }

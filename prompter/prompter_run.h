@@ -179,4 +179,8 @@ private:
 double stopLineFor(const ProcessingTables& tables, int direction, std::int64_t currentRow, int displayHeight,
                    bool endOnScreen, int lineCount);
 
+// StopLine of a run stopped before it started: the line it would have
+// started from, so the editor comes back where the operator left it.
+double abortedStopLine(bool startFromCursor, double startLine, int lineCount);
+
 } // namespace prompter
