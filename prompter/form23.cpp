@@ -32,7 +32,8 @@ Form23::Form23(QWidget* parent)
         move(s->geometry().center() - rect().center());
 }
 
-Form23::~Form23() = default;
+// The views are children, destroyed after the surfaces they watch.
+Form23::~Form23() { Picture1->setSurface(nullptr); }
 
 ProcessingTables Form23::measure(const ScriptLines& editor, const TextHeightFunction& textHeight,
                                  const MeasureInput& input, platform::EventPump& pump)

@@ -96,7 +96,13 @@ Form4::Form4(Form4Context context, QWidget* parent)
     });
 }
 
-Form4::~Form4() = default;
+Form4::~Form4()
+{
+    view1_->setSurface(nullptr);
+    view3_->setSurface(nullptr);
+}
+
+QWidget* Form4::displayView() const { return view1_; }
 
 void Form4::forwardKeyDown(int keyCode, int shift)
 {

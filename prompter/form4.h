@@ -76,6 +76,7 @@ public:
     const ProcessingTables& tables() const { return tables_; }
     const PrompterLayout& layout() const { return layout_; }
     platform::Surface& display() { return Picture1; }
+    QWidget* displayView() const;
     SpeakerScriptM* speaker() { return speaker_.get(); }
 
     platform::Surface Picture1;  // display

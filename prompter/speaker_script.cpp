@@ -21,7 +21,11 @@ SpeakerScriptM::SpeakerScriptM(const QRect& speakerRect, const platform::Surface
     mirror_ = std::make_unique<SpeakerMirror>(Picture1, strip, &Picture3);
 }
 
-SpeakerScriptM::~SpeakerScriptM() = default;
+SpeakerScriptM::~SpeakerScriptM()
+{
+    view1_->setSurface(nullptr);
+    view3_->setSurface(nullptr);
+}
 
 void SpeakerScriptM::place(const SpeakerLayout& layout, platform::Color background)
 {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-// Runs with the glyph cache raised (set in the test's environment, as the
-// program sets it at start): glyphs far above 64 pixels must still have ink.
+// Runs with the glyph cache raised (set in the test's environment, as
+// platform::prepareEnvironment sets it): glyphs far above 64 pixels must still have ink.
 TEST(LargeGlyphs, A200PointLineHasInk)
 {
     ASSERT_EQ(qgetenv("QT_NO_FT_CACHE"), "1");
