@@ -85,8 +85,16 @@ Form4::Form4(Form4Context context, QWidget* parent)
     });
 
     Command3 = new vexel::VexelButton(this);
-    Command3->control().setButtonType(7);
-    Command3->control().setCaption(QStringLiteral("Exit"));
+    vexel::Vexel& exit = Command3->control();
+    exit.setButtonType(7);
+    exit.setCaption(QStringLiteral("Exit"));
+    exit.setFontName(QStringLiteral("Arial"));
+    exit.setFontSize(18);
+    exit.setFontBold(true);
+    exit.setColorScheme(2);
+    exit.setBackColor(15790320);
+    exit.setForeColor(0);
+    exit.setShowFocusRect(false);
     Command3->hide();
     connect(Command3, &vexel::VexelButton::MouseDown, this, [this](short&, short&, float&, float&) {
         if (input_)

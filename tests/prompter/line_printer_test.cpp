@@ -71,10 +71,8 @@ TEST(SeparatorBand, RampsUpToTheTextColourAndDownToBlack)
                                    230, 204, 178, 153, 128, 102, 76, 51, 26, 0};
     for (int y = 0; y < 40; ++y) {
         const Color c = s.pixel(3, y);
-        if (y < 10 || y > 30)
-            EXPECT_EQ(c, kBack) << y;
-        else
-            EXPECT_EQ(c, Color::fromRgb(want[std::size_t(y - 10)], 0, 0)) << y;
+        const Color expected = (y < 10 || y > 30) ? kBack : Color::fromRgb(want[std::size_t(y - 10)], 0, 0);
+        EXPECT_EQ(c, expected) << y;
     }
     Surface one(4, 1, kBack);
     drawSeparatorBand(one, Color::fromRgb(40, 50, 60));
@@ -125,10 +123,7 @@ TEST(RichTextLinePrinter, HighlightRunsOnOnlyWhenTheLastCharacterHasOne)
         const Printed p = print(doc, 1);
         // Extra line height goes above the text: look at the strip's last rows.
         const Color farRight = Color::fromQRgb(p.image.pixel(390, 55));
-        if (highlight.value() != 0)
-            EXPECT_EQ(farRight, highlight);
-        else
-            EXPECT_EQ(farRight, kBack);
+        EXPECT_EQ(farRight, highlight.value() != 0 ? highlight : kBack);
     }
 }
 
@@ -150,12 +145,13 @@ TEST(RichTextLinePrinter, AlignmentPlacesTheLineAndChoosesTheCopyOffset)
         EXPECT_EQ(p.offset, c.offset);
         int first = -1;
         inkColumns(p.image, kBack, &first);
-        if (c.a == platform::Alignment::Left)
+        if (c.a == platform::Alignment::Left) {
             EXPECT_LT(first, 10);
-        else if (c.a == platform::Alignment::Center)
+        } else if (c.a == platform::Alignment::Center) {
             EXPECT_NEAR(first, 190, 20);
-        else
+        } else {
             EXPECT_GT(first, 350);
+        }
     }
 }
 

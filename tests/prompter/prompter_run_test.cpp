@@ -517,3 +517,33 @@ TEST(PrompterRun, JumpNearTheEndKeepsTheDisplayFull)
         EXPECT_EQ(f.display.pixel(5, H - 9), testsupport::rowCode(last.line, last.stripY)) << v;
     }
 }
+
+TEST(CueArrow, DrawnFromItsTopValueAndMirroredOntoTheSpeaker)
+{
+    const platform::Color grey = platform::Color::fromRgb(128, 128, 128);
+    const platform::Color light = platform::Color::fromRgb(192, 192, 192);
+    const platform::Color back = platform::Color::fromRgb(0, 0, 80);
+    platform::Surface strip(40, 300, back);
+    for (int v : {0, 300 - 74}) {
+        drawCueArrow(strip, v);
+        drawCueArrow(strip, v); // a redraw clears first: one arrow only
+        EXPECT_EQ(strip.pixel(0, v), grey) << v;
+        EXPECT_EQ(strip.pixel(0, v + 72), grey) << v;  // the back edge
+        EXPECT_EQ(strip.pixel(1, v + 2), light) << v;  // ring 1
+        EXPECT_EQ(strip.pixel(2, v + 4), platform::colors::white) << v;
+        EXPECT_EQ(strip.pixel(20, v + 37), grey) << v; // the body
+        EXPECT_EQ(strip.pixel(38, v + 37), back) << v; // right of the tip
+        if (v > 0) {
+            EXPECT_EQ(strip.pixel(0, v - 1), back);
+        }
+    }
+    EXPECT_EQ(strip.pixel(0, 299), grey); // the largest value reaches the last row
+
+    platform::Surface display(10, 10), speakerStrip(40, 300, back);
+    platform::Surface speakerDisplay(10, 10);
+    SpeakerMirror mirror(speakerDisplay, display, &speakerStrip);
+    mirror.copyCueStrip(strip);
+    for (int y = 0; y < 300; y += 7)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(speakerStrip.pixel(39 - x, y), strip.pixel(x, y)) << x << "," << y;
+}
