@@ -17,7 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSignalBlocker>
 
 namespace prompter {
@@ -84,6 +86,13 @@ Form4::Form4(Form4Context context, QWidget* parent)
             run_->sliderChanged(v);
     });
 
+    Vscroll2 = new QSpinBox(this);
+    Vscroll2->hide();
+    connect(Vscroll2, &QSpinBox::valueChanged, this, [this](int v) {
+        cueArrowValue_ = v;
+        drawCueArrow();
+    });
+
     Command3 = new vexel::VexelButton(this);
     vexel::Vexel& exit = Command3->control();
     exit.setButtonType(7);
@@ -135,6 +144,26 @@ bool Form4::eventFilter(QObject* watched, QEvent* event)
             if (input_) {
                 const platform::VirtualKey k = platform::toVirtualKey(*static_cast<QKeyEvent*>(event));
                 input_->keyUp(k.code, k.shift);
+            }
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            if (input_) {
+                const auto* m = static_cast<QMouseEvent*>(event);
+                const int button = (m->buttons() & Qt::LeftButton ? 1 : 0) | (m->buttons() & Qt::RightButton ? 2 : 0)
+                                   | (m->buttons() & Qt::MiddleButton ? 4 : 0) | (m->button() == Qt::LeftButton ? 1 : 0)
+                                   | (m->button() == Qt::RightButton ? 2 : 0) | (m->button() == Qt::MiddleButton ? 4 : 0);
+                const Qt::KeyboardModifiers mods = m->modifiers();
+                const int shift = (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0)
+                                  | (mods & Qt::AltModifier ? 4 : 0);
+                const QPoint p = m->position().toPoint();
+                if (event->type() == QEvent::MouseButtonPress)
+                    input_->mouseDown(button, shift, p.x(), p.y());
+                else if (event->type() == QEvent::MouseMove)
+                    input_->mouseMove(button, shift, p.x(), p.y());
+                else
+                    input_->mouseUp(button, shift, p.x(), p.y());
             }
             return true;
         case QEvent::Wheel:
@@ -299,15 +328,26 @@ bool Form4::setUp()
         w->setVisible(controls);
     Picture4->setVisible(controls);
     Picture5->hide();
-    if (S.SpeedController == 20 || S.SpeedController == 21)
+    if (S.SpeedController == 20 || S.SpeedController == 21) {
         Command3->hide();
+        Vscroll2->hide();
+    }
     if (ctx_.showEditor)
         ctx_.showEditor(false);
     view1_->show();
     setGeometry(0, 0, in.screenWidth, in.screenHeight);
     show();
 
+    {
+        const QSignalBlocker block(Vscroll2);
+        Vscroll2->setRange(0, std::max(0, layout_.cueArrowMin));
+        Vscroll2->setGeometry(layout_.cueStrip.x(), layout_.cueStrip.y(), layout_.cueStrip.width(), 24);
+    }
     cueArrowValue_ = clampCueArrowTop(S.CueArrowTop, layout_.cueArrowMin);
+    {
+        const QSignalBlocker block(Vscroll2);
+        Vscroll2->setValue(cueArrowValue_);
+    }
     drawCueArrow();
 
     {
@@ -317,7 +357,7 @@ bool Form4::setUp()
         Vscroll1->setValue(0);
     }
     S.ScrollSpeed = startSpeed(int(platform::nearestInt(S.ScrollSpeed)), S.SpeedFullRange == 1);
-    Image1->move(int(knobLeft(int(S.ScrollSpeed))) - Picture6->x() + layout_.controls.speedBar.x(), 3);
+    Image1->move(int(knobLeft(int(S.ScrollSpeed))), 3);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 class QLabel;
 class QScrollBar;
+class QSpinBox;
 
 namespace platform {
 struct Platform;
@@ -78,6 +79,7 @@ public:
     platform::Surface& display() { return Picture1; }
     QWidget* displayView() const;
     SpeakerScriptM* speaker() { return speaker_.get(); }
+    QSpinBox* cueArrowControl() const { return Vscroll2; }
 
     platform::Surface Picture1;  // display
     platform::Surface Picture2;  // line strip
@@ -113,6 +115,7 @@ private:
     QLabel* Picture6 = nullptr;
     QLabel* Image1 = nullptr;
     QScrollBar* Vscroll1 = nullptr;
+    QSpinBox* Vscroll2 = nullptr; // the cue arrow's top, shown only on request
     vexel::VexelButton* Command3 = nullptr;
     int cueArrowValue_ = 0;
 };

@@ -258,6 +258,21 @@ TEST(PrompterEndToEnd, StartScrollEscapeAndBackToTheStopLine)
                 }
                 if (f.run()->steps() == 300 && run.ExitRequest == 0) {
                     topLine = f.tables().row(run.CurrentRow - f.layout().display.height() + 20).line;
+                    EXPECT_EQ(f.displayView()->geometry(), f.layout().display);
+                    if (f.speaker()) {
+                        // The speaker shows the operator's text rows mirrored.
+                        const platform::Surface& d = f.display();
+                        const platform::Surface& s = f.speaker()->Picture1;
+                        EXPECT_EQ(f.speaker()->geometry(), QRect(1024, 0, 1280, 1024));
+                        ASSERT_EQ(s.size(), d.size());
+                        int ink = 0;
+                        for (int y = 10; y <= d.height() - 10; y += 3)
+                            for (int x = 0; x < d.width(); x += 2) {
+                                ASSERT_EQ(s.pixel(d.width() - 1 - x, y), d.pixel(x, y)) << x << "," << y;
+                                ink += d.pixel(x, y) != d.background();
+                            }
+                        EXPECT_GT(ink, 1000);
+                    }
                     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                     QApplication::sendEvent(f.displayView(), &esc);
                     EXPECT_EQ(run.ExitRequest, 1);
