@@ -547,3 +547,82 @@ TEST(CueArrow, DrawnFromItsTopValueAndMirroredOntoTheSpeaker)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(speakerStrip.pixel(39 - x, y), strip.pixel(x, y)) << x << "," << y;
 }
+
+TEST(PrompterRun, StartAtALineDrawsTheFirstScreenThroughTheJump)
+{
+    RunFixture f(kHeights);
+    f.run.StartFromCursor = 1;
+    PrompterRun& r = f.make();
+    r.runStartLine = 5;
+    bool checked = false;
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (!checked && r.steps() == 0 && f.printer.restarts == 1 && r.sliderValue() == 5) {
+            checked = true;
+            EXPECT_EQ(f.topRow(), 15 + 22 + 9 + 30 + 18); // line 6's first row
+            f.expectDisplayMatchesRowMap("start line");
+        }
+        if (r.steps() == 30) {
+            f.expectDisplayMatchesRowMap("after the start line");
+            f.run.ExitRequest = 1;
+        }
+    });
+    r.run();
+    EXPECT_TRUE(checked);
+}
+
+TEST(PrompterRun, ShortScriptStartedAtALineRunsToItsEnd)
+{
+    RunFixture f({30, 20, 25});
+    f.run.StartFromCursor = 1;
+    PrompterRun& r = f.make();
+    r.runStartLine = 2;
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (f.run.RunState == 1)
+            f.run.ExitRequest = 1;
+    });
+    r.run();
+    EXPECT_EQ(r.EndOnScreen, 1);
+    EXPECT_EQ(r.steps(), 0); // the first forward step reaches the end
+    EXPECT_EQ(f.run.StopLine, 0);
+}
+
+TEST(PrompterRun, OneRequestPerPassDirectionFirst)
+{
+    RunFixture f(kHeights);
+    f.tables.bookmarkCount = 1;
+    f.tables.bookmarkLines[0] = 15;
+    PrompterRun& r = f.make();
+    std::int64_t stepsAtRequest = -1;
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (stepsAtRequest < 0 && r.steps() == 10) {
+            stepsAtRequest = r.steps();
+            f.run.ReverseRequest = 1;
+            f.run.BookmarkJumpRequest = 1;
+        } else if (stepsAtRequest >= 0 && r.steps() == stepsAtRequest + 1) {
+            // The reverse was served; the bookmark waits for this pass's end.
+            EXPECT_EQ(f.run.Direction, -1);
+            EXPECT_EQ(f.run.BookmarkJumpRequest, 1);
+        } else if (stepsAtRequest >= 0 && r.steps() == stepsAtRequest + 2) {
+            EXPECT_EQ(f.run.BookmarkJumpRequest, 0);
+            f.run.ExitRequest = 1;
+        }
+    });
+    r.run();
+    EXPECT_EQ(r.sliderValue(), 15);
+}
+
+TEST(PrompterRun, FullScreenRunsNoPhaseWork)
+{
+    RunFixture f(kHeights);
+    f.settings.FullScreenMode = 1;
+    PrompterRun& r = f.make();
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (r.steps() == 200)
+            f.run.ExitRequest = 1;
+    });
+    r.run();
+    EXPECT_EQ(f.memory.SecondsPerStep, 0);
+    EXPECT_EQ(r.sliderValue(), 0);
+    // Only the start and the leaving reset the remaining clock.
+    EXPECT_EQ(f.remaining, (std::vector<QString>{"00:00", "00:00"}));
+}
