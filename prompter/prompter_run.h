@@ -85,7 +85,7 @@ public:
     platform::Color scriptBackColor = platform::colors::white;
     // Pacing waits that only serve input (paused, stopped, at the end) sleep
     // in the pump this long instead of spinning.
-    double idleWaitMs = 10;
+    double idleWaitMs = 20;
 
     // The whole run: returns after the leaving steps with StopLine set.
     void run();
