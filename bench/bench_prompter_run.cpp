@@ -55,6 +55,7 @@ public:
     MeasuringPump(platform::EventPump& inner, platform::Clock& clock) : inner_(inner), clock_(clock) {}
     std::function<void()> onPass;
     std::vector<double> lateMs;
+    std::int64_t waitCounts = 0; // time spent inside waitUntil
     void processPending() override
     {
         inner_.processPending();
@@ -63,7 +64,9 @@ public:
     }
     bool waitUntil(std::int64_t deadline) override
     {
+        const std::int64_t start = clock_.counter();
         const bool done = inner_.waitUntil(deadline);
+        waitCounts += clock_.counter() - start;
         if (done)
             lateMs.push_back(double(clock_.counter() - deadline) / (clock_.frequency() / 1000.0));
         if (onPass)
@@ -191,7 +194,8 @@ void BM_PrintLine(benchmark::State& state)
 BENCHMARK(BM_PrintLine)->Unit(benchmark::kMillisecond);
 
 // Pacing with the real clock and pump: 2,000 steps at a speed; the mean period
-// against the table's delay plus the step's cost, and the lateness of the waits.
+// against the table's delay (period_error_pct) and against the delay plus the
+// step's cost outside the pump's waits, and how late the pump's waits return.
 void BM_Pacing(benchmark::State& state)
 {
     const int speed = int(state.range(0));
@@ -207,19 +211,28 @@ void BM_Pacing(benchmark::State& state)
         std::int64_t firstStep = -1, lastStep = 0;
         std::int64_t stepsSeen = 0;
         pump.lateMs.clear();
+        std::int64_t waitAtFirst = 0, waitAtLast = 0;
         pump.onPass = [&] {
             if (r.steps() != stepsSeen) {
                 stepsSeen = r.steps();
-                if (firstStep < 0)
+                if (firstStep < 0) {
                     firstStep = clock.counter();
+                    waitAtFirst = pump.waitCounts;
+                }
                 lastStep = clock.counter();
+                waitAtLast = pump.waitCounts;
             }
             if (r.steps() >= 2001)
                 rig.run.ExitRequest = 1;
         };
         r.run();
-        const double periodMs = double(lastStep - firstStep) / 2000.0 / (clock.frequency() / 1000.0);
+        const double countsPerMs = clock.frequency() / 1000.0;
+        const double periodMs = double(lastStep - firstStep) / 2000.0 / countsPerMs;
         const double delay = prompter::buildDelayTable(1, true)[std::size_t(speed)];
+        // The step's own cost: drawing and pumping outside the timed wait.
+        const double costMs = periodMs - double(waitAtLast - waitAtFirst) / 2000.0 / countsPerMs;
+        state.counters["step_cost_ms"] = costMs;
+        state.counters["error_vs_delay_plus_cost_pct"] = (periodMs - delay - costMs) / (delay + costMs) * 100;
         std::vector<double> late = pump.lateMs;
         std::sort(late.begin(), late.end());
         state.counters["period_ms"] = periodMs;

@@ -391,12 +391,19 @@ void PrompterRun::timingWait()
 {
     const std::int64_t waitStart = clock_.counter();
     const double countsPerMs = double(clock_.frequency()) / 1000.0;
+    // The pump's sleeps wake some tens of microseconds late; the last stretch
+    // before the deadline is spun instead, so a 1 ms step stays 1 ms.
+    const std::int64_t spin = std::int64_t(0.06 * countsPerMs);
+    std::int64_t deadline = 0;
     // The speed is read afresh whenever input arrives during the wait.
-    while (!pump_.waitUntil(waitStart
-                            + std::int64_t(std::ceil(delays_[std::size_t(speedIndex(settings_.ScrollSpeed))] * countsPerMs)))) {
+    do {
+        deadline = waitStart
+                   + std::int64_t(std::ceil(delays_[std::size_t(speedIndex(settings_.ScrollSpeed))] * countsPerMs));
+    } while (!pump_.waitUntil(deadline - spin));
+    // Bounded, and handed back to the pump, in case the clock stands still.
+    for (int i = 0; i < 20000 && clock_.counter() < deadline; ++i) {
     }
-    if (clock_.counter() - stepStartCount_ < 100)
-        pump_.waitUntil(stepStartCount_ + 100);
+    pump_.waitUntil(std::max(deadline, stepStartCount_ + 100));
     if (settings_.SpeedFullRange != 0)
         pump_.processPending();
 }

@@ -115,6 +115,27 @@ TEST(PrompterRun, JumpThenStepsIntoTheLineTheLoopPrintedBeforeReprintsIt)
     r.run();
 }
 
+namespace {
+
+// Fake-clock times of the passes at which a new step has been drawn.
+std::vector<double> stepTimesMs(RunFixture& f, PrompterRun& r, std::int64_t untilSteps)
+{
+    std::vector<double> times;
+    std::int64_t seen = 0;
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (r.steps() != seen) {
+            seen = r.steps();
+            times.push_back(double(f.fp.clock.now()) / 10000.0);
+        }
+        if (r.steps() >= untilSteps)
+            f.run.ExitRequest = 1;
+    });
+    r.run();
+    return times;
+}
+
+} // namespace
+
 TEST(PrompterRun, DelayOfEachStepComesFromTheTableAtTheRoundedSpeed)
 {
     struct Case {
@@ -130,31 +151,16 @@ TEST(PrompterRun, DelayOfEachStepComesFromTheTableAtTheRoundedSpeed)
         f.settings.SpeedFullRange = c.fullRange;
         f.settings.ScrollSpeed = c.speed;
         PrompterRun& r = f.make();
-        std::int64_t lastStart = -1;
-        std::vector<double> gaps;
-        f.fp.eventPump.onEveryPass([&](int) {
-            if (r.steps() >= 3)
-                f.run.ExitRequest = 1;
-        });
         // A reverse start needs room above: begin in the middle of the script.
         if (c.direction == -1) {
             f.run.StartFromCursor = 1;
             r.runStartLine = 8;
         }
-        r.run();
-        const auto& d = f.fp.eventPump.deadlines();
-        ASSERT_GE(d.size(), 2u);
-        // Consecutive step waits are one delay plus nothing else apart (the fake
-        // clock stands still while drawing).
-        for (std::size_t i = 1; i < d.size(); ++i) {
-            if (lastStart >= 0)
-                gaps.push_back(double(d[i] - d[i - 1]) / 10000.0);
-            lastStart = d[i];
-        }
-        bool found = false;
-        for (double g : gaps)
-            found = found || std::fabs(g - c.delayMs) < 0.005;
-        EXPECT_TRUE(found) << "no wait of " << c.delayMs << " ms";
+        const std::vector<double> t = stepTimesMs(f, r, 4);
+        ASSERT_GE(t.size(), 4u);
+        // The fake clock stands still while drawing: a step's period is its delay.
+        for (std::size_t i = 1; i < t.size(); ++i)
+            EXPECT_NEAR(t[i] - t[i - 1], c.delayMs, 0.005);
         EXPECT_EQ(f.run.Direction, c.direction);
     }
 }
@@ -167,6 +173,7 @@ TEST(PrompterRun, SplitRangeSwitchesDirectionAtOnceButStandsStillInTheStopBand)
     PrompterRun& r = f.make();
     std::int32_t rowAtSwitch = 0;
     std::int64_t stepsAtSwitch = 0;
+    std::int64_t lastStepAt = -1, tenthAt = -1;
     int stillPasses = 0;
     f.fp.eventPump.onEveryPass([&](int) {
         if (r.steps() == 50 && f.settings.ScrollSpeed == 100) {
@@ -180,17 +187,18 @@ TEST(PrompterRun, SplitRangeSwitchesDirectionAtOnceButStandsStillInTheStopBand)
                 EXPECT_EQ(f.run.CurrentRow, rowAtSwitch - (RunFixture::H - 20));
                 f.settings.ScrollSpeed = 137;
             }
-        } else if (f.settings.ScrollSpeed == 137 && r.steps() == stepsAtSwitch + 10) {
+        } else if (f.settings.ScrollSpeed == 137 && r.steps() == stepsAtSwitch + 9 && lastStepAt < 0) {
+            lastStepAt = f.fp.clock.now();
+        } else if (f.settings.ScrollSpeed == 137 && r.steps() == stepsAtSwitch + 10 && tenthAt < 0) {
+            tenthAt = f.fp.clock.now();
             f.expectDisplayMatchesRowMap("reverse in split range");
             f.run.ExitRequest = 1;
         }
     });
     r.run();
     EXPECT_EQ(f.run.CurrentRow, rowAtSwitch - (RunFixture::H - 20) - 10);
-    // Reverse at 137 waits entry 118's delay.
-    const auto& d = f.fp.eventPump.deadlines();
-    const double expected = 1.0 * std::pow(1.025, 118);
-    EXPECT_NEAR(double(d[d.size() - 1] - d[d.size() - 2]) / 10000.0, expected, 0.001);
+    // Reverse at 137 waits entry 118's delay: the last two steps' gap.
+    EXPECT_NEAR(double(tenthAt - lastStepAt) / 10000.0, std::pow(1.025, 118), 0.001);
 }
 
 TEST(PrompterRun, PausedAndStoppedPassesSleepInsteadOfSpinning)
