@@ -356,8 +356,12 @@ bool Form4::setUp()
         Vscroll1->setPageStep(sliderLargeChange(lineCount_));
         Vscroll1->setValue(0);
     }
-    S.ScrollSpeed = startSpeed(int(platform::nearestInt(S.ScrollSpeed)), S.SpeedFullRange == 1);
-    Image1->move(int(knobLeft(int(S.ScrollSpeed))), 3);
+    // As startSpeed, keeping a wheel's fraction.
+    double speed = S.ScrollSpeed;
+    if (S.SpeedFullRange == 1 && speed > 127)
+        speed = 255 - speed;
+    S.ScrollSpeed = std::clamp(speed, 0.0, 255.0);
+    Image1->move(int(knobLeft(speedIndex(S.ScrollSpeed))), 3);
     return true;
 }
 
