@@ -1,0 +1,279 @@
+// The prompter run: the cost of one scroll step at two screen sizes with one
+// and two displays (against a naive whole-display move), printing one new
+// line at the fitted size into the strip, the pacing error of the real clock
+// and event pump, and the CPU a paused run burns.
+#include "platform/richedit/richtext.h"
+#include "platform/surface/surface.h"
+#include "platform/system/clock.h"
+#include "platform/system/event_pump.h"
+#include "platform/system/joystick.h"
+#include "prompter/font_fitting.h"
+#include "prompter/layout.h"
+#include "prompter/line_printer.h"
+#include "prompter/prompter_run.h"
+#include "prompter/speaker_mirror.h"
+#include "tests/support/fake_line_printer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class NoJoystick final : public platform::Joystick {
+public:
+    unsigned buttons() override { return 0; }
+};
+
+// A pump that returns at once and lets the benchmark look in between steps.
+class CallbackPump final : public platform::EventPump {
+public:
+    std::function<void()> onWait;
+    void processPending() override {}
+    bool waitUntil(std::int64_t) override
+    {
+        if (onWait)
+            onWait();
+        return true;
+    }
+};
+
+// Wraps the real pump and notes how late each finished wait returned.
+class MeasuringPump final : public platform::EventPump {
+public:
+    MeasuringPump(platform::EventPump& inner, platform::Clock& clock) : inner_(inner), clock_(clock) {}
+    std::function<void()> onPass;
+    std::vector<double> lateMs;
+    std::int64_t waitCounts = 0; // time spent inside waitUntil
+    void processPending() override
+    {
+        inner_.processPending();
+        if (onPass)
+            onPass();
+    }
+    bool waitUntil(std::int64_t deadline) override
+    {
+        const std::int64_t start = clock_.counter();
+        const bool done = inner_.waitUntil(deadline);
+        waitCounts += clock_.counter() - start;
+        if (done)
+            lateMs.push_back(double(clock_.counter() - deadline) / (clock_.frequency() / 1000.0));
+        if (onPass)
+            onPass();
+        return done;
+    }
+
+private:
+    platform::EventPump& inner_;
+    platform::Clock& clock_;
+};
+
+// Strips of many lines, each 120 rows high (a fitted line at 1080 lines).
+prompter::ProcessingTables longScript(int lines, int height = 120)
+{
+    return testsupport::tablesForHeights(std::vector<int>(std::size_t(lines), height));
+}
+
+struct RunRig {
+    platform::Surface display, strip, speakerDisplay;
+    std::unique_ptr<prompter::SpeakerMirror> speaker;
+    orvello::Settings settings;
+    orvello::RunVariables run;
+    prompter::RunMemory memory;
+    prompter::ProcessingTables tables;
+    prompter::RunGeometry geo;
+
+    RunRig(int screenW, int screenH, bool two, int lines)
+        : display(screenW - 77, screenH - 36)
+        , strip(screenW, 1)
+        , speakerDisplay(screenW - 77, screenH - 36)
+        , tables(longScript(lines))
+    {
+        if (two)
+            speaker = std::make_unique<prompter::SpeakerMirror>(speakerDisplay, strip);
+        settings.SpeedFullRange = 1;
+        settings.MaxSpeedFactor = 1;
+        settings.FullScreenMode = 0;
+        run.ScrollStep = 1;
+        geo = {display.width(), display.height(), screenW};
+    }
+
+    prompter::PrompterRun make(platform::Clock& clock, platform::EventPump& pump, platform::Joystick& joy,
+                               prompter::LinePrinter& printer)
+    {
+        prompter::PrompterRun r({clock, pump, joy}, {display, strip, speaker.get()}, printer, tables, settings, run,
+                                memory, geo);
+        r.lineCount = int(tables.lineTable.size());
+        r.sliderMax = r.lineCount;
+        return r;
+    }
+};
+
+// Prints nothing: the step's own cost, without a new line's layout.
+class BlankPrinter final : public prompter::LinePrinter {
+public:
+    std::optional<int> printLine(int, platform::Surface&) override { return 0; }
+};
+
+void BM_Step(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    const bool two = state.range(2) != 0;
+    platform::SystemClock clock;
+    CallbackPump pump;
+    NoJoystick joy;
+    BlankPrinter printer;
+    const int lines = 2000;
+    RunRig rig(w, h, two, lines);
+    prompter::PrompterRun r = rig.make(clock, pump, joy, printer);
+    pump.onWait = [&] {
+        if (!state.KeepRunning() || rig.run.CurrentRow >= rig.tables.lastRow - 2)
+            rig.run.ExitRequest = 1;
+    };
+    r.run();
+    state.SetLabel(two ? "two displays" : "one display");
+}
+BENCHMARK(BM_Step)->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({3840, 2160, 0})->Args({3840, 2160, 1})
+    ->Iterations(100000)->Unit(benchmark::kMicrosecond);
+
+// The naive step: the whole text area moved row by row and the new row copied.
+void BM_StepNaiveWholeMove(benchmark::State& state)
+{
+    const int w = int(state.range(0)) - 77, h = int(state.range(1)) - 36;
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (auto _ : state) {
+        std::memmove(img.scanLine(10), img.scanLine(11), std::size_t(img.bytesPerLine()) * std::size_t(h - 15));
+        benchmark::DoNotOptimize(img.bits());
+    }
+}
+BENCHMARK(BM_StepNaiveWholeMove)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// One new line at the size fitted to a 1920-pixel screen, printed into the strip.
+void BM_PrintLine(benchmark::State& state)
+{
+    const double factor = prompter::fitFactor(1920, 40, 17, 1920 / 640.0);
+    prompter::SurfaceTextWidth width(96);
+    const int size = prompter::fittedFontSize(width.function(), QStringLiteral("Arial"), factor);
+    platform::RichText doc;
+    QStringList lines;
+    for (int i = 0; i < 50; ++i)
+        lines << QStringLiteral("Line %1: the quick brown fox jumps").arg(i);
+    doc.setText(lines.join(QLatin1Char('\n')));
+    doc.selectAll();
+    doc.setSelFontSize(size);
+    prompter::ProcessingTables t;
+    int start = 0;
+    for (const QString& l : lines) {
+        t.lineTable.push_back({start, std::int32_t(l.size())});
+        start += int(l.size()) + 1;
+    }
+    prompter::RichTextLinePrinter printer(doc, t, 1920, 1843);
+    printer.restart();
+    const int h = int(size * 96 / 72.0 * 1.2);
+    platform::Surface strip(1920, h);
+    int line = 0;
+    for (auto _ : state) {
+        strip.clear();
+        printer.printLine(line % 50 + 1, strip);
+        ++line;
+    }
+    state.SetLabel(QStringLiteral("%1 pt, strip %2 px").arg(size).arg(h).toStdString());
+}
+BENCHMARK(BM_PrintLine)->Unit(benchmark::kMillisecond);
+
+// Pacing with the real clock and pump: 2,000 steps at a speed; the mean period
+// against the table's delay (period_error_pct) and against the delay plus the
+// step's cost outside the pump's waits, and how late the pump's waits return.
+void BM_Pacing(benchmark::State& state)
+{
+    const int speed = int(state.range(0));
+    platform::SystemClock clock;
+    platform::QtEventPump real(clock);
+    MeasuringPump pump(real, clock);
+    NoJoystick joy;
+    BlankPrinter printer;
+    for (auto _ : state) {
+        RunRig rig(1920, 1080, false, 100);
+        rig.settings.ScrollSpeed = speed;
+        prompter::PrompterRun r = rig.make(clock, pump, joy, printer);
+        std::int64_t firstStep = -1, lastStep = 0;
+        std::int64_t stepsSeen = 0;
+        pump.lateMs.clear();
+        std::int64_t waitAtFirst = 0, waitAtLast = 0;
+        pump.onPass = [&] {
+            if (r.steps() != stepsSeen) {
+                stepsSeen = r.steps();
+                if (firstStep < 0) {
+                    firstStep = clock.counter();
+                    waitAtFirst = pump.waitCounts;
+                }
+                lastStep = clock.counter();
+                waitAtLast = pump.waitCounts;
+            }
+            if (r.steps() >= 2001)
+                rig.run.ExitRequest = 1;
+        };
+        r.run();
+        const double countsPerMs = clock.frequency() / 1000.0;
+        const double periodMs = double(lastStep - firstStep) / 2000.0 / countsPerMs;
+        const double delay = prompter::buildDelayTable(1, true)[std::size_t(speed)];
+        // The step's own cost: drawing and pumping outside the timed wait.
+        const double costMs = periodMs - double(waitAtLast - waitAtFirst) / 2000.0 / countsPerMs;
+        state.counters["step_cost_ms"] = costMs;
+        state.counters["error_vs_delay_plus_cost_pct"] = (periodMs - delay - costMs) / (delay + costMs) * 100;
+        std::vector<double> late = pump.lateMs;
+        std::sort(late.begin(), late.end());
+        state.counters["period_ms"] = periodMs;
+        state.counters["delay_ms"] = delay;
+        state.counters["period_error_pct"] = (periodMs - delay) / delay * 100;
+        state.counters["late_p99_ms"] = late.empty() ? 0 : late[std::size_t(double(late.size() - 1) * 0.99)];
+        double sum = 0;
+        for (double l : late)
+            sum += l;
+        state.counters["late_mean_ms"] = late.empty() ? 0 : sum / double(late.size());
+    }
+}
+BENCHMARK(BM_Pacing)->Arg(0)->Arg(60)->Arg(120)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A paused run for two seconds: CPU time per second of waiting.
+void BM_PausedCpu(benchmark::State& state)
+{
+    platform::SystemClock clock;
+    platform::QtEventPump real(clock);
+    MeasuringPump pump(real, clock);
+    NoJoystick joy;
+    BlankPrinter printer;
+    for (auto _ : state) {
+        RunRig rig(1920, 1080, false, 100);
+        rig.run.RunState = 1;
+        prompter::PrompterRun r = rig.make(clock, pump, joy, printer);
+        std::int64_t start = -1;
+        double cpuStart = 0;
+        pump.onPass = [&] {
+            if (start < 0) {
+                start = clock.counter();
+                cpuStart = cpuSeconds();
+            }
+            if (clock.counter() - start > 2 * clock.frequency())
+                rig.run.ExitRequest = 1;
+        };
+        r.run();
+        const double wall = double(clock.counter() - start) / clock.frequency();
+        state.counters["cpu_pct_of_core"] = (cpuSeconds() - cpuStart) / wall * 100;
+    }
+}
+BENCHMARK(BM_PausedCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/surface/color.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+class RichText;
+class Surface;
+} // namespace platform
+
+namespace prompter {
+
+struct ProcessingTables;
+
+// A line that starts with this is drawn as a colour band, not as text.
+inline const QString SeparatorMarker = QStringLiteral("^----");
+
+// Prints one display line of the script into the line strip. The strip has
+// been cleared to the script's background and has the line's strip height.
+class LinePrinter {
+public:
+    virtual ~LinePrinter() = default;
+    // Called at every (re)start of a run, before any line is printed.
+    virtual void restart() {}
+    // Prints line (1-based) across the whole strip from its top left. Returns
+    // the x in the strip from which the display copies, or nothing when the
+    // line printed nothing (the previous offset stays).
+    virtual std::optional<int> printLine(int line, platform::Surface& strip) = 0;
+};
+
+// The horizontal band that stands for a separator line: a ramp up to the text
+// colour and back down to black over the middle half of the strip.
+void drawSeparatorBand(platform::Surface& strip, platform::Color textColor);
+
+// Where the copies into the display start in the strip for an alignment (0
+// left, 1 centred, 2 right).
+struct StripOffsets {
+    int centre = 0; // nearest((screen width - display width) / 2)
+    int right = 0;  // nearest(screen width - display width + 12)
+};
+StripOffsets stripOffsets(int screenWidth, int displayWidth);
+
+// The prompter's printer: the line is taken with its formats from the
+// magnified script, the markers "^" and "~" are removed, the line is aligned
+// or its text highlight is carried on with blanks, and it is printed with a
+// line spacing of at least the strip height. Nothing is laid out but the line.
+class RichTextLinePrinter final : public LinePrinter {
+public:
+    RichTextLinePrinter(const platform::RichText& script, const ProcessingTables& tables, int screenWidth,
+                        int displayWidth, double twipsPerPixelY = 15);
+    ~RichTextLinePrinter() override;
+
+    // Font smoothing of the run: off prints two-coloured glyphs.
+    void setAntialias(bool on) { antialias_ = on; }
+    // 0 left, 1 centred, 2 right: read from the script's first character.
+    int alignmentMode() const { return alignmentMode_; }
+
+    void restart() override;
+    std::optional<int> printLine(int line, platform::Surface& strip) override;
+
+private:
+    const platform::RichText& script_;
+    const ProcessingTables& tables_;
+    StripOffsets offsets_;
+    double twipsPerPixelY_;
+    int alignmentMode_ = 0;
+    bool antialias_ = true;
+};
+
+} // namespace prompter

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "prompter/measurement.h"
+#include "prompter/pacing.h"
+#include "startup/shared_state.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+class Clock;
+class EventPump;
+class Joystick;
+class Surface;
+} // namespace platform
+
+namespace prompter {
+
+class LinePrinter;
+class SpeakerMirror;
+
+// What a run leaves for the next one: the prompter window outlives its runs.
+struct RunMemory {
+    double SecondsPerStep = 0;
+    QString ClockText;
+};
+
+// The window's side of a run: labels, icons, the line slider and the hand-over
+// back to the editor. Every hook may stay empty.
+struct RunView {
+    std::function<void(const QString&)> showElapsed;   // Label1
+    std::function<void(const QString&)> showRemaining; // Label4
+    std::function<void(bool forward)> showDirection;   // Picture4 / Picture5
+    std::function<void(int)> showSliderValue;          // Vscroll1
+    std::function<void()> focusDisplay;
+    std::function<void()> drawCueArrow;  // two displays, at every start
+    std::function<void(int key)> keyDown; // Picture1's key handler (foot controller)
+    // Leaving: release the cursor, unload the speaker window, hide the
+    // prompter window, show the editor.
+    std::function<void()> leave;
+};
+
+struct RunGeometry {
+    int displayWidth = 0;  // Picture1
+    int displayHeight = 0;
+    int screenWidth = 0;
+};
+
+// The line strip and what it holds, shared by every drawing path (fill,
+// steps, jumps): a line is printed again only when the strip does not hold it.
+struct StripRecord {
+    int line = -1;   // 1-based line printed, -1 none
+    int height = 0;  // strip height, 0 after a row past the script
+    int offsetX = 0; // StripOffsetX: where copies start in the strip
+};
+
+// One prompting run of the untimed prompter: the start point, the step loop
+// with its paused, running and stopped passes, the end of the script, looping
+// and leaving. It draws on the display through the line strip, repeats each
+// step on the speaker's mirror, and reads requests from the run variables
+// that the input handlers set.
+class PrompterRun {
+public:
+    struct Services {
+        platform::Clock& clock;
+        platform::EventPump& pump;
+        platform::Joystick& joystick;
+    };
+    struct Surfaces {
+        platform::Surface& display; // Picture1
+        platform::Surface& strip;   // Picture2
+        SpeakerMirror* speaker = nullptr; // two displays
+    };
+
+    PrompterRun(Services services, Surfaces surfaces, LinePrinter& printer, const ProcessingTables& tables,
+                orvello::Settings& settings, orvello::RunVariables& run, RunMemory& memory, RunGeometry geometry,
+                RunView view = {});
+
+    // Values the set-up gives the run.
+    int lineCount = 1;        // DisplayLineCount
+    int runStartLine = 0;     // RunStartLine (0-based)
+    int sliderMax = 0;        // Vscroll1's Max
+    platform::Color scriptBackColor = platform::colors::white;
+    // Pacing waits that only serve input (paused, stopped, at the end) sleep
+    // in the pump this long instead of spinning.
+    double idleWaitMs = 20;
+
+    // The whole run: returns after the leaving steps with StopLine set.
+    void run();
+    // Leaving without a run (the two-display check failed): StopLine points at
+    // the line the run would have started from.
+    void abortBeforeStart();
+
+    // Operations the input handlers and the window call.
+    void upchange();
+    void downchange();
+    void findline();
+    void JumpToLine();
+    // Vscroll1's value change: a jump unless the program itself set it.
+    void sliderChanged(int value);
+    int sliderValue() const { return sliderValue_; }
+    // Starts the elapsed clock (an input handler taking the run out of state 3).
+    void startElapsedClock();
+
+    // Members the input handlers read and write.
+    std::int16_t EndWaitState = 0;
+    std::int16_t ScrollChangeGuard = 0;
+    std::int16_t CurrentLine = 0;
+    std::int16_t EndOnScreen = 0;
+
+    // State for tests and the window.
+    const StripRecord& strip() const { return strip_; }
+    int phaseCounter() const { return phase_; }
+    const DelayTable& delayTable() const { return delays_; }
+    double elapsedStart() const { return elapsedStart_; }
+    std::int64_t steps() const { return steps_; }
+    // Seconds on the monotonic clock.
+    double now();
+
+private:
+    enum class Next { Steps, EndOfScript, Leave, Restart };
+
+    Next startPoint();
+    Next stepLoop();
+    Next pausedPass();
+    Next step();
+    void stoppedPass();
+    void timingWait();
+    Next endOfScript();
+    Next endWait();
+    void flipDirection();
+    void leave();
+    void footController();
+    void bookmarkJump();
+    bool searchBookmark(int request);
+    bool serveRequests();
+    void phaseWork();
+    void setSlider(int value, bool guard);
+    void idleWait();
+    double elapsedSeconds();
+    void showElapsedNow();
+
+    // Line strip operations.
+    void setStripHeight(std::int64_t row);
+    void renderLineIfChanged(std::int64_t row);
+    void copyStripRows(std::int64_t row, int y, int count);
+    void clearStrip();
+
+    platform::Clock& clock_;
+    platform::EventPump& pump_;
+    platform::Joystick& joystick_;
+    platform::Surface& display_;
+    platform::Surface& stripSurface_;
+    SpeakerMirror* speaker_;
+    LinePrinter& printer_;
+    const ProcessingTables& tables_;
+    orvello::Settings& settings_;
+    orvello::RunVariables& run_;
+    RunMemory& memory_;
+    RunGeometry geo_;
+    RunView view_;
+
+    DelayTable delays_{};
+    StripRecord strip_;
+    int sliderValue_ = 0;
+    int phase_ = -1;
+    std::int64_t steps_ = 0;
+    std::int64_t stepStartCount_ = 0;
+    std::int64_t cycleStartCount_ = 0;
+    double elapsedStart_ = 0;
+    double footKeyTime_ = -1;
+};
+
+// The 1-based line StopLine gives the editor: the line of the row at the
+// display's top edge (0 when the script ended on the first screen), within
+// 0 to lineCount. Rows before the script read as its first row.
+double stopLineFor(const ProcessingTables& tables, int direction, std::int64_t currentRow, int displayHeight,
+                   bool endOnScreen, int lineCount);
+
+// StopLine of a run stopped before it started: the line it would have
+// started from, so the editor comes back where the operator left it.
+double abortedStopLine(bool startFromCursor, double startLine, int lineCount);
+
+} // namespace prompter

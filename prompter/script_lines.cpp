@@ -1,0 +1,36 @@
+#include "prompter/script_lines.h"
+
+#include "platform/richedit/richtext.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace prompter {
+
+int RichTextScriptLines::lineCount() const { return doc_.lineCount(); }
+int RichTextScriptLines::lineIndex(int line) const { return doc_.lineIndex(line); }
+int RichTextScriptLines::lineLength(int charIndex) const { return doc_.lineLength(charIndex); }
+int RichTextScriptLines::charTop(int charIndex) const { return doc_.posFromChar(charIndex).y() + 1; }
+int RichTextScriptLines::lineFromChar(int charIndex) const { return doc_.lineFromChar(charIndex); }
+QString RichTextScriptLines::text() const { return doc_.text(); }
+
+CharFont RichTextScriptLines::charFont(int charIndex) const
+{
+    const int length = doc_.length();
+    // A break, or the end of the text, takes the font of the character before it.
+    int pos = std::clamp(charIndex, 0, length);
+    if (pos >= length || doc_.document()->characterAt(pos) == QChar::ParagraphSeparator)
+        pos = std::max(0, pos - 1);
+    QTextCursor c(doc_.document());
+    c.setPosition(std::min(pos + 1, length));
+    const QTextCharFormat f = c.charFormat();
+    CharFont out;
+    const QStringList families = f.fontFamilies().toStringList();
+    out.name = families.isEmpty() ? doc_.defaultFontName() : families.front();
+    out.pointSize = f.fontPointSize() > 0 ? f.fontPointSize() : doc_.defaultFontSize();
+    return out;
+}
+
+} // namespace prompter

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/surface/surface.h"
+#include "prompter/layout.h"
+#include "prompter/speaker_mirror.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace platform {
+class SurfaceView;
+}
+
+namespace prompter {
+
+// The speaker's window on display 2: the mirrored display and its cue strip
+// on black. It draws only what the operator's window tells its mirror.
+class SpeakerScriptM : public QWidget {
+public:
+    // strip: the operator window's line strip, which both displays share.
+    SpeakerScriptM(const QRect& speakerRect, const platform::Surface& strip, QWidget* parent = nullptr);
+    ~SpeakerScriptM() override;
+
+    // Places and sizes the pictures as the operator window's set-up does.
+    void place(const SpeakerLayout& layout, platform::Color background);
+
+    SpeakerMirror& mirror() { return *mirror_; }
+    platform::Surface Picture1;
+    platform::Surface Picture3;
+
+private:
+    platform::SurfaceView* view1_ = nullptr;
+    platform::SurfaceView* view3_ = nullptr;
+    std::unique_ptr<SpeakerMirror> mirror_;
+};
+
+} // namespace prompter

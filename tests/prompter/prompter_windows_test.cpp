@@ -1,0 +1,306 @@
+#include "platform/richedit/richedit.h"
+#include "platform/richedit/richtext.h"
+#include "prompter/form23.h"
+#include "prompter/form4.h"
+#include "prompter/script_lines.h"
+#include "prompter/speaker_script.h"
+#include "prompter/start_prompter.h"
+#include "tests/support/fake_platform.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace prompter;
+
+namespace {
+
+QString script(int lines)
+{
+    QStringList l;
+    for (int i = 1; i <= lines; ++i)
+        l << QStringLiteral("Line %1 of the script, with some words").arg(i);
+    return l.join(QLatin1Char('\n'));
+}
+
+// A box that scrolls only as far as the caret needs, `visible` lines tall.
+class FakeEditorBox final : public EditorBox {
+public:
+    explicit FakeEditorBox(int visible) : visible_(visible)
+    {
+        doc_.setViewWidth(600);
+        QObject::connect(&doc_, &platform::RichText::selectionChanged, [this] { follow(); });
+    }
+    platform::RichText& doc() override { return doc_; }
+    int firstVisibleLine() const override { return first_; }
+    void setRedraw(bool on) override { redraw = on; }
+    void refreshAndFocus() override { ++focused; }
+
+    bool redraw = false;
+    int focused = 0;
+
+private:
+    void follow()
+    {
+        const int line = doc_.lineFromChar(doc_.selStart());
+        if (line < first_)
+            first_ = line;
+        else if (line >= first_ + visible_)
+            first_ = line - visible_ + 1;
+    }
+    platform::RichText doc_{platform::RichText::Layout::DisplayLines};
+    int visible_;
+    int first_ = 0;
+};
+
+struct StartFixture {
+    orvello::AppState state;
+    FakeEditorBox editor{10};
+    orvello::ClsAppearanceEffects::Values appearance;
+    RunHandOver handOver;
+    fakes::FakeEventPump pump;
+    std::vector<PrompterWindow> windows;
+    std::function<void()> during;
+
+    void start()
+    {
+        StartPrompter({state, editor, appearance, handOver, pump, [this](PrompterWindow w) {
+                           windows.push_back(w);
+                           EXPECT_EQ(handOver.RunActive, 1);
+                           EXPECT_EQ(state.editor.SuppressEditorEvents, 1);
+                           if (during)
+                               during();
+                       }});
+    }
+};
+
+} // namespace
+
+TEST(RichTextScriptLines, MeasuresTheEditorsDisplayLines)
+{
+    platform::RichText doc(platform::RichText::Layout::DisplayLines);
+    doc.setViewWidth(400);
+    doc.setText(QStringLiteral("First ^line\n\nThird ~line that is long enough to wrap once or twice in a narrow box"));
+    RichTextScriptLines lines(doc);
+    ASSERT_GT(lines.lineCount(), 3);
+    MeasureInput in;
+    in.lineCount = lines.lineCount();
+    const ProcessingTables t = measureScript(lines, surfaceTextHeight(96), in);
+    EXPECT_EQ(t.lineTable[0].start, 0);
+    EXPECT_EQ(t.lineTable[0].length, 11);
+    EXPECT_EQ(t.lineTable[1].start, 12);
+    EXPECT_EQ(t.lineTable[1].length, 0);
+    EXPECT_EQ(t.lineTable[2].start, 13);
+    EXPECT_EQ(t.bookmarkCount, 2);
+    EXPECT_EQ(t.bookmarkLines[0], 0);
+    EXPECT_EQ(t.bookmarkLines[1], 2);
+    // A break reads as the font of the text before it.
+    doc.select(0, 11);
+    doc.setSelFontName(QStringLiteral("Courier New"));
+    EXPECT_EQ(lines.charFont(11).name, QStringLiteral("Courier New"));
+    EXPECT_EQ(lines.charFont(doc.length()).pointSize, doc.defaultFontSize());
+    // Lines follow one another down the box.
+    EXPECT_LT(lines.charTop(0), lines.charTop(13));
+}
+
+TEST(Form23, ShowsTheCountAndFillsTheProgressBar)
+{
+    platform::RichText doc(platform::RichText::Layout::DisplayLines);
+    doc.setViewWidth(600);
+    doc.setText(script(600));
+    RichTextScriptLines lines(doc);
+    fakes::FakeEventPump pump;
+    Form23 f;
+    MeasureInput in;
+    in.lineCount = 600;
+    const ProcessingTables t = f.measure(lines, surfaceTextHeight(96), in, pump);
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("Processing\r\n600 Line\r\nScript."));
+    EXPECT_EQ(f.progress.pixel(200, 10), platform::Color::fromRgb(128, 128, 128));
+    EXPECT_GE(pump.passes(), 4); // after the label and every 250 lines
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(t.lineTable.size(), 611u); // the last line repeated, ten empty rows
+}
+
+TEST(StartPrompter, ChoosesTheWindowByDisplayArrangement)
+{
+    EXPECT_EQ(chooseWindow(0, 0), PrompterWindow::Form4);
+    EXPECT_EQ(chooseWindow(4, 0), PrompterWindow::Form4);
+    EXPECT_EQ(chooseWindow(0, 1), PrompterWindow::Form22);
+    EXPECT_EQ(chooseWindow(1, 0), PrompterWindow::Form20);
+    EXPECT_EQ(chooseWindow(1, 5), PrompterWindow::Form25);
+    EXPECT_EQ(chooseWindow(2, 0), PrompterWindow::None);
+}
+
+TEST(StartPrompter, SubpixelSmoothingIsOffForTheRunOnly)
+{
+    for (int type : {0, 1, 2}) {
+        StartFixture f;
+        f.editor.doc().setText(script(5));
+        f.appearance.FontSmoothingType = type;
+        f.appearance.FontSmoothing = type != 0;
+        f.during = [&] {
+            EXPECT_EQ(f.appearance.FontSmoothingType, type == 2 ? 0 : type);
+            EXPECT_EQ(f.appearance.FontSmoothing, type != 0 && type != 2);
+        };
+        f.start();
+        EXPECT_EQ(f.appearance.FontSmoothingType, type);
+        EXPECT_EQ(f.appearance.FontSmoothing, type != 0);
+    }
+}
+
+TEST(StartPrompter, EditorComesBackAtTheStopLine)
+{
+    struct Case {
+        double stopLine;
+        int firstVisible;
+        int caretLine;
+    };
+    // 40 lines, 10 visible: the last line the box can bring to the top is 30.
+    for (const Case c : {Case{0, 0, 0}, Case{1, 0, 0}, Case{12, 11, 11}, Case{38, 30, 37}, Case{40, 30, 39}}) {
+        StartFixture f;
+        f.editor.doc().setText(script(40));
+        f.state.run.ExitRequest = 1;
+        f.handOver.LineCharIndex = -3;
+        f.during = [&] { f.state.run.StopLine = c.stopLine; };
+        f.start();
+        EXPECT_EQ(f.editor.firstVisibleLine(), c.firstVisible) << c.stopLine;
+        EXPECT_EQ(f.editor.doc().selStart(), f.editor.doc().lineIndex(c.caretLine)) << c.stopLine;
+        EXPECT_EQ(f.state.run.ExitRequest, 0);
+        EXPECT_EQ(f.handOver.RunActive, 0);
+        EXPECT_EQ(f.handOver.LineCharIndex, 0);
+        EXPECT_EQ(f.state.editor.SuppressEditorEvents, 0);
+        EXPECT_TRUE(f.editor.redraw);
+        EXPECT_EQ(f.editor.focused, 1);
+    }
+}
+
+TEST(StartPrompter, UnknownDisplayModeRunsNoWindow)
+{
+    StartFixture f;
+    f.editor.doc().setText(script(3));
+    f.state.settings.DisplayMode = 2;
+    f.start();
+    EXPECT_TRUE(f.windows.empty());
+    EXPECT_EQ(f.editor.doc().selStart(), 0);
+}
+
+namespace {
+
+struct WindowFixture {
+    fakes::FakePlatform fp;
+    orvello::AppState state;
+    platform::RichEdit editor;
+    orvello::ClsAppearanceEffects::Values appearance;
+    RunHandOver handOver;
+    RunMemory memory;
+    std::unique_ptr<Form4> form;
+    bool editorShown = true;
+
+    WindowFixture(int width, int height, bool twoDisplays)
+    {
+        fp.screens.width = width;
+        fp.screens.height = height;
+        std::vector<platform::ScreenRect> monitors{{0, 0, width, height}};
+        if (twoDisplays)
+            monitors.push_back({width, 0, width + 1280, 1024});
+        fp.screens.setMonitors(monitors);
+        orvello::Settings& s = state.settings;
+        s.DisplayMode = twoDisplays ? 4 : 0;
+        s.MaxSpeedFactor = 1;
+        s.SpeedFullRange = 1;
+        s.LineSpacingIndex = 26;
+        s.PrompterWidth = 100;
+        state.screen.ScreenWidthPixels = float(width);
+        state.screen.ScreenHeightPixels = float(height);
+        state.screen.ScaleX = width / 640.0;
+        state.screen.ScaleY = height / 480.0;
+        editor.resize(int(state.screen.ScaleX * 540), 400);
+        editor.doc().setText(script(120));
+        fp.eventPump.setPassLimit(100000);
+    }
+
+    void start(const std::function<void(Form4&)>& during)
+    {
+        RichEditBox box(editor);
+        StartPrompter({state, box, appearance, handOver, fp.eventPump, [&](PrompterWindow) {
+                           form = std::make_unique<Form4>(Form4Context{state, fp.platform, editor.doc(),
+                                                                       handOver.ScriptRtf, memory, &appearance,
+                                                                       [this](bool on) { editor.setRedraw(on); },
+                                                                       [this](bool on) { editorShown = on; }});
+                           during(*form);
+                           form->Load();
+                       }});
+    }
+};
+
+} // namespace
+
+// The whole way: the editor's script, Start, a few hundred steps, Esc, and
+// the editor back at the line that was at the top of the display.
+TEST(PrompterEndToEnd, StartScrollEscapeAndBackToTheStopLine)
+{
+    for (bool two : {false, true}) {
+        SCOPED_TRACE(two);
+        WindowFixture w(1024, 768, two);
+        int topLine = -1;
+        bool hidden = false;
+        w.start([&](Form4& f) {
+            w.fp.eventPump.onEveryPass([&](int) {
+                orvello::RunVariables& run = w.state.run;
+                if (!f.run())
+                    return;
+                if (run.RunState == 3) {
+                    hidden = !w.editorShown;
+                    run.RunState = 0; // the operator starts the run
+                    f.run()->startElapsedClock();
+                }
+                if (f.run()->steps() == 300 && run.ExitRequest == 0) {
+                    topLine = f.tables().row(run.CurrentRow - f.layout().display.height() + 20).line;
+                    EXPECT_EQ(f.displayView()->geometry(), f.layout().display);
+                    if (f.speaker()) {
+                        // The speaker shows the operator's text rows mirrored.
+                        const platform::Surface& d = f.display();
+                        const platform::Surface& s = f.speaker()->Picture1;
+                        EXPECT_EQ(f.speaker()->geometry(), QRect(1024, 0, 1280, 1024));
+                        ASSERT_EQ(s.size(), d.size());
+                        int ink = 0;
+                        for (int y = 10; y <= d.height() - 10; y += 3)
+                            for (int x = 0; x < d.width(); x += 2) {
+                                ASSERT_EQ(s.pixel(d.width() - 1 - x, y), d.pixel(x, y)) << x << "," << y;
+                                ink += d.pixel(x, y) != d.background();
+                            }
+                        EXPECT_GT(ink, 1000);
+                    }
+                    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(f.displayView(), &esc);
+                    EXPECT_EQ(run.ExitRequest, 1);
+                }
+            });
+        });
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(w.editorShown);
+        EXPECT_FALSE(w.form->isVisible());
+        ASSERT_GT(topLine, 1);
+        const platform::RichText& doc = w.editor.doc();
+        EXPECT_EQ(w.state.run.StopLine, topLine - 1);
+        EXPECT_EQ(w.editor.firstVisibleLine(), topLine - 1);
+        EXPECT_EQ(doc.selStart(), doc.lineIndex(topLine - 1));
+        EXPECT_EQ(w.state.settings.ShowCueArrow, 0);
+        EXPECT_GT(w.form->tables().totalHeight, 0);
+    }
+}
+
+TEST(PrompterEndToEnd, MissingDisplay2StopsBeforeTheRun)
+{
+    WindowFixture w(1024, 768, false);
+    w.state.settings.DisplayMode = 4;
+    w.state.run.StartFromCursor = 1;
+    w.state.run.StartLine = 7;
+    w.start([](Form4&) {});
+    ASSERT_EQ(w.fp.dialogs.asked().size(), 1u);
+    EXPECT_EQ(w.fp.dialogs.asked()[0].title, QStringLiteral("Display 2 Not Available"));
+    EXPECT_EQ(w.editor.doc().selStart(), w.editor.doc().lineIndex(7));
+    EXPECT_TRUE(w.editorShown);
+}
