@@ -36,6 +36,18 @@ public:
     unsigned buttons() override { return 0; }
 };
 
+// A clock that jumps a second on every read, so no deadline is ever ahead:
+// the step's own cost is measured, not the delay it waits for.
+class JumpingClock final : public platform::Clock {
+public:
+    std::int64_t counter() override { return now_ += kCounterFrequency; }
+    double timeOfDay() override { return 0; }
+    std::uint32_t milliseconds() override { return 0; }
+
+private:
+    std::int64_t now_ = 0;
+};
+
 // A pump that returns at once and lets the benchmark look in between steps.
 class CallbackPump final : public platform::EventPump {
 public:
@@ -130,16 +142,21 @@ void BM_Step(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
     const bool two = state.range(2) != 0;
-    platform::SystemClock clock;
+    JumpingClock clock;
     CallbackPump pump;
     NoJoystick joy;
     BlankPrinter printer;
     const int lines = 2000;
     RunRig rig(w, h, two, lines);
     prompter::PrompterRun r = rig.make(clock, pump, joy, printer);
+    // The loop may wait again before it sees the exit: the state must not be
+    // asked again once it said stop.
+    bool done = false;
     pump.onWait = [&] {
-        if (!state.KeepRunning() || rig.run.CurrentRow >= rig.tables.lastRow - 2)
+        if (done || !state.KeepRunning() || rig.run.CurrentRow >= rig.tables.lastRow - 2) {
+            done = true;
             rig.run.ExitRequest = 1;
+        }
     };
     r.run();
     state.SetLabel(two ? "two displays" : "one display");
