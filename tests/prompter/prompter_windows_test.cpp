@@ -323,6 +323,12 @@ void press(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
     QApplication::sendEvent(w, &e);
 }
 
+void move(QWidget* w, QPoint at, Qt::MouseButtons held = Qt::NoButton)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
 void wheel(QWidget* w, int amount)
 {
     QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, amount),
@@ -423,6 +429,13 @@ TEST(PrompterInput, EventsSteerARunningPrompter)
              EXPECT_EQ(S.ScrollSpeed, 136);
              EXPECT_EQ(f.speedKnobView()->x(), 197);
          }},
+        {"the knob dragged 50 pixels right",
+         [&](Form4& f) {
+             press(f.speedKnobView(), {4, 10});
+             move(f.speedKnobView(), {54, 10}, Qt::LeftButton);
+             EXPECT_EQ(f.speedKnobView()->x(), 247);
+             EXPECT_EQ(S.ScrollSpeed, 78);
+         }},
         {"Backspace reverses",
          [&](Form4& f) {
              EXPECT_EQ(run.Direction, 1);
@@ -500,4 +513,54 @@ TEST(PrompterInput, ExitButtonAndFootController)
     w.start([&](Form4& f) { s.attach(w.fp.eventPump, f); });
     EXPECT_EQ(s.next, s.list.size());
     EXPECT_FALSE(w.form->isVisible());
+}
+
+// A hand controller moves the pointer over the display: the speed follows,
+// the pointer is confined, hidden and brought back to the centre.
+TEST(PrompterInput, HandControllerAsPointer)
+{
+    WindowFixture w(1024, 768, false);
+    orvello::Settings& S = w.state.settings;
+    orvello::RunVariables& run = w.state.run;
+    S.ScrollSpeed = 60;
+    S.SpeedController = 20;
+    fakes::FakeCursorControl& cursor = w.fp.cursor;
+    QPoint centre; // in the display
+    Stages s;
+    s.list = {
+        {"confined and hidden; a click starts",
+         [&](Form4& f) {
+             QWidget* d = f.displayView();
+             const QPoint tl = d->mapToGlobal(QPoint(0, 0));
+             ASSERT_TRUE(cursor.confined());
+             EXPECT_EQ(*cursor.confined(), (platform::ScreenRect{tl.x(), tl.y(), tl.x() + d->width(),
+                                                                 tl.y() + d->height()}));
+             EXPECT_EQ(cursor.shapeOf(*d), platform::CursorShape::Hidden);
+             EXPECT_FALSE(f.exitButtonView()->isVisible());
+             press(d, {100, 100});
+             EXPECT_EQ(run.RunState, 0);
+         }},
+        {"a first movement only re-centres",
+         [&](Form4& f) {
+             QWidget* d = f.displayView();
+             centre = QPoint(d->width() / 2, d->height() / 2);
+             move(d, {100, 100});
+             EXPECT_EQ(S.ScrollSpeed, 60);
+             ASSERT_FALSE(cursor.moves().empty());
+             EXPECT_EQ(cursor.moves().back(), d->mapToGlobal(centre));
+             move(d, centre); // the re-centring's own move
+             move(d, centre + QPoint(20, 0));
+             EXPECT_EQ(S.ScrollSpeed, 50);
+         }},
+        {"a click turns round",
+         [&](Form4& f) {
+             press(f.displayView(), centre);
+             EXPECT_EQ(run.ReverseRequest, 1);
+             key(f.displayView(), Qt::Key_Escape);
+         }},
+    };
+    w.start([&](Form4& f) { s.attach(w.fp.eventPump, f); });
+    EXPECT_EQ(s.next, s.list.size());
+    EXPECT_FALSE(cursor.confined());
+    EXPECT_EQ(cursor.shapeOf(*w.form->displayView()), platform::CursorShape::Default);
 }
