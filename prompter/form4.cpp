@@ -6,6 +6,8 @@
 #include "prompter/artwork.h"
 #include "prompter/font_fitting.h"
 #include "prompter/form23.h"
+#include "prompter/input_adapter.h"
+#include "prompter/input_keys.h"
 #include "prompter/line_printer.h"
 #include "prompter/script_lines.h"
 #include "prompter/speaker_mirror.h"
@@ -14,10 +16,8 @@
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSignalBlocker>
@@ -60,8 +60,6 @@ Form4::Form4(Form4Context context, QWidget* parent)
 
     view1_ = new platform::SurfaceView(this);
     view1_->setSurface(&Picture1);
-    view1_->setFocusPolicy(Qt::StrongFocus);
-    view1_->installEventFilter(this);
     view1_->hide();
     view3_ = new platform::SurfaceView(this);
     view3_->setSurface(&Picture3);
@@ -105,12 +103,6 @@ Form4::Form4(Form4Context context, QWidget* parent)
     exit.setForeColor(0);
     exit.setShowFocusRect(false);
     Command3->hide();
-    connect(Command3, &vexel::VexelButton::MouseDown, this, [this](short&, short&, float&, float&) {
-        if (input_)
-            input_->exitButton();
-        else
-            ctx_.state.run.ExitRequest = 1;
-    });
 }
 
 Form4::~Form4()
@@ -120,62 +112,6 @@ Form4::~Form4()
 }
 
 QWidget* Form4::displayView() const { return view1_; }
-
-void Form4::forwardKeyDown(int keyCode, int shift)
-{
-    if (input_) {
-        input_->keyDown(keyCode, shift);
-        return;
-    }
-    if (keyCode == platform::vk::Escape)
-        ctx_.state.run.ExitRequest = 1;
-}
-
-bool Form4::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == view1_) {
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            const platform::VirtualKey k = platform::toVirtualKey(*static_cast<QKeyEvent*>(event));
-            forwardKeyDown(k.code, k.shift);
-            return true;
-        }
-        case QEvent::KeyRelease:
-            if (input_) {
-                const platform::VirtualKey k = platform::toVirtualKey(*static_cast<QKeyEvent*>(event));
-                input_->keyUp(k.code, k.shift);
-            }
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            if (input_) {
-                const auto* m = static_cast<QMouseEvent*>(event);
-                const int button = (m->buttons() & Qt::LeftButton ? 1 : 0) | (m->buttons() & Qt::RightButton ? 2 : 0)
-                                   | (m->buttons() & Qt::MiddleButton ? 4 : 0) | (m->button() == Qt::LeftButton ? 1 : 0)
-                                   | (m->button() == Qt::RightButton ? 2 : 0) | (m->button() == Qt::MiddleButton ? 4 : 0);
-                const Qt::KeyboardModifiers mods = m->modifiers();
-                const int shift = (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0)
-                                  | (mods & Qt::AltModifier ? 4 : 0);
-                const QPoint p = m->position().toPoint();
-                if (event->type() == QEvent::MouseButtonPress)
-                    input_->mouseDown(button, shift, p.x(), p.y());
-                else if (event->type() == QEvent::MouseMove)
-                    input_->mouseMove(button, shift, p.x(), p.y());
-                else
-                    input_->mouseUp(button, shift, p.x(), p.y());
-            }
-            return true;
-        case QEvent::Wheel:
-            if (input_)
-                input_->wheel(int(platform::toWheelTurn(*static_cast<QWheelEvent*>(event)).amount));
-            return true;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 void Form4::drawCueArrow()
 {
@@ -361,7 +297,6 @@ bool Form4::setUp()
     if (S.SpeedFullRange == 1 && speed > 127)
         speed = 255 - speed;
     S.ScrollSpeed = std::clamp(speed, 0.0, 255.0);
-    Image1->move(int(knobLeft(speedIndex(S.ScrollSpeed))), 3);
     return true;
 }
 
@@ -405,7 +340,10 @@ void Form4::Load()
     };
     view.focusDisplay = [this] { view1_->setFocus(); };
     view.drawCueArrow = [this] { drawCueArrow(); };
-    view.keyDown = [this](int key) { forwardKeyDown(key, 0); };
+    view.keyDown = [this](int key) {
+        int shift = 0;
+        prompter::keyDown(*input_, key, shift);
+    };
     view.leave = [this] { leaveRun(); };
 
     platform::Platform& plat = ctx_.platform;
@@ -418,7 +356,99 @@ void Form4::Load()
     run_->sliderMax = Vscroll1->maximum();
     run_->runStartLine = runStartLine(st.run.StartFromCursor != 0, st.run.StartLine, lineCount_);
     run_->scriptBackColor = ctx_.editor.backColor();
+    startInput();
     run_->run();
+}
+
+void Form4::startInput()
+{
+    orvello::AppState& st = ctx_.state;
+    platform::Platform& plat = ctx_.platform;
+    input_ = std::make_unique<InputContext>(InputContext{st.settings, st.run, ctx_.memory.input, run_->EndWaitState,
+                                                         st.dialog.LastSearchText, *this, plat.clock,
+                                                         plat.eventPump, plat.cursor});
+    adapter_ = std::make_unique<InputAdapter>(*input_);
+    adapter_->watchWindow(this, [this] { return run_ != nullptr; });
+    adapter_->watchDisplay(view1_);
+    adapter_->watchControlBar(Picture6);
+    adapter_->watchKnob(Image1);
+    adapter_->watchExitButton(Command3);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label4, view3_, Picture4, Picture5})
+        adapter_->watchFocusControl(w);
+    PlaceSpeedKnob(*input_);
+}
+
+QWidget* Form4::controlBarView() const { return Picture6; }
+QWidget* Form4::speedKnobView() const { return Image1; }
+QWidget* Form4::exitButtonView() const { return Command3; }
+
+// ---- what the input maps ask of the window -------------------------------
+
+void Form4::focusDisplay() { view1_->setFocus(); }
+
+void Form4::moveSpeedKnob(float left) { Image1->move(int(platform::nearestInt(left)), 3); }
+
+void Form4::showDirectionIcons(bool forward, bool reverse)
+{
+    Picture4->setVisible(forward);
+    Picture5->setVisible(reverse);
+}
+
+int Form4::lineSliderValue() { return Vscroll1->value(); }
+int Form4::lineSliderMax() { return Vscroll1->maximum(); }
+
+void Form4::setLineSliderValue(int value)
+{
+    if (value < Vscroll1->minimum() || value > Vscroll1->maximum())
+        return;
+    const QSignalBlocker block(Vscroll1);
+    Vscroll1->setValue(value);
+    // Under the guard the change handler only takes the value; the caller jumps.
+    run_->ScrollChangeGuard = 1;
+    run_->sliderChanged(value);
+    run_->ScrollChangeGuard = 0;
+}
+
+void Form4::JumpToLine() { run_->JumpToLine(); }
+void Form4::startElapsedClock() { run_->startElapsedClock(); }
+
+int Form4::findAgain(const QString& text)
+{
+    const int line = run_->strip().line; // 1-based, -1 before the first
+    const std::size_t index = std::size_t(std::max(0, line - 1));
+    const int start = index < tables_.lineTable.size() ? tables_.lineTable[index].start : 0;
+    return findAgainInEditor(ctx_.editor, start, text);
+}
+
+void Form4::hideControls()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Command3, Picture6, Label1, Label4, Label5, Label6, Picture4,
+                                                      Picture5, Vscroll1, Vscroll2})
+        w->hide();
+}
+
+void Form4::showControls()
+{
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Picture6, Label1, Label4, Label5, Label6, Picture4, Picture5, Vscroll1})
+        w->show();
+}
+
+void Form4::showExitControls()
+{
+    Command3->show();
+    Vscroll2->show();
+}
+
+void Form4::moveDisplay(int dx, int dy) { view1_->move(view1_->pos() + QPoint(dx, dy)); }
+void Form4::moveMarginStrip(int dx, int dy) { view3_->move(view3_->pos() + QPoint(dx, dy)); }
+
+void Form4::setDisplayCursor(platform::CursorShape shape) { ctx_.platform.cursor.setShape(*view1_, shape); }
+
+platform::ScreenRect Form4::displayScreenRect()
+{
+    const QPoint tl = view1_->mapToGlobal(QPoint(0, 0));
+    return {tl.x(), tl.y(), tl.x() + view1_->width(), tl.y() + view1_->height()};
 }
 
 } // namespace prompter

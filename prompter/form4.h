@@ -2,6 +2,7 @@
 
 #include "platform/richedit/richtext.h"
 #include "platform/surface/surface.h"
+#include "prompter/input_context.h"
 #include "prompter/layout.h"
 #include "prompter/measurement.h"
 #include "prompter/prompter_run.h"
@@ -28,23 +29,9 @@ class VexelButton;
 namespace prompter {
 
 class Form23;
+class InputAdapter;
 class SpeakerScriptM;
 class RichTextLinePrinter;
-
-// Key, mouse and wheel events of the prompter window, handed to the input
-// maps. Codes are virtual-key codes; shift 1 Shift, 2 Ctrl, 4 Alt.
-class PrompterInput {
-public:
-    virtual ~PrompterInput() = default;
-    virtual void keyDown(int keyCode, int shift) = 0;
-    virtual void keyUp(int /*keyCode*/, int /*shift*/) {}
-    virtual void mouseDown(int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {}
-    virtual void mouseMove(int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {}
-    virtual void mouseUp(int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {}
-    virtual void wheel(int /*turn*/) {}
-    // The Exit button was pressed.
-    virtual void exitButton() {}
-};
 
 // What the prompter window reads from the editor and the program.
 struct Form4Context {
@@ -60,18 +47,15 @@ struct Form4Context {
 
 // The untimed prompter window for one display and for two. Load() performs
 // the whole run: set-up, the scroll loop, leaving; it returns when the
-// operator has left and StopLine is set.
-class Form4 : public QWidget {
+// operator has left and StopLine is set. Keys, mouse, wheel and the Exit
+// button reach the input maps through one InputAdapter; the window is the
+// maps' InputOperations.
+class Form4 : public QWidget, private InputOperations {
 public:
     explicit Form4(Form4Context context, QWidget* parent = nullptr);
     ~Form4() override;
 
     void Load();
-
-    // The input maps; without one, Esc and the Exit button leave the run.
-    void setInput(PrompterInput* input) { input_ = input; }
-    // Every key, mouse and wheel event of the display arrives here.
-    void forwardKeyDown(int keyCode, int shift);
 
     PrompterRun* run() { return run_.get(); }
     const ProcessingTables& tables() const { return tables_; }
@@ -80,29 +64,53 @@ public:
     QWidget* displayView() const;
     SpeakerScriptM* speaker() { return speaker_.get(); }
     QSpinBox* cueArrowControl() const { return Vscroll2; }
+    QWidget* controlBarView() const;
+    QWidget* speedKnobView() const;
+    QWidget* exitButtonView() const;
+    QScrollBar* lineSlider() const { return Vscroll1; }
+    // The maps' view of this run; null before the run starts.
+    InputContext* input() { return input_.get(); }
 
     platform::Surface Picture1;  // display
     platform::Surface Picture2;  // line strip
     platform::Surface Picture3;  // cue strip
     platform::RichText rtb2{platform::RichText::Layout::None};
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    // InputOperations
+    void focusDisplay() override;
+    void moveSpeedKnob(float left) override;
+    void showDirectionIcons(bool forward, bool reverse) override;
+    int lineSliderValue() override;
+    int lineSliderMax() override;
+    void setLineSliderValue(int value) override;
+    void JumpToLine() override;
+    void startElapsedClock() override;
+    int findAgain(const QString& text) override;
+    void hideControls() override;
+    void showControls() override;
+    void showExitControls() override;
+    void moveDisplay(int dx, int dy) override;
+    void moveMarginStrip(int dx, int dy) override;
+    void setDisplayCursor(platform::CursorShape shape) override;
+    platform::ScreenRect displayScreenRect() override;
+
+    void startInput();
+
     bool setUp();
     void placeControls();
     void leaveRun();
     void drawCueArrow();
 
     Form4Context ctx_;
-    PrompterInput* input_ = nullptr;
     PrompterLayout layout_;
     ProcessingTables tables_;
     int lineCount_ = 1;
     std::unique_ptr<SpeakerScriptM> speaker_;
     std::unique_ptr<RichTextLinePrinter> printer_;
     std::unique_ptr<PrompterRun> run_;
+    std::unique_ptr<InputContext> input_;
+    std::unique_ptr<InputAdapter> adapter_;
 
     platform::SurfaceView* view1_ = nullptr;
     platform::SurfaceView* view3_ = nullptr;

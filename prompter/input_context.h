@@ -69,6 +69,8 @@ public:
     virtual void setLineSliderValue(int value) = 0;
     // Redraws the display from the line the slider names.
     virtual void JumpToLine() = 0;
+    // The run's elapsed clock starts from now.
+    virtual void startElapsedClock() = 0;
 
     // Searches the editor for text without regard to case, from one character
     // after the start of the line the display printed last to the end; selects
@@ -95,7 +97,6 @@ struct InputContext {
     orvello::RunVariables& run;
     InputState& state;
     std::int16_t& EndWaitState; // the end-of-script wait ends when this changes; 99 ends it at once
-    double& ElapsedStart;       // time of day in seconds at which the elapsed clock starts
     const QString& LastSearchText;
     InputOperations& ops;
     platform::Clock& clock;

@@ -232,7 +232,7 @@ void PlaceSpeedKnob(InputContext& c)
 void StepPauseState(InputContext& c)
 {
     if (c.run.RunState == 3)
-        c.ElapsedStart = c.clock.timeOfDay();
+        c.ops.startElapsedClock();
     c.run.RunState = std::int16_t(c.run.RunState + 1);
     if (c.run.RunState > 1)
         c.run.RunState = 0;

@@ -157,10 +157,6 @@ int startSpeed(int scrollSpeed, bool fullRange)
     return std::clamp(scrollSpeed, 0, 255);
 }
 
-float knobLeft(int scrollSpeed) { return 315.0f - 0.8667f * float(scrollSpeed); }
-
-float mirroredKnobLeft(int scrollSpeed) { return 23.0f + 0.8667f * float(scrollSpeed); }
-
 int runStartLine(bool startFromCursor, double startLine, int lineCount)
 {
     if (!startFromCursor)

@@ -103,8 +103,6 @@ platform::Color clockCaptionColor(platform::Color scriptBackground);
 inline int scrollStepFor(bool turboScroll) { return turboScroll ? 2 : 1; }
 int sliderLargeChange(int lineCount);        // platform::nearest(lines / 20), at least 1
 int startSpeed(int scrollSpeed, bool fullRange); // a split-range reverse speed turns forward; 0..255
-float knobLeft(int scrollSpeed);              // normal window: 315 at speed 0, about 94 at 255
-float mirroredKnobLeft(int scrollSpeed);      // mirrored window: 23 at 0, about 244 at 255
 int runStartLine(bool startFromCursor, double startLine, int lineCount);
 int clampCueArrowTop(int cueArrowTop, int cueArrowMin);
 

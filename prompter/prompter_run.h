@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prompter/input_context.h"
 #include "prompter/measurement.h"
 #include "prompter/pacing.h"
 #include "startup/shared_state.h"
@@ -25,6 +26,7 @@ class SpeakerMirror;
 struct RunMemory {
     double SecondsPerStep = 0;
     QString ClockText;
+    InputState input; // the speed keys' rhythm and the knob carry over
 };
 
 // The window's side of a run: labels, icons, the line slider and the hand-over

@@ -33,6 +33,7 @@ public:
             sliderValue = value;
     }
     void JumpToLine() override { jumps.push_back(sliderValue); }
+    void startElapsedClock() override { ++elapsedStarts; }
 
     int findAgain(const QString& text) override
     {
@@ -73,6 +74,7 @@ public:
     int sliderMax = 100;
     int sliderSets = 0;
     std::vector<int> jumps; // slider value at each JumpToLine
+    int elapsedStarts = 0;
     int foundLine = -1;
     std::vector<QString> searches;
     std::vector<std::string> log;
@@ -107,13 +109,12 @@ struct InputRig {
     orvello::RunVariables run;
     prompter::InputState state;
     std::int16_t endWaitState = 1;
-    double elapsedStart = 0;
     QString lastSearchText;
     FakeInputOps ops;
     fakes::FakeClock clock;
     fakes::FakeEventPump pump{&clock};
     fakes::FakeCursorControl cursor;
-    prompter::InputContext context{settings, run, state, endWaitState, elapsedStart, lastSearchText,
+    prompter::InputContext context{settings, run, state, endWaitState, lastSearchText,
                                    ops, clock, pump, cursor};
 };
 

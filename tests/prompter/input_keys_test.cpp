@@ -404,15 +404,13 @@ TEST_F(InputFixture, DirectionIconsFollowTheToggleWithControlsShown)
 
 TEST_F(InputFixture, SpaceStartsWithAFreshElapsedClock)
 {
-    clock.advanceSeconds(42);
-    const double now = clock.timeOfDay();
     press(vk::Space);
     EXPECT_EQ(run.RunState, 0);
-    EXPECT_DOUBLE_EQ(elapsedStart, now);
-    clock.advanceSeconds(5);
+    EXPECT_EQ(ops.elapsedStarts, 1);
     press(vk::Space); // a pause does not restart it
-    EXPECT_EQ(run.RunState, 1);
-    EXPECT_DOUBLE_EQ(elapsedStart, now);
+    press(vk::Space);
+    EXPECT_EQ(run.RunState, 0);
+    EXPECT_EQ(ops.elapsedStarts, 1);
 }
 
 TEST_F(InputFixture, FullScreenWithTheMouse)

@@ -170,7 +170,7 @@ TEST(RunSetup, SliderLargeChange)
         EXPECT_EQ(sliderLargeChange(lines), change) << lines;
 }
 
-TEST(RunSetup, StartSpeedAndKnob)
+TEST(RunSetup, StartSpeed)
 {
     EXPECT_EQ(startSpeed(200, true), 55);
     EXPECT_EQ(startSpeed(200, false), 200);
@@ -178,10 +178,6 @@ TEST(RunSetup, StartSpeedAndKnob)
     EXPECT_EQ(startSpeed(300, false), 255);
     EXPECT_EQ(startSpeed(-5, true), 0);
     EXPECT_EQ(startSpeed(-5, false), 0);
-    EXPECT_FLOAT_EQ(knobLeft(0), 315);
-    EXPECT_NEAR(knobLeft(255), 94, 0.01);
-    EXPECT_FLOAT_EQ(mirroredKnobLeft(0), 23);
-    EXPECT_NEAR(mirroredKnobLeft(255), 244, 0.01);
 }
 
 TEST(RunSetup, CaptionColourAndScrollStep)

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -303,4 +306,261 @@ TEST(PrompterEndToEnd, MissingDisplay2StopsBeforeTheRun)
     EXPECT_EQ(w.fp.dialogs.asked()[0].title, QStringLiteral("Display 2 Not Available"));
     EXPECT_EQ(w.editor.doc().selStart(), w.editor.doc().lineIndex(7));
     EXPECT_TRUE(w.editorShown);
+}
+
+namespace {
+
+void key(QWidget* w, Qt::Key k)
+{
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void press(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), QPointF(w->mapToGlobal(at)), button, button,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void move(QWidget* w, QPoint at, Qt::MouseButtons held = Qt::NoButton)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void wheel(QWidget* w, int amount)
+{
+    QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, amount),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// Runs each stage on its own pass of the running prompter's loop, a few
+// passes apart, so the loop serves what the previous stage asked for.
+struct Stages {
+    std::vector<std::pair<const char*, std::function<void(Form4&)>>> list;
+    int gap = 5;
+    std::size_t next = 0;
+    int lastPass = 0;
+
+    void attach(fakes::FakeEventPump& pump, Form4& f)
+    {
+        pump.onEveryPass([&, this](int pass) {
+            if (!f.input() || next >= list.size() || pass - lastPass < gap)
+                return;
+            lastPass = pass;
+            SCOPED_TRACE(list[next].first);
+            list[next++].second(f);
+        });
+    }
+};
+
+} // namespace
+
+// Keys, mouse and wheel sent to the window as Qt events steer the run.
+TEST(PrompterInput, EventsSteerARunningPrompter)
+{
+    WindowFixture w(1024, 768, false);
+    orvello::Settings& S = w.state.settings;
+    orvello::RunVariables& run = w.state.run;
+    S.ScrollSpeed = 60;
+    S.ShuttleButton1Action = 5; // the jog controller's F24 turns round
+    w.state.dialog.LastSearchText = QStringLiteral("line 60 OF");
+    std::int64_t steps = 0;
+    QPoint displayAt;
+    Stages s;
+    s.list = {
+        {"knob placed at set-up",
+         [&](Form4& f) {
+             EXPECT_EQ(run.RunState, 3);
+             EXPECT_EQ(f.speedKnobView()->x(), 263); // 315 - 0.8667 × 60
+         }},
+        {"Space starts",
+         [&](Form4& f) {
+             key(f.displayView(), Qt::Key_Space);
+             EXPECT_EQ(run.RunState, 0);
+             EXPECT_EQ(f.run()->elapsedStart(), f.run()->now());
+         }},
+        {"Up is faster",
+         [&](Form4& f) {
+             EXPECT_GT(f.run()->steps(), 0);
+             key(f.displayView(), Qt::Key_Up);
+             EXPECT_EQ(S.ScrollSpeed, 40);
+             EXPECT_EQ(f.speedKnobView()->x(), 280);
+         }},
+        {"Down is slower",
+         [&](Form4& f) {
+             key(f.displayView(), Qt::Key_Down);
+             key(f.displayView(), Qt::Key_Down);
+             EXPECT_EQ(S.ScrollSpeed, 80);
+             EXPECT_EQ(f.speedKnobView()->x(), 246);
+         }},
+        {"a wheel notch",
+         [&](Form4& f) {
+             wheel(f.displayView(), 120);
+             EXPECT_EQ(S.ScrollSpeed, 78);
+             wheel(&f, -240); // anywhere in the window
+             EXPECT_EQ(S.ScrollSpeed, 82);
+         }},
+        {"Space pauses",
+         [&](Form4& f) {
+             key(f.displayView(), Qt::Key_Space);
+             EXPECT_EQ(run.RunState, 1);
+             steps = f.run()->steps();
+         }},
+        {"paused: no steps; Space resumes",
+         [&](Form4& f) {
+             EXPECT_EQ(f.run()->steps(), steps);
+             key(f.displayView(), Qt::Key_Space);
+             EXPECT_EQ(run.RunState, 0);
+         }},
+        {"resumed: steps again; the bar's pause zone pauses",
+         [&](Form4& f) {
+             EXPECT_GT(f.run()->steps(), steps);
+             press(f.controlBarView(), {50, 10});
+             EXPECT_EQ(run.RunState, 1);
+         }},
+        {"the bar's run zone runs, its scale sets the speed",
+         [&](Form4& f) {
+             press(f.controlBarView(), {10, 10});
+             EXPECT_EQ(run.RunState, 0);
+             press(f.controlBarView(), {200, 10});
+             EXPECT_EQ(S.ScrollSpeed, 136);
+             EXPECT_EQ(f.speedKnobView()->x(), 197);
+         }},
+        {"the knob dragged 50 pixels right",
+         [&](Form4& f) {
+             press(f.speedKnobView(), {4, 10});
+             move(f.speedKnobView(), {54, 10}, Qt::LeftButton);
+             EXPECT_EQ(f.speedKnobView()->x(), 247);
+             EXPECT_EQ(S.ScrollSpeed, 78);
+         }},
+        {"Backspace reverses",
+         [&](Form4& f) {
+             EXPECT_EQ(run.Direction, 1);
+             key(f.displayView(), Qt::Key_Backspace);
+             EXPECT_EQ(run.ReverseRequest, 1);
+         }},
+        {"the loop turned round; F24 forward again",
+         [&](Form4& f) {
+             EXPECT_EQ(run.Direction, -1);
+             EXPECT_EQ(run.ReverseRequest, 0);
+             key(f.displayView(), Qt::Key_F24);
+             EXPECT_EQ(run.ForwardRequest, 1);
+         }},
+        {"F3 finds the last search after the display's line",
+         [&](Form4& f) {
+             EXPECT_EQ(run.Direction, 1);
+             key(f.displayView(), Qt::Key_Space); // paused, so the display stays
+             key(f.displayView(), Qt::Key_F3);
+             const platform::RichText& doc = w.editor.doc();
+             EXPECT_EQ(doc.selText(), QStringLiteral("Line 60 of"));
+             EXPECT_EQ(f.lineSlider()->value(), doc.lineFromChar(doc.selStart()));
+             const int top = f.tables().row(run.CurrentRow - f.layout().display.height() + 20).line;
+             EXPECT_EQ(top, doc.lineFromChar(doc.selStart()) + 1);
+         }},
+        {"F10 enters full screen",
+         [&](Form4& f) {
+             displayAt = f.displayView()->pos();
+             key(f.displayView(), Qt::Key_F10);
+             EXPECT_EQ(S.FullScreenMode, 1);
+             EXPECT_EQ(f.displayView()->pos(), displayAt + QPoint(10, 20));
+             EXPECT_FALSE(f.controlBarView()->isVisible());
+             EXPECT_FALSE(f.exitButtonView()->isVisible());
+         }},
+        {"F10 leaves it",
+         [&](Form4& f) {
+             key(f.displayView(), Qt::Key_F10);
+             EXPECT_EQ(S.FullScreenMode, 0);
+             EXPECT_EQ(f.displayView()->pos(), displayAt);
+             EXPECT_TRUE(f.controlBarView()->isVisible());
+             EXPECT_TRUE(f.exitButtonView()->isVisible());
+         }},
+        {"Esc leaves", [&](Form4& f) { key(f.displayView(), Qt::Key_Escape); }},
+    };
+    w.start([&](Form4& f) { s.attach(w.fp.eventPump, f); });
+    EXPECT_EQ(s.next, s.list.size());
+    EXPECT_EQ(run.ExitRequest, 0); // cleared once the editor is back
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_TRUE(w.editorShown);
+}
+
+// The Exit button acts on the press; the foot controller's pedals reach the
+// key map from the loop.
+TEST(PrompterInput, ExitButtonAndFootController)
+{
+    WindowFixture w(1024, 768, false);
+    orvello::Settings& S = w.state.settings;
+    S.ScrollSpeed = 60;
+    S.SpeedController = 10;
+    Stages s;
+    s.gap = 20; // pedal presses closer than 20 ms count once
+    s.list = {
+        {"the right pedal is Right", [&](Form4&) { w.fp.joystick.queue({1}); }},
+        {"the left pedal is Left",
+         [&](Form4&) {
+             EXPECT_EQ(S.ScrollSpeed, 58);
+             w.fp.joystick.queue({2});
+         }},
+        {"the Exit button",
+         [&](Form4& f) {
+             EXPECT_EQ(S.ScrollSpeed, 60);
+             press(f.exitButtonView(), {5, 5});
+             EXPECT_EQ(w.state.run.ExitRequest, 1);
+         }},
+    };
+    w.start([&](Form4& f) { s.attach(w.fp.eventPump, f); });
+    EXPECT_EQ(s.next, s.list.size());
+    EXPECT_FALSE(w.form->isVisible());
+}
+
+// A hand controller moves the pointer over the display: the speed follows,
+// the pointer is confined, hidden and brought back to the centre.
+TEST(PrompterInput, HandControllerAsPointer)
+{
+    WindowFixture w(1024, 768, false);
+    orvello::Settings& S = w.state.settings;
+    orvello::RunVariables& run = w.state.run;
+    S.ScrollSpeed = 60;
+    S.SpeedController = 20;
+    fakes::FakeCursorControl& cursor = w.fp.cursor;
+    QPoint centre; // in the display
+    Stages s;
+    s.list = {
+        {"confined and hidden; a click starts",
+         [&](Form4& f) {
+             QWidget* d = f.displayView();
+             const QPoint tl = d->mapToGlobal(QPoint(0, 0));
+             ASSERT_TRUE(cursor.confined());
+             EXPECT_EQ(*cursor.confined(), (platform::ScreenRect{tl.x(), tl.y(), tl.x() + d->width(),
+                                                                 tl.y() + d->height()}));
+             EXPECT_EQ(cursor.shapeOf(*d), platform::CursorShape::Hidden);
+             EXPECT_FALSE(f.exitButtonView()->isVisible());
+             press(d, {100, 100});
+             EXPECT_EQ(run.RunState, 0);
+         }},
+        {"a first movement only re-centres",
+         [&](Form4& f) {
+             QWidget* d = f.displayView();
+             centre = QPoint(d->width() / 2, d->height() / 2);
+             move(d, {100, 100});
+             EXPECT_EQ(S.ScrollSpeed, 60);
+             ASSERT_FALSE(cursor.moves().empty());
+             EXPECT_EQ(cursor.moves().back(), d->mapToGlobal(centre));
+             move(d, centre); // the re-centring's own move
+             move(d, centre + QPoint(20, 0));
+             EXPECT_EQ(S.ScrollSpeed, 50);
+         }},
+        {"a click turns round",
+         [&](Form4& f) {
+             press(f.displayView(), centre);
+             EXPECT_EQ(run.ReverseRequest, 1);
+             key(f.displayView(), Qt::Key_Escape);
+         }},
+    };
+    w.start([&](Form4& f) { s.attach(w.fp.eventPump, f); });
+    EXPECT_EQ(s.next, s.list.size());
+    EXPECT_FALSE(cursor.confined());
+    EXPECT_EQ(cursor.shapeOf(*w.form->displayView()), platform::CursorShape::Default);
 }
