@@ -104,6 +104,14 @@ protected:
 
     void pressEscape(prompter::Form4& f)
     {
+        // The clocks are readable on the script's background.
+        const QRect clock = f.layout().controls.elapsedClock;
+        const QImage shot = f.grab(clock).toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ink += qGray(shot.pixel(x, y)) != qGray(shot.pixel(0, 0));
+        clockInk = ink;
         topLine = f.tables().row(std::max<std::int64_t>(0, state.run.CurrentRow - f.layout().display.height() + 20)).line;
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(f.displayView(), &esc);
@@ -118,6 +126,7 @@ protected:
         const platform::RichText& doc = editor->rtb1->doc();
         EXPECT_TRUE(editorHiddenDuringRun);
         EXPECT_EQ(suppressedDuringRun, 1);
+        EXPECT_GT(clockInk, 20);
         EXPECT_TRUE(editor->isVisible());
         EXPECT_FALSE(session.form4->isVisible());
         EXPECT_EQ(state.run.StopLine, line);
@@ -143,6 +152,7 @@ protected:
     int topLine = -1;
     bool editorHiddenDuringRun = false;
     int suppressedDuringRun = 0;
+    int clockInk = 0;
 };
 
 TEST_F(EditorPrompterTest, StartButtonRunsTheScriptAndEscBringsTheEditorBackAtTheStopLine)
