@@ -86,6 +86,8 @@ protected:
                 return;
             if (run.RunState == 3) {
                 editorHiddenDuringRun = !editor->isVisible();
+                QApplication::processEvents(); // the fake pump delivers no window events
+                promptersKeyboard = QApplication::activeWindow() == f && f->displayView()->hasFocus();
                 suppressedDuringRun = state.editor.SuppressEditorEvents;
                 if (steps == 0) {
                     *done = true;
@@ -127,7 +129,11 @@ protected:
         EXPECT_TRUE(editorHiddenDuringRun);
         EXPECT_EQ(suppressedDuringRun, 1);
         EXPECT_GT(clockInk, 20);
+        EXPECT_TRUE(promptersKeyboard);
         EXPECT_TRUE(editor->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), editor);
+        EXPECT_TRUE(editor->rtb1->isAncestorOf(QApplication::focusWidget()) || editor->rtb1->hasFocus());
         EXPECT_FALSE(session.form4->isVisible());
         EXPECT_EQ(state.run.StopLine, line);
         EXPECT_EQ(editor->rtb1->firstVisibleLine(), line);
@@ -153,6 +159,7 @@ protected:
     bool editorHiddenDuringRun = false;
     int suppressedDuringRun = 0;
     int clockInk = 0;
+    bool promptersKeyboard = false;
 };
 
 TEST_F(EditorPrompterTest, StartButtonRunsTheScriptAndEscBringsTheEditorBackAtTheStopLine)
