@@ -114,7 +114,8 @@ protected:
             for (int x = 0; x < shot.width(); ++x)
                 ink += qGray(shot.pixel(x, y)) != qGray(shot.pixel(0, 0));
         clockInk = ink;
-        topLine = f.tables().row(std::max<std::int64_t>(0, state.run.CurrentRow - f.layout().display.height() + 20)).line;
+        const std::int64_t topRow = state.run.CurrentRow - f.layout().display.height() + 20;
+        topLine = f.tables().row(std::max<std::int64_t>(0, topRow)).line;
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(f.displayView(), &esc);
     }
