@@ -1,3 +1,4 @@
+#include "app/editor_prompter.h"
 #include "platform/platform.h"
 #include "platform/system/platform_services.h"
 #include "startup/file_locations.h"
@@ -14,9 +15,13 @@ int main(int argc, char** argv)
 
     platform::SystemPlatform system(QStringLiteral("orvellolite"));
     orvello::AppState state;
+    orvello::PrompterSession prompting;
     orvello::ProgramStart start;
     start.arguments = QCoreApplication::arguments().mid(1);
     start.paths = {orvello::programFolder(), orvello::userConfigHome()};
+    start.prepareEditor = [&](orvello::Form1& editor) {
+        orvello::connectPrompter(editor, system.platform(), state, prompting);
+    };
     start.runEditor = [&](orvello::Form1& editor) {
         editor.setShutDownHook([] { QCoreApplication::quit(); });
         return app.exec();

@@ -16,6 +16,7 @@
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
@@ -69,8 +70,15 @@ Form4::Form4(Form4Context context, QWidget* parent)
     Label4 = label(this, QStringLiteral("00:00"), Qt::AlignCenter, 12, true);
     Label6 = label(this, QStringLiteral("Elapsed:"), Qt::AlignRight | Qt::AlignVCenter, 8.25, true);
     Label5 = label(this, QStringLiteral("Remaining:"), Qt::AlignRight | Qt::AlignVCenter, 8.25, true);
-    for (QLabel* l : {Label1, Label4})
+    // The clocks keep the desktop's window colours whatever the script's
+    // background, which the window itself takes on.
+    for (QLabel* l : {Label1, Label4}) {
         l->setAutoFillBackground(true);
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+        l->setPalette(p);
+    }
     Picture4 = picture(this, forwardIcon());
     Picture5 = picture(this, reverseIcon());
     Picture6 = picture(this, speedBarSkin(true));

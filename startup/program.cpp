@@ -27,6 +27,8 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
     form2.setLoadEditor([&] {
         form1 = std::make_unique<Form1>(platform, state, start.paths);
         form1->setCloseStartWindow([&] { form2.unload(); });
+        if (start.prepareEditor)
+            start.prepareEditor(*form1);
         form1->load();
     });
     if (form2.run() != Form2::Result::Started || !form1)

@@ -22,6 +22,9 @@ class Form1;
 struct ProgramStart {
     QStringList arguments; // after the program's name
     EditorLoadPaths paths;
+    // Sees the editor window once it exists, before its start-up runs: the
+    // program connects what startup knows nothing of (the prompter) here.
+    std::function<void(Form1& editor)> prepareEditor;
     // Runs the event loop once the editor is up; returns the exit code.
     std::function<int(Form1& editor)> runEditor;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A real start under a virtual X server: Start, the two-display notice, a typed
-# line, Exit, the answer No; the settings file must be written and the program
-# must end. Usage: smoke.sh <path to OrvelloLite>
+# A real start under a virtual X server: Start, the two-display notice, a few
+# typed lines, F1 to prompt them, Esc back to the editor, Exit, the answer No;
+# the settings file must be written and the program must end.
+# Usage: smoke.sh <path to OrvelloLite>
 set -euo pipefail
 
 program=$(readlink -f "$1")
@@ -77,8 +78,46 @@ echo "smoke: notice answered"
 editor=$(window_of_size 1920 1080 15) || fail "no editor window"
 click_in "$editor" 600 300
 xdotool type --delay 20 "A line for the prompter"
+xdotool key Return
+xdotool type --delay 20 "And a second one"
+xdotool key Return
+xdotool type --delay 20 "The third"
 sleep 0.5
-echo "smoke: line typed"
+echo "smoke: lines typed"
+
+# Whether window id is visible now.
+visible() {
+  xdotool search --onlyvisible --class OrvelloLite 2>/dev/null | grep -qx "$1"
+}
+
+# F1 prompts the script: the editor gives way to the prompter's full-screen window.
+xdotool key F1
+prompter=""
+for _ in $(seq 1 150); do
+  if ! visible "$editor"; then
+    for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+      [ "${WIDTH:-0}" -eq 1920 ] && [ "${HEIGHT:-0}" -eq 1080 ] && prompter=$id
+    done
+  fi
+  [ -n "$prompter" ] && break
+  sleep 0.1
+done
+[ -n "$prompter" ] || fail "no prompter window after F1"
+echo "smoke: prompting"
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "the program ended while prompting"
+
+# Esc leaves the run and the editor comes back.
+xdotool key Escape
+for _ in $(seq 1 150); do
+  visible "$editor" && ! visible "$prompter" && break
+  sleep 0.1
+done
+visible "$editor" || fail "the editor did not come back after Esc"
+visible "$prompter" && fail "the prompter stayed after Esc"
+kill -0 "$pid" 2>/dev/null || fail "the program ended after the run"
+echo "smoke: back in the editor"
 
 click_in "$editor" 1879 17  # Exit
 question=$(window_of_size 343 90 10) || fail "no save question"

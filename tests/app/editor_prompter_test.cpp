@@ -1,0 +1,241 @@
+#include "app/editor_prompter.h"
+
+#include "platform/numbers.h"
+#include "platform/richedit/richedit.h"
+#include "prompter/form4.h"
+#include "startup/form1.h"
+#include "startup/form2.h"
+#include "startup/program.h"
+#include "startup/settings_file.h"
+#include "tests/support/fake_platform.h"
+#include "vexel/vexel_button.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orvello;
+
+namespace {
+
+QString script(int lines)
+{
+    QStringList l;
+    for (int i = 1; i <= lines; ++i)
+        l << QStringLiteral("Line %1 of the script, with some words").arg(i);
+    return l.join(QLatin1Char('\n'));
+}
+
+// The whole program on fakes, the prompter connected as the real start does
+// it; `scenario` plays the operator once the editor is up.
+class EditorPrompterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCursor::setPos(3000, 3000);
+        ASSERT_TRUE(dir.isValid());
+        fake.screens.width = 1024;
+        fake.screens.height = 768;
+        fake.screens.setMonitors({{0, 0, 1024, 768}});
+        fake.eventPump.setPassLimit(200000);
+        Settings s;
+        setDefaultSettings(s, {768, dir.path() + "/"}, 26);
+        s.IgnoreTwoDisplayNotice = 1;
+        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
+        start.paths = {dir.path(), dir.path() + "/config"};
+        start.prepareEditor = [this](Form1& editor) { connectPrompter(editor, fake.platform, state, session); };
+        start.runEditor = [this](Form1& editor) {
+            scenario(editor);
+            return 0;
+        };
+        fake.eventPump.at(20, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<Form2*>(w); f && f->isVisible())
+                    QTest::mouseClick(f->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
+        });
+    }
+    void TearDown() override
+    {
+        fake.eventPump.onEveryPass({});
+        QDir::setCurrent(cwd);
+    }
+
+    // Drives the next run: the operator starts scrolling at once, and after
+    // `steps` steps presses Esc on the display; remembers the line (1-based)
+    // at the display's top edge then.
+    void driveRun(int steps)
+    {
+        topLine = -1;
+        editorHiddenDuringRun = false;
+        auto seen = std::make_shared<int>(0);
+        auto done = std::make_shared<bool>(false);
+        fake.eventPump.onEveryPass([this, steps, seen, done](int) {
+            prompter::Form4* f = session.form4.get();
+            if (*done || !f || !f->run())
+                return;
+            RunVariables& run = state.run;
+            // The first passes belong to the run's start (a start line is
+            // jumped to there).
+            if (++*seen < 10)
+                return;
+            if (run.RunState == 3) {
+                editorHiddenDuringRun = !editor->isVisible();
+                QApplication::processEvents(); // the fake pump delivers no window events
+                promptersKeyboard = QApplication::activeWindow() == f && f->displayView()->hasFocus();
+                suppressedDuringRun = state.editor.SuppressEditorEvents;
+                if (steps == 0) {
+                    *done = true;
+                    pressEscape(*f);
+                    return;
+                }
+                run.RunState = 0;
+                f->run()->startElapsedClock();
+            }
+            if (f->run()->steps() >= steps) {
+                *done = true;
+                pressEscape(*f);
+            }
+        });
+    }
+
+    void pressEscape(prompter::Form4& f)
+    {
+        // The clocks are readable on the script's background.
+        const QRect clock = f.layout().controls.elapsedClock;
+        const QImage shot = f.grab(clock).toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ink += qGray(shot.pixel(x, y)) != qGray(shot.pixel(0, 0));
+        clockInk = ink;
+        const std::int64_t topRow = state.run.CurrentRow - f.layout().display.height() + 20;
+        topLine = f.tables().row(std::max<std::int64_t>(0, topRow)).line;
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(f.displayView(), &esc);
+    }
+
+    void pressKey(Qt::Key key) { QTest::keyClick(editor->rtb1->viewport(), key); }
+
+    // The editor is back, scrolled to the line the display showed at its top
+    // with the caret at its start, and untouched otherwise.
+    void expectEditorBackAt(int line, const QString& text)
+    {
+        const platform::RichText& doc = editor->rtb1->doc();
+        EXPECT_TRUE(editorHiddenDuringRun);
+        EXPECT_EQ(suppressedDuringRun, 1);
+        EXPECT_GT(clockInk, 20);
+        EXPECT_TRUE(promptersKeyboard);
+        EXPECT_TRUE(editor->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), editor);
+        EXPECT_TRUE(editor->rtb1->isAncestorOf(QApplication::focusWidget()) || editor->rtb1->hasFocus());
+        EXPECT_FALSE(session.form4->isVisible());
+        EXPECT_EQ(state.run.StopLine, line);
+        EXPECT_EQ(editor->rtb1->firstVisibleLine(), line);
+        EXPECT_EQ(doc.selStart(), doc.lineIndex(line));
+        EXPECT_EQ(doc.selLength(), 0);
+        EXPECT_EQ(doc.text(), text);
+        EXPECT_EQ(state.editor.ScriptDirty, 0);
+        EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
+        EXPECT_EQ(state.run.ExitRequest, 0);
+        EXPECT_EQ(session.handOver.RunActive, 0);
+        EXPECT_DOUBLE_EQ(doc.zoom(), platform::nearestInt(20 * state.screen.ScaleX) / 10.0);
+    }
+
+    QString cwd = QDir::currentPath();
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    AppState state;
+    PrompterSession session;
+    ProgramStart start;
+    std::function<void(Form1&)> scenario;
+    Form1* editor = nullptr;
+    int topLine = -1;
+    bool editorHiddenDuringRun = false;
+    int suppressedDuringRun = 0;
+    int clockInk = 0;
+    bool promptersKeyboard = false;
+};
+
+TEST_F(EditorPrompterTest, StartButtonRunsTheScriptAndEscBringsTheEditorBackAtTheStopLine)
+{
+    const QString text = script(120);
+    scenario = [&](Form1& e) {
+        editor = &e;
+        QTest::keyClicks(e.rtb1->viewport(), QStringLiteral("Line 1"));
+        e.rtb1->doc().replaceSelection(text.mid(6));
+        ASSERT_EQ(e.rtb1->doc().text(), text);
+        EXPECT_EQ(state.editor.ScriptDirty, 1);
+        state.editor.ScriptDirty = 0; // as if just saved: the run must not mark it changed
+
+        driveRun(800);
+        QTest::mouseClick(e.StartButton, Qt::LeftButton, {}, QPoint(20, 10));
+        ASSERT_GT(topLine, 4) << "the script did not scroll";
+        EXPECT_EQ(state.run.StartFromCursor, 0);
+        expectEditorBackAt(topLine - 1, text);
+    };
+    runProgram(fake.platform, state, start);
+    ASSERT_NE(editor, nullptr);
+}
+
+TEST_F(EditorPrompterTest, F1RunsFromTheTopAndF2FromTheCaretsLineInOneSession)
+{
+    const QString text = script(120);
+    scenario = [&](Form1& e) {
+        editor = &e;
+        e.rtb1->doc().replaceSelection(text);
+        state.editor.ScriptDirty = 0;
+        platform::RichText& doc = e.rtb1->doc();
+
+        // F1 from the middle of the script still starts at its first line.
+        doc.setSelStart(doc.lineIndex(50) + 3);
+        driveRun(200);
+        pressKey(Qt::Key_F1);
+        EXPECT_EQ(state.run.StartFromCursor, 0);
+        ASSERT_GT(topLine, 1);
+        ASSERT_LT(topLine, 40);
+        expectEditorBackAt(topLine - 1, text);
+        prompter::Form4* first = session.form4.get();
+
+        // F2 from the caret's line; leaving at once stops where the run started.
+        doc.setSelStart(doc.lineIndex(60) + 5);
+        driveRun(0);
+        pressKey(Qt::Key_F2);
+        EXPECT_EQ(state.run.StartFromCursor, 1);
+        EXPECT_EQ(state.run.StartLine, 60);
+        EXPECT_NE(session.form4.get(), first); // a fresh window for every run
+        EXPECT_EQ(topLine, 61);
+        expectEditorBackAt(60, text);
+
+        // F2 again, now scrolling on from there.
+        doc.setSelStart(doc.lineIndex(70));
+        driveRun(400);
+        pressKey(Qt::Key_F2);
+        ASSERT_GT(topLine, 72);
+        expectEditorBackAt(topLine - 1, text);
+    };
+    runProgram(fake.platform, state, start);
+    ASSERT_NE(editor, nullptr);
+}
+
+TEST_F(EditorPrompterTest, AnEmptyEditorStartsNothing)
+{
+    scenario = [&](Form1& e) {
+        editor = &e;
+        pressKey(Qt::Key_F1);
+        pressKey(Qt::Key_F2);
+        QTest::mouseClick(e.StartButton, Qt::LeftButton, {}, QPoint(20, 10));
+        EXPECT_EQ(session.form4, nullptr);
+        EXPECT_TRUE(e.isVisible());
+    };
+    runProgram(fake.platform, state, start);
+    ASSERT_NE(editor, nullptr);
+}
+
+} // namespace
