@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/platform/richedit/richedit_fixtures.h"
+
 #include <memory>
 #include <vector>
 
@@ -19,19 +21,7 @@ using platform::MouseDownEvent;
 using platform::RichEdit;
 using platform::RichText;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
-
-const QString kParagraph = QStringLiteral(
-    "The quick brown fox jumps over the lazy dog while the prompter keeps scrolling the script "
-    "line by line, and every word of this long paragraph has to wrap at the same characters "
-    "whatever the zoom of the box happens to be.");
 
 QString numberedLines(int n)
 {

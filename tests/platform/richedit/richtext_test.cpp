@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include "tests/platform/richedit/richedit_fixtures.h"
+
 #include <vector>
 
 using platform::Alignment;
@@ -19,19 +21,7 @@ using platform::Color;
 using platform::RichText;
 using platform::Surface;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
-
-const QString kParagraph = QStringLiteral(
-    "The quick brown fox jumps over the lazy dog while the prompter keeps scrolling the script "
-    "line by line, and every word of this long paragraph has to wrap at the same characters "
-    "whatever the zoom of the box happens to be.");
 
 std::unique_ptr<RichText> linesBox(const QString& text, int width, int num = 0, int den = 0)
 {
