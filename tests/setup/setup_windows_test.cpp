@@ -147,6 +147,25 @@ TEST_F(SetupWindows, LowColourScreensGetTheFlatLook)
         EXPECT_FALSE(b->control().SoftBevel());
 }
 
+TEST_F(SetupWindows, LowColourLookInTheOtherWindows)
+{
+    state.screen.ColorDepth = 8;
+    Form3 f3(fake.platform, state);
+    for (vexel::VexelButton* b : f3.leftColumn())
+        EXPECT_TRUE(b->control().SoftBevel());
+    EXPECT_TRUE(f3.Vexel2->control().SoftBevel());
+    Form12 f12(fake.platform, state, host.editorFontNames, host.editorFontSizes);
+    EXPECT_TRUE(f12.Save->control().SoftBevel());
+    EXPECT_TRUE(f12.ExitButton->control().SoftBevel());
+    EXPECT_FALSE(f12.SC1->control().SoftBevel()) << "colour buttons keep their look";
+    EXPECT_FALSE(f12.TC[7]->control().SoftBevel());
+    Form30 f30(fake.platform, state);
+    EXPECT_TRUE(f30.CCActiveButton->control().SoftBevel());
+    EXPECT_TRUE(f30.codeButtons[4]->control().SoftBevel());
+    EXPECT_TRUE(f30.ExitButton->control().SoftBevel());
+    EXPECT_FALSE(f30.SaveCode[0]->control().SoftBevel()) << "the Save buttons keep their look";
+}
+
 TEST_F(SetupWindows, ExitAndEscEndTheSetupCommandsWait)
 {
     for (bool escape : {false, true}) {
@@ -239,6 +258,16 @@ TEST_F(SetupWindows, JogPanelSaveEscAndCancel)
     }
 }
 
+TEST_F(SetupWindows, HiddenPanelOptionsWriteTheGenericButtonCodes)
+{
+    Form3 w(fake.platform, state);
+    EXPECT_GE(w.button1Options[0]->parentWidget()->y(), 480) << "below the visible area";
+    w.button1Options[8]->click();
+    w.button2Options[3]->click();
+    EXPECT_EQ(state.settings.ControllerButton1Action, 10);
+    EXPECT_EQ(state.settings.ControllerButton2Action, 3);
+}
+
 TEST_F(SetupWindows, ControllerFontsOnATwelveTwipScreen)
 {
     state.screen.TwipsPerPixelX = 12;
@@ -289,6 +318,24 @@ TEST_F(SetupWindows, EditorDefaultsStoredOnlyBySave)
     EXPECT_EQ(state.settings.EditorFontSize, 26);
     EXPECT_EQ(state.settings.PrompterWidth, 320);
     EXPECT_EQ(state.settings.ScreenColor, 0);
+}
+
+TEST_F(SetupWindows, EditorDefaultsKeepAFontTheListsDoNotOffer)
+{
+    state.settings.EditorFontName = "No Such Font";
+    state.settings.EditorFontSize = 72;
+    state.settings.PrompterWidth = 500;
+    Form12 w(fake.platform, state, host.editorFontNames, host.editorFontSizes);
+    w.run([&](QWidget&) {
+        EXPECT_EQ(w.Combo1->currentIndex(), -1);
+        EXPECT_EQ(w.Combo2->currentIndex(), -1);
+        EXPECT_EQ(w.HScroll1->value(), 320) << "the slider shows its nearest end";
+        EXPECT_EQ(w.focusWidget(), w.Save);
+        click(w.Save);
+    });
+    EXPECT_EQ(state.settings.EditorFontName, "No Such Font");
+    EXPECT_EQ(state.settings.EditorFontSize, 72);
+    EXPECT_EQ(state.settings.PrompterWidth, 500) << "a width the slider cannot show is kept";
 }
 
 TEST_F(SetupWindows, EditorDefaultsFromTheSetupWindow)
