@@ -136,6 +136,8 @@ Form3::Form3(platform::Platform& platform, AppState& state, QWidget* parent)
     Vexel2->setGeometry(178, 290, 81, 41);
     Vexel1 = setup::makeFlatButton(Picture3, QStringLiteral("Cancel"), 12, 1, windowsFace);
     Vexel1->setGeometry(298, 290, 81, 41);
+    for (vexel::VexelButton* b : {Vexel1, Vexel2})
+        b->control().setShowFocusRect(true);
 
     // The generic controller buttons' panel: laid out, never brought into view.
     auto* hidden1 = new QWidget(this);
