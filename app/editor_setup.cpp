@@ -25,15 +25,21 @@ SetupWindowHost setupHostFor(Form1& editor)
     return host;
 }
 
+std::function<void()> setupWindowOpener(Form1& editor, platform::Platform& platform, AppState& state, ModalHook hook)
+{
+    return [&editor, &platform, &state, hook] {
+        SetupWindowHost host = setupHostFor(editor);
+        showSetupWindow(platform, state, host, hook);
+    };
+}
+
 void connectSetupButton(Form1& editor, platform::Platform& platform, AppState& state, ModalHook hook)
 {
     vexel::VexelButton* button = editor.button(QStringLiteral("SetupButton"));
     if (!button)
         return;
-    QObject::connect(button, &vexel::VexelButton::Click, &editor, [&editor, &platform, &state, hook] {
-        SetupWindowHost host = setupHostFor(editor);
-        showSetupWindow(platform, state, host, hook);
-    });
+    QObject::connect(button, &vexel::VexelButton::Click, &editor,
+                     setupWindowOpener(editor, platform, state, std::move(hook)));
 }
 
 } // namespace orvello
