@@ -1,4 +1,5 @@
 #include "app/editor_prompter.h"
+#include "app/editor_setup.h"
 #include "platform/platform.h"
 #include "platform/system/platform_services.h"
 #include "startup/file_locations.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     start.paths = {orvello::programFolder(), orvello::userConfigHome()};
     start.prepareEditor = [&](orvello::Form1& editor) {
         orvello::connectPrompter(editor, system.platform(), state, prompting);
+        orvello::connectSetupButton(editor, system.platform(), state);
     };
     start.runEditor = [&](orvello::Form1& editor) {
         editor.setShutDownHook([] { QCoreApplication::quit(); });

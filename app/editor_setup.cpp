@@ -1,0 +1,45 @@
+#include "app/editor_setup.h"
+
+#include "platform/richedit/richedit.h"
+#include "setup/form8.h"
+#include "startup/form1.h"
+#include "vexel/vexel_button.h"
+
+#include <QComboBox>
+#include <QFontComboBox>
+
+namespace orvello {
+
+SetupWindowHost setupHostFor(Form1& editor)
+{
+    SetupWindowHost host;
+    host.returnToEditor = [&editor] {
+        editor.show();
+        editor.activateWindow();
+        editor.rtb1->setFocus();
+    };
+    for (int i = 0; i < editor.Combo1->count(); ++i)
+        host.editorFontNames << editor.Combo1->itemText(i);
+    for (int i = 0; i < editor.Combo2->count(); ++i)
+        host.editorFontSizes << editor.Combo2->itemText(i);
+    return host;
+}
+
+std::function<void()> setupWindowOpener(Form1& editor, platform::Platform& platform, AppState& state, ModalHook hook)
+{
+    return [&editor, &platform, &state, hook] {
+        SetupWindowHost host = setupHostFor(editor);
+        showSetupWindow(platform, state, host, hook);
+    };
+}
+
+void connectSetupButton(Form1& editor, platform::Platform& platform, AppState& state, ModalHook hook)
+{
+    vexel::VexelButton* button = editor.button(QStringLiteral("SetupButton"));
+    if (!button)
+        return;
+    QObject::connect(button, &vexel::VexelButton::Click, &editor,
+                     setupWindowOpener(editor, platform, state, std::move(hook)));
+}
+
+} // namespace orvello

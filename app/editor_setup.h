@@ -1,0 +1,32 @@
+#pragma once
+
+// Connects the editor's Setup button to the setup window. The start-up windows
+// know nothing of the settings windows; the program links the two here.
+
+#include "startup/shared_state.h"
+#include "startup/window_support.h"
+
+#include <functional>
+
+namespace platform {
+struct Platform;
+}
+
+namespace orvello {
+
+class Form1;
+struct SetupWindowHost;
+
+// What the setup window needs of this editor: its way back and its font lists.
+SetupWindowHost setupHostFor(Form1& editor);
+
+// Opens the setup window over this editor: DialogDone 0, the window, and back
+// once Exit or Esc has set DialogDone. For the editor's Setup command.
+std::function<void()> setupWindowOpener(Form1& editor, platform::Platform& platform, AppState& state,
+                                        ModalHook hook = {});
+
+// The Setup button opens the setup window and returns when it is closed.
+// `hook` sees the window once it is up (tests answer it there).
+void connectSetupButton(Form1& editor, platform::Platform& platform, AppState& state, ModalHook hook = {});
+
+} // namespace orvello

@@ -1,0 +1,94 @@
+#include "app/editor_setup.h"
+
+#include "platform/richedit/richedit.h"
+#include "setup/form8.h"
+#include "startup/form1.h"
+#include "startup/form2.h"
+#include "startup/program.h"
+#include "startup/settings_file.h"
+#include "tests/support/fake_platform.h"
+#include "vexel/vexel_button.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvello;
+
+namespace {
+
+// The program on fakes with the Setup button connected as the real start does.
+class EditorSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCursor::setPos(3000, 3000);
+        ASSERT_TRUE(dir.isValid());
+        fake.screens.width = 1024;
+        fake.screens.height = 768;
+        fake.screens.setMonitors({{0, 0, 1024, 768}});
+        fake.eventPump.setPassLimit(20000);
+        Settings s;
+        setDefaultSettings(s, {768, dir.path() + "/"}, 26);
+        s.IgnoreTwoDisplayNotice = 1;
+        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
+        start.paths = {dir.path(), dir.path() + "/config"};
+        start.prepareEditor = [this](Form1& editor) {
+            connectSetupButton(editor, fake.platform, state, [this](QWidget& w) { answer(static_cast<Form8&>(w)); });
+        };
+        start.runEditor = [this](Form1& editor) {
+            scenario(editor);
+            return 0;
+        };
+        fake.eventPump.at(20, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<Form2*>(w); f && f->isVisible())
+                    QTest::mouseClick(f->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
+        });
+    }
+    void TearDown() override { QDir::setCurrent(cwd); }
+
+    QString cwd = QDir::currentPath();
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    AppState state;
+    ProgramStart start;
+    std::function<void(Form1&)> scenario;
+    std::function<void(Form8&)> answer;
+};
+
+TEST_F(EditorSetupTest, SetupButtonChangesReachTheSettingsFileAtExit)
+{
+    bool ran = false;
+    answer = [&](Form8& w) {
+        EXPECT_EQ(w.Label3->text(), "1.0");
+        emit w.SetLineSpacing2->Click();
+        emit w.Mirrordisplay->Click();
+        emit w.ExitButton->Click();
+    };
+    scenario = [&](Form1& e) {
+        emit e.button(QStringLiteral("SetupButton"))->Click();
+        ran = true;
+        EXPECT_EQ(state.dialog.DialogDone, 1);
+        EXPECT_EQ(state.settings.LineSpacingIndex, 27);
+        EXPECT_EQ(state.settings.DisplayMode, 1);
+        QApplication::processEvents();
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_TRUE(e.rtb1->isAncestorOf(QApplication::focusWidget()) || e.rtb1->hasFocus());
+        EXPECT_EQ(setupHostFor(e).editorFontSizes.size(), 41);
+        e.close();
+    };
+    runProgram(fake.platform, state, start);
+    ASSERT_TRUE(ran);
+    Settings written;
+    ASSERT_EQ(loadSettings(dir.path() + "/" + SettingsFileName, written, {768, dir.path() + "/"}),
+              SettingsLoadResult::Read);
+    EXPECT_EQ(written.LineSpacingIndex, 27);
+    EXPECT_EQ(written.DisplayMode, 1);
+}
+
+} // namespace
