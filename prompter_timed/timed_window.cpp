@@ -226,6 +226,7 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
         if (w != view1_)
             w->installEventFilter(this);
     view1_->installEventFilter(this);
+    view3_->installEventFilter(this);
     installEventFilter(this);
 }
 

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QSpinBox>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -288,5 +290,51 @@ TEST(TimedEndToEnd, ResetDurationBarAndFullScreen)
         EXPECT_EQ(w.state.settings.ShowCueArrow, 0);
         EXPECT_EQ(w.state.settings.TimedDisplaySeconds, 125);
         EXPECT_EQ(fullScreenPos, w.form->layout().display.topLeft());
+    }
+}
+
+TEST(TimedEndToEnd, MirroredClocksDurationAndCaptionColours)
+{
+    {
+        TimedWindowFixture w(1, false);
+        w.state.settings.TimedDisplaySeconds = 90;
+        w.start([&](TimedWindow& f) {
+            w.fp.eventPump.at(60, [&] {
+                // Sources drawn normally, copies mirrored ending 7 pixels left of the right edge.
+                EXPECT_EQ(f.durationShown(), "01:30");
+                for (const auto& [source, copy] : {std::pair{&f.Picture5, &f.Picture4},
+                                                   std::pair{&f.elapsedsource, &f.ElapsedTime}}) {
+                    const int cw = copy->width();
+                    int ink = 0;
+                    for (int y = 0; y < copy->height(); ++y)
+                        for (int sx = 0; sx <= cw - 8; ++sx) {
+                            ASSERT_EQ(copy->pixel(cw - 8 - sx, y), source->pixel(sx, y)) << sx << "," << y;
+                            ink += source->pixel(sx, y) != source->background();
+                        }
+                    EXPECT_GT(ink, 20);
+                }
+                // The cue strip is right of the text and its arrow points left.
+                EXPECT_EQ(f.cueStripView()->x(), f.layout().display.right() + 1);
+                EXPECT_NE(f.Picture3.pixel(37, f.cueArrowControl()->value()), f.Picture3.background());
+                key(f.displayView(), Qt::Key_Escape);
+            });
+        });
+    }
+    {
+        // A white script background turns the clock captions black.
+        TimedWindowFixture w(0, false);
+        w.editor.doc().setBackColor(platform::colors::white);
+        w.start([&](TimedWindow& f) {
+            w.fp.eventPump.at(60, [&] {
+                QLabel* caption = nullptr;
+                for (QLabel* l : f.findChildren<QLabel*>())
+                    if (l->text() == "Elapsed:")
+                        caption = l;
+                ASSERT_NE(caption, nullptr);
+                EXPECT_EQ(caption->palette().color(QPalette::WindowText), QColor(Qt::black));
+                key(f.displayView(), Qt::Key_Escape);
+            });
+        });
+        EXPECT_TRUE(w.editorShown);
     }
 }
