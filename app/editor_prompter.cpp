@@ -3,6 +3,7 @@
 #include "platform/richedit/richedit.h"
 #include "platform/system/platform_services.h"
 #include "prompter/form4.h"
+#include "prompter_timed/timed_window.h"
 #include "startup/form1.h"
 
 namespace orvello {
@@ -15,24 +16,42 @@ namespace {
 void runWindow(Form1& editor, platform::Platform& platform, AppState& state, PrompterSession& session,
                prompter::PrompterWindow window)
 {
-    // The mirrored and timed windows are not part of the program yet.
-    if (window != prompter::PrompterWindow::Form4)
+    // The mirrored untimed window is not part of the program yet.
+    if (window == prompter::PrompterWindow::Form20 || window == prompter::PrompterWindow::None)
         return;
     platform::RichEdit& box = *editor.rtb1;
     // A window left from an earlier run goes first, so every run loads afresh.
     session.form4.reset();
-    session.form4 = std::make_unique<prompter::Form4>(prompter::Form4Context{
-        state, platform, box.doc(), session.handOver.ScriptRtf, session.memory, &session.appearance,
-        [&box](bool on) { box.setRedraw(on); },
-        [&editor](bool on) {
-            if (!on) {
-                editor.hide();
-                return;
-            }
-            editor.show();
-            editor.activateWindow();
-        }});
-    session.form4->Load();
+    session.timed.reset();
+    const prompter::Form4Context context{state,
+                                         platform,
+                                         box.doc(),
+                                         session.handOver.ScriptRtf,
+                                         session.memory,
+                                         &session.appearance,
+                                         [&box](bool on) { box.setRedraw(on); },
+                                         [&editor](bool on) {
+                                             if (!on) {
+                                                 editor.hide();
+                                                 return;
+                                             }
+                                             editor.show();
+                                             editor.activateWindow();
+                                         }};
+    switch (window) {
+    case prompter::PrompterWindow::Form22:
+        session.timed = std::make_unique<prompter_timed::Form22>(context);
+        session.timed->Load();
+        break;
+    case prompter::PrompterWindow::Form25:
+        session.timed = std::make_unique<prompter_timed::Form25>(context);
+        session.timed->Load();
+        break;
+    default:
+        session.form4 = std::make_unique<prompter::Form4>(context);
+        session.form4->Load();
+        break;
+    }
 }
 
 } // namespace

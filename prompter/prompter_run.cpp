@@ -8,6 +8,7 @@
 #include "prompter/line_printer.h"
 #include "prompter/run_clock.h"
 #include "prompter/speaker_mirror.h"
+#include "prompter/timed_pacing.h"
 
 #include <cmath>
 
@@ -613,6 +614,10 @@ void PrompterRun::abortBeforeStart()
 
 void PrompterRun::run()
 {
+    if (timed) {
+        timed->run(*this);
+        return;
+    }
     for (;;) {
         Next n = startPoint();
         for (;;) {

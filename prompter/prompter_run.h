@@ -21,6 +21,7 @@ namespace prompter {
 
 class LinePrinter;
 class SpeakerMirror;
+class TimedPacing;
 
 // What a run leaves for the next one: the prompter window outlives its runs.
 struct RunMemory {
@@ -88,6 +89,8 @@ public:
     // Pacing waits that only serve input (paused, stopped, at the end) sleep
     // in the pump this long instead of spinning.
     double idleWaitMs = 20;
+    // A timed run paces by the set duration instead of the speed.
+    TimedPacing* timed = nullptr;
 
     // The whole run: returns after the leaving steps with StopLine set.
     void run();
@@ -122,6 +125,7 @@ public:
     double now();
 
 private:
+    friend class TimedPacing;
     enum class Next { Steps, EndOfScript, Leave, Restart };
 
     Next startPoint();

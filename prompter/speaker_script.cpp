@@ -43,4 +43,6 @@ void SpeakerScriptM::place(const SpeakerLayout& layout, platform::Color backgrou
     view1_->show();
 }
 
+void SpeakerScriptM::setCueStripVisible(bool visible) { view3_->setVisible(visible); }
+
 } // namespace prompter

@@ -26,6 +26,8 @@ public:
     void place(const SpeakerLayout& layout, platform::Color background);
 
     SpeakerMirror& mirror() { return *mirror_; }
+    // The cue strip follows the operator's.
+    void setCueStripVisible(bool visible);
     platform::Surface Picture1;
     platform::Surface Picture3;
 

@@ -3,6 +3,7 @@
 #include "platform/numbers.h"
 #include "platform/richedit/richedit.h"
 #include "prompter/form4.h"
+#include "prompter_timed/timed_window.h"
 #include "startup/form1.h"
 #include "startup/form2.h"
 #include "startup/program.h"
@@ -239,3 +240,63 @@ TEST_F(EditorPrompterTest, AnEmptyEditorStartsNothing)
 }
 
 } // namespace
+
+// A timed run from the editor: Start, Space on the display, the script
+// scrolls in at its timed pace, Esc, and the editor is back at the line the
+// display showed at its top. Normal and mirrored timed windows.
+TEST_F(EditorPrompterTest, TimedDisplayRunsTheTimedWindowsFromTheEditor)
+{
+    const QString text = script(120);
+    scenario = [&](Form1& e) {
+        editor = &e;
+        e.rtb1->doc().replaceSelection(text);
+        state.editor.ScriptDirty = 0;
+        for (int displayMode : {0, 1}) {
+            SCOPED_TRACE(displayMode);
+            state.settings.TimedDisplay = 1;
+            state.settings.DisplayMode = std::int16_t(displayMode);
+            state.settings.TimedDisplaySeconds = 60;
+            topLine = -1;
+            bool mirrored = !displayMode, started = false, keyboard = false, done = false;
+            fake.eventPump.onEveryPass([&](int) {
+                prompter_timed::TimedWindow* f = session.timed.get();
+                if (done || !f || !f->run() || !f->input())
+                    return;
+                RunVariables& run = state.run;
+                if (!started && run.RunState == 3) {
+                    started = true;
+                    editorHiddenDuringRun = !editor->isVisible();
+                    QApplication::processEvents();
+                    keyboard = QApplication::activeWindow() == f && f->displayView()->hasFocus();
+                    mirrored = f->mirrored();
+                    QTest::keyClick(f->displayView(), Qt::Key_Space);
+                    return;
+                }
+                if (started && f->run()->steps() >= 1500) {
+                    done = true;
+                    const std::int64_t topRow = run.CurrentRow - f->layout().displayHeight + 20;
+                    topLine = f->tables().row(std::max<std::int64_t>(0, topRow)).line;
+                    QTest::keyClick(f->displayView(), Qt::Key_Escape);
+                }
+            });
+            QTest::mouseClick(e.StartButton, Qt::LeftButton, {}, QPoint(20, 10));
+            fake.eventPump.onEveryPass({});
+            EXPECT_EQ(mirrored, displayMode == 1);
+            EXPECT_TRUE(editorHiddenDuringRun);
+            EXPECT_TRUE(keyboard);
+            ASSERT_GT(topLine, 2) << "the script did not scroll";
+            const platform::RichText& doc = e.rtb1->doc();
+            EXPECT_TRUE(e.isVisible());
+            EXPECT_FALSE(session.timed->isVisible());
+            EXPECT_EQ(session.form4, nullptr);
+            EXPECT_EQ(state.run.StopLine, topLine - 1);
+            EXPECT_EQ(e.rtb1->firstVisibleLine(), topLine - 1);
+            EXPECT_EQ(doc.selStart(), doc.lineIndex(topLine - 1));
+            EXPECT_EQ(doc.text(), text);
+            EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
+            EXPECT_EQ(state.run.ExitRequest, 0);
+        }
+    };
+    runProgram(fake.platform, state, start);
+    ASSERT_NE(editor, nullptr);
+}

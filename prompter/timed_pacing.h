@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace orvello {
+struct RunVariables;
+struct Settings;
+} // namespace orvello
+
+namespace prompter {
+
+class PrompterRun;
+
+// The pace of a timed run: counter ticks the rest may take and the share of
+// one step. Totals are whole multiples of 10,000 ticks.
+struct TimedPlan {
+    std::int64_t totalTicks = 0;
+    double ticksPerStep = 0;
+};
+
+// The pass start's plan: seconds spread over the rows left.
+TimedPlan planTimedPass(int seconds, std::int64_t frequency, std::int64_t rowsLeft);
+// The correction every 91 steps: the time still left over the rows left.
+// Behind the plan it turns zero or negative and the steps stop waiting.
+TimedPlan replanTimedPass(int seconds, std::int64_t frequency, std::int64_t ticksUsed, std::int64_t rowsLeft);
+// A duration set on the bar before Start: 2 % faster than an even share of
+// the rows the pass planned for. No rows planned yet: the per-step share is
+// left alone (the pass start plans afresh).
+TimedPlan durationChangePlan(int seconds, std::int64_t frequency, std::int64_t rowsAtStart, double ticksPerStep);
+// "mm:ss" of a duration in seconds: 90 "01:30", 3599 "59:59".
+QString durationText(int seconds);
+
+// What the operator sees of a timed run's state: the Start/Reset button(s)
+// and whether the duration bar may show.
+enum class TimedState {
+    Waiting,         // Start offered, the duration can be set
+    Scrolling,       // Reset offered, no duration bar
+    Ended,           // Reset offered, the duration can be set
+    WaitingAfterEnd, // a Reset after the end: as Waiting
+};
+
+// The timed pacing plugged into a PrompterRun: passes that scroll the script
+// in from the bottom so that its last row enters after TimedDisplaySeconds,
+// waiting for Start, reset to the top and the end state. The run's drawing,
+// line strip, speaker steps, clocks and leaving are the engine's.
+class TimedPacing {
+public:
+    // Rows reach the display mirrored left to right (one mirrored display).
+    bool mirrored = false;
+    std::function<void(TimedState)> showState;
+    std::function<void(int seconds)> showDuration; // the bar and its mm:ss
+
+    // Start while waiting, else Reset; the input handlers' one action.
+    void startOrReset(orvello::RunVariables& run);
+    bool awaitingStart() const { return awaitingStart_; }
+    // The duration bar moved: the new seconds and the plan for the next Start.
+    void durationChanged(int seconds, orvello::Settings& settings);
+
+    // The plan in force, for the window and tests.
+    std::int64_t RowsAtStart = 0;
+    TimedPlan plan;
+    std::int64_t CounterFrequency = 0;
+    std::int64_t passes() const { return passes_; }
+
+    // Runs the whole timed run on r; returns after leaving.
+    void run(PrompterRun& r);
+
+private:
+    enum class Next { Steps, End, Leave };
+    Next passStart(PrompterRun& r);
+    Next loop(PrompterRun& r);
+    Next end(PrompterRun& r, bool& restart);
+    void copyRows(PrompterRun& r, std::int64_t row, int y, int count);
+    void stepRows(PrompterRun& r, std::int64_t row);
+    void phaseWork(PrompterRun& r);
+    void showSlider(PrompterRun& r, int value);
+    void leave(PrompterRun& r);
+
+    bool awaitingStart_ = true;
+    bool stripBlank_ = true;
+    std::int64_t paceStart_ = 0;
+    std::int64_t waitStart_ = 0;
+    std::int64_t passes_ = 0;
+};
+
+// StopLine of a timed run: the line at the display's top edge, 0 before the
+// script or when the script ended on the first screen, at most lineCount - 1.
+double timedStopLine(std::int32_t topRowLine, std::int64_t topRow, bool endOnScreen, int lineCount);
+
+} // namespace prompter

@@ -1,0 +1,670 @@
+#include "prompter_timed/timed_window.h"
+
+#include "platform/numbers.h"
+#include "platform/surface/surface_view.h"
+#include "platform/system/keys.h"
+#include "platform/system/platform_services.h"
+#include "prompter/font_fitting.h"
+#include "prompter/form23.h"
+#include "prompter/line_printer.h"
+#include "prompter/script_lines.h"
+#include "prompter/speaker_mirror.h"
+#include "prompter/speaker_script.h"
+#include "startup/monitors.h"
+#include "vexel/vexel.h"
+#include "vexel/vexel_button.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+namespace prompter_timed {
+
+using prompter::TimedState;
+
+namespace {
+
+QLabel* label(QWidget* parent, const QString& text, Qt::Alignment align, double points)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(align);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(true);
+    l->setFont(f);
+    l->hide();
+    return l;
+}
+
+void setTextColor(QLabel* l, const QColor& fore, const QColor* back = nullptr)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, fore);
+    if (back) {
+        l->setAutoFillBackground(true);
+        p.setColor(QPalette::Window, *back);
+    }
+    l->setPalette(p);
+}
+
+void setPointSize(QLabel* l, double points)
+{
+    QFont f = l->font();
+    f.setPointSizeF(points);
+    l->setFont(f);
+}
+
+vexel::VexelButton* button(QWidget* parent, const QString& caption, int scheme)
+{
+    auto* b = new vexel::VexelButton(parent);
+    vexel::Vexel& c = b->control();
+    c.setButtonType(7);
+    c.setCaption(caption);
+    c.setFontName(QStringLiteral("Arial"));
+    c.setFontSize(14);
+    c.setFontBold(true);
+    c.setColorScheme(scheme);
+    c.setShowFocusRect(false);
+    b->hide();
+    return b;
+}
+
+// A stored picture of mirrored text on a button: white shows through.
+void setMirroredPicture(vexel::VexelButton* b, const QString& text, QSize size)
+{
+    vexel::Vexel& c = b->control();
+    c.setCaption(QString());
+    c.setButtonType(3);
+    c.setMaskColor(0xFFFFFF);
+    c.setUseMaskColor(true);
+    c.setPictureNormal(vexel::Picture::fromImage(mirroredCaption(text, size, false, 11)));
+}
+
+} // namespace
+
+QImage mirroredCaption(const QString& text, QSize size, bool whiteOnBlack, double pointSize)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(whiteOnBlack ? Qt::black : Qt::white);
+    QPainter p(&img);
+    QFont f(QStringLiteral("Arial"));
+    f.setBold(true);
+    f.setPixelSize(int(platform::nearestInt(pointSize * 96 / 72)));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    p.setFont(f);
+    p.setPen(whiteOnBlack ? Qt::white : Qt::black);
+    p.drawText(img.rect(), Qt::AlignCenter, text);
+    p.end();
+    return img.mirrored(true, false);
+}
+
+void drawLeftCueArrow(platform::Surface& s, int v)
+{
+    const platform::Color grey = platform::Color::fromRgb(128, 128, 128);
+    const platform::Color light = platform::Color::fromRgb(192, 192, 192);
+    const platform::Color white = platform::colors::white;
+    s.clear();
+    const platform::Color rings[5] = {grey, light, white, light, grey};
+    for (int k = 0; k <= 4; ++k) {
+        const platform::Color c = rings[k];
+        s.drawLine(37 - k, v + 2 * k, k, v + 37, c);
+        s.drawLine(37 - k, v + 2 * k, 37 - k, k == 0 ? v + 73 : v + 74 - 2 * k, c);
+        s.drawLine(37 - k, v + 73 - 2 * k, k, v + 36, c);
+    }
+    for (int i = 5; i <= 32; ++i)
+        s.drawLine(i, v - i + 41, i, v + i + 32, grey);
+}
+
+TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , ctx_(std::move(context))
+    , mirrored_(mirrored)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+
+    view1_ = new platform::SurfaceView(this);
+    view1_->setSurface(&Picture1);
+    view1_->setFocusPolicy(Qt::StrongFocus);
+    view1_->hide();
+    view3_ = new platform::SurfaceView(this);
+    view3_->setSurface(&Picture3);
+    view3_->hide();
+
+    HScroll1 = new QScrollBar(Qt::Horizontal, this);
+    HScroll1->setRange(10, 3599);
+    HScroll1->setPageStep(10);
+    // Through the glass the mirrored bar reads 10 at its left and 3599 at its right.
+    HScroll1->setInvertedAppearance(mirrored_);
+    HScroll1->hide();
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this](int v) {
+        if (input_)
+            timedDurationChanged(*input_, v);
+    });
+    Vscroll1 = new QScrollBar(Qt::Vertical, this);
+    Vscroll1->hide();
+    Vscroll2 = new QSpinBox(this);
+    Vscroll2->hide();
+    connect(Vscroll2, &QSpinBox::valueChanged, this, [this](int v) {
+        cueArrowValue_ = v;
+        drawCueArrow();
+    });
+
+    Command3 = button(this, QStringLiteral("Exit"), mirrored_ ? 3 : 2);
+    connect(Command3, &vexel::VexelButton::MouseDown, this, [this](short&, short&, float&, float&) {
+        if (input_)
+            timedExitMouseDown(*input_);
+    });
+    Command1 = button(this, QStringLiteral("Start"), 1);
+    connect(Command1, &vexel::VexelButton::Click, this, [this] {
+        if (input_)
+            timedStartResetClick(*input_);
+    });
+    if (mirrored_) {
+        Command2 = button(this, QStringLiteral("Reset"), 1);
+        connect(Command2, &vexel::VexelButton::Click, this, [this] {
+            if (input_)
+                timedStartResetClick(*input_);
+        });
+        setMirroredPicture(Command1, QStringLiteral("Start"), QSize(50, 18));
+        setMirroredPicture(Command2, QStringLiteral("Reset"), QSize(56, 17));
+        setMirroredPicture(Command3, QStringLiteral("Exit"), QSize(41, 18));
+
+        auto picture = [this](const QImage& img) {
+            auto* l = new QLabel(this);
+            l->setPixmap(QPixmap::fromImage(img));
+            l->hide();
+            return l;
+        };
+        Image2 = picture(mirroredCaption(QStringLiteral("Duration:"), QSize(119, 20), true, 12));
+        Picture11 = picture(mirroredCaption(QStringLiteral("Elapsed:"), QSize(58, 17), false, 8));
+        Picture12 = picture(mirroredCaption(QStringLiteral("Remaining:"), QSize(76, 16), false, 8));
+        const platform::Color window = platform::Color::fromQColor(QApplication::palette().color(QPalette::Window));
+        // Sources at least as large as their mirrored copies.
+        for (platform::Surface* s : {&elapsedsource, &remainingsource, &ElapsedTime, &Remainingtime}) {
+            s->resize(65, 16);
+            s->setBackground(window);
+            s->clear();
+        }
+        for (platform::Surface* s : {&Picture5, &Picture4}) {
+            s->resize(80, 33);
+            s->setBackground(window);
+            s->clear();
+        }
+        viewElapsed_ = new platform::SurfaceView(this);
+        viewElapsed_->setSurface(&ElapsedTime);
+        viewElapsed_->hide();
+        viewRemaining_ = new platform::SurfaceView(this);
+        viewRemaining_->setSurface(&Remainingtime);
+        viewRemaining_->hide();
+        view4_ = new platform::SurfaceView(this);
+        view4_->setSurface(&Picture4);
+        view4_->hide();
+    } else {
+        Label1 = label(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
+        Label4 = label(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
+        const QColor back = QApplication::palette().color(QPalette::Window);
+        const QColor fore = QApplication::palette().color(QPalette::WindowText);
+        setTextColor(Label1, fore, &back);
+        setTextColor(Label4, fore, &back);
+        Label2 = label(this, QStringLiteral("Duration:"), Qt::AlignCenter, 20);
+        setTextColor(Label2, Qt::white);
+        Label3 = label(this, QString(), Qt::AlignCenter, 20);
+        const QColor white(Qt::white);
+        setTextColor(Label3, Qt::black, &white);
+        Label6 = label(this, QStringLiteral("Elapsed:"), Qt::AlignRight | Qt::AlignVCenter, 8);
+        Label5 = label(this, QStringLiteral("Remaining:"), Qt::AlignRight | Qt::AlignVCenter, 8);
+    }
+    for (QWidget* w : stripControls())
+        if (w != view1_)
+            w->installEventFilter(this);
+    view1_->installEventFilter(this);
+    view3_->installEventFilter(this);
+    installEventFilter(this);
+}
+
+TimedWindow::~TimedWindow()
+{
+    for (platform::SurfaceView* v : {view1_, view3_, viewElapsed_, viewRemaining_, view4_})
+        if (v)
+            v->setSurface(nullptr);
+}
+
+QWidget* TimedWindow::displayView() const { return view1_; }
+QWidget* TimedWindow::cueStripView() const { return view3_; }
+
+std::vector<QWidget*> TimedWindow::stripControls() const
+{
+    std::vector<QWidget*> all{Command1, Command3, HScroll1, Vscroll1, Vscroll2};
+    if (mirrored_) {
+        for (QWidget* w : {static_cast<QWidget*>(Command2), static_cast<QWidget*>(Image2),
+                           static_cast<QWidget*>(Picture11), static_cast<QWidget*>(Picture12),
+                           static_cast<QWidget*>(viewElapsed_), static_cast<QWidget*>(viewRemaining_),
+                           static_cast<QWidget*>(view4_)})
+            all.push_back(w);
+    } else {
+        for (QLabel* l : {Label1, Label2, Label3, Label4, Label5, Label6})
+            all.push_back(l);
+    }
+    return all;
+}
+
+bool TimedWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view1_) {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            event->accept();
+            return true;
+        case QEvent::KeyPress: {
+            const platform::VirtualKey key = platform::toVirtualKey(*static_cast<QKeyEvent*>(event));
+            int code = key.code, shift = key.shift;
+            if (code != 0 && input_)
+                timedKeyDown(*input_, code, shift);
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (input_)
+                timedDisplayMouseDown(*input_);
+            return true;
+        default:
+            return false;
+        }
+    }
+    // Clicks elsewhere give the keys back to the display.
+    if (event->type() == QEvent::MouseButtonRelease && input_ && isVisible())
+        QMetaObject::invokeMethod(this, [this] { focusDisplay(); }, Qt::QueuedConnection);
+    return false;
+}
+
+void TimedWindow::placeControls()
+{
+    const TimedControlStrip& c = controls_;
+    Vscroll2->setGeometry(c.cueControl);
+    Command3->setGeometry(c.exitButton);
+    Command1->setGeometry(c.startButton);
+    HScroll1->setGeometry(c.durationBar);
+    if (mirrored_) {
+        Command2->setGeometry(c.startButton);
+        view4_->setGeometry(c.durationText);
+        Image2->setGeometry(c.durationCaption);
+        viewElapsed_->setGeometry(c.elapsedClock);
+        viewRemaining_->setGeometry(c.remainingClock);
+        Picture11->setGeometry(c.elapsedCaption);
+        Picture12->setGeometry(c.remainingCaption);
+    } else {
+        Label6->setGeometry(c.elapsedCaption);
+        Label5->setGeometry(c.remainingCaption);
+        Label1->setGeometry(c.elapsedClock);
+        Label4->setGeometry(c.remainingClock);
+        Label2->setGeometry(c.durationCaption);
+        Label3->setGeometry(c.durationText);
+        setPointSize(Label1, c.clockPointSize);
+        setPointSize(Label4, c.clockPointSize);
+        setPointSize(Label5, c.captionPointSize);
+        setPointSize(Label6, c.captionPointSize);
+        setPointSize(Label2, c.durationPointSize);
+        setPointSize(Label3, c.durationPointSize);
+    }
+    view1_->setGeometry(layout_.display);
+    Vscroll1->setGeometry(layout_.slider);
+    view3_->setGeometry(layout_.cueStrip);
+}
+
+void TimedWindow::drawClock(platform::Surface& source, platform::Surface& visible, const QString& text)
+{
+    const int w = visible.width(), h = visible.height();
+    source.clear();
+    platform::FontSpec f;
+    f.bold = true;
+    f.pointSize = controls_.clockPointSize;
+    source.setFont(f);
+    source.drawText(0, 0, text, platform::Color::fromQColor(QApplication::palette().color(QPalette::WindowText)));
+    // Mirrored, ending 7 pixels left of the clock's right edge.
+    visible.stretchBlt(w - 7, 0, -w, h, source, 0, 0, w, h);
+}
+
+void TimedWindow::showDuration(int seconds)
+{
+    durationText_ = prompter::durationText(seconds);
+    if (seconds >= HScroll1->minimum() && seconds <= HScroll1->maximum()) {
+        const QSignalBlocker block(HScroll1);
+        HScroll1->setValue(seconds);
+    }
+    if (!mirrored_) {
+        Label3->setText(durationText_);
+        return;
+    }
+    Picture5.clear();
+    platform::FontSpec f;
+    f.bold = true;
+    f.pointSize = controls_.durationPointSize;
+    Picture5.setFont(f);
+    Picture5.drawText(0, 0, durationText_,
+                      platform::Color::fromQColor(QApplication::palette().color(QPalette::WindowText)));
+    const int w = Picture4.width(), h = Picture4.height();
+    Picture4.stretchBlt(w - 7, 0, -w, h, Picture5, 0, 0, w, h);
+}
+
+void TimedWindow::showState(TimedState s)
+{
+    const bool controls = ctx_.state.settings.FullScreenMode == 0;
+    if (!mirrored_) {
+        const bool start = s == TimedState::Waiting || s == TimedState::WaitingAfterEnd;
+        Command1->control().setCaption(start ? QStringLiteral("Start") : QStringLiteral("Reset"));
+        if (s == TimedState::Scrolling)
+            HScroll1->hide();
+        else if (s == TimedState::Ended && controls)
+            HScroll1->show();
+        return;
+    }
+    switch (s) {
+    case TimedState::Scrolling:
+        Command2->setVisible(controls);
+        Command1->hide();
+        HScroll1->hide();
+        break;
+    case TimedState::Ended:
+        if (controls)
+            HScroll1->show();
+        Command2->show();
+        Command1->hide();
+        break;
+    case TimedState::Waiting:
+        if (controls)
+            Command1->show();
+        Command2->hide();
+        break;
+    case TimedState::WaitingAfterEnd:
+        Command1->show();
+        Command2->hide();
+        break;
+    }
+}
+
+void TimedWindow::drawCueArrow()
+{
+    if (mirrored_)
+        drawLeftCueArrow(Picture3, cueArrowValue_);
+    else
+        prompter::drawCueArrow(Picture3, cueArrowValue_);
+    ctx_.state.settings.CueArrowTop = std::int16_t(cueArrowValue_);
+    if (speaker_)
+        speaker_->mirror().copyCueStrip(Picture3);
+    view1_->setFocus();
+}
+
+bool TimedWindow::setUp()
+{
+    orvello::AppState& st = ctx_.state;
+    orvello::Settings& S = st.settings;
+    platform::Platform& plat = ctx_.platform;
+
+    orvello::GetMonitorRect(1, st.commandLine, plat.screens, st.MonitorRect);
+    const QSize d1(st.MonitorRect.Width, st.MonitorRect.Height);
+    QSize d2;
+    if (!mirrored_) {
+        st.MonitorRect = {};
+        orvello::GetMonitorRect(2, st.commandLine, plat.screens, st.MonitorRect);
+        d2 = QSize(st.MonitorRect.Width, st.MonitorRect.Height);
+        if (prompter::display2Missing(S.DisplayMode, d2)) {
+            platform::MessageBoxRequest m;
+            m.title = QStringLiteral("Display 2 Not Available");
+            m.text = QStringLiteral("I can only detect 1 available display.  Please enable Display 2 using the "
+                                    "Display Properties Settings menu.");
+            m.icon = platform::MessageIcon::Critical;
+            plat.dialogs.messageBox(m);
+            return false;
+        }
+    }
+    if (ctx_.setEditorRedraw)
+        ctx_.setEditorRedraw(false);
+    for (vexel::VexelButton* b : {Command1, Command2, Command3}) {
+        if (!b)
+            continue;
+        if (st.screen.HighColorDisplay == 1)
+            b->control().setColorScheme(3);
+        if (st.screen.ColorDepth <= 8) {
+            b->control().setSoftBevel(true);
+            b->control().setButtonType(7);
+        }
+    }
+    st.run.JogKeysEnabled = 1;
+    if (S.TimedDisplaySeconds < 10)
+        S.TimedDisplaySeconds = 10;
+    st.run.ScrollStep = std::int16_t(prompter::scrollStepFor(S.TurboScroll == 1));
+
+    const bool two = !mirrored_ && S.DisplayMode != 0;
+    const platform::Color back = ctx_.editor.backColor();
+    if (two) {
+        orvello::GetMonitorRect(2, st.commandLine, plat.screens, st.MonitorRect);
+        st.SpeakerRect = st.MonitorRect;
+        const QRect r(st.SpeakerRect.Left, st.SpeakerRect.Top, st.SpeakerRect.Width, st.SpeakerRect.Height);
+        speaker_ = std::make_unique<prompter::SpeakerScriptM>(r, Picture2);
+        speaker_->show();
+    }
+
+    prompter::LayoutInput in;
+    in.screenWidth = int(st.screen.ScreenWidthPixels);
+    in.screenHeight = int(st.screen.ScreenHeightPixels);
+    in.twipsPerPixel = st.screen.TwipsPerPixelX;
+    in.editorWidth = double(platform::floorInt(st.screen.ScaleX * (640 - S.PrompterWidth)));
+    in.twoDisplays = two;
+    in.display1 = d1;
+    in.display2 = d2;
+    in.speakerRect = QRect(st.SpeakerRect.Left, st.SpeakerRect.Top, st.SpeakerRect.Width, st.SpeakerRect.Height);
+    in.fullScreen = S.FullScreenMode != 0;
+    layout_ = prompter::prompterLayout(in, mirrored_ ? prompter::timedMirroredTextArea() : prompter::normalTextArea());
+    controls_ = timedControlStrip(in.screenWidth, in.screenHeight, in.twipsPerPixel, mirrored_);
+    placeControls();
+    Picture1.resize(layout_.displayWidth, layout_.displayHeight);
+    Picture1.setBackground(back);
+    Picture1.clear();
+    if (mirrored_) {
+        drawClock(elapsedsource, ElapsedTime, QStringLiteral("00:00"));
+        drawClock(remainingsource, Remainingtime, QStringLiteral("00:00"));
+    }
+
+    // The magnified script and its tables, the lead-in measured on this display.
+    const int dpi = int(plat.screens.logicalDpiY());
+    prompter::SurfaceTextWidth width(dpi);
+    const prompter::FontFit fit = prompter::fitScript(ctx_.scriptRtf.toStdString(), width.function(),
+                                                      prompter::screenFitFactor(in), ctx_.editor.defaultFontName());
+    rtb2.setTextRtf(QByteArray::fromStdString(fit.rescaledRtf));
+    rtb2.setBackColor(back);
+    ctx_.editor.setSelStart(0);
+    {
+        prompter::Form23 f23;
+        prompter::RichTextScriptLines lines(ctx_.editor);
+        lineCount_ = std::max(1, prompter::scriptExtent(lines).lineCount);
+        prompter::MeasureInput mi;
+        mi.target = mirrored_ ? prompter::ProcessingTarget::TimedMirrored : prompter::ProcessingTarget::Timed;
+        mi.lineCount = lineCount_;
+        mi.magnification = fit.magnification;
+        mi.lineSpacingIndex = int(S.LineSpacingIndex);
+        mi.displayHeight = layout_.displayHeight;
+        mi.groupSeparator = QLocale().groupSeparator();
+        tables_ = f23.measure(lines, prompter::surfaceTextHeight(dpi), mi, plat.eventPump);
+    }
+    plat.eventPump.processPending();
+    ctx_.editor.setSelStart(0);
+
+    Picture2.resize(in.screenWidth, 1);
+    Picture2.setBackground(back);
+    Picture2.clear();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, back.toQColor());
+    setPalette(pal);
+    if (!mirrored_) {
+        const QColor caption = prompter::clockCaptionColor(back).toQColor();
+        setTextColor(Label5, caption);
+        setTextColor(Label6, caption);
+    }
+    Picture3.resize(layout_.cueStrip.width(), layout_.cueStrip.height());
+    Picture3.setBackground(back);
+    Picture3.clear();
+    if (speaker_)
+        speaker_->place(layout_.speaker, back);
+
+    st.run.RunState = 3;
+    const bool controls = S.FullScreenMode == 0;
+    for (QWidget* w : stripControls())
+        w->setVisible(controls);
+    if (mirrored_)
+        Command2->hide();
+    if (ctx_.showEditor)
+        ctx_.showEditor(false);
+    view1_->show();
+    setCueStripVisible(S.ShowCueArrow == 1);
+    setGeometry(0, 0, in.screenWidth, in.screenHeight);
+    show();
+
+    {
+        const QSignalBlocker block(Vscroll2);
+        Vscroll2->setRange(0, std::max(0, layout_.cueArrowMin));
+    }
+    cueArrowValue_ = prompter::clampCueArrowTop(S.CueArrowTop, layout_.cueArrowMin);
+    {
+        const QSignalBlocker block(Vscroll2);
+        Vscroll2->setValue(cueArrowValue_);
+    }
+    drawCueArrow();
+    {
+        const QSignalBlocker block(Vscroll1);
+        Vscroll1->setRange(0, platform::clampToInt16(lineCount_));
+        Vscroll1->setPageStep(prompter::sliderLargeChange(lineCount_));
+        Vscroll1->setValue(0);
+    }
+    double speed = S.ScrollSpeed;
+    if (S.SpeedFullRange == 1 && speed > 127)
+        speed = 255 - speed;
+    S.ScrollSpeed = std::clamp(speed, 0.0, 255.0);
+    return true;
+}
+
+void TimedWindow::leaveRun()
+{
+    speaker_.reset();
+    hide();
+    if (ctx_.showEditor)
+        ctx_.showEditor(true);
+}
+
+void TimedWindow::Load()
+{
+    orvello::AppState& st = ctx_.state;
+    if (!setUp()) {
+        st.run.StopLine = prompter::abortedStopLine(st.run.StartFromCursor != 0, st.run.StartLine,
+                                                    std::max(1, ctx_.editor.lineCount()));
+        leaveRun();
+        return;
+    }
+    printer_ = std::make_unique<prompter::RichTextLinePrinter>(rtb2, tables_, int(st.screen.ScreenWidthPixels),
+                                                               layout_.displayWidth, st.screen.TwipsPerPixelY);
+    if (ctx_.appearance)
+        printer_->setAntialias(ctx_.appearance->FontSmoothing && ctx_.appearance->FontSmoothingType != 0);
+
+    prompter::RunView view;
+    view.showElapsed = [this](const QString& s) {
+        elapsedText_ = s;
+        if (mirrored_)
+            drawClock(elapsedsource, ElapsedTime, s);
+        else
+            Label1->setText(s);
+    };
+    view.showRemaining = [this](const QString& s) {
+        remainingText_ = s;
+        if (mirrored_)
+            drawClock(remainingsource, Remainingtime, s);
+        else
+            Label4->setText(s);
+    };
+    view.showSliderValue = [this](int v) {
+        const QSignalBlocker block(Vscroll1);
+        Vscroll1->setValue(v);
+    };
+    view.focusDisplay = [this] { view1_->setFocus(); };
+    view.drawCueArrow = [this] { drawCueArrow(); };
+    view.keyDown = [this](int key) {
+        int shift = 0;
+        if (input_)
+            timedKeyDown(*input_, key, shift);
+    };
+    view.leave = [this] { leaveRun(); };
+
+    pacing_.mirrored = mirrored_;
+    pacing_.showState = [this](TimedState s) { showState(s); };
+    pacing_.showDuration = [this](int s) { showDuration(s); };
+
+    platform::Platform& plat = ctx_.platform;
+    run_ = std::make_unique<prompter::PrompterRun>(
+        prompter::PrompterRun::Services{plat.clock, plat.eventPump, plat.joystick},
+        prompter::PrompterRun::Surfaces{Picture1, Picture2, speaker_ ? &speaker_->mirror() : nullptr}, *printer_,
+        tables_, st.settings, st.run, ctx_.memory,
+        prompter::RunGeometry{layout_.displayWidth, layout_.displayHeight, int(st.screen.ScreenWidthPixels)}, view);
+    run_->timed = &pacing_;
+    run_->lineCount = lineCount_;
+    run_->sliderMax = Vscroll1->maximum();
+    run_->runStartLine = prompter::runStartLine(st.run.StartFromCursor != 0, st.run.StartLine, lineCount_);
+    run_->scriptBackColor = ctx_.editor.backColor();
+    input_ = std::make_unique<TimedInput>(
+        TimedInput{st.settings, st.run, pacing_, *this, prompter::timedMirroredTextArea().fullScreenShiftX});
+    if (!mirrored_)
+        input_->fullScreenShiftX = prompter::normalTextArea().fullScreenShiftX;
+    run_->run();
+}
+
+// ---- what the handlers ask of the window ---------------------------------
+
+void TimedWindow::focusDisplay() { view1_->setFocus(); }
+bool TimedWindow::displayVisible() { return view1_->isVisible(); }
+
+void TimedWindow::setCueStripVisible(bool visible)
+{
+    view3_->setVisible(visible);
+    if (speaker_)
+        speaker_->setCueStripVisible(visible);
+}
+
+void TimedWindow::hideControls()
+{
+    for (QWidget* w : stripControls())
+        w->hide();
+    ctx_.platform.eventPump.processPending();
+}
+
+void TimedWindow::showControls(bool awaitingStart)
+{
+    for (QWidget* w : stripControls())
+        w->show();
+    if (mirrored_) {
+        Command1->setVisible(awaitingStart);
+        Command2->setVisible(!awaitingStart);
+    } else {
+        Command1->control().setCaption(awaitingStart ? QStringLiteral("Start") : QStringLiteral("Reset"));
+    }
+    HScroll1->setVisible(awaitingStart);
+}
+
+void TimedWindow::moveDisplayAndCueStrip(int dx, int dy)
+{
+    view3_->move(view3_->pos() + QPoint(dx, dy));
+    ctx_.platform.eventPump.processPending();
+    view1_->move(view1_->pos() + QPoint(dx, dy));
+    ctx_.platform.eventPump.processPending();
+}
+
+void TimedWindow::setDisplayCursorDefault()
+{
+    ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Default);
+}
+
+} // namespace prompter_timed

@@ -1,0 +1,375 @@
+#include "prompter/timed_pacing.h"
+#include "prompter/run_clock.h"
+
+#include "tests/prompter/run_fixture.h"
+
+#include <gtest/gtest.h>
+
+using prompter::TimedState;
+using testsupport::rowCode;
+
+namespace {
+
+constexpr std::int64_t F = platform::Clock::kCounterFrequency;
+
+// The processing window's row map for a timed window: DisplayHeight - 20
+// lead-in rows of line -1 before the script.
+void addLeadIn(prompter::ProcessingTables& t, int displayHeight)
+{
+    const int n = displayHeight - 20;
+    std::vector<prompter::RowMapEntry> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({-1, n, i});
+    t.rowMap.insert(t.rowMap.begin(), rows.begin(), rows.end());
+    t.lastRow += n;
+}
+
+struct TimedFixture : testsupport::RunFixture {
+    prompter::TimedPacing pacing;
+    std::vector<TimedState> states;
+    std::vector<std::int64_t> stateTimes;
+    std::vector<int> durations;
+    std::int64_t startedAt = -1;
+
+    explicit TimedFixture(const std::vector<int>& heights, int seconds = 30)
+        : RunFixture(heights)
+    {
+        addLeadIn(tables, H);
+        settings.TimedDisplaySeconds = std::int16_t(seconds);
+        run.RunState = 3;
+        pacing.showState = [this](TimedState s) {
+            states.push_back(s);
+            stateTimes.push_back(fp.clock.now());
+        };
+        pacing.showDuration = [this](int s) { durations.push_back(s); };
+    }
+
+    prompter::PrompterRun& makeTimed(bool twoDisplays = false)
+    {
+        prompter::PrompterRun& pr = make(twoDisplays);
+        pr.timed = &pacing;
+        pr.lineCount = int(tables.lineTable.size());
+        return pr;
+    }
+
+    // Start at the given pass (the operator's Space).
+    void startAt(int pass)
+    {
+        fp.eventPump.at(pass, [this] {
+            startedAt = fp.clock.now();
+            pacing.startOrReset(run);
+        });
+    }
+    // Leave once the script has ended.
+    void exitWhenEnded()
+    {
+        fp.eventPump.onEveryPass([this](int) {
+            if (!states.empty() && states.back() == TimedState::Ended)
+                run.ExitRequest = 1;
+        });
+    }
+    double endSeconds() const
+    {
+        for (std::size_t i = 0; i < states.size(); ++i)
+            if (states[i] == TimedState::Ended)
+                return double(stateTimes[i] - startedAt) / F;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST(TimedPlan, SpreadsTheDurationOverTheRowsLeft)
+{
+    // 30 s for 600 rows on a 10 MHz counter: 50 ms a row.
+    const prompter::TimedPlan p = prompter::planTimedPass(30, 10'000'000, 600);
+    EXPECT_EQ(p.totalTicks, 300'000'000);
+    EXPECT_NEAR(p.ticksPerStep, 500'000, 1e-3);
+    // No rows left: defined, and huge rather than a division fault.
+    EXPECT_GT(prompter::planTimedPass(30, F, 0).ticksPerStep, 1e15);
+    // Totals are whole multiples of 10,000 ticks.
+    EXPECT_EQ(prompter::planTimedPass(10, 3'579'545, 100).totalTicks % 10000, 0);
+
+    // Behind the plan: the re-plan goes negative and the steps stop waiting.
+    const prompter::TimedPlan late = prompter::replanTimedPass(30, F, 31 * F, 100);
+    EXPECT_LT(late.totalTicks, 0);
+    EXPECT_LT(late.ticksPerStep, 0);
+    const prompter::TimedPlan half = prompter::replanTimedPass(30, F, 15 * F, 300);
+    EXPECT_EQ(half.totalTicks, 150'000'000);
+    EXPECT_NEAR(half.ticksPerStep, 500'000, 1e-3);
+}
+
+TEST(TimedPlan, DurationChangeIsTwoPercentFasterAndNeedsPlannedRows)
+{
+    const prompter::TimedPlan p = prompter::durationChangePlan(60, F, 1000, 7);
+    EXPECT_EQ(p.totalTicks, 600'000'000);
+    EXPECT_NEAR(p.ticksPerStep, 600'000 * 0.98, 1e-6);
+    // Before any pass planned its rows the step share stays as it was.
+    EXPECT_EQ(prompter::durationChangePlan(60, F, 0, 7).ticksPerStep, 7);
+}
+
+TEST(TimedPlan, DurationText)
+{
+    const std::pair<int, const char*> cases[] = {{90, "01:30"}, {3599, "59:59"}, {125, "02:05"}, {10, "00:10"}, {6000, "100:00"}};
+    for (const auto& [s, text] : cases)
+        EXPECT_EQ(prompter::durationText(s), QString::fromLatin1(text)) << s;
+}
+
+TEST(TimedPlan, StopLine)
+{
+    EXPECT_EQ(prompter::timedStopLine(-1, 5, false, 10), 0);  // lead-in at the top
+    EXPECT_EQ(prompter::timedStopLine(4, -3, false, 10), 0);  // before the map
+    EXPECT_EQ(prompter::timedStopLine(4, 50, true, 10), 0);   // ended on the first screen
+    EXPECT_EQ(prompter::timedStopLine(4, 50, false, 10), 4);
+    EXPECT_EQ(prompter::timedStopLine(10, 50, false, 10), 9); // at most lineCount - 1
+    EXPECT_EQ(prompter::timedStopLine(0, 50, false, 10), 0);  // past the script
+}
+
+TEST(TimedRun, ScriptEndsAtTheSetDuration)
+{
+    // 600 script rows, left alone after Start.
+    for (int seconds : {10, 30, 95}) {
+        TimedFixture f(std::vector<int>(20, 30), seconds);
+        f.makeTimed();
+        f.startAt(3);
+        f.exitWhenEnded();
+        f.r->run();
+        // Within a step of the duration (the last re-plan leaves at most a step's rounding).
+        // The pace counts from the first pass after Start (one 20 ms idle
+        // wait later); the last re-plan leaves a step's rounding.
+        const double stepSeconds = double(seconds) / 600;
+        EXPECT_NEAR(f.endSeconds(), seconds, 0.02 + 2 * stepSeconds) << seconds;
+        ASSERT_GE(f.elapsed.size(), 2u);
+        // Ended: the final elapsed time, then "00:00" at leaving.
+        EXPECT_EQ(f.elapsed[f.elapsed.size() - 2], prompter::elapsedText(seconds)) << seconds;
+        EXPECT_EQ(f.elapsed.back(), "00:00");
+        EXPECT_EQ(f.remaining.back(), "00:00");
+        EXPECT_EQ(f.states, (std::vector<TimedState>{TimedState::Scrolling, TimedState::Ended})) << seconds;
+        // Left at the end: the top edge's line (script row 500 of 600).
+        EXPECT_EQ(f.run.StopLine, 17);
+        EXPECT_EQ(f.leaves, 1);
+    }
+}
+
+TEST(TimedRun, TurboEndsEarlyBecauseThePaceCountsRows)
+{
+    TimedFixture f(std::vector<int>(20, 30), 30);
+    f.run.ScrollStep = 2;
+    f.makeTimed();
+    f.startAt(3);
+    f.exitWhenEnded();
+    f.r->run();
+    EXPECT_GT(f.endSeconds(), 20);
+    EXPECT_LT(f.endSeconds(), 27);
+}
+
+TEST(TimedRun, ReplanCatchesUpWithSlowDrawing)
+{
+    // Every pass costs 20 ms of drawing and input: the plan still ends on time.
+    TimedFixture f(std::vector<int>(20, 30), 30);
+    f.fp.eventPump.setCountsPerPass(F / 50);
+    f.makeTimed();
+    f.startAt(3);
+    f.exitWhenEnded();
+    f.r->run();
+    EXPECT_NEAR(f.endSeconds(), 30, 0.3);
+}
+
+TEST(TimedRun, FirstScreenShowsTheLeadInThenTheScriptEntersFromBelow)
+{
+    TimedFixture f({60, 40});
+    const int H = f.H;
+    std::vector<platform::Color> firstScreen;
+    f.fp.eventPump.at(2, [&] {
+        for (int y = 0; y < H; ++y)
+            firstScreen.push_back(f.display.pixel(5, y));
+    });
+    f.startAt(3);
+    // 45 steps after Start: rows of line 1 fill the bottom 46 rows.
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (f.r && f.r->steps() == 45 && f.run.ExitRequest == 0)
+            f.run.ExitRequest = 1;
+    });
+    f.makeTimed();
+    f.r->run();
+    ASSERT_EQ(firstScreen.size(), std::size_t(H));
+    for (int y = 0; y < H - 10; ++y)
+        ASSERT_EQ(firstScreen[std::size_t(y)], f.bg) << y;
+    EXPECT_EQ(firstScreen[std::size_t(H - 10)], rowCode(1, 0));
+    // After 45 steps: the bottom rows show line 1's rows 0..45, above them background.
+    for (int k = 0; k <= 45; ++k)
+        ASSERT_EQ(f.display.pixel(5, H - 10 - 45 + k), rowCode(1, k)) << k;
+    for (int y = 10; y < H - 10 - 45; ++y)
+        ASSERT_EQ(f.display.pixel(5, y), f.bg) << y;
+    // Left while the top edge shows lead-in: StopLine 0.
+    EXPECT_EQ(f.run.StopLine, 0);
+}
+
+TEST(TimedRun, MirroredRowsAndSpeakerCopies)
+{
+    for (bool mirrored : {false, true}) {
+        TimedFixture f({30, 40, 50});
+        f.printer.offset = 7;
+        f.pacing.mirrored = mirrored;
+        f.startAt(3);
+        f.fp.eventPump.onEveryPass([&](int) {
+            if (f.r && f.r->steps() == 100 && f.run.ExitRequest == 0)
+                f.run.ExitRequest = 1;
+        });
+        f.makeTimed(/*twoDisplays=*/!mirrored);
+        f.r->run();
+        const int W = f.W;
+        // Row y shows script row top + y - 10; the copy starts at the printer's offset.
+        const int top = f.run.CurrentRow - (f.H - 20);
+        for (int y = 10; y <= f.H - 10; ++y) {
+            const prompter::RowMapEntry e = f.tables.row(top + y - 10);
+            const platform::Color want = e.line > 0 ? rowCode(e.line, e.stripY) : f.bg;
+            const int x = mirrored ? W - 1 - 5 : 5;
+            ASSERT_EQ(f.display.pixel(x, y), want) << mirrored << " row " << y;
+            if (e.line > 0) {
+                // The white columns after the offset land at the left, or mirrored at the right.
+                ASSERT_EQ(f.display.pixel(mirrored ? W - 1 : 0, y), platform::colors::white) << y;
+                ASSERT_NE(f.display.pixel(mirrored ? 0 : W - 1, y), platform::colors::white) << y;
+            }
+        }
+        if (!mirrored) {
+            for (int y = 10; y <= f.H - 10; ++y)
+                for (int x = 0; x < W; x += 13)
+                    ASSERT_EQ(f.speakerDisplay.pixel(W - 1 - x, y), f.display.pixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(TimedRun, ResetWhileScrollingStartsAFreshPass)
+{
+    TimedFixture f(std::vector<int>(20, 30), 30);
+    f.startAt(3);
+    bool resetDone = false, leftAfter = false;
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (!f.r)
+            return;
+        if (!resetDone && f.r->steps() == 200) {
+            resetDone = true;
+            f.pacing.startOrReset(f.run); // Reset
+        } else if (resetDone && !leftAfter && f.pacing.passes() == 2) {
+            leftAfter = true;
+            f.run.ExitRequest = 1; // leave while waiting again
+        }
+    });
+    f.makeTimed();
+    f.r->run();
+    EXPECT_EQ(f.pacing.passes(), 2);
+    EXPECT_EQ(f.states, (std::vector<TimedState>{TimedState::Scrolling, TimedState::Ended, TimedState::Waiting}));
+    EXPECT_TRUE(f.pacing.awaitingStart());
+    // The first pass showed the time until the Reset; the second starts at 00:00.
+    const double atReset = 200 * 30.0 / 600;
+    EXPECT_NE(std::find(f.elapsed.begin(), f.elapsed.end(), prompter::elapsedText(atReset)), f.elapsed.end());
+    EXPECT_EQ(f.run.ExitRequest, 1);
+    EXPECT_EQ(f.run.StopLine, 0); // the fresh first screen's top edge is lead-in
+    // Two first screens were drawn.
+    EXPECT_EQ(f.printer.restarts, 2);
+}
+
+TEST(TimedRun, ResetAfterTheEndWaitsForStartAgain)
+{
+    TimedFixture f({30, 30}, 10);
+    f.startAt(3);
+    int phase = 0;
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (phase == 0 && !f.states.empty() && f.states.back() == TimedState::Ended) {
+            phase = 1;
+            f.pacing.startOrReset(f.run);
+        } else if (phase == 1 && f.states.back() == TimedState::WaitingAfterEnd) {
+            phase = 2;
+            f.pacing.startOrReset(f.run); // Start the second pass
+        } else if (phase == 2 && f.states.back() == TimedState::Ended) {
+            phase = 3;
+            f.run.ExitRequest = 1;
+        }
+    });
+    f.makeTimed();
+    f.r->run();
+    EXPECT_EQ(phase, 3);
+    EXPECT_EQ(f.pacing.passes(), 2);
+    EXPECT_EQ(f.run.StopLine, 0); // the whole script fits: lead-in at the top edge
+}
+
+TEST(TimedRun, StartAtCaretScrollsAnEmptyScreenFirstAndKeepsTheDuration)
+{
+    TimedFixture f(std::vector<int>(20, 30), 30);
+    f.run.StartFromCursor = 1;
+    f.makeTimed();
+    f.r->runStartLine = 5;
+    f.startAt(3);
+    f.exitWhenEnded();
+    bool emptyAtStart = true;
+    f.fp.eventPump.at(2, [&] {
+        for (int y = 0; y < f.H; ++y)
+            emptyAtStart = emptyAtStart && f.display.pixel(5, y) == f.bg;
+    });
+    f.r->run();
+    EXPECT_TRUE(emptyAtStart);
+    EXPECT_EQ(f.pacing.RowsAtStart, f.tables.lastRow); // the whole lead-in too
+    EXPECT_NEAR(f.endSeconds(), 30, 0.1);
+    EXPECT_EQ(f.sliderValues.at(1), 5); // the slider shows the start line at first
+}
+
+TEST(TimedRun, ExitWhileWaitingAndEmptyScript)
+{
+    {
+        TimedFixture f({30});
+        f.fp.eventPump.at(5, [&] { f.run.ExitRequest = 1; });
+        f.makeTimed();
+        f.r->run();
+        EXPECT_EQ(f.run.StopLine, 0);
+        EXPECT_EQ(f.r->steps(), 0);
+        EXPECT_TRUE(f.states.empty());
+        EXPECT_EQ(f.durations, std::vector<int>{30});
+    }
+    {
+        // No script rows: the first screen meets the end, Reset is offered at once.
+        TimedFixture f({});
+        f.exitWhenEnded();
+        f.makeTimed();
+        f.r->run();
+        EXPECT_EQ(f.states, std::vector<TimedState>{TimedState::Ended});
+        EXPECT_EQ(f.r->EndOnScreen, 1);
+        EXPECT_EQ(f.run.StopLine, 0);
+    }
+}
+
+TEST(TimedRun, DurationChangeBeforeStartSetsTheNextPace)
+{
+    TimedFixture f(std::vector<int>(20, 30), 30);
+    f.fp.eventPump.at(3, [&] { f.pacing.durationChanged(60, f.settings); });
+    f.startAt(4);
+    f.exitWhenEnded();
+    f.makeTimed();
+    f.r->run();
+    EXPECT_EQ(f.settings.TimedDisplaySeconds, 60);
+    EXPECT_EQ(f.durations, (std::vector<int>{30, 60}));
+    // The first 91 steps run 2 % fast, the re-plans then stretch the rest.
+    EXPECT_NEAR(f.endSeconds(), 60, 0.2);
+}
+
+TEST(TimedRun, ClocksFollowTheCycle)
+{
+    TimedFixture f(std::vector<int>(20, 30), 30);
+    f.memory.ClockText = "07:07"; // left by an earlier run
+    f.startAt(3);
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (f.r && f.r->steps() == 300 && f.run.ExitRequest == 0)
+            f.run.ExitRequest = 1;
+    });
+    f.makeTimed();
+    f.r->run();
+    // First step of the pass: the text as it was left.
+    ASSERT_GE(f.remaining.size(), 3u);
+    EXPECT_EQ(f.remaining[1], "07:07");
+    // Step k is phase (k - 1) mod 91. At step 258 (phase 75) 341 rows are
+    // left at the 50 ms a step measured at step 182: "00:17", shown at step 274.
+    EXPECT_NE(std::find(f.remaining.begin(), f.remaining.end(), "00:17"), f.remaining.end());
+    // The elapsed clock counts from Start: prepared at steps 122 and 213.
+    for (const char* text : {"00:06", "00:10"})
+        EXPECT_NE(std::find(f.elapsed.begin(), f.elapsed.end(), text), f.elapsed.end()) << text;
+}
