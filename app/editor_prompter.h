@@ -18,6 +18,10 @@ namespace prompter {
 class Form4;
 }
 
+namespace prompter_mirrored {
+class Form20;
+}
+
 namespace orvello {
 
 class Form1;
@@ -29,6 +33,7 @@ struct PrompterSession {
     prompter::RunHandOver handOver;
     // The window of the last run: it stays until the next run replaces it.
     std::unique_ptr<prompter::Form4> form4;
+    std::unique_ptr<prompter_mirrored::Form20> form20;
 
     PrompterSession();
     ~PrompterSession();

@@ -92,7 +92,12 @@ void PrompterRun::renderLineIfChanged(std::int64_t row)
 
 void PrompterRun::copyStripRows(std::int64_t row, int y, int count)
 {
-    display_.bitBlt(0, y, display_.width(), count, stripSurface_, strip_.offsetX, tables_.row(row).stripY);
+    const int W = display_.width();
+    const int stripY = tables_.row(row).stripY;
+    if (mirrorCopies)
+        display_.stretchBlt(W, y, -W, count, stripSurface_, strip_.offsetX, stripY, W, count);
+    else
+        display_.bitBlt(0, y, W, count, stripSurface_, strip_.offsetX, stripY);
 }
 
 // ---- the slider and the jumps ---------------------------------------------

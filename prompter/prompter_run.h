@@ -85,6 +85,10 @@ public:
     int runStartLine = 0;     // RunStartLine (0-based)
     int sliderMax = 0;        // Vscroll1's Max
     platform::Color scriptBackColor = platform::colors::white;
+    // Every strip row lands on the display mirrored left to right (one
+    // display read through a mirror): the strip's copy column ends up at the
+    // display's right edge.
+    bool mirrorCopies = false;
     // Pacing waits that only serve input (paused, stopped, at the end) sleep
     // in the pump this long instead of spinning.
     double idleWaitMs = 20;
