@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,7 +52,9 @@ std::pair<int, int> inkColumns(const platform::Surface& s, int top, int bottom)
 // The whole program on fakes with the mirrored display chosen in the settings.
 class MirroredRunTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { prepare(); }
+
+    void prepare()
     {
         QCursor::setPos(3000, 3000);
         ASSERT_TRUE(dir.isValid());
@@ -64,6 +67,8 @@ protected:
         s.IgnoreTwoDisplayNotice = 1;
         s.DisplayMode = 1;
         s.CueArrowTop = 5000;
+        if (configure)
+            configure(s);
         ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
         start.paths = {dir.path(), dir.path() + "/config"};
         start.prepareEditor = [this](Form1& editor) { connectPrompter(editor, fake.platform, state, session); };
@@ -77,6 +82,9 @@ protected:
                     QTest::mouseClick(f->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
         });
     }
+    // Settings of the run beyond the mirrored display, before the program starts.
+    std::function<void(Settings&)> configure;
+
     void TearDown() override
     {
         fake.eventPump.onEveryPass({});
@@ -97,8 +105,12 @@ protected:
                 return;
             if (state.run.RunState == 3) {
                 editorHiddenDuringRun = !editor->isVisible();
-                state.run.RunState = 0;
-                f->run()->startElapsedClock();
+                if (atStart)
+                    atStart(*f);
+                if (steps > 0) {
+                    state.run.RunState = 0;
+                    f->run()->startElapsedClock();
+                }
             }
             if (f->run()->steps() >= steps) {
                 *done = true;
@@ -119,6 +131,7 @@ protected:
     PrompterSession session;
     ProgramStart start;
     std::function<void(Form1&)> scenario;
+    std::function<void(Form20&)> atStart; // once the window waits for the start
     Form1* editor = nullptr;
     int topLine = -1;
     bool editorHiddenDuringRun = false;
@@ -204,4 +217,55 @@ TEST(Form6, ButtonLooksFollowTheColourDepth)
     prompter_mirrored::Form6 standard(screen, answer);
     EXPECT_EQ(standard.Vexel1->control().ColorScheme(), 3);
     EXPECT_FALSE(standard.Vexel1->control().SoftBevel());
+}
+
+class MirroredFullScreenTest : public MirroredRunTest {
+protected:
+    void SetUp() override
+    {
+        configure = [](Settings& s) {
+            s.FullScreenMode = 1;
+            s.SpeedController = 20;
+        };
+        prepare();
+    }
+};
+
+// Full screen with the USB trigger controller, from the caret's line: the
+// controls stay hidden, the pointer is held inside the display at its
+// shifted place and is free again after the run.
+TEST_F(MirroredFullScreenTest, HandControllerHoldsThePointerInTheShiftedDisplayUntilTheExit)
+{
+    const QString text = script(120);
+    bool checked = false;
+    scenario = [&](Form1& e) {
+        editor = &e;
+        platform::RichText& doc = e.rtb1->doc();
+        doc.replaceSelection(text);
+        state.editor.ScriptDirty = 0;
+        doc.setSelStart(doc.lineIndex(50) + 2);
+        atStart = [&](Form20& f) {
+            checked = true;
+            const QRect d = f.layout().text.display;
+            EXPECT_EQ(d.topLeft(), QPoint(14 - 10, 20));
+            EXPECT_EQ(f.displayView()->geometry(), d);
+            const auto held = fake.cursor.confined();
+            ASSERT_TRUE(held.has_value());
+            EXPECT_EQ(*held, (platform::ScreenRect{d.left(), d.top(), d.left() + d.width(), d.top() + d.height()}));
+            EXPECT_EQ(fake.cursor.shapeOf(*f.displayView()), platform::CursorShape::Hidden);
+            for (QWidget* w : {f.exitButtonView(), f.controlBarView(), f.statusPanel(),
+                               static_cast<QWidget*>(f.lineSlider())})
+                EXPECT_TRUE(w->isHidden());
+        };
+        driveRun(0);
+        QTest::keyClick(e.rtb1->viewport(), Qt::Key_F2);
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(topLine, 51);
+        EXPECT_FALSE(fake.cursor.confined().has_value());
+        EXPECT_EQ(state.settings.FullScreenMode, 1);
+        EXPECT_EQ(state.run.StopLine, 50);
+        EXPECT_EQ(e.rtb1->firstVisibleLine(), 50);
+    };
+    runProgram(fake.platform, state, start);
+    ASSERT_NE(editor, nullptr);
 }
