@@ -266,8 +266,10 @@ PrompterRun::Next PrompterRun::startPoint()
         speaker_->display().setBackground(scriptBackColor);
         speaker_->display().clear();
     }
-    call(view_.showElapsed, ZeroClock);
-    call(view_.showRemaining, ZeroClock);
+    if (clocksZeroAtStartAndExit) {
+        call(view_.showElapsed, ZeroClock);
+        call(view_.showRemaining, ZeroClock);
+    }
     run_.Direction = 1;
     run_.RowStep = run_.ScrollStep;
     setSlider(0, true);
@@ -599,8 +601,10 @@ double abortedStopLine(bool startFromCursor, double startLine, int lineCount)
 
 void PrompterRun::leave()
 {
-    call(view_.showElapsed, ZeroClock);
-    call(view_.showRemaining, ZeroClock);
+    if (clocksZeroAtStartAndExit) {
+        call(view_.showElapsed, ZeroClock);
+        call(view_.showRemaining, ZeroClock);
+    }
     run_.StopLine = stopLineFor(tables_, run_.Direction, run_.CurrentRow, geo_.displayHeight, EndOnScreen == 1,
                                 lineCount);
     call(view_.leave);

@@ -89,6 +89,9 @@ public:
     // display read through a mirror): the strip's copy column ends up at the
     // display's right edge.
     bool mirrorCopies = false;
+    // Both clocks read 00:00 at every pass start and when the run is left;
+    // without it they keep the last texts they showed (the mirrored window).
+    bool clocksZeroAtStartAndExit = true;
     // Pacing waits that only serve input (paused, stopped, at the end) sleep
     // in the pump this long instead of spinning.
     double idleWaitMs = 20;

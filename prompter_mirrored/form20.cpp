@@ -173,6 +173,7 @@ void Form20::setUp()
         clock->source.setDpi(int(plat.screens.logicalDpiY()));
         clock->source.clear();
         clock->source.drawText(0, 0, QStringLiteral("00:00"), clock->ink);
+        clock->copy();
     }
 
     prompter::LayoutInput in;
@@ -325,6 +326,7 @@ void Form20::Load()
                               int(st.screen.ScreenWidthPixels)},
         view);
     run_->mirrorCopies = true;
+    run_->clocksZeroAtStartAndExit = false;
     run_->lineCount = lineCount_;
     run_->sliderMax = Vscroll1->maximum();
     run_->runStartLine = prompter::runStartLine(st.run.StartFromCursor != 0, st.run.StartLine, lineCount_);

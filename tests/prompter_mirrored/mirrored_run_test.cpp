@@ -129,3 +129,30 @@ TEST(MirroredClock, ShowsTheTextMirroredEndingTwoPixelsFromTheRightEdge)
     }
     EXPECT_TRUE(ink);
 }
+
+// An automatic restart keeps the clocks' last texts: the remaining clock only
+// changes at the step cycle's phase 0, never at a pass start or the exit.
+TEST(MirroredRun, ClocksKeepTheirTextsAcrossARestart)
+{
+    RunFixture f({30, 40, 50, 40, 30});
+    f.settings.AutoLoop = 1;
+    PrompterRun& r = f.make();
+    r.mirrorCopies = true;
+    r.clocksZeroAtStartAndExit = false;
+    std::size_t seen = 0;
+    std::int64_t stepsAtRestart = -1;
+    f.fp.eventPump.onEveryPass([&](int) {
+        if (f.remaining.size() != seen) {
+            seen = f.remaining.size();
+            EXPECT_EQ(r.phaseCounter(), 0) << "remaining clock changed outside phase 0";
+        }
+        if (f.printer.restarts == 2 && stepsAtRestart < 0)
+            stepsAtRestart = r.steps();
+        if (stepsAtRestart >= 0 && r.steps() > stepsAtRestart + 10)
+            f.run.ExitRequest = 1;
+    });
+    r.run();
+    EXPECT_EQ(f.printer.restarts, 2);
+    EXPECT_GE(f.remaining.size(), 1u);
+    EXPECT_EQ(f.leaves, 1);
+}
