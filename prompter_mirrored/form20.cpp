@@ -231,7 +231,7 @@ void Form20::setUp()
     Picture4->show();
     {
         const QSignalBlocker block(Vscroll2);
-        Vscroll2->setRange(std::min(0, layout_.text.cueArrowMin), 0);
+        Vscroll2->setRange(0, std::max(0, layout_.text.cueArrowMin));
     }
 
     st.run.RunState = 3;

@@ -67,6 +67,7 @@ protected:
         s.IgnoreTwoDisplayNotice = 1;
         s.DisplayMode = 1;
         s.CueArrowTop = 5000;
+        s.ShowCueArrow = 0;
         if (configure)
             configure(s);
         ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
@@ -161,8 +162,14 @@ TEST_F(MirroredRunTest, StartRunsTheMirroredWindowAndEscBringsTheEditorBackAtThe
         EXPECT_GT(ink.second, W - 40);
         EXPECT_GT(ink.first, W / 4);
         EXPECT_GT(clockInk, 0);
-        // The cue position the settings file keeps fits the margin strip.
+        // The cue position the settings file keeps fits the margin strip,
+        // which this window shows empty and only on request.
         EXPECT_EQ(state.settings.CueArrowTop, f.layout().text.cueArrowMin);
+        EXPECT_EQ(f.marginStripView()->isHidden(), state.settings.ShowCueArrow != 1);
+        // The knob grows from the bar's left end.
+        EXPECT_EQ(f.speedKnobView()->x(),
+                  int(platform::nearestInt(float(23 + 0.8667 * state.settings.ScrollSpeed))));
+        EXPECT_EQ(f.exitButtonView()->geometry(), QRect(0, 733, 68, 33));
 
         const platform::RichText& doc = e.rtb1->doc();
         EXPECT_TRUE(editorHiddenDuringRun);
@@ -226,6 +233,7 @@ protected:
         configure = [](Settings& s) {
             s.FullScreenMode = 1;
             s.SpeedController = 20;
+            s.ShowCueArrow = 1;
         };
         prepare();
     }
@@ -249,6 +257,8 @@ TEST_F(MirroredFullScreenTest, HandControllerHoldsThePointerInTheShiftedDisplayU
             const QRect d = f.layout().text.display;
             EXPECT_EQ(d.topLeft(), QPoint(14 - 10, 20));
             EXPECT_EQ(f.displayView()->geometry(), d);
+            EXPECT_FALSE(f.marginStripView()->isHidden());
+            EXPECT_EQ(f.marginStripView()->geometry(), QRect(989 - 10, 20, 50, 732));
             const auto held = fake.cursor.confined();
             ASSERT_TRUE(held.has_value());
             EXPECT_EQ(*held, (platform::ScreenRect{d.left(), d.top(), d.left() + d.width(), d.top() + d.height()}));
