@@ -3,6 +3,7 @@
 #include "platform/richedit/richedit.h"
 #include "platform/system/platform_services.h"
 #include "prompter/form4.h"
+#include "prompter_mirrored/form20.h"
 #include "prompter_timed/timed_window.h"
 #include "startup/form1.h"
 
@@ -16,13 +17,13 @@ namespace {
 void runWindow(Form1& editor, platform::Platform& platform, AppState& state, PrompterSession& session,
                prompter::PrompterWindow window)
 {
-    // The mirrored untimed window is not part of the program yet.
-    if (window == prompter::PrompterWindow::Form20 || window == prompter::PrompterWindow::None)
+    if (window == prompter::PrompterWindow::None)
         return;
     platform::RichEdit& box = *editor.rtb1;
     // A window left from an earlier run goes first, so every run loads afresh.
     session.form4.reset();
     session.timed.reset();
+    session.form20.reset();
     const prompter::Form4Context context{state,
                                          platform,
                                          box.doc(),
@@ -46,6 +47,10 @@ void runWindow(Form1& editor, platform::Platform& platform, AppState& state, Pro
     case prompter::PrompterWindow::Form25:
         session.timed = std::make_unique<prompter_timed::Form25>(context);
         session.timed->Load();
+        break;
+    case prompter::PrompterWindow::Form20:
+        session.form20 = std::make_unique<prompter_mirrored::Form20>(context);
+        session.form20->Load();
         break;
     default:
         session.form4 = std::make_unique<prompter::Form4>(context);

@@ -21,6 +21,9 @@ class Form4;
 namespace prompter_timed {
 class TimedWindow;
 }
+namespace prompter_mirrored {
+class Form20;
+}
 
 namespace orvello {
 
@@ -34,6 +37,7 @@ struct PrompterSession {
     // The window of the last run: it stays until the next run replaces it.
     std::unique_ptr<prompter::Form4> form4;
     std::unique_ptr<prompter_timed::TimedWindow> timed; // Form22 or Form25
+    std::unique_ptr<prompter_mirrored::Form20> form20;
 
     PrompterSession();
     ~PrompterSession();

@@ -141,7 +141,9 @@ public:
 void BM_Step(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
-    const bool two = state.range(2) != 0;
+    // 0 one display, 1 two displays, 2 one display mirrored.
+    const int mode = int(state.range(2));
+    const bool two = mode == 1;
     JumpingClock clock;
     CallbackPump pump;
     NoJoystick joy;
@@ -149,6 +151,7 @@ void BM_Step(benchmark::State& state)
     const int lines = 2000;
     RunRig rig(w, h, two, lines);
     prompter::PrompterRun r = rig.make(clock, pump, joy, printer);
+    r.mirrorCopies = mode == 2;
     // The loop may wait again before it sees the exit: the state must not be
     // asked again once it said stop.
     bool done = false;
@@ -159,9 +162,10 @@ void BM_Step(benchmark::State& state)
         }
     };
     r.run();
-    state.SetLabel(two ? "two displays" : "one display");
+    state.SetLabel(mode == 1 ? "two displays" : mode == 2 ? "one display mirrored" : "one display");
 }
-BENCHMARK(BM_Step)->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({3840, 2160, 0})->Args({3840, 2160, 1})
+BENCHMARK(BM_Step)->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 2})->Args({3840, 2160, 0})
+    ->Args({3840, 2160, 1})->Args({3840, 2160, 2})
     ->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 // The naive step: the whole text area moved row by row and the new row copied.

@@ -44,8 +44,11 @@ struct InputLayout {
     // pause at its right end, the speed growing from left to right, and a
     // mouse drag to the right slows the script down.
     bool mirroredBar = false;
+    // The right button on the display toggles full screen for both hand
+    // controllers, not only for the RF wireless one.
+    bool rightButtonFullScreenForHandControllers = false;
 
-    static InputLayout mirrored() { return {23, 0.8667, -10, 20, true}; }
+    static InputLayout mirrored() { return {23, 0.8667, -10, 20, true, true}; }
 };
 
 // What the prompter window provides to the maps.

@@ -93,7 +93,10 @@ int knobLeftMax(const InputLayout& layout) { return layout.mirroredBar ? 244 : 3
 
 void displayMouseDown(InputContext& c, int button)
 {
-    if (button == RightButton && c.settings.SpeedController == kRfWirelessController) {
+    const bool fullScreenController = c.layout.rightButtonFullScreenForHandControllers
+                                          ? isHandController(c.settings.SpeedController)
+                                          : c.settings.SpeedController == kRfWirelessController;
+    if (button == RightButton && fullScreenController) {
         ToggleFullScreen(c);
         return;
     }

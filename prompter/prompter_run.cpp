@@ -93,7 +93,12 @@ void PrompterRun::renderLineIfChanged(std::int64_t row)
 
 void PrompterRun::copyStripRows(std::int64_t row, int y, int count)
 {
-    display_.bitBlt(0, y, display_.width(), count, stripSurface_, strip_.offsetX, tables_.row(row).stripY);
+    const int W = display_.width();
+    const int stripY = tables_.row(row).stripY;
+    if (mirrorCopies)
+        display_.stretchBlt(W, y, -W, count, stripSurface_, strip_.offsetX, stripY, W, count);
+    else
+        display_.bitBlt(0, y, W, count, stripSurface_, strip_.offsetX, stripY);
 }
 
 // ---- the slider and the jumps ---------------------------------------------
@@ -262,8 +267,10 @@ PrompterRun::Next PrompterRun::startPoint()
         speaker_->display().setBackground(scriptBackColor);
         speaker_->display().clear();
     }
-    call(view_.showElapsed, ZeroClock);
-    call(view_.showRemaining, ZeroClock);
+    if (clocksZeroAtStartAndExit) {
+        call(view_.showElapsed, ZeroClock);
+        call(view_.showRemaining, ZeroClock);
+    }
     run_.Direction = 1;
     run_.RowStep = run_.ScrollStep;
     setSlider(0, true);
@@ -595,8 +602,10 @@ double abortedStopLine(bool startFromCursor, double startLine, int lineCount)
 
 void PrompterRun::leave()
 {
-    call(view_.showElapsed, ZeroClock);
-    call(view_.showRemaining, ZeroClock);
+    if (clocksZeroAtStartAndExit) {
+        call(view_.showElapsed, ZeroClock);
+        call(view_.showRemaining, ZeroClock);
+    }
     run_.StopLine = stopLineFor(tables_, run_.Direction, run_.CurrentRow, geo_.displayHeight, EndOnScreen == 1,
                                 lineCount);
     call(view_.leave);

@@ -86,6 +86,13 @@ public:
     int runStartLine = 0;     // RunStartLine (0-based)
     int sliderMax = 0;        // Vscroll1's Max
     platform::Color scriptBackColor = platform::colors::white;
+    // Every strip row lands on the display mirrored left to right (one
+    // display read through a mirror): the strip's copy column ends up at the
+    // display's right edge.
+    bool mirrorCopies = false;
+    // Both clocks read 00:00 at every pass start and when the run is left;
+    // without it they keep the last texts they showed (the mirrored window).
+    bool clocksZeroAtStartAndExit = true;
     // Pacing waits that only serve input (paused, stopped, at the end) sleep
     // in the pump this long instead of spinning.
     double idleWaitMs = 20;
