@@ -182,7 +182,12 @@ clsUndo::clsUndo(platform::Dialogs& dialogs, const std::int16_t& suppressEditorE
 {
 }
 
-clsUndo::~clsUndo() = default;
+clsUndo::~clsUndo()
+{
+    // The window owns the timer and may outlive the tracker: it must not tick into it.
+    if (auto* timer = timerObject_.data())
+        delete timer;
+}
 
 bool clsUndo::canUndo() const { return UndoStack.size() >= 2 && TrackChanges; }
 bool clsUndo::canRedo() const { return !RedoStack.empty() && TrackChanges; }
