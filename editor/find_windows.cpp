@@ -181,7 +181,6 @@ void SearchDialog::showModal()
 {
     show();
     activateWindow();
-    raise();
     activate();
     hide();
 }
@@ -302,18 +301,19 @@ Form19::Form19(platform::Platform& platform, orvello::AppState& state, QWidget* 
     : SearchDialog(Kind::Replace, platform, state, parent)
 {
     QFont labelFont(QStringLiteral("Arial"));
-    labelFont.setBold(true);
     labelFont.setPointSizeF(scaledPoints(12));
-    auto label = [&](const char* text, const QRect& at) {
+    auto label = [&](const char* text, const QRect& at, bool bold) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
-        l->setFont(labelFont);
+        QFont f = labelFont;
+        f.setBold(bold);
+        l->setFont(f);
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
         l->setGeometry(at);
         return l;
     };
     // Left edge of the icon, top of its box, as wide as the room before the box.
-    Label3 = label("Replace", QRect(8, 72, 68, 32));
-    Label4 = label("With", QRect(8, 104, 68, 32));
+    Label3 = label("Replace", QRect(8, 72, 68, 32), true);
+    Label4 = label("With", QRect(8, 104, 68, 32), false);
     Text2 = new QLineEdit(this);
     Text2->setFont(Text1->font());
     Text2->setGeometry(80, 104, 241, 25);
