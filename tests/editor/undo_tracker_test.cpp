@@ -319,6 +319,25 @@ TEST_F(RichUndo, CtrlZOnTheBoxUndoesOneStepAndTheBoxDoesNotSeeIt)
     EXPECT_EQ(doc().text(), "one");
 }
 
+TEST_F(RichUndo, TypedKeysAreStepsAndOneCtrlZUndoesOne)
+{
+    rtb.show();
+    rtb.setFocus();
+    QTest::keyClicks(&rtb, "one");
+    QTest::keyClick(&rtb, Qt::Key_Space); // ends the word's step
+    QTest::keyClicks(&rtb, "two");
+    timers.timer.advance(250);
+    ASSERT_EQ(doc().text(), "one two");
+    ASSERT_EQ(undo.getUndoCount(), 2);
+    QTest::keyClick(&rtb, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().text(), "one");
+    QTest::keyClick(&rtb, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().text(), "");
+    QTest::keyClick(&rtb, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(doc().text(), "one");
+    EXPECT_EQ(doc().selStart(), 3);
+}
+
 TEST_F(RichUndo, AChangeTheProgramMakesIsRecordedWithTheNextOne)
 {
     suppress = 1;
