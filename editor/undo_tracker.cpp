@@ -248,13 +248,11 @@ bool clsUndo::bind(QObject* host, std::unique_ptr<Target> target, std::int32_t d
 
 bool clsUndo::CreateIdleTimer(QObject* host, std::int32_t delay)
 {
-    if (timerObject_.isNull() && MyTimer && dynamic_cast<QObject*>(MyTimer))
-        MyTimer = nullptr; // its window deleted it
-    if (!MyTimer) {
-        IdleTimer* timer = timerFactory_ ? timerFactory_(host, QStringLiteral("UndoTimer_") + MyControl->name(),
+    if (!timer()) {
+        IdleTimer* made = timerFactory_ ? timerFactory_(host, QStringLiteral("UndoTimer_") + MyControl->name(),
                                                           [this] { TimerTick(); })
                                          : nullptr;
-        if (!timer) {
+        if (!made) {
             platform::MessageBoxRequest box;
             box.title = QStringLiteral("OrvelloLite - Unexpected Error No. 91");
             box.text = QStringLiteral("The undo timer could not be created: there is no window to hold it.");
@@ -263,8 +261,9 @@ bool clsUndo::CreateIdleTimer(QObject* host, std::int32_t delay)
             dialogs_.messageBox(box);
             return false;
         }
-        MyTimer = timer;
-        timerObject_ = dynamic_cast<QObject*>(timer);
+        MyTimer = made;
+        timerObject_ = dynamic_cast<QObject*>(made);
+        timerIsObject_ = timerObject_ != nullptr;
     }
     MyTimer->stop();
     MyTimer->setInterval(delay);
@@ -364,16 +363,17 @@ void clsUndo::SetRedraw(bool on)
 
 void clsUndo::RestartIdleTimer()
 {
-    if (!MyTimer || (timerObject_.isNull() && dynamic_cast<QObject*>(MyTimer)))
+    IdleTimer* t = timer();
+    if (!t)
         return;
-    MyTimer->stop();
+    t->stop();
     if (TrackChanges)
-        MyTimer->start();
+        t->start();
 }
 
 void clsUndo::TrackSelection()
 {
-    if (MyTimer && MyTimer->isActive())
+    if (timer() && timer()->isActive())
         return;
     if (!MyControl)
         return;
@@ -385,15 +385,15 @@ void clsUndo::TrackSelection()
 
 void clsUndo::TimerTick()
 {
-    if (MyTimer)
-        MyTimer->stop();
+    if (IdleTimer* t = timer())
+        t->stop();
     if (TrackChanges)
         TakeUndoSnapShot();
 }
 
 void clsUndo::SnapshotIfPending()
 {
-    if (MyTimer && MyTimer->isActive())
+    if (timer() && timer()->isActive())
         TimerTick();
 }
 
@@ -408,7 +408,7 @@ bool clsUndo::HandleTrackedKey(int keyCode, int shift)
         return true;
     }
     const bool endsTyping = (keyCode >= 32 && keyCode <= 44) || (keyCode >= 112 && keyCode <= 123) || keyCode == 13;
-    if (endsTyping && MyTimer && MyTimer->isActive())
+    if (endsTyping && timer() && timer()->isActive())
         TimerTick();
     return false;
 }

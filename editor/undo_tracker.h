@@ -81,7 +81,7 @@ public:
     // For tests and inspection.
     const std::vector<std::unique_ptr<clsUndoElement>>& undoStack() const { return UndoStack; }
     const std::vector<std::unique_ptr<clsUndoElement>>& redoStack() const { return RedoStack; }
-    IdleTimer* idleTimer() const { return MyTimer; }
+    IdleTimer* idleTimer() const { return timer(); }
 
 signals:
     void StateChanged();
@@ -105,6 +105,8 @@ private:
     void TrackSelection();
     void SetRedraw(bool on);
     void restore(bool undo, std::int32_t steps);
+    // The idle timer, or null when there is none (never made, or its window deleted it).
+    IdleTimer* timer() const { return timerIsObject_ && timerObject_.isNull() ? nullptr : MyTimer; }
 
     void onRichChange();
     void onRichSelChange();
@@ -118,7 +120,7 @@ private:
     std::unique_ptr<Target> MyControl;
     IdleTimer* MyTimer = nullptr;
     QPointer<QObject> timerObject_; // the timer when it is a QObject its host may delete
-    bool ownsTimer_ = false;
+    bool timerIsObject_ = false;
     bool TrackChanges = false;
     std::vector<std::unique_ptr<clsUndoElement>> UndoStack;
     std::vector<std::unique_ptr<clsUndoElement>> RedoStack;

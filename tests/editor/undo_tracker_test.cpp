@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -247,6 +248,24 @@ TEST(UndoTimer, ATimerThatCannotBeMadeShowsTheErrorBoxAndTheTrackerStillResets)
     QWidget host;
     EXPECT_TRUE(real.AssignToTextBox(&host, &box, 250));
     EXPECT_NE(host.findChild<QObject*>("UndoTimer_"), nullptr);
+}
+
+TEST(UndoTimer, ATimerItsWindowDeletedIsMadeAgainOnTheNextBinding)
+{
+    fakes::FakePlatform fake;
+    std::int16_t suppress = 0;
+    QPlainTextEdit box;
+    clsUndo undo(fake.dialogs, suppress);
+    auto host = std::make_unique<QWidget>();
+    ASSERT_TRUE(undo.AssignToTextBox(host.get(), &box, 250));
+    host.reset();
+    EXPECT_EQ(undo.idleTimer(), nullptr);
+    QTest::keyClicks(&box, "ab");
+    QTest::keyClick(&box, Qt::Key_Space);
+    QWidget other;
+    EXPECT_TRUE(undo.AssignToTextBox(&other, &box, 100));
+    ASSERT_NE(undo.idleTimer(), nullptr);
+    EXPECT_EQ(other.findChild<QTimer*>()->interval(), 100);
 }
 
 // The rich-text box: compared by its RTF, selection by its text.
