@@ -1,5 +1,11 @@
 #include "startup/form1.h"
 
+#include "editor/clipboard_commands.h"
+#include "editor/edit_context.h"
+#include "editor/find_commands.h"
+#include "editor/find_windows.h"
+#include "editor/undo_commands.h"
+#include "editor/undo_tracker.h"
 #include "platform/richedit/richedit.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
@@ -160,6 +166,14 @@ void Form1::buildToolbar()
 
     connect(buttons_.at(QStringLiteral("ExitButton")), &vexel::VexelButton::Click, this, [this] { close(); });
     connect(buttons_.at(QStringLiteral("SaveText")), &vexel::VexelButton::Click, this, [this] { SaveText_Click(); });
+    const std::pair<const char*, void (Form1::*)()> editCommands[] = {
+        {"Undo", &Form1::Undo_Click},           {"Redo", &Form1::Redo_Click},
+        {"SelectAll", &Form1::SelectAll_Click}, {"Cut", &Form1::Cut_Click},
+        {"Copy", &Form1::Copy_Click},           {"Paste", &Form1::Paste_Click},
+        {"FindButton", &Form1::FindButton_Click}, {"ReplaceButton", &Form1::ReplaceButton_Click},
+    };
+    for (const auto& [name, command] : editCommands)
+        connect(buttons_.at(QString::fromLatin1(name)), &vexel::VexelButton::Click, this, command);
 }
 
 void Form1::buildBody()
@@ -167,6 +181,7 @@ void Form1::buildBody()
     rtb1 = new platform::RichEdit(this);
     rtb1->setObjectName(QStringLiteral("rtb1"));
     controls_[QStringLiteral("rtb1")] = rtb1;
+    rtb2 = new platform::RichText(platform::RichText::Layout::None, this);
     connect(rtb1, &platform::RichEdit::keyDown, this, &Form1::onEditorKeyDown);
     connect(&rtb1->doc(), &platform::RichText::changed, this, &Form1::onEditorChanged);
 
@@ -238,7 +253,8 @@ void Form1::useFlatButtons()
 
 void Form1::createUndoTracker()
 {
-    // The editor's undo tracker belongs to the editor commands; nothing to bind yet.
+    undoRTB_ = std::make_unique<editor::clsUndo>(platform_.dialogs, state_.editor.SuppressEditorEvents);
+    undoRTB_->AssignToRichTextBox(this, rtb1, 250);
 }
 
 QSize Form1::primaryScreenSize()
@@ -490,6 +506,75 @@ void Form1::SaveText_Click()
         rtb1->setFocus();
 }
 
+// ---- undo and redo, the clipboard, find and replace -------------------------------
+
+editor::EditContext Form1::editContext()
+{
+    return editor::EditContext{platform_,
+                               state_,
+                               *rtb1,
+                               *rtb2,
+                               [this] { return Combo1->currentFont().family(); },
+                               [this] { return Combo2->currentText(); },
+                               undoRTB_.get()};
+}
+
+void Form1::Undo_Click()
+{
+    editor::EditContext c = editContext();
+    editor::Undo_Click(c);
+}
+
+void Form1::Redo_Click()
+{
+    editor::EditContext c = editContext();
+    editor::Redo_Click(c);
+}
+
+void Form1::SelectAll_Click()
+{
+    editor::EditContext c = editContext();
+    editor::SelectAll_Click(c);
+}
+
+void Form1::Cut_Click()
+{
+    editor::EditContext c = editContext();
+    editor::Cut_Click(c);
+}
+
+void Form1::Copy_Click()
+{
+    editor::EditContext c = editContext();
+    editor::Copy_Click(c);
+}
+
+void Form1::Paste_Click()
+{
+    editor::EditContext c = editContext();
+    editor::Paste_Click(c);
+}
+
+void Form1::FindButton_Click()
+{
+    if (!form18_) {
+        form18_ = std::make_unique<editor::Form18>(platform_, state_);
+        form18_->setModalHook(modalHook_);
+    }
+    editor::EditContext c = editContext();
+    editor::FindButton_Click(c, *form18_);
+}
+
+void Form1::ReplaceButton_Click()
+{
+    if (!form19_) {
+        form19_ = std::make_unique<editor::Form19>(platform_, state_);
+        form19_->setModalHook(modalHook_);
+    }
+    editor::EditContext c = editContext();
+    editor::ReplaceButton_Click(c, *form19_);
+}
+
 // ---- closing ---------------------------------------------------------------------
 
 bool Form1::editorTextEmpty() const
@@ -517,6 +602,8 @@ void Form1::saveScript()
 void Form1::shutDown()
 {
     form17_.reset();
+    form18_.reset();
+    form19_.reset();
     if (shutDownHook_)
         shutDownHook_();
 }

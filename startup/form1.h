@@ -25,6 +25,7 @@ class QScrollBar;
 namespace platform {
 struct Platform;
 class RichEdit;
+class RichText;
 class SurfaceView;
 struct KeyDownEvent;
 } // namespace platform
@@ -32,6 +33,13 @@ struct KeyDownEvent;
 namespace vexel {
 class VexelButton;
 }
+
+namespace editor {
+class clsUndo;
+class Form18;
+class Form19;
+struct EditContext;
+} // namespace editor
 
 namespace orvello {
 
@@ -64,10 +72,25 @@ public:
     void SaveText_Click();
     void StartButton_Click();
 
+    // Undo and redo, the clipboard, find and replace (toolbar, menu and keys).
+    void Undo_Click();
+    void Redo_Click();
+    void SelectAll_Click();
+    void Cut_Click();
+    void Copy_Click();
+    void Paste_Click();
+    void FindButton_Click();
+    void ReplaceButton_Click();
+    // The editor's undo tracker, once the start-up made it.
+    editor::clsUndo* UndoRTB() const { return undoRTB_.get(); }
+    editor::Form18* form18() const { return form18_.get(); }
+    editor::Form19* form19() const { return form19_.get(); }
+
     vexel::VexelButton* button(const QString& name) const;
     QWidget* control(const QString& name) const;
 
     platform::RichEdit* rtb1 = nullptr;
+    platform::RichText* rtb2 = nullptr; // hidden staging box, empty between commands
     QFontComboBox* Combo1 = nullptr;
     QComboBox* Combo2 = nullptr;
     QScrollBar* Hscroll1 = nullptr;
@@ -132,6 +155,10 @@ private:
     platform::Surface strip_;
     QRectF editorBox_; // rtb1 with the fractions the layout gives it
     std::unique_ptr<Form17> form17_;
+    editor::EditContext editContext();
+    std::unique_ptr<editor::clsUndo> undoRTB_;
+    std::unique_ptr<editor::Form18> form18_;
+    std::unique_ptr<editor::Form19> form19_;
     std::function<void()> startPrompter_;
     std::function<void()> closeStartWindow_;
     std::function<void()> shutDownHook_;

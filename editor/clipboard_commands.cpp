@@ -1,0 +1,111 @@
+#include "editor/clipboard_commands.h"
+
+#include "platform/richedit/richedit.h"
+#include "platform/system/platform_services.h"
+#include "startup/editor_startup.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace editor {
+
+namespace {
+
+bool blackOrWhite(std::optional<platform::Color> c)
+{
+    return c && (*c == platform::colors::black || *c == platform::colors::white);
+}
+
+} // namespace
+
+void BlackWhiteFlip(platform::RichText& box, platform::Color source, platform::Color target, int chunk)
+{
+    const int n = box.length();
+    box.select(0, n);
+    if (blackOrWhite(box.selColor())) {
+        box.setSelColor(target);
+        return;
+    }
+    if (chunk < 1)
+        chunk = 1;
+    for (int i = 0; i <= n; i += chunk) {
+        box.select(i, chunk);
+        if (box.selLength() == 0)
+            continue;
+        if (blackOrWhite(box.selColor())) {
+            box.setSelColor(target);
+            continue;
+        }
+        for (int j = i; j < i + chunk && j < n; ++j) {
+            box.select(j, 1);
+            if (box.selColor() == source)
+                box.setSelColor(target);
+        }
+    }
+}
+
+void SelectAll_Click(EditContext& c)
+{
+    c.rtb1.setFocus();
+    platform::RichText& doc = c.rtb1.doc();
+    doc.setSelStart(0);
+    doc.setSelLength(doc.length());
+}
+
+void Cut_Click(EditContext& c)
+{
+    QGuiApplication::clipboard()->clear();
+    c.rtb1.cut();
+    c.rtb1.setFocus();
+}
+
+void Copy_Click(EditContext& c)
+{
+    QGuiApplication::clipboard()->clear();
+    c.rtb1.copy();
+    c.rtb1.setFocus();
+}
+
+void Paste_Click(EditContext& c)
+{
+    platform::RichText& doc = c.rtb1.doc();
+    platform::RichText& stage = c.rtb2;
+    const int s0 = doc.selStart();
+
+    stage.clear();
+    stage.paste();
+    const orvello::EditorZoom zoom = orvello::editorZoom(c.state.screen.ScaleX);
+    stage.setZoom(zoom.numerator, zoom.denominator);
+
+    // Every tab becomes one blank.
+    for (int at = stage.find(QStringLiteral("\t"), 0); at != -1; at = stage.find(QStringLiteral("\t"), at + 1)) {
+        stage.select(at, 1);
+        stage.replaceSelection(QStringLiteral(" "));
+    }
+
+    const platform::Color back = doc.backColor();
+    if (back == platform::colors::black)
+        BlackWhiteFlip(stage, platform::colors::black, platform::colors::white, 50);
+    else if (back == platform::colors::white)
+        BlackWhiteFlip(stage, platform::colors::white, platform::colors::black, 50);
+
+    stage.select(0, stage.length());
+    stage.setSelFontSize(fontSizeValue(c));
+    if (c.fontName)
+        stage.setSelFontName(c.fontName());
+    stage.select(0, stage.length());
+
+    doc.replaceSelectionRtf(stage.selRtf());
+    stage.replaceSelection(QString());
+    stage.clear();
+
+    c.rtb1.setFocus();
+    c.rtb1.setEnabled(false);
+    applyEditorZoom(c);
+    c.rtb1.setEnabled(true);
+    c.rtb1.setFocus();
+    doc.setSelStart(s0);
+    c.platform.eventPump.processPending();
+}
+
+} // namespace editor

@@ -1,0 +1,134 @@
+#include "editor/find_commands.h"
+
+#include "platform/richedit/richedit.h"
+
+namespace editor {
+
+bool findNext(platform::RichText& doc, const QString& what)
+{
+    if (doc.find(what, doc.selStart() + 1) != -1)
+        return true;
+    return doc.find(what, 0) != -1; // wrap around
+}
+
+bool findFirst(platform::RichText& doc, const QString& what)
+{
+    return doc.find(what, 0) != -1;
+}
+
+bool findPrevious(platform::RichText& doc, const QString& what, std::int16_t& suppressEditorEvents)
+{
+    const int s0 = doc.selStart();
+    const int l0 = doc.selLength();
+    if (s0 == 0)
+        return false;
+    // The scan moves the selection many times; nobody need follow it.
+    suppressEditorEvents = 1;
+    bool found = false;
+    int pos = 0;
+    int last = -1;
+    for (;;) {
+        const int r = doc.find(what, pos);
+        if (r == -1 || r >= s0) {
+            if (last != -1) {
+                doc.find(what, last);
+                found = true;
+            } else if (r != -1) {
+                doc.select(s0, l0);
+            }
+            break;
+        }
+        last = r;
+        pos = r + 1;
+    }
+    suppressEditorEvents = 0;
+    return found;
+}
+
+bool replaceNext(platform::RichText& doc, const QString& what, const QString& with)
+{
+    int r = doc.find(what, doc.selStart() + doc.selLength() + 1);
+    if (r == -1)
+        r = doc.find(what, 0);
+    if (r == -1)
+        return false;
+    doc.select(r, int(what.size()));
+    doc.replaceSelection(with);
+    return true;
+}
+
+int replaceAll(platform::RichText& doc, const QString& what, const QString& with)
+{
+    int count = 0;
+    // 32 bits: the position runs through the whole script.
+    for (int start = 0;;) {
+        const int r = doc.find(what, start);
+        if (r == -1)
+            break;
+        doc.replaceSelection(with);
+        ++count;
+        // Go on right after the inserted text: a replacement that holds the
+        // searched text is not searched again, and a match right behind it
+        // is not skipped.
+        start = r + int(with.size());
+    }
+    return count;
+}
+
+void FindButton_Click(EditContext& c, SearchWindow& form18)
+{
+    orvello::DialogAnswers& d = c.state.dialog;
+    platform::RichText& doc = c.rtb1.doc();
+    d.LastSearchText = d.SearchText;
+    d.DialogDone = 0;
+    form18.showModal();
+    while (!d.SearchText.isEmpty()) {
+        d.LastSearchText = d.SearchText;
+        bool found = false;
+        switch (d.SearchCommand) {
+        case search_command::FindNext: found = findNext(doc, d.LastSearchText); break;
+        case search_command::FindPrevious:
+            found = findPrevious(doc, d.LastSearchText, c.state.editor.SuppressEditorEvents);
+            break;
+        default: found = findFirst(doc, d.LastSearchText); break;
+        }
+        if (!found)
+            form18.setMessage(QString::fromLatin1(kNoMoreMatches));
+        d.DialogDone = 0;
+        form18.selectSearchText();
+        form18.showModal();
+    }
+    d.SearchText = d.LastSearchText;
+    c.rtb1.setFocus();
+}
+
+void ReplaceButton_Click(EditContext& c, SearchWindow& form19)
+{
+    orvello::DialogAnswers& d = c.state.dialog;
+    platform::RichText& doc = c.rtb1.doc();
+    d.LastSearchText = d.SearchText;
+    d.DialogDone = 0;
+    form19.showModal();
+    while (!d.SearchText.isEmpty()) {
+        d.LastSearchText = d.SearchText;
+        if (d.SearchCommand == search_command::Replace) {
+            if (!replaceNext(doc, d.LastSearchText, form19.replacement()))
+                form19.setMessage(QString::fromLatin1(kNoMoreMatches));
+        } else if (d.SearchCommand == search_command::ReplaceAll) {
+            if (doc.find(d.LastSearchText, 0) == -1)
+                form19.setMessage(QString::fromLatin1(kNoMatches));
+            else
+                replaceAll(doc, d.LastSearchText, form19.replacement());
+            d.DialogDone = 0;
+        } else {
+            break;
+        }
+        d.DialogDone = 0;
+        form19.selectSearchText();
+        form19.showModal();
+    }
+    d.SearchText = d.LastSearchText;
+    c.rtb1.setFocus();
+}
+
+} // namespace editor

@@ -1,0 +1,59 @@
+#include "editor/undo_commands.h"
+
+#include "editor/undo_tracker.h"
+#include "platform/numbers.h"
+#include "platform/richedit/richedit.h"
+#include "startup/editor_startup.h"
+
+namespace editor {
+
+double fontSizeValue(const EditContext& c)
+{
+    const QString text = c.fontSizeText ? c.fontSizeText() : QString();
+    return platform::parseLeadingNumber(text).value_or(0);
+}
+
+void applyEditorZoom(EditContext& c)
+{
+    const orvello::EditorZoom zoom = orvello::editorZoom(c.state.screen.ScaleX);
+    c.rtb1.setZoom(zoom.numerator, zoom.denominator);
+}
+
+namespace {
+
+void tidyAfterStep(EditContext& c)
+{
+    platform::RichText& doc = c.rtb1.doc();
+    // An editor emptied by the step types on in the current font, size and colour.
+    if (doc.length() == 0) {
+        if (c.fontName)
+            doc.setSelFontName(c.fontName());
+        doc.setSelFontSize(fontSizeValue(c));
+        if (const auto colour = orvello::colorFromSetting(c.state.settings.TextColor))
+            doc.setSelColor(*colour);
+    }
+    applyEditorZoom(c);
+    const std::int32_t top = c.undo ? c.undo->UndoTextBoxTop() : 0;
+    const std::int32_t caret = c.undo ? c.undo->UndoSelStart() : 0;
+    c.rtb1.lineScroll(top);
+    doc.setSelStart(caret);
+    c.rtb1.setFocus();
+}
+
+} // namespace
+
+void Undo_Click(EditContext& c)
+{
+    if (c.undo)
+        c.undo->Undo(1);
+    tidyAfterStep(c);
+}
+
+void Redo_Click(EditContext& c)
+{
+    if (c.undo)
+        c.undo->Redo(1);
+    tidyAfterStep(c);
+}
+
+} // namespace editor

@@ -1,0 +1,477 @@
+#include "editor/undo_tracker.h"
+
+#include "platform/numbers.h"
+#include "platform/richedit/richedit.h"
+#include "platform/system/dialogs.h"
+#include "platform/system/keys.h"
+
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace editor {
+
+// ---- the idle timer on Qt ---------------------------------------------------------
+
+namespace {
+
+class QtIdleTimer final : public QTimer, public IdleTimer {
+public:
+    QtIdleTimer(QObject* host, const QString& name, std::function<void()> onTick)
+        : QTimer(host)
+    {
+        setObjectName(name);
+        setSingleShot(true);
+        connect(this, &QTimer::timeout, this, std::move(onTick));
+    }
+    void setInterval(int ms) override { QTimer::setInterval(ms); }
+    void start() override { QTimer::start(); }
+    void stop() override { QTimer::stop(); }
+    bool isActive() const override { return QTimer::isActive(); }
+};
+
+} // namespace
+
+IdleTimer* makeQtIdleTimer(QObject* host, const QString& name, std::function<void()> onTick)
+{
+    if (!host)
+        return nullptr;
+    return new QtIdleTimer(host, name, std::move(onTick));
+}
+
+// ---- comparing texts ----------------------------------------------------------------
+
+std::int32_t MatchingChars(const QString& a, const QString& b, bool fromEnd)
+{
+    const auto la = std::int32_t(a.size());
+    const auto lb = std::int32_t(b.size());
+    std::int32_t hi = std::min(la, lb);
+    if (hi == 0)
+        return 0;
+    std::int32_t lo = 1;
+    for (;;) {
+        const auto mid = std::int32_t(platform::nearestInt((hi - lo) * 0.5 + lo));
+        const std::int32_t k = mid - lo + 1;
+        const bool equal = fromEnd ? QStringView(a).mid(la - mid, k) == QStringView(b).mid(lb - mid, k)
+                                   : QStringView(a).mid(lo - 1, k) == QStringView(b).mid(lo - 1, k);
+        if (equal) {
+            lo = mid + 1;
+            if (lo > hi)
+                break;
+        } else {
+            hi = mid - 1;
+            if (mid == 1 || lo > hi)
+                break;
+        }
+    }
+    return hi;
+}
+
+// ---- the tracked box ------------------------------------------------------------------
+
+class clsUndo::Target {
+public:
+    virtual ~Target() = default;
+    virtual QString comparedText() const = 0;
+    virtual void setComparedText(const QString& text) = 0;
+    virtual std::int32_t selStart() const = 0;
+    virtual std::int32_t selLength() const = 0;
+    virtual void select(std::int32_t start, std::int32_t length) = 0;
+    virtual std::int32_t firstVisibleLine() const = 0;
+    virtual void setRedraw(bool on) = 0;
+    virtual QString name() const = 0;
+    virtual QObject* object() const = 0;
+};
+
+class clsUndo::RichTarget final : public Target {
+public:
+    explicit RichTarget(platform::RichEdit* box)
+        : box_(box)
+    {
+    }
+    // RTF is 7-bit: one character per byte.
+    QString comparedText() const override { return box_ ? QString::fromLatin1(box_->doc().textRtf()) : QString(); }
+    void setComparedText(const QString& text) override
+    {
+        if (box_)
+            box_->doc().setTextRtf(text.toLatin1());
+    }
+    std::int32_t selStart() const override { return box_ ? box_->doc().selStart() : 0; }
+    std::int32_t selLength() const override { return box_ ? box_->doc().selLength() : 0; }
+    void select(std::int32_t start, std::int32_t length) override
+    {
+        if (box_)
+            box_->doc().select(std::max(0, start), std::max(0, length));
+    }
+    std::int32_t firstVisibleLine() const override { return box_ ? box_->firstVisibleLine() : 0; }
+    void setRedraw(bool on) override
+    {
+        if (box_)
+            box_->setRedraw(on);
+    }
+    QString name() const override { return box_ ? box_->objectName() : QString(); }
+    QObject* object() const override { return box_; }
+
+private:
+    QPointer<platform::RichEdit> box_;
+};
+
+class clsUndo::PlainTarget final : public Target {
+public:
+    explicit PlainTarget(QPlainTextEdit* box)
+        : box_(box)
+    {
+    }
+    QString comparedText() const override { return box_ ? box_->toPlainText() : QString(); }
+    void setComparedText(const QString& text) override
+    {
+        if (box_)
+            box_->setPlainText(text);
+    }
+    std::int32_t selStart() const override { return box_ ? box_->textCursor().selectionStart() : 0; }
+    std::int32_t selLength() const override
+    {
+        if (!box_)
+            return 0;
+        const QTextCursor c = box_->textCursor();
+        return c.selectionEnd() - c.selectionStart();
+    }
+    void select(std::int32_t start, std::int32_t length) override
+    {
+        if (!box_)
+            return;
+        QTextCursor c = box_->textCursor();
+        const int end = int(box_->document()->characterCount()) - 1;
+        const int s = std::clamp(start, 0, end);
+        c.setPosition(s);
+        c.setPosition(std::clamp(s + std::max(0, length), s, end), QTextCursor::KeepAnchor);
+        box_->setTextCursor(c);
+    }
+    std::int32_t firstVisibleLine() const override
+    {
+        return box_ ? box_->verticalScrollBar()->value() : 0; // one step per line
+    }
+    void setRedraw(bool on) override
+    {
+        if (!box_)
+            return;
+        box_->viewport()->setUpdatesEnabled(on);
+        if (on)
+            box_->viewport()->update();
+    }
+    QString name() const override { return box_ ? box_->objectName() : QString(); }
+    QObject* object() const override { return box_; }
+    QPlainTextEdit* box() const { return box_; }
+
+private:
+    QPointer<QPlainTextEdit> box_;
+};
+
+// ---- the tracker ------------------------------------------------------------------------
+
+clsUndo::clsUndo(platform::Dialogs& dialogs, const std::int16_t& suppressEditorEvents, IdleTimerFactory timerFactory,
+                 QObject* parent)
+    : QObject(parent)
+    , dialogs_(dialogs)
+    , suppress_(suppressEditorEvents)
+    , timerFactory_(std::move(timerFactory))
+{
+}
+
+clsUndo::~clsUndo()
+{
+    // The window owns the timer and may outlive the tracker: it must not tick into it.
+    if (auto* timer = timerObject_.data())
+        delete timer;
+}
+
+bool clsUndo::canUndo() const { return UndoStack.size() >= 2 && TrackChanges; }
+bool clsUndo::canRedo() const { return !RedoStack.empty() && TrackChanges; }
+
+void clsUndo::setIgnoreChange(bool ignore)
+{
+    if (!ignore && !TrackChanges)
+        TakeUndoSnapShot();
+    TrackChanges = !ignore;
+    emit StateChanged();
+}
+
+std::int32_t clsUndo::getUndoCount() const { return std::int32_t(UndoStack.size()) - 1; }
+std::int32_t clsUndo::getRedoCount() const { return std::int32_t(RedoStack.size()); }
+
+bool clsUndo::AssignToRichTextBox(QObject* host, platform::RichEdit* box, std::int32_t Delay)
+{
+    auto target = std::make_unique<RichTarget>(box);
+    if (box) {
+        platform::RichText& doc = box->doc();
+        connect(&doc, &platform::RichText::changed, this, &clsUndo::onRichChange, Qt::UniqueConnection);
+        connect(&doc, &platform::RichText::selectionChanged, this, &clsUndo::onRichSelChange, Qt::UniqueConnection);
+        connect(box, &platform::RichEdit::keyDown, this, &clsUndo::onRichKeyDown, Qt::UniqueConnection);
+        connect(box, &platform::RichEdit::mouseDown, this, &clsUndo::onRichMouseDown, Qt::UniqueConnection);
+    }
+    return bind(host, std::move(target), Delay);
+}
+
+bool clsUndo::AssignToTextBox(QObject* host, QPlainTextEdit* box, std::int32_t Delay)
+{
+    auto target = std::make_unique<PlainTarget>(box);
+    if (box) {
+        connect(box, &QPlainTextEdit::textChanged, this, &clsUndo::RestartIdleTimer, Qt::UniqueConnection);
+        box->installEventFilter(this);
+        box->viewport()->installEventFilter(this);
+    }
+    return bind(host, std::move(target), Delay);
+}
+
+bool clsUndo::bind(QObject* host, std::unique_ptr<Target> target, std::int32_t delay)
+{
+    // A box bound before stops reaching this tracker.
+    if (MyControl && MyControl->object() && MyControl->object() != target->object()) {
+        QObject* old = MyControl->object();
+        disconnect(old, nullptr, this, nullptr);
+        if (auto* rich = qobject_cast<platform::RichEdit*>(old))
+            disconnect(&rich->doc(), nullptr, this, nullptr);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(old)) {
+            plain->removeEventFilter(this);
+            plain->viewport()->removeEventFilter(this);
+        }
+    }
+    MyControl = std::move(target);
+    const bool ok = CreateIdleTimer(host, delay);
+    Reset();
+    return ok;
+}
+
+bool clsUndo::CreateIdleTimer(QObject* host, std::int32_t delay)
+{
+    if (!timer()) {
+        IdleTimer* made = timerFactory_ ? timerFactory_(host, QStringLiteral("UndoTimer_") + MyControl->name(),
+                                                          [this] { TimerTick(); })
+                                         : nullptr;
+        if (!made) {
+            platform::MessageBoxRequest box;
+            box.title = QStringLiteral("OrvelloLite - Unexpected Error No. 91");
+            box.text = QStringLiteral("The undo timer could not be created: there is no window to hold it.");
+            box.buttons = platform::MessageButtons::Ok;
+            box.icon = platform::MessageIcon::Exclamation;
+            dialogs_.messageBox(box);
+            return false;
+        }
+        MyTimer = made;
+        timerObject_ = dynamic_cast<QObject*>(made);
+        timerIsObject_ = timerObject_ != nullptr;
+    }
+    MyTimer->stop();
+    MyTimer->setInterval(delay);
+    return true;
+}
+
+void clsUndo::Reset()
+{
+    UndoStack.clear();
+    RedoStack.clear();
+    LastText = MyControl ? MyControl->comparedText() : QString();
+    if (suppress_ != 1)
+        TrackSelection();
+    TrackChanges = true;
+    TakeUndoSnapShot();
+    emit StateChanged();
+}
+
+void clsUndo::TakeUndoSnapShot()
+{
+    if (!MyControl)
+        return;
+    const QString now = MyControl->comparedText();
+    const auto n = std::int32_t(now.size());
+    const auto m = std::int32_t(LastText.size());
+    const std::int32_t left = MatchingChars(LastText, now, false);
+    if (!UndoStack.empty() && m == n && left == m)
+        return;
+    const std::int32_t right = MatchingChars(LastText.right(m - left), now.right(n - left), true);
+
+    auto e = std::make_unique<clsUndoElement>();
+    e->MatchingCharsFromLeft = left;
+    e->MatchingCharsFromRight = right;
+    e->TextBlock_BeforeChange = LastText.mid(left, m - right - left);
+    e->TextBlock_AfterChange = now.mid(left, n - right - left);
+    e->SelStart_BeforeChange = PrevSelStart;
+    e->SelLength_BeforeChange = PrevSelLength;
+    e->SelStart_AfterChange = MyControl->selStart();
+    e->SelLength_AfterChange = MyControl->selLength();
+    e->TextBoxTop = MyControl->firstVisibleLine();
+
+    UndoStack.push_back(std::move(e));
+    RedoStack.clear();
+    LastText = now;
+    PrevSelStart = CurSelStart = MyControl->selStart();
+    PrevSelLength = CurSelLength = MyControl->selLength();
+    emit StateChanged();
+}
+
+void clsUndo::Undo(std::int32_t UndoSteps)
+{
+    if (UndoStack.size() < 2 || UndoSteps < 1)
+        return;
+    restore(true, std::min<std::int64_t>(UndoSteps, std::int64_t(UndoStack.size()) - 1));
+}
+
+void clsUndo::Redo(std::int32_t RedoSteps)
+{
+    if (RedoStack.empty() || RedoSteps < 1)
+        return;
+    restore(false, std::min<std::int64_t>(RedoSteps, std::int64_t(RedoStack.size())));
+}
+
+void clsUndo::restore(bool undo, std::int32_t steps)
+{
+    TrackChanges = false;
+    SetRedraw(false);
+    auto& from = undo ? UndoStack : RedoStack;
+    auto& to = undo ? RedoStack : UndoStack;
+    for (std::int32_t i = 0; i < steps && !from.empty(); ++i) {
+        std::unique_ptr<clsUndoElement> e = std::move(from.back());
+        from.pop_back();
+        const QString t = MyControl->comparedText();
+        const QString& block = undo ? e->TextBlock_BeforeChange : e->TextBlock_AfterChange;
+        MyControl->setComparedText(t.left(e->MatchingCharsFromLeft) + block + t.right(e->MatchingCharsFromRight));
+        LastText = MyControl->comparedText();
+        if (undo)
+            MyControl->select(e->SelStart_BeforeChange, e->SelLength_BeforeChange);
+        else
+            MyControl->select(e->SelStart_AfterChange, e->SelLength_AfterChange);
+        undoTextBoxTop_ = e->TextBoxTop;
+        undoSelStart_ = MyControl->selStart();
+        to.push_back(std::move(e));
+    }
+    SetRedraw(true);
+    TrackChanges = true;
+    emit StateChanged();
+}
+
+void clsUndo::SetRedraw(bool on)
+{
+    if (MyControl)
+        MyControl->setRedraw(on);
+}
+
+// ---- events -------------------------------------------------------------------------------
+
+void clsUndo::RestartIdleTimer()
+{
+    IdleTimer* t = timer();
+    if (!t)
+        return;
+    t->stop();
+    if (TrackChanges)
+        t->start();
+}
+
+void clsUndo::TrackSelection()
+{
+    if (timer() && timer()->isActive())
+        return;
+    if (!MyControl)
+        return;
+    PrevSelStart = CurSelStart;
+    PrevSelLength = CurSelLength;
+    CurSelStart = MyControl->selStart();
+    CurSelLength = MyControl->selLength();
+}
+
+void clsUndo::TimerTick()
+{
+    if (IdleTimer* t = timer())
+        t->stop();
+    if (TrackChanges)
+        TakeUndoSnapShot();
+}
+
+void clsUndo::SnapshotIfPending()
+{
+    if (timer() && timer()->isActive())
+        TimerTick();
+}
+
+bool clsUndo::HandleTrackedKey(int keyCode, int shift)
+{
+    if (keyCode == 'Z' && shift == platform::CtrlKey) {
+        Undo(1);
+        return true;
+    }
+    if (keyCode == 'Y' && shift == platform::CtrlKey) {
+        Redo(1);
+        return true;
+    }
+    const bool endsTyping = (keyCode >= 32 && keyCode <= 44) || (keyCode >= 112 && keyCode <= 123) || keyCode == 13;
+    if (endsTyping && timer() && timer()->isActive())
+        TimerTick();
+    return false;
+}
+
+namespace {
+
+int shiftOf(Qt::KeyboardModifiers mods)
+{
+    return (mods.testFlag(Qt::ShiftModifier) ? platform::ShiftKey : 0)
+        | (mods.testFlag(Qt::ControlModifier) ? platform::CtrlKey : 0)
+        | (mods.testFlag(Qt::AltModifier) ? platform::AltKey : 0);
+}
+
+int keyCodeOf(int qtKey, Qt::KeyboardModifiers mods, const QKeyEvent* event)
+{
+    if (event)
+        return platform::toVirtualKey(*event).code;
+    return platform::virtualKeyCode(qtKey, 0, mods.testFlag(Qt::KeypadModifier));
+}
+
+} // namespace
+
+void clsUndo::onRichChange()
+{
+    if (suppress_ != 1)
+        RestartIdleTimer();
+}
+
+void clsUndo::onRichSelChange()
+{
+    if (suppress_ != 1)
+        TrackSelection();
+}
+
+void clsUndo::onRichKeyDown(platform::KeyDownEvent& event)
+{
+    // A key an earlier handler swallowed reaches us as no key.
+    if (event.consumed)
+        return;
+    if (HandleTrackedKey(keyCodeOf(event.key, event.modifiers, event.event), shiftOf(event.modifiers)))
+        event.consumed = true;
+}
+
+void clsUndo::onRichMouseDown(platform::MouseDownEvent&)
+{
+    SnapshotIfPending();
+}
+
+bool clsUndo::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* plain = dynamic_cast<PlainTarget*>(MyControl.get());
+    if (plain && plain->box()) {
+        if (watched == plain->box() && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            TrackSelection();
+            if (HandleTrackedKey(platform::toVirtualKey(*key).code, shiftOf(key->modifiers())))
+                return true;
+        } else if (watched == plain->box()->viewport() && event->type() == QEvent::MouseButtonPress) {
+            TrackSelection();
+            SnapshotIfPending();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace editor

@@ -1,0 +1,134 @@
+#pragma once
+
+// Multi-step undo and redo for one text box. A snapshot of the box's text is
+// taken when the operator pauses typing (an idle countdown that every change
+// restarts) or presses a key that ends a run of typing; each step keeps only
+// the changed middle of the text, before and after, with the selections and
+// the first visible line. A rich-text box is compared by its RTF, so format
+// changes are steps too; a plain text box by its text.
+
+#include "editor/idle_timer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPlainTextEdit;
+
+namespace platform {
+class Dialogs;
+class RichEdit;
+struct KeyDownEvent;
+struct MouseDownEvent;
+} // namespace platform
+
+namespace editor {
+
+// One step: a plain record.
+struct clsUndoElement {
+    QString TextBlock_BeforeChange;
+    QString TextBlock_AfterChange;
+    std::int32_t MatchingCharsFromLeft = 0;
+    // Counted only in what follows the common start: the two never overlap.
+    std::int32_t MatchingCharsFromRight = 0;
+    std::int32_t SelStart_BeforeChange = 0;
+    std::int32_t SelLength_BeforeChange = 0;
+    std::int32_t SelStart_AfterChange = 0;
+    std::int32_t SelLength_AfterChange = 0;
+    std::int32_t TextBoxTop = 0;
+};
+
+// Length of the longest common start (fromEnd false) or end of a and b, by a
+// binary search over lengths that compares whole substrings.
+std::int32_t MatchingChars(const QString& a, const QString& b, bool fromEnd);
+
+class clsUndo : public QObject {
+    Q_OBJECT
+public:
+    // suppressEditorEvents: while it is 1 the rich-text box's changes and
+    // selection changes are not seen (the program is changing the box itself).
+    // dialogs shows the error box when the idle timer cannot be made.
+    clsUndo(platform::Dialogs& dialogs, const std::int16_t& suppressEditorEvents,
+            IdleTimerFactory timerFactory = makeQtIdleTimer, QObject* parent = nullptr);
+    ~clsUndo() override;
+
+    bool canUndo() const;
+    bool canRedo() const;
+    void setIgnoreChange(bool ignore);
+    bool IgnoreChange() const { return !TrackChanges; }
+    std::int32_t getUndoCount() const;
+    std::int32_t getRedoCount() const;
+
+    // Binds the tracker to a box; host holds the idle timer. False when the
+    // timer could not be made (an error box was shown); the tracker is reset
+    // all the same.
+    bool AssignToRichTextBox(QObject* host, platform::RichEdit* box, std::int32_t Delay);
+    bool AssignToTextBox(QObject* host, QPlainTextEdit* box, std::int32_t Delay);
+
+    void Reset();
+    void Redo(std::int32_t RedoSteps);
+    void Undo(std::int32_t UndoSteps);
+    void TakeUndoSnapShot();
+
+    // Left by the last step that Undo or Redo restored (0 before the first).
+    std::int32_t UndoTextBoxTop() const { return undoTextBoxTop_; }
+    std::int32_t UndoSelStart() const { return undoSelStart_; }
+
+    // For tests and inspection.
+    const std::vector<std::unique_ptr<clsUndoElement>>& undoStack() const { return UndoStack; }
+    const std::vector<std::unique_ptr<clsUndoElement>>& redoStack() const { return RedoStack; }
+    IdleTimer* idleTimer() const { return timer(); }
+
+signals:
+    void StateChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Target;
+    class RichTarget;
+    class PlainTarget;
+
+    bool bind(QObject* host, std::unique_ptr<Target> target, std::int32_t delay);
+    bool CreateIdleTimer(QObject* host, std::int32_t delay);
+    void RestartIdleTimer();
+    void SnapshotIfPending();
+    void TimerTick();
+    // keyCode and shift as virtual-key code and shift mask; returns true when
+    // the key is swallowed.
+    bool HandleTrackedKey(int keyCode, int shift);
+    void TrackSelection();
+    void SetRedraw(bool on);
+    void restore(bool undo, std::int32_t steps);
+    // The idle timer, or null when there is none (never made, or its window deleted it).
+    IdleTimer* timer() const { return timerIsObject_ && timerObject_.isNull() ? nullptr : MyTimer; }
+
+    void onRichChange();
+    void onRichSelChange();
+    void onRichKeyDown(platform::KeyDownEvent& event);
+    void onRichMouseDown(platform::MouseDownEvent& event);
+
+    platform::Dialogs& dialogs_;
+    const std::int16_t& suppress_;
+    IdleTimerFactory timerFactory_;
+
+    std::unique_ptr<Target> MyControl;
+    IdleTimer* MyTimer = nullptr;
+    QPointer<QObject> timerObject_; // the timer when it is a QObject its host may delete
+    bool timerIsObject_ = false;
+    bool TrackChanges = false;
+    std::vector<std::unique_ptr<clsUndoElement>> UndoStack;
+    std::vector<std::unique_ptr<clsUndoElement>> RedoStack;
+    QString LastText;
+    std::int32_t PrevSelStart = 0, PrevSelLength = 0;
+    std::int32_t CurSelStart = 0, CurSelLength = 0;
+    std::int32_t undoTextBoxTop_ = 0;
+    std::int32_t undoSelStart_ = 0;
+};
+
+} // namespace editor

@@ -1,0 +1,89 @@
+#include "editor/undo_commands.h"
+
+#include "editor/undo_tracker.h"
+#include "platform/richedit/richedit.h"
+#include "tests/editor/undo_fixture.h"
+#include "tests/support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+using namespace editor;
+
+namespace {
+
+class UndoCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        state.screen.ScaleX = 1.5; // zoom 30 / 10
+        state.settings.TextColor = 0x00FFFF;
+        rtb1.resize(300, 200);
+        undo.AssignToRichTextBox(&rtb1, &rtb1, 250);
+    }
+    platform::RichText& doc() { return rtb1.doc(); }
+    void typeStep(const QString& text)
+    {
+        doc().replaceSelection(text);
+        timers.timer.advance(250);
+    }
+
+    fakes::FakePlatform fake;
+    orvello::AppState state;
+    editor_tests::FakeTimerFactory timers;
+    platform::RichEdit rtb1;
+    platform::RichText rtb2;
+    clsUndo undo{fake.dialogs, state.editor.SuppressEditorEvents, timers.factory()};
+    QString sizeText = "31";
+    EditContext c{fake.platform, state, rtb1, rtb2, [] { return QString("Courier New"); },
+                  [this] { return sizeText; }, &undo};
+};
+
+TEST_F(UndoCommands, UndoingTheOnlyStepEmptiesTheEditorAndSetsTheTypingFormat)
+{
+    typeStep("hello");
+    Undo_Click(c);
+    EXPECT_EQ(doc().text(), "");
+    EXPECT_EQ(doc().selFontName(), std::optional<QString>("Courier New"));
+    EXPECT_EQ(doc().selFontSize(), std::optional<double>(31));
+    EXPECT_EQ(doc().selColor(), std::optional(platform::Color(0x00FFFF)));
+    EXPECT_DOUBLE_EQ(rtb1.zoom(), 3.0);
+    // The next typed text takes them.
+    doc().replaceSelection("x");
+    doc().select(0, 1);
+    EXPECT_EQ(doc().selFontName(), std::optional<QString>("Courier New"));
+    EXPECT_EQ(doc().selColor(), std::optional(platform::Color(0x00FFFF)));
+}
+
+TEST_F(UndoCommands, RedoPutsTheTextBackAndTheCaretWhereTheStepLeftIt)
+{
+    typeStep("one two");
+    doc().setSelStart(3);
+    typeStep("!");
+    Undo_Click(c);
+    EXPECT_EQ(doc().text(), "one two");
+    Redo_Click(c);
+    EXPECT_EQ(doc().text(), "one! two");
+    EXPECT_EQ(doc().selStart(), 4);
+    EXPECT_EQ(doc().selLength(), 0);
+    EXPECT_EQ(undo.UndoSelStart(), 4);
+}
+
+TEST_F(UndoCommands, NothingToUndoStillTidiesWithTheLastValues)
+{
+    doc().setText("some text");
+    undo.Reset();
+    doc().setSelStart(6);
+    rtb1.setZoom(0, 0);
+    Undo_Click(c);
+    EXPECT_EQ(doc().text(), "some text");
+    EXPECT_EQ(doc().selStart(), 0); // nothing restored yet: position 0
+    EXPECT_DOUBLE_EQ(rtb1.zoom(), 3.0);
+    // The size list's text may hold no number: the size stays as it was.
+    sizeText = "big";
+    doc().clear();
+    undo.Reset();
+    Undo_Click(c);
+    EXPECT_GT(doc().selFontSize().value_or(0), 0);
+}
+
+} // namespace

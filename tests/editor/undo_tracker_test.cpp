@@ -1,0 +1,385 @@
+#include "editor/undo_tracker.h"
+
+#include "platform/richedit/richedit.h"
+#include "tests/editor/undo_fixture.h"
+#include "tests/support/fake_platform.h"
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <random>
+
+using editor::clsUndo;
+using editor::MatchingChars;
+using editor_tests::FakeTimerFactory;
+
+namespace {
+
+TEST(UndoMatchingChars, AgreesWithAPlainScan)
+{
+    auto scan = [](const QString& a, const QString& b, bool fromEnd) {
+        int n = 0;
+        const int max = int(std::min(a.size(), b.size()));
+        while (n < max && (fromEnd ? a[a.size() - 1 - n] == b[b.size() - 1 - n] : a[n] == b[n]))
+            ++n;
+        return n;
+    };
+    std::mt19937 rng(7);
+    for (int i = 0; i < 3000; ++i) {
+        const QString base = QString::number(rng() % 100000) + QStringLiteral("xyz");
+        auto vary = [&](QString s) {
+            const int cut = int(rng() % (s.size() + 1));
+            return s.left(cut) + QString::number(rng() % 3) + s.mid(cut + int(rng() % 2));
+        };
+        const QString a = rng() % 4 ? vary(base) : base;
+        const QString b = rng() % 4 ? vary(base) : base.left(int(rng() % (base.size() + 1)));
+        ASSERT_EQ(MatchingChars(a, b, false), scan(a, b, false)) << a.toStdString() << " / " << b.toStdString();
+        ASSERT_EQ(MatchingChars(a, b, true), scan(a, b, true)) << a.toStdString() << " / " << b.toStdString();
+    }
+    EXPECT_EQ(MatchingChars("", "abc", false), 0);
+    EXPECT_EQ(MatchingChars("Abc", "abc", false), 0); // exact, case counts
+}
+
+// A plain text box with the tracker bound to it on a fake timer.
+class PlainUndo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        box = new QPlainTextEdit(&host);
+        box->setObjectName("Text1");
+        box->setUndoRedoEnabled(false);
+        ASSERT_TRUE(undo.AssignToTextBox(&host, box, 250));
+    }
+
+    void type(const QString& text) { QTest::keyClicks(box, text); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(box, k, m); }
+
+    fakes::FakePlatform fake;
+    std::int16_t suppress = 0;
+    FakeTimerFactory timers;
+    QWidget host;
+    QPlainTextEdit* box = nullptr;
+    clsUndo undo{fake.dialogs, suppress, timers.factory()};
+};
+
+TEST_F(PlainUndo, RightAfterBindingThereIsNothingToUndoOrRedo)
+{
+    EXPECT_EQ(timers.timer.name, "UndoTimer_Text1");
+    EXPECT_EQ(timers.timer.interval, 250);
+    EXPECT_FALSE(timers.timer.isActive());
+    EXPECT_EQ(undo.getUndoCount(), 0);
+    EXPECT_EQ(undo.getRedoCount(), 0);
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo());
+    QSignalSpy events(&undo, &clsUndo::StateChanged);
+    undo.Undo(1);
+    undo.Redo(1);
+    EXPECT_EQ(events.count(), 0);
+    EXPECT_EQ(undo.getUndoCount(), 0);
+}
+
+TEST_F(PlainUndo, TypingWithinTheDelayIsOneStep)
+{
+    type("abc");
+    timers.timer.advance(249);
+    EXPECT_EQ(undo.getUndoCount(), 0);
+    timers.timer.advance(1);
+    ASSERT_EQ(undo.getUndoCount(), 1);
+    const auto& step = *undo.undoStack().back();
+    EXPECT_EQ(step.TextBlock_BeforeChange, "");
+    EXPECT_EQ(step.TextBlock_AfterChange, "abc");
+    EXPECT_EQ(step.SelStart_AfterChange, 3);
+    EXPECT_TRUE(undo.canUndo());
+
+    undo.Undo(1);
+    EXPECT_EQ(box->toPlainText(), "");
+    EXPECT_EQ(undo.getRedoCount(), 1);
+    undo.Redo(1);
+    EXPECT_EQ(box->toPlainText(), "abc");
+    EXPECT_EQ(undo.UndoSelStart(), 3);
+}
+
+TEST_F(PlainUndo, StepsKeepOnlyTheChangedMiddle)
+{
+    struct Case {
+        const char *before, *after, *blockBefore, *blockAfter;
+        int left, right;
+    };
+    const Case cases[] = {
+        {"the cat sat", "the cut sat", "a", "u", 5, 5},
+        {"aa", "aaa", "", "a", 2, 0},
+        {"abc", "", "abc", "", 0, 0},
+        {"xabcx", "xx", "abc", "", 1, 1},
+    };
+    for (const Case& c : cases) {
+        box->setPlainText(c.before);
+        undo.Reset();
+        box->setPlainText(c.after);
+        undo.TakeUndoSnapShot();
+        ASSERT_EQ(undo.getUndoCount(), 1) << c.before;
+        const auto& e = *undo.undoStack().back();
+        EXPECT_EQ(e.MatchingCharsFromLeft, c.left) << c.before;
+        EXPECT_EQ(e.MatchingCharsFromRight, c.right) << c.before;
+        EXPECT_EQ(e.TextBlock_BeforeChange, c.blockBefore) << c.before;
+        EXPECT_EQ(e.TextBlock_AfterChange, c.blockAfter) << c.before;
+        undo.Undo(1);
+        EXPECT_EQ(box->toPlainText(), c.before);
+        undo.Redo(1);
+        EXPECT_EQ(box->toPlainText(), c.after);
+    }
+}
+
+TEST_F(PlainUndo, AKeyThatEndsTypingRecordsTheWordBeforeIt)
+{
+    type("word");
+    key(Qt::Key_Space);
+    ASSERT_EQ(undo.getUndoCount(), 1);
+    EXPECT_EQ(undo.undoStack().back()->TextBlock_AfterChange, "word");
+    timers.timer.advance(250);
+    ASSERT_EQ(undo.getUndoCount(), 2);
+    EXPECT_EQ(undo.undoStack().back()->TextBlock_AfterChange, " ");
+
+    // Enter and the arrows end a run too; an ordinary letter does not.
+    type("x");
+    key(Qt::Key_Left);
+    EXPECT_EQ(undo.getUndoCount(), 3);
+    type("y");
+    type("z");
+    EXPECT_EQ(undo.getUndoCount(), 3);
+}
+
+TEST_F(PlainUndo, AClickWhileASnapshotIsPendingRecordsIt)
+{
+    type("ab");
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(undo.getUndoCount(), 1);
+    EXPECT_FALSE(timers.timer.isActive());
+}
+
+TEST_F(PlainUndo, AnUnchangedSnapshotRecordsNothingAndKeepsTheRedoList)
+{
+    type("ab");
+    timers.timer.advance(250);
+    undo.Undo(1);
+    QSignalSpy events(&undo, &clsUndo::StateChanged);
+    undo.TakeUndoSnapShot();
+    EXPECT_EQ(events.count(), 0);
+    EXPECT_EQ(undo.getRedoCount(), 1);
+
+    // A new change discards what could be redone.
+    type("c");
+    timers.timer.advance(250);
+    EXPECT_EQ(undo.getRedoCount(), 0);
+    EXPECT_FALSE(undo.canRedo());
+}
+
+TEST_F(PlainUndo, ManyStepsStopAtTheBase)
+{
+    for (const char* word : {"one", "two", "three"}) {
+        type(word);
+        timers.timer.advance(250);
+    }
+    ASSERT_EQ(undo.getUndoCount(), 3);
+    undo.Undo(10);
+    EXPECT_EQ(box->toPlainText(), "");
+    EXPECT_EQ(undo.getUndoCount(), 0);
+    EXPECT_EQ(undo.getRedoCount(), 3);
+    undo.Redo(10);
+    EXPECT_EQ(box->toPlainText(), "onetwothree");
+    EXPECT_EQ(undo.getUndoCount(), 3);
+    undo.Undo(0);
+    undo.Redo(-1);
+    EXPECT_EQ(box->toPlainText(), "onetwothree");
+}
+
+TEST_F(PlainUndo, CtrlZAndCtrlYAreTheTrackersAndSwallowed)
+{
+    type("ab");
+    timers.timer.advance(250);
+    type("cd");
+    timers.timer.advance(250);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->toPlainText(), "ab");
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(box->toPlainText(), "abcd");
+    // Not exactly Ctrl: not the tracker's.
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(undo.getUndoCount(), 2);
+}
+
+TEST_F(PlainUndo, IgnoredChangesBecomeOneStepWhenTrackingResumes)
+{
+    undo.setIgnoreChange(true);
+    EXPECT_TRUE(undo.IgnoreChange());
+    type("abc");
+    EXPECT_FALSE(timers.timer.isActive());
+    EXPECT_FALSE(undo.canUndo());
+    undo.setIgnoreChange(false);
+    ASSERT_EQ(undo.getUndoCount(), 1);
+    EXPECT_EQ(undo.undoStack().back()->TextBlock_AfterChange, "abc");
+}
+
+TEST(UndoTimer, ATimerThatCannotBeMadeShowsTheErrorBoxAndTheTrackerStillResets)
+{
+    fakes::FakePlatform fake;
+    std::int16_t suppress = 0;
+    FakeTimerFactory timers;
+    timers.refuse = true;
+    QPlainTextEdit box;
+    box.setPlainText("abc");
+    clsUndo undo(fake.dialogs, suppress, timers.factory());
+    EXPECT_FALSE(undo.AssignToTextBox(nullptr, &box, 250));
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    EXPECT_TRUE(fake.dialogs.asked()[0].title.endsWith(" - Unexpected Error No. 91"));
+    EXPECT_EQ(fake.dialogs.asked()[0].icon, platform::MessageIcon::Exclamation);
+    EXPECT_EQ(undo.undoStack().size(), 1u);
+    // Without a timer, typing records nothing and breaks nothing.
+    QTest::keyClicks(&box, "de");
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_EQ(undo.getUndoCount(), 0);
+
+    // The real timer needs a window to live in.
+    clsUndo real(fake.dialogs, suppress);
+    EXPECT_FALSE(real.AssignToTextBox(nullptr, &box, 250));
+    QWidget host;
+    EXPECT_TRUE(real.AssignToTextBox(&host, &box, 250));
+    EXPECT_NE(host.findChild<QObject*>("UndoTimer_"), nullptr);
+}
+
+TEST(UndoTimer, ATimerItsWindowDeletedIsMadeAgainOnTheNextBinding)
+{
+    fakes::FakePlatform fake;
+    std::int16_t suppress = 0;
+    QPlainTextEdit box;
+    clsUndo undo(fake.dialogs, suppress);
+    auto host = std::make_unique<QWidget>();
+    ASSERT_TRUE(undo.AssignToTextBox(host.get(), &box, 250));
+    host.reset();
+    EXPECT_EQ(undo.idleTimer(), nullptr);
+    QTest::keyClicks(&box, "ab");
+    QTest::keyClick(&box, Qt::Key_Space);
+    QWidget other;
+    EXPECT_TRUE(undo.AssignToTextBox(&other, &box, 100));
+    ASSERT_NE(undo.idleTimer(), nullptr);
+    EXPECT_EQ(other.findChild<QTimer*>()->interval(), 100);
+}
+
+// The rich-text box: compared by its RTF, selection by its text.
+class RichUndo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rtb.setObjectName("rtb1");
+        ASSERT_TRUE(undo.AssignToRichTextBox(&rtb, &rtb, 250));
+    }
+    platform::RichText& doc() { return rtb.doc(); }
+
+    fakes::FakePlatform fake;
+    std::int16_t suppress = 0;
+    FakeTimerFactory timers;
+    platform::RichEdit rtb;
+    clsUndo undo{fake.dialogs, suppress, timers.factory()};
+};
+
+TEST_F(RichUndo, AFormatChangeIsAStepAndUndoPutsTheSelectionBack)
+{
+    EXPECT_EQ(timers.timer.name, "UndoTimer_rtb1");
+    doc().replaceSelection("hello world");
+    timers.timer.advance(250);
+    doc().select(0, 5);
+    doc().setSelBold(true);
+    timers.timer.advance(250);
+    ASSERT_EQ(undo.getUndoCount(), 2);
+    // Before the step is the selection before the last selection change.
+    EXPECT_EQ(undo.undoStack().back()->SelStart_BeforeChange, 11);
+    EXPECT_EQ(undo.undoStack().back()->SelStart_AfterChange, 0);
+    EXPECT_EQ(undo.undoStack().back()->SelLength_AfterChange, 5);
+
+    doc().setSelStart(3);
+    undo.Undo(1);
+    EXPECT_EQ(doc().text(), "hello world");
+    EXPECT_EQ(doc().selStart(), 11);
+    EXPECT_EQ(undo.UndoSelStart(), 11);
+    doc().select(0, 5);
+    EXPECT_EQ(doc().selBold(), std::optional<bool>(false));
+    undo.Redo(1);
+    doc().select(0, 5);
+    EXPECT_EQ(doc().selBold(), std::optional<bool>(true));
+}
+
+TEST_F(RichUndo, CtrlZOnTheBoxUndoesOneStepAndTheBoxDoesNotSeeIt)
+{
+    doc().replaceSelection("one");
+    timers.timer.advance(250);
+    doc().replaceSelection(" two");
+    timers.timer.advance(250);
+    platform::KeyDownEvent press;
+    press.key = Qt::Key_Z;
+    press.modifiers = Qt::ControlModifier;
+    emit rtb.keyDown(press);
+    EXPECT_TRUE(press.consumed);
+    EXPECT_EQ(doc().text(), "one");
+
+    platform::KeyDownEvent shifted;
+    shifted.key = Qt::Key_Z;
+    shifted.modifiers = Qt::ControlModifier | Qt::ShiftModifier;
+    emit rtb.keyDown(shifted);
+    EXPECT_FALSE(shifted.consumed);
+    EXPECT_EQ(doc().text(), "one");
+
+    // A key an earlier handler swallowed is no key for the tracker.
+    platform::KeyDownEvent taken = press;
+    taken.consumed = true;
+    emit rtb.keyDown(taken);
+    EXPECT_EQ(doc().text(), "one");
+}
+
+TEST_F(RichUndo, TypedKeysAreStepsAndOneCtrlZUndoesOne)
+{
+    rtb.show();
+    rtb.setFocus();
+    QTest::keyClicks(&rtb, "one");
+    QTest::keyClick(&rtb, Qt::Key_Space); // ends the word's step
+    QTest::keyClicks(&rtb, "two");
+    timers.timer.advance(250);
+    ASSERT_EQ(doc().text(), "one two");
+    ASSERT_EQ(undo.getUndoCount(), 2);
+    QTest::keyClick(&rtb, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().text(), "one");
+    QTest::keyClick(&rtb, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().text(), "");
+    QTest::keyClick(&rtb, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(doc().text(), "one");
+    EXPECT_EQ(doc().selStart(), 3);
+}
+
+TEST_F(RichUndo, AChangeTheProgramMakesIsRecordedWithTheNextOne)
+{
+    suppress = 1;
+    doc().replaceSelection("script ");
+    EXPECT_FALSE(timers.timer.isActive());
+    suppress = 0;
+    doc().replaceSelection("typed");
+    timers.timer.advance(250);
+    ASSERT_EQ(undo.getUndoCount(), 1);
+    undo.Undo(1);
+    EXPECT_EQ(doc().text(), "");
+}
+
+TEST_F(RichUndo, TheRestoreItselfIsNotRecordedAndDropsAPendingSnapshot)
+{
+    doc().replaceSelection("abc");
+    timers.timer.advance(250);
+    doc().replaceSelection("d");
+    ASSERT_TRUE(timers.timer.isActive());
+    undo.Undo(1); // rebuilt from the box's text: the unrecorded "d" goes with the step
+    EXPECT_FALSE(timers.timer.isActive());
+    EXPECT_EQ(doc().text(), "");
+    EXPECT_EQ(undo.getRedoCount(), 1);
+}
+
+} // namespace
