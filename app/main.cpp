@@ -1,6 +1,8 @@
 #include "app/editor_prompter.h"
+#include "editor/editor_commands.h"
 #include "platform/platform.h"
 #include "platform/system/platform_services.h"
+#include "platform/system/shell.h"
 #include "startup/file_locations.h"
 #include "startup/form1.h"
 #include "startup/program.h"
@@ -16,11 +18,14 @@ int main(int argc, char** argv)
     platform::SystemPlatform system(QStringLiteral("orvellolite"));
     orvello::AppState state;
     orvello::PrompterSession prompting;
+    platform::DesktopShell shell;
     orvello::ProgramStart start;
     start.arguments = QCoreApplication::arguments().mid(1);
     start.paths = {orvello::programFolder(), orvello::userConfigHome()};
     start.prepareEditor = [&](orvello::Form1& editor) {
         orvello::connectPrompter(editor, system.platform(), state, prompting);
+        // Owned by the editor window.
+        new orvello::EditorCommands(editor, system.platform(), state, &shell);
     };
     start.runEditor = [&](orvello::Form1& editor) {
         editor.setShutDownHook([] { QCoreApplication::quit(); });

@@ -434,6 +434,8 @@ void Form1::onEditorChanged()
 
 void Form1::onEditorKeyDown(platform::KeyDownEvent& event)
 {
+    if (keyRouter_ && keyRouter_(event))
+        return;
     if (event.key != Qt::Key_F1 && event.key != Qt::Key_F2)
         return;
     event.consumed = true;

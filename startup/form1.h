@@ -56,6 +56,9 @@ public:
     void setShutDownHook(std::function<void()> hook) { shutDownHook_ = std::move(hook); }
     // Sees every modal window of the editor once it is up (tests answer it there).
     void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
+    // Sees the editor's keys before the Start keys; true when it dealt with the key.
+    using EditorKeyRouter = std::function<bool(platform::KeyDownEvent& event)>;
+    void setEditorKeyRouter(EditorKeyRouter router) { keyRouter_ = std::move(router); }
     // Asks where to save the script; an empty answer cancels the save.
     using SaveNameQuery = std::function<QString(const QString& folder, const QString& proposedName)>;
     void setSaveNameQuery(SaveNameQuery query) { saveNameQuery_ = std::move(query); }
@@ -136,6 +139,7 @@ private:
     std::function<void()> closeStartWindow_;
     std::function<void()> shutDownHook_;
     ModalHook modalHook_;
+    EditorKeyRouter keyRouter_;
     SaveNameQuery saveNameQuery_;
     QString savedPath_;
     bool closing_ = false;
