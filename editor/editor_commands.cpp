@@ -2,6 +2,7 @@
 
 #include "editor/bookmarks.h"
 #include "editor/colors.h"
+#include "editor/editor_menu.h"
 #include "editor/form29.h"
 #include "editor/formatting.h"
 #include "editor/info_windows.h"
@@ -75,6 +76,19 @@ EditorCommands::EditorCommands(Form1& form, platform::Platform& platform, AppSta
     connect(form_.Combo1, &QFontComboBox::currentFontChanged, this, [this] { fontChosen(); });
     connect(form_.Combo2, &QComboBox::currentIndexChanged, this, [this] { sizeChosen(); });
     connect(&form_.rtb1->doc(), &platform::RichText::selectionChanged, this, [this] { selectionChanged(); });
+    menuBar_ = buildEditorMenu(form_, *this);
+}
+
+platform::Color EditorCommands::colorOf(int entry) const
+{
+    return (entry >= 0 && entry < int(state_.colorTable.size())) ? state_.colorTable[std::size_t(entry)]
+                                                                  : platform::Color();
+}
+
+void EditorCommands::selectPrinter()
+{
+    if (hooks_.selectPrinter)
+        hooks_.selectPrinter();
 }
 
 EditorCommands::~EditorCommands() = default;

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class QMenuBar;
+
 namespace platform {
 struct Platform;
 class Shell;
@@ -33,7 +35,7 @@ public:
 
     // Commands of other parts, run by their keys (empty: the key does nothing).
     struct Hooks {
-        std::function<void()> paste, copy, cut, find, replace, load, print;
+        std::function<void()> paste, copy, cut, find, replace, load, print, selectPrinter;
         // Shows the setup window modally; its Exit and Esc set DialogDone.
         std::function<void()> showSetupWindow;
     };
@@ -61,6 +63,7 @@ public:
     void shortcuts();
     void about();
     void readManual();
+    void selectPrinter();
     void fontChosen();
     void sizeChosen();
     void selectionChanged();
@@ -68,6 +71,8 @@ public:
     // The last palette choice: 0 none, 9..16 text colours, 17..24 backgrounds.
     int paletteChoice() const { return paletteChoice_; }
     const QString& lineSpacingText() const { return lineSpacingText_; }
+    platform::Color colorOf(int entry) const;
+    QMenuBar* menuBar() const { return menuBar_; }
 
 private:
     void save();
@@ -81,6 +86,7 @@ private:
     ModalHook modalHook_;
     int paletteChoice_ = 0;
     QString lineSpacingText_;
+    QMenuBar* menuBar_ = nullptr;
 };
 
 } // namespace orvello
