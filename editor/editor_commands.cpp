@@ -9,6 +9,7 @@
 #include "editor/modal.h"
 #include "editor/pickers.h"
 #include "editor/setup_command.h"
+#include "editor/shadows.h"
 #include "platform/richedit/richedit.h"
 #include "platform/system/event_pump.h"
 #include "platform/system/platform_services.h"
@@ -77,6 +78,28 @@ EditorCommands::EditorCommands(Form1& form, platform::Platform& platform, AppSta
     connect(form_.Combo2, &QComboBox::currentIndexChanged, this, [this] { sizeChosen(); });
     connect(&form_.rtb1->doc(), &platform::RichText::selectionChanged, this, [this] { selectionChanged(); });
     menuBar_ = buildEditorMenu(form_, *this);
+    form_.setShadowPainter([this](platform::Surface& backdrop) { drawShadows(backdrop); });
+}
+
+void EditorCommands::drawShadows(platform::Surface& backdrop)
+{
+    // The window's controls in their order; only buttons, the size list and
+    // the slider cast a shadow.
+    std::vector<ShadowControl> controls;
+    for (QObject* child : form_.rtb1->parentWidget()->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w)
+            continue;
+        ShadowKind kind = ShadowKind::None;
+        if (qobject_cast<vexel::VexelButton*>(w))
+            kind = ShadowKind::Button;
+        else if (w == form_.Combo2)
+            kind = ShadowKind::DropDownList;
+        else if (w == form_.Hscroll1)
+            kind = ShadowKind::FlatScrollBar;
+        controls.push_back({kind, w->geometry(), w->isVisibleTo(&form_)});
+    }
+    drawDropShadows(backdrop, controls);
 }
 
 platform::Color EditorCommands::colorOf(int entry) const

@@ -19,6 +19,7 @@ class QMenuBar;
 namespace platform {
 struct Platform;
 class Shell;
+class Surface;
 } // namespace platform
 
 namespace orvello {
@@ -67,6 +68,8 @@ public:
     void fontChosen();
     void sizeChosen();
     void selectionChanged();
+    // The window's drop shadows, painted once while it is created.
+    void drawShadows(platform::Surface& backdrop);
 
     // The last palette choice: 0 none, 9..16 text colours, 17..24 backgrounds.
     int paletteChoice() const { return paletteChoice_; }

@@ -119,7 +119,7 @@ QImage colorPicture(unsigned rgb, const QString& name)
     return img;
 }
 
-QAction* menuItemAt(QMenuBar& bar, std::initializer_list<int> positions)
+QAction* menuItemAt(QMenuBar& bar, const std::vector<int>& positions)
 {
     QList<QAction*> items = bar.actions();
     QAction* found = nullptr;

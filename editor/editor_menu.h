@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -28,7 +29,7 @@ QMenuBar* buildEditorMenu(Form1& form, EditorCommands& commands);
 
 // The menu's item at a path of positions (separators count), as the
 // pictures address them; nullptr when there is none.
-QAction* menuItemAt(QMenuBar& bar, std::initializer_list<int> positions);
+QAction* menuItemAt(QMenuBar& bar, const std::vector<int>& positions);
 
 // A colour item's picture: a framed swatch at the left and the name in
 // black on light grey, 100 × 14.

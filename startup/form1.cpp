@@ -332,6 +332,10 @@ void Form1::fillFontSizes()
 
 void Form1::drawShadows()
 {
+    if (shadowPainter_) {
+        shadowPainter_(backdrop_);
+        return;
+    }
     // A drop shadow on the backdrop below and right of the large controls.
     const platform::Color shade = shadowOf(kBackdrop);
     for (QWidget* w : {static_cast<QWidget*>(rtb1), static_cast<QWidget*>(Hscroll1),

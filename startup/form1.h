@@ -59,6 +59,9 @@ public:
     // Sees the editor's keys before the Start keys; true when it dealt with the key.
     using EditorKeyRouter = std::function<bool(platform::KeyDownEvent& event)>;
     void setEditorKeyRouter(EditorKeyRouter router) { keyRouter_ = std::move(router); }
+    // Paints the drop shadows onto the window's backdrop in place of the plain ones.
+    using ShadowPainter = std::function<void(platform::Surface& backdrop)>;
+    void setShadowPainter(ShadowPainter painter) { shadowPainter_ = std::move(painter); }
     // Asks where to save the script; an empty answer cancels the save.
     using SaveNameQuery = std::function<QString(const QString& folder, const QString& proposedName)>;
     void setSaveNameQuery(SaveNameQuery query) { saveNameQuery_ = std::move(query); }
@@ -140,6 +143,7 @@ private:
     std::function<void()> shutDownHook_;
     ModalHook modalHook_;
     EditorKeyRouter keyRouter_;
+    ShadowPainter shadowPainter_;
     SaveNameQuery saveNameQuery_;
     QString savedPath_;
     bool closing_ = false;

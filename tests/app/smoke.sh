@@ -119,7 +119,7 @@ visible "$prompter" && fail "the prompter stayed after Esc"
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the run"
 echo "smoke: back in the editor"
 
-click_in "$editor" 1879 17  # Exit
+click_in "$editor" 1879 40  # Exit, below the menu bar
 question=$(window_of_size 343 90 10) || fail "no save question"
 click_in "$question" 200 56 # No
 echo "smoke: answered No"

@@ -20,7 +20,7 @@ namespace {
 class EditorMenuTest : public EditorFixture {
 protected:
     QMenuBar& bar() { return *commands->menuBar(); }
-    QAction* at(std::initializer_list<int> path) { return menuItemAt(bar(), path); }
+    QAction* at(std::vector<int> path) { return menuItemAt(bar(), path); }
 };
 
 TEST_F(EditorMenuTest, MenusAndTheItemsThePicturesAddress)
@@ -30,7 +30,7 @@ TEST_F(EditorMenuTest, MenusAndTheItemsThePicturesAddress)
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&Start", "&File", "&Edit", "F&ormat", "&Insert", "&Help"}));
 
-    const std::pair<std::initializer_list<int>, const char*> items[] = {
+    const std::pair<std::vector<int>, const char*> items[] = {
         {{0, 0}, "StartBeginning"}, {{0, 1}, "StartCursor"}, {{1, 0}, "ClearAllText"}, {{1, 1}, "LoadTextFile"},
         {{1, 2}, "SaveTextFile"},   {{1, 4}, "SelectPrinter"}, {{1, 5}, "Print"},     {{1, 7}, "Exit"},
         {{2, 0}, "UndoStep"},       {{2, 1}, "RedoStep"},      {{2, 3}, "CutStep"},   {{2, 4}, "CopyStep"},
@@ -82,7 +82,7 @@ TEST(EditorMenuPictures, ColourPictureShowsAFramedSwatchOnLightGrey)
 
 TEST_F(EditorMenuTest, ItemsWithAButtonRunThatButtonsClick)
 {
-    const std::pair<std::initializer_list<int>, const char*> items[] = {
+    const std::pair<std::vector<int>, const char*> items[] = {
         {{1, 0}, "ClearText"}, {{1, 1}, "LoadText"},    {{1, 5}, "PrintButton"}, {{2, 0}, "Undo"},
         {{2, 5}, "Paste"},     {{2, 9}, "FindButton"},  {{3, 3}, "BoldButton"},  {{3, 10}, "RightAlign"},
         {{4, 0}, "InsertBookmark"},
