@@ -1,8 +1,10 @@
 #include "editor/info_windows.h"
+#include "startup/form11.h"
 #include "tests/editor/editor_fixture.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -55,6 +57,48 @@ TEST(InfoWindows, AboutWindowKeepsItsStoredLookAndTwips)
     EXPECT_EQ(w.StartButton->control().Caption(), QStringLiteral("Exit"));
     EXPECT_FALSE(w.StartButton->control().SoftBevel());
     EXPECT_EQ(w.StartButton->control().ColorScheme(), 2);
+}
+
+TEST(InfoWindows, NoticeEndsOnlyWhenTheCycleDuringWhichOkWasPressedHasPlayed)
+{
+    for (bool tick : {true, false}) {
+        fakes::FakePlatform fake;
+        fake.eventPump.setPassLimit(2000);
+        AppState state;
+        Form11 notice(fake.platform, state);
+        int frameAtOk = 0;
+        notice.run([&](QWidget&) {
+            // Two passes a frame: OK arrives during the fifth frame.
+            fake.eventPump.at(9, [&] {
+                frameAtOk = notice.shownFrame();
+                notice.Check1->setChecked(tick);
+                emit notice.OK->Click();
+            });
+        });
+        EXPECT_EQ(frameAtOk, 5);
+        EXPECT_EQ(notice.shownFrame(), 28);
+        const double elapsed = double(fake.clock.now()) / double(fake.clock.frequency());
+        EXPECT_GE(elapsed, 28 * 0.04);
+        EXPECT_LT(elapsed, 2 * 28 * 0.04);
+        EXPECT_EQ(state.settings.IgnoreTwoDisplayNotice, tick ? 1 : 0);
+        EXPECT_EQ(state.dialog.TwoDisplayNoticeDone, 1);
+    }
+}
+
+TEST(InfoWindows, CheckMarkStripHasTwentyEightFramesEndingInAFullMark)
+{
+    const QImage strip = Form11::checkMarkStrip();
+    EXPECT_EQ(strip.size(), QSize(1036, 37));
+    auto greenIn = [&](int k) {
+        int n = 0;
+        for (int x = 0; x < 36; ++x)
+            for (int y = 0; y < 36; ++y)
+                n += qGreen(strip.pixel(1 + 37 * (k - 1) + x, 1 + y)) > qRed(strip.pixel(1 + 37 * (k - 1) + x, 1 + y)) + 60;
+        return n;
+    };
+    EXPECT_LT(greenIn(1), greenIn(10));
+    EXPECT_LT(greenIn(10), greenIn(20));
+    EXPECT_EQ(greenIn(20), greenIn(28));
 }
 
 class InfoCommandsTest : public EditorFixture {};
