@@ -74,6 +74,11 @@ notice=$(window_of_size 613 450 15) || fail "no two-display notice"
 click_in "$notice" 150 432
 click_in "$notice" 417 432
 echo "smoke: notice answered"
+# The notice's check mark finishes its cycle (up to 1.12 s) before it goes.
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --class OrvelloLite 2>/dev/null | grep -qx "$notice" || break
+  sleep 0.1
+done
 
 editor=$(window_of_size 1920 1080 15) || fail "no editor window"
 click_in "$editor" 600 300
