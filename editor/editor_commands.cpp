@@ -29,6 +29,10 @@ EditorCommands::EditorCommands(Form1& form, platform::Platform& platform, AppSta
     : QObject(&form), form_(form), platform_(platform), state_(state), shell_(shell)
 {
     lineSpacingText_ = orvello::lineSpacingText(state_.settings.LineSpacingIndex);
+    // The box's own clipboard until the cleaning paste and its companions come in.
+    hooks_.paste = [this] { form_.rtb1->paste(); };
+    hooks_.copy = [this] { form_.rtb1->copy(); };
+    hooks_.cut = [this] { form_.rtb1->cut(); };
 
     // The window outlives these commands only when they are deleted first.
     form_.setEditorKeyRouter([this, alive = QPointer<EditorCommands>(this)](platform::KeyDownEvent& event) {
@@ -74,8 +78,9 @@ EditorCommands::EditorCommands(Form1& form, platform::Platform& platform, AppSta
     onClick("SetupButton", &EditorCommands::setup);
     onClick("ShortCutsButton", &EditorCommands::shortcuts);
 
-    connect(form_.Combo1, &QFontComboBox::currentFontChanged, this, [this] { fontChosen(); });
-    connect(form_.Combo2, &QComboBox::currentIndexChanged, this, [this] { sizeChosen(); });
+    // The operator's choices; a size that follows the selection is applied there.
+    connect(form_.Combo1, &QComboBox::activated, this, [this] { fontChosen(); });
+    connect(form_.Combo2, &QComboBox::activated, this, [this] { sizeChosen(); });
     connect(&form_.rtb1->doc(), &platform::RichText::selectionChanged, this, [this] { selectionChanged(); });
     menuBar_ = buildEditorMenu(form_, *this);
     form_.setShadowPainter([this](platform::Surface& backdrop) { drawShadows(backdrop); });
@@ -280,7 +285,8 @@ void EditorCommands::selectionChanged()
 {
     if (state_.editor.SuppressEditorEvents)
         return;
-    followSelection(form_.rtb1->doc(), *form_.Combo1, *form_.Combo2);
+    if (followSelection(form_.rtb1->doc(), *form_.Combo1, *form_.Combo2))
+        sizeChosen();
 }
 
 } // namespace orvello

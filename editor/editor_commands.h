@@ -35,6 +35,7 @@ public:
     ~EditorCommands() override;
 
     // Commands of other parts, run by their keys (empty: the key does nothing).
+    // Paste, copy and cut start as the box's own clipboard commands.
     struct Hooks {
         std::function<void()> paste, copy, cut, find, replace, load, print, selectPrinter;
         // Shows the setup window modally; its Exit and Esc set DialogDone.

@@ -26,7 +26,7 @@ bool applyPickerSize(platform::RichText& doc, const QComboBox& combo2)
     return doc.setSelFontSize(*size);
 }
 
-void followSelection(const platform::RichText& doc, QFontComboBox& combo1, QComboBox& combo2)
+bool followSelection(const platform::RichText& doc, QFontComboBox& combo1, QComboBox& combo2)
 {
     if (const auto name = doc.selFontName()) {
         if (name->trimmed() != combo1.currentFont().family()) {
@@ -42,16 +42,17 @@ void followSelection(const platform::RichText& doc, QFontComboBox& combo1, QComb
     }
     const auto size = doc.selFontSize();
     if (!size)
-        return;
+        return false;
     const QString text = QString::number(platform::nearestInt(*size));
     if (text == combo2.currentText())
-        return;
+        return false;
     for (int i = 0; i < combo2.count(); ++i) {
         if (combo2.itemText(i) == text) {
             combo2.setCurrentIndex(i);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 } // namespace orvello

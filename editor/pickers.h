@@ -27,8 +27,9 @@ bool applyPickerSize(platform::RichText& doc, const QComboBox& combo2);
 
 // Follows the selection: the picker shows its font when the name is listed
 // exactly (letter case counts); the size list chooses the entry of its
-// whole size (halves to even) when there is one. Choosing the entry raises
-// the list's change, which sets that whole size on the selection.
-void followSelection(const platform::RichText& doc, QFontComboBox& combo1, QComboBox& combo2);
+// whole size (halves to even) when there is one. Returns true when it chose
+// a new entry: that counts as choosing the size, which the caller then
+// applies to the selection.
+bool followSelection(const platform::RichText& doc, QFontComboBox& combo1, QComboBox& combo2);
 
 } // namespace orvello

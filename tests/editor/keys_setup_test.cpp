@@ -245,3 +245,24 @@ TEST_F(SetupButtonTest, TheButtonRunsTheSetupWindowAndWaitsForIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorKeysTest, ClipboardKeysUseTheBoxUntilOtherCommandsComeIn)
+{
+    doc().setText(QStringLiteral("cut me"));
+    doc().select(0, 4);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(doc().text(), QStringLiteral("me"));
+    doc().setSelStart(2);
+    key(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(doc().text(), QStringLiteral("mecut "));
+
+    int pastes = 0;
+    commands->hooks().paste = [&] { ++pastes; };
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pastes, 1);
+    EXPECT_EQ(doc().text(), QStringLiteral("mecut "));
+}
+
+} // namespace

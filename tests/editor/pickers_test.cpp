@@ -104,6 +104,7 @@ TEST_F(PickersTest, ChoosingASizeWithNothingSelectedSetsTheNextTextAndTheZoom)
     form->rtb1->setZoom(1, 1);
     focusElsewhere();
     form->Combo2->setCurrentIndex(form->Combo2->findText(QStringLiteral("40")));
+    emit form->Combo2->activated(form->Combo2->currentIndex());
     EXPECT_TRUE(editorFocused());
     const EditorZoom z = editorZoom(state.screen.ScaleX);
     EXPECT_DOUBLE_EQ(form->rtb1->zoom(), double(z.numerator) / z.denominator);
@@ -121,9 +122,22 @@ TEST_F(PickersTest, ChoosingAFontSetsItOnTheSelectionAndPutsThePickerBack)
     const QRect place = form->Combo1->geometry();
     form->Combo1->move(0, 0);
     form->Combo1->setCurrentFont(QFont(QStringLiteral("Liberation Mono")));
+    emit form->Combo1->activated(form->Combo1->currentIndex());
     EXPECT_EQ(doc().selFontName(), std::optional<QString>(QStringLiteral("Liberation Mono")));
     EXPECT_EQ(form->Combo1->geometry(), place);
     EXPECT_TRUE(editorFocused());
+}
+
+TEST_F(PickersTest, SettingThePickersFromTheProgramChangesNoText)
+{
+    doc().setText(QStringLiteral("abc"));
+    doc().selectAll();
+    const auto size = doc().selFontSize();
+    const auto font = doc().selFontName();
+    form->Combo2->setCurrentIndex(0);
+    form->Combo1->setCurrentFont(QFont(QStringLiteral("Liberation Mono")));
+    EXPECT_EQ(doc().selFontSize(), size);
+    EXPECT_EQ(doc().selFontName(), font);
 }
 
 TEST_F(PickersTest, WhileTheProgramDrivesTheEditorThePickersStay)
