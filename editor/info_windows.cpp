@@ -92,6 +92,16 @@ Form15::Form15(const ScreenMetrics& screen, QWidget* parent)
     Picture1->setGeometry(3, 2, 604, 397);
     Picture1->setEnabled(false);
     connect(OK, &vexel::VexelButton::Click, this, [this] { hide(); });
+    OK->installEventFilter(this);
+}
+
+bool Form15::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        hide();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form15::keyPressEvent(QKeyEvent* event)

@@ -29,6 +29,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The window sees its controls' keys first: Esc closes it from anywhere.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The product artwork and the version; its Exit button closes it. No keys.

@@ -45,7 +45,9 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
     OK = new vexel::VexelButton(this);
     ButtonDesign d;
     d.caption = QStringLiteral("OK");
-    d.pointSize = 9.75;
+    // Sizes are given for 15 twips per pixel: the fonts keep their pixel size.
+    const double fontScale = state_.screen.TwipsPerPixelX / 15;
+    d.pointSize = 10 * fontScale;
     d.bold = true;
     d.buttonType = 7;
     d.colorScheme = 1;
@@ -57,7 +59,7 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
     Check1 = new QCheckBox(QStringLiteral("Ignore This Message From Now On"), this);
     QFont small(QStringLiteral("Arial"));
     small.setBold(true);
-    small.setPointSizeF(8);
+    small.setPointSizeF(8 * fontScale);
     Check1->setFont(small);
     Check1->resize(223, 24);
     const int okTop = height() - 25 - 5;
@@ -67,7 +69,7 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
     Label1 = new QLabel(QString::fromUtf8(kNoticeText), this);
     QFont big(QStringLiteral("Arial"));
     big.setBold(true);
-    big.setPointSizeF(12.75);
+    big.setPointSizeF(12.75 * fontScale);
     Label1->setFont(big);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignCenter);

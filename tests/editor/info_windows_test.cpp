@@ -105,17 +105,21 @@ class InfoCommandsTest : public EditorFixture {};
 
 TEST_F(InfoCommandsTest, ShortcutWindowClosesOnEscOrOkAndTheEditorGetsTheFocus)
 {
-    for (bool byEsc : {true, false}) {
+    enum How { EscOnWindow, EscOnButton, Ok };
+    for (How how : {EscOnWindow, EscOnButton, Ok}) {
         onModal = [&](QWidget& w) {
             auto& chart = dynamic_cast<Form15&>(w);
-            if (byEsc)
+            if (how == EscOnWindow)
                 QTest::keyClick(&chart, Qt::Key_Escape);
+            else if (how == EscOnButton)
+                QTest::keyClick(chart.OK, Qt::Key_Escape);
             else
                 QTest::mouseClick(chart.OK, Qt::LeftButton, {}, QPoint(5, 5));
+            EXPECT_FALSE(chart.isVisible()) << how;
         };
         focusElsewhere();
         QTest::mouseClick(form->button("ShortCutsButton"), Qt::LeftButton, {}, QPoint(5, 5));
-        EXPECT_TRUE(editorFocused()) << byEsc;
+        EXPECT_TRUE(editorFocused()) << how;
     }
 }
 
