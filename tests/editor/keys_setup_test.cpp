@@ -266,3 +266,51 @@ TEST_F(EditorKeysTest, ClipboardKeysUseTheBoxUntilOtherCommandsComeIn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorKeysTest, StartButtonAtTheCurrentLine)
+{
+    state.settings.StartAtCurrentLine = 1;
+    doc().setText(QStringLiteral("one\ntwo\nthree\nfour"));
+    doc().setSelStart(9); // in "three"
+    QTest::mouseClick(form->StartButton, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(state.run.StartFromCursor, 1);
+    EXPECT_EQ(state.run.StartLine, 2);
+}
+
+TEST_F(EditorKeysTest, ChangesMarkTheScriptChangedOnlyWhenTextRemains)
+{
+    state.editor.ScriptDirty = 0;
+    doc().setText(QStringLiteral("x"));
+    EXPECT_EQ(state.editor.ScriptDirty, 1);
+    EXPECT_EQ(form->rtb1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    state.editor.ScriptDirty = 0;
+    doc().selectAll();
+    doc().replaceSelection(QString());
+    EXPECT_EQ(state.editor.ScriptDirty, 0);
+
+    form->rtb1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    state.editor.SuppressEditorEvents = 1;
+    doc().setText(QStringLiteral("by the program"));
+    EXPECT_EQ(state.editor.ScriptDirty, 0);
+    EXPECT_EQ(form->rtb1->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    state.editor.SuppressEditorEvents = 0;
+}
+
+TEST_F(EditorKeysTest, MovingTheCaretBetweenSizesLeavesTheScriptUnchanged)
+{
+    doc().setText(QStringLiteral("big small"));
+    doc().select(4, 5);
+    doc().setSelFontSize(12);
+    doc().setSelStart(0);
+    state.editor.ScriptDirty = 0;
+    doc().setSelStart(6);
+    ASSERT_EQ(form->Combo2->currentText(), QStringLiteral("12"));
+    doc().setSelStart(1);
+    EXPECT_EQ(state.editor.ScriptDirty, 0);
+}
+
+} // namespace
