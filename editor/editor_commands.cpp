@@ -82,6 +82,11 @@ EditorCommands::EditorCommands(Form1& form, platform::Platform& platform, AppSta
     connect(form_.Combo1, &QComboBox::activated, this, [this] { fontChosen(); });
     connect(form_.Combo2, &QComboBox::activated, this, [this] { sizeChosen(); });
     connect(&form_.rtb1->doc(), &platform::RichText::selectionChanged, this, [this] { selectionChanged(); });
+    // The width slider: 1 an arrow click, 15 a track click, one change at the end of a drag.
+    form_.Hscroll1->setSingleStep(1);
+    form_.Hscroll1->setPageStep(15);
+    form_.Hscroll1->setTracking(false);
+
     menuBar_ = buildEditorMenu(form_, *this);
     form_.setShadowPainter([this](platform::Surface& backdrop) { drawShadows(backdrop); });
 }

@@ -314,3 +314,29 @@ TEST_F(EditorKeysTest, MovingTheCaretBetweenSizesLeavesTheScriptUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorKeysTest, WidthSliderStepsAndDragging)
+{
+    QScrollBar& slider = *form->Hscroll1;
+    slider.setValue(100);
+    const QRect before = form->rtb1->geometry();
+    slider.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(slider.value(), 115);
+    slider.triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(slider.value(), 114);
+    EXPECT_EQ(state.settings.PrompterWidth, 114);
+
+    // While the thumb is dragged the editor stays; it follows on release.
+    const QRect at114 = form->rtb1->geometry();
+    EXPECT_NE(at114, before);
+    slider.setSliderDown(true);
+    slider.setSliderPosition(12);
+    EXPECT_EQ(form->rtb1->geometry(), at114);
+    slider.setSliderDown(false);
+    EXPECT_EQ(state.settings.PrompterWidth, 12);
+    EXPECT_GT(form->rtb1->width(), at114.width());
+}
+
+} // namespace
