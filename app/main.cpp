@@ -1,7 +1,9 @@
 #include "app/editor_prompter.h"
 #include "app/editor_setup.h"
+#include "editor/editor_commands.h"
 #include "platform/platform.h"
 #include "platform/system/platform_services.h"
+#include "platform/system/shell.h"
 #include "startup/file_locations.h"
 #include "startup/form1.h"
 #include "startup/program.h"
@@ -17,12 +19,21 @@ int main(int argc, char** argv)
     platform::SystemPlatform system(QStringLiteral("orvellolite"));
     orvello::AppState state;
     orvello::PrompterSession prompting;
+    platform::DesktopShell shell;
     orvello::ProgramStart start;
     start.arguments = QCoreApplication::arguments().mid(1);
     start.paths = {orvello::programFolder(), orvello::userConfigHome()};
     start.prepareEditor = [&](orvello::Form1& editor) {
         orvello::connectPrompter(editor, system.platform(), state, prompting);
-        orvello::connectSetupButton(editor, system.platform(), state);
+        // Owned by the editor window.
+        auto* commands = new orvello::EditorCommands(editor, system.platform(), state, &shell);
+        auto& hooks = commands->hooks();
+        hooks.showSetupWindow = orvello::setupWindowOpener(editor, system.platform(), state);
+        hooks.find = [&editor] { editor.FindButton_Click(); };
+        hooks.replace = [&editor] { editor.ReplaceButton_Click(); };
+        hooks.paste = [&editor] { editor.Paste_Click(); };
+        hooks.copy = [&editor] { editor.Copy_Click(); };
+        hooks.cut = [&editor] { editor.Cut_Click(); };
     };
     start.runEditor = [&](orvello::Form1& editor) {
         editor.setShutDownHook([] { QCoreApplication::quit(); });

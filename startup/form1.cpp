@@ -348,6 +348,10 @@ void Form1::fillFontSizes()
 
 void Form1::drawShadows()
 {
+    if (shadowPainter_) {
+        shadowPainter_(backdrop_);
+        return;
+    }
     // A drop shadow on the backdrop below and right of the large controls.
     const platform::Color shade = shadowOf(kBackdrop);
     for (QWidget* w : {static_cast<QWidget*>(rtb1), static_cast<QWidget*>(Hscroll1),
@@ -450,6 +454,8 @@ void Form1::onEditorChanged()
 
 void Form1::onEditorKeyDown(platform::KeyDownEvent& event)
 {
+    if (keyRouter_ && keyRouter_(event))
+        return;
     if (event.key != Qt::Key_F1 && event.key != Qt::Key_F2)
         return;
     event.consumed = true;

@@ -64,6 +64,12 @@ public:
     void setShutDownHook(std::function<void()> hook) { shutDownHook_ = std::move(hook); }
     // Sees every modal window of the editor once it is up (tests answer it there).
     void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
+    // Sees the editor's keys before the Start keys; true when it dealt with the key.
+    using EditorKeyRouter = std::function<bool(platform::KeyDownEvent& event)>;
+    void setEditorKeyRouter(EditorKeyRouter router) { keyRouter_ = std::move(router); }
+    // Paints the drop shadows onto the window's backdrop in place of the plain ones.
+    using ShadowPainter = std::function<void(platform::Surface& backdrop)>;
+    void setShadowPainter(ShadowPainter painter) { shadowPainter_ = std::move(painter); }
     // Asks where to save the script; an empty answer cancels the save.
     using SaveNameQuery = std::function<QString(const QString& folder, const QString& proposedName)>;
     void setSaveNameQuery(SaveNameQuery query) { saveNameQuery_ = std::move(query); }
@@ -163,6 +169,8 @@ private:
     std::function<void()> closeStartWindow_;
     std::function<void()> shutDownHook_;
     ModalHook modalHook_;
+    EditorKeyRouter keyRouter_;
+    ShadowPainter shadowPainter_;
     SaveNameQuery saveNameQuery_;
     QString savedPath_;
     bool closing_ = false;

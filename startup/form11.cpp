@@ -6,6 +6,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
 
 namespace orvello {
 
@@ -41,7 +45,9 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
     OK = new vexel::VexelButton(this);
     ButtonDesign d;
     d.caption = QStringLiteral("OK");
-    d.pointSize = 9.75;
+    // Sizes are given for 15 twips per pixel: the fonts keep their pixel size.
+    const double fontScale = state_.screen.TwipsPerPixelX / 15;
+    d.pointSize = 10 * fontScale;
     d.bold = true;
     d.buttonType = 7;
     d.colorScheme = 1;
@@ -53,7 +59,7 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
     Check1 = new QCheckBox(QStringLiteral("Ignore This Message From Now On"), this);
     QFont small(QStringLiteral("Arial"));
     small.setBold(true);
-    small.setPointSizeF(8);
+    small.setPointSizeF(8 * fontScale);
     Check1->setFont(small);
     Check1->resize(223, 24);
     const int okTop = height() - 25 - 5;
@@ -63,7 +69,7 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
     Label1 = new QLabel(QString::fromUtf8(kNoticeText), this);
     QFont big(QStringLiteral("Arial"));
     big.setBold(true);
-    big.setPointSizeF(12.75);
+    big.setPointSizeF(12.75 * fontScale);
     Label1->setFont(big);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignCenter);
@@ -71,6 +77,15 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
     Label1->setMargin(10);
     const int left = 4 + 40 + 5;
     Label1->setGeometry(left, 8, width() - left - 5, okTop - 20);
+
+    Picture3 = new QLabel(this);
+    Picture3->setAutoFillBackground(true);
+    QPalette white = Picture3->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Picture3->setPalette(white);
+    Picture3->setGeometry(4, 8, 40, 40);
+    Picture3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    strip_ = checkMarkStrip();
 
     connect(OK, &vexel::VexelButton::Click, this, [this] {
         if (Check1->isChecked())
@@ -87,9 +102,46 @@ void Form11::run(const ModalHook& hook)
     activateWindow();
     if (hook)
         hook(*this);
-    while (state_.dialog.TwoDisplayNoticeDone != 1)
-        waitPastSeconds(platform_.clock, platform_.eventPump, counterSeconds(platform_.clock) + 0.04);
+    // The flag is looked at between cycles only: a cycle once begun plays to its end.
+    while (state_.dialog.TwoDisplayNoticeDone != 1) {
+        for (int k = 1; k <= 28; ++k) {
+            const double noted = counterSeconds(platform_.clock);
+            showFrame(k);
+            waitPastSeconds(platform_.clock, platform_.eventPump, noted + 0.04);
+        }
+    }
     hide();
+}
+
+void Form11::showFrame(int k)
+{
+    frame_ = k;
+    Picture3->setPixmap(QPixmap::fromImage(strip_.copy(1 + 37 * (k - 1), 1, 36, 36)));
+}
+
+QImage Form11::checkMarkStrip()
+{
+    // A green check mark drawn stroke by stroke over the first 20 frames, then held.
+    QImage strip(1036, 37, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF a(7, 19), b(15, 28), c(30, 8);
+    const double first = QLineF(a, b).length(), total = first + QLineF(b, c).length();
+    for (int k = 1; k <= 28; ++k) {
+        const QPointF origin(1 + 37 * (k - 1), 1);
+        const double drawn = total * std::min(1.0, k / 20.0);
+        QPainterPath path(origin + a);
+        if (drawn <= first) {
+            path.lineTo(origin + a + (b - a) * (drawn / first));
+        } else {
+            path.lineTo(origin + b);
+            path.lineTo(origin + b + (c - b) * ((drawn - first) / (total - first)));
+        }
+        p.setPen(QPen(QColor(0, 150, 0), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+    }
+    return strip;
 }
 
 void Form11::done()

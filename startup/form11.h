@@ -7,6 +7,7 @@
 #include "startup/shared_state.h"
 #include "startup/window_support.h"
 
+#include <QImage>
 #include <QWidget>
 
 class QCheckBox;
@@ -31,6 +32,11 @@ public:
     void run(const ModalHook& hook = {});
 
     QLabel* Label1 = nullptr;
+    // The frame of the animated check mark, and the frame it shows (1..28, 0 before the first).
+    QLabel* Picture3 = nullptr;
+    int shownFrame() const { return frame_; }
+    // The film strip: 28 frames of 36 × 36 at x = 1 + 37 × (k − 1), y = 1.
+    static QImage checkMarkStrip();
     QCheckBox* Check1 = nullptr;
     vexel::VexelButton* OK = nullptr;
 
@@ -40,8 +46,12 @@ protected:
 private:
     void done();
 
+    void showFrame(int k);
+
     platform::Platform& platform_;
     AppState& state_;
+    QImage strip_;
+    int frame_ = 0;
 };
 
 } // namespace orvello

@@ -74,6 +74,11 @@ notice=$(window_of_size 613 450 15) || fail "no two-display notice"
 click_in "$notice" 150 432
 click_in "$notice" 417 432
 echo "smoke: notice answered"
+# The notice's check mark finishes its cycle (up to 1.12 s) before it goes.
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --class OrvelloLite 2>/dev/null | grep -qx "$notice" || break
+  sleep 0.1
+done
 
 editor=$(window_of_size 1920 1080 15) || fail "no editor window"
 click_in "$editor" 600 300
@@ -119,7 +124,7 @@ visible "$prompter" && fail "the prompter stayed after Esc"
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the run"
 echo "smoke: back in the editor"
 
-click_in "$editor" 1879 17  # Exit
+click_in "$editor" 1879 40  # Exit, below the menu bar
 question=$(window_of_size 343 90 10) || fail "no save question"
 click_in "$question" 200 56 # No
 echo "smoke: answered No"

@@ -1,0 +1,35 @@
+#pragma once
+
+// The font picker (Combo1) and the size list (Combo2): they set the font of
+// the selection and follow the font of whatever is selected.
+
+#include <QString>
+
+class QComboBox;
+class QFontComboBox;
+class QWidget;
+
+namespace platform {
+class RichText;
+}
+
+namespace orvello {
+
+// Puts the font picker back in its place: right of Redo, level with Combo2, 150 wide.
+void placeFontPicker(QFontComboBox& combo1, const QWidget& redo, const QWidget& combo2);
+
+// The selection (or the text typed next) takes the picker's font.
+void applyPickerFont(platform::RichText& doc, const QFontComboBox& combo1);
+
+// The selection takes the size of the list's text; false when the text is
+// no size.
+bool applyPickerSize(platform::RichText& doc, const QComboBox& combo2);
+
+// Follows the selection: the picker shows its font when the name is listed
+// exactly (letter case counts); the size list chooses the entry of its
+// whole size (halves to even) when there is one. Returns true when it chose
+// a new entry: that counts as choosing the size, which the caller then
+// applies to the selection.
+bool followSelection(const platform::RichText& doc, QFontComboBox& combo1, QComboBox& combo2);
+
+} // namespace orvello

@@ -1,0 +1,68 @@
+#include "editor/setup_command.h"
+
+#include "startup/editor_startup.h"
+
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace orvello {
+
+QString lineSpacingText(double value)
+{
+    // Only a whole index of the list has a text of its own.
+    const int index = (value >= 1 && value <= 35 && value == std::floor(value)) ? int(value) : 0;
+    if (index >= 1 && index <= 25)
+        return QStringLiteral(".%1").arg(index + 74);
+    if (index == 26)
+        return QStringLiteral("1.0");
+    if (index >= 27 && index <= 35)
+        return QStringLiteral("1.%1").arg(index - 26);
+    return QStringLiteral("2.0");
+}
+
+QString runSetupCommand(AppState& state, QScrollBar& slider, const SetupCommandActions& a)
+{
+    state.dialog.DialogDone = 0;
+    const auto before = state.settings.DisplayMode;
+    if (a.showSetupWindow)
+        a.showSetupWindow();
+    while (state.dialog.DialogDone == 0 && a.processPending)
+        a.processPending();
+    const QString spacing = lineSpacingText(state.settings.LineSpacingIndex);
+    if (state.settings.DisplayMode == before)
+        return spacing;
+    if (state.settings.DisplayMode != 4) {
+        slider.setMinimum(kSliderWidest);
+        return spacing;
+    }
+    if (a.getMonitorRect)
+        a.getMonitorRect(1, state.MonitorRect);
+    const DisplayRect display1 = state.MonitorRect;
+    state.MonitorRect = DisplayRect{};
+    if (a.getMonitorRect)
+        a.getMonitorRect(2, state.MonitorRect);
+    const DisplayRect display2 = state.MonitorRect;
+    if (display2.isEmpty()) {
+        if (a.showCriticalMessage)
+            a.showCriticalMessage(
+                QStringLiteral("Display 2 Not Available"),
+                QStringLiteral("I can only detect 1 available display, and you have specified two displays in the "
+                               "Setup.  Please enable Display 2 using the Display Properties Settings, or select a "
+                               "single monitor setting in the Setup Menu."));
+        return spacing;
+    }
+    if (display2.Width >= display1.Width) {
+        slider.setMinimum(kSliderWidest);
+        return spacing;
+    }
+    const Display2Check check = checkDisplay2(state.screen.ScaleX, display1, display2, slider.value(),
+                                              slider.minimum(), slider.maximum());
+    if (check.sliderValue)
+        slider.setValue(*check.sliderValue);
+    if (check.sliderWidest)
+        slider.setMinimum(*check.sliderWidest);
+    return spacing;
+}
+
+} // namespace orvello

@@ -1,0 +1,31 @@
+#pragma once
+
+// The Setup command: opens the setup window and, once it has closed, brings
+// the editor in line with what changed there.
+
+#include "startup/shared_state.h"
+
+#include <QString>
+
+#include <functional>
+
+class QScrollBar;
+
+namespace orvello {
+
+// ".75" .. ".99" for 1..25, "1.0" for 26, "1.1" .. "1.9" for 27..35, "2.0" otherwise.
+QString lineSpacingText(double lineSpacingIndex);
+
+struct SetupCommandActions {
+    // Shows the setup window modally; its Exit and Esc set DialogDone.
+    std::function<void()> showSetupWindow;
+    std::function<void()> processPending;
+    std::function<void(int n, DisplayRect& rect)> getMonitorRect;
+    std::function<void(const QString& title, const QString& text)> showCriticalMessage;
+};
+
+// Runs the command on the width slider (minimum = the widest editor
+// allowed); returns the new line-spacing text.
+QString runSetupCommand(AppState& state, QScrollBar& slider, const SetupCommandActions& actions);
+
+} // namespace orvello

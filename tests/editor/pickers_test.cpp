@@ -1,0 +1,153 @@
+#include "editor/pickers.h"
+#include "startup/editor_startup.h"
+#include "tests/editor/editor_fixture.h"
+#include "vexel/vexel_button.h"
+
+#include <QComboBox>
+#include <QFontComboBox>
+#include <gtest/gtest.h>
+
+using namespace orvello;
+
+namespace {
+
+class PickersTest : public EditorFixture {
+protected:
+    // "big" in 26-point Liberation Sans, then "small" in 12-point Liberation Serif.
+    void twoFonts()
+    {
+        doc().setText(QStringLiteral("big small"));
+        doc().selectAll();
+        doc().setSelFontName(QStringLiteral("Liberation Sans"));
+        doc().setSelFontSize(26);
+        doc().select(4, 5);
+        doc().setSelFontName(QStringLiteral("Liberation Serif"));
+        doc().setSelFontSize(12);
+        doc().setSelStart(1);
+    }
+    QString fontShown() const { return form->Combo1->currentFont().family(); }
+    QString sizeShown() const { return form->Combo2->currentText(); }
+};
+
+TEST_F(PickersTest, CaretMovesShowTheFontAndSizeAtTheCaret)
+{
+    twoFonts();
+    EXPECT_EQ(fontShown(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(sizeShown(), QStringLiteral("26"));
+    doc().setSelStart(6);
+    EXPECT_EQ(fontShown(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(sizeShown(), QStringLiteral("12"));
+}
+
+TEST_F(PickersTest, MixedSelectionsLeaveThePickersAlone)
+{
+    twoFonts();
+    doc().setSelStart(6);
+    doc().selectAll(); // two fonts, two sizes
+    EXPECT_EQ(fontShown(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(sizeShown(), QStringLiteral("12"));
+
+    // Two fonts of one size: the size still follows.
+    doc().setSelFontSize(20);
+    doc().setSelStart(6);
+    doc().selectAll();
+    EXPECT_EQ(fontShown(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(sizeShown(), QStringLiteral("20"));
+}
+
+TEST_F(PickersTest, AHalfSizeIsShownAndMadeWholeHalvesToEven)
+{
+    for (auto [half, whole] : {std::pair{10.5, 10}, std::pair{11.5, 12}}) {
+        doc().setText(QStringLiteral("half rest"));
+        doc().select(5, 4);
+        doc().setSelFontSize(30);
+        doc().select(0, 4);
+        doc().setSelFontSize(half);
+        doc().setSelStart(7); // the list shows 30
+        ASSERT_EQ(sizeShown(), QStringLiteral("30"));
+        doc().select(0, 4);
+        EXPECT_EQ(sizeShown(), QString::number(whole)) << half;
+        EXPECT_EQ(doc().selFontSize(), std::optional<double>(whole)) << half;
+    }
+}
+
+TEST_F(PickersTest, SizesOutsideTheListKeepTheListsEntry)
+{
+    doc().setText(QStringLiteral("huge"));
+    doc().selectAll();
+    doc().setSelFontSize(20);
+    doc().setSelStart(0);
+    doc().selectAll();
+    ASSERT_EQ(sizeShown(), QStringLiteral("20"));
+    doc().setSelFontSize(60);
+    doc().setSelStart(1);
+    doc().selectAll();
+    EXPECT_EQ(sizeShown(), QStringLiteral("20"));
+    EXPECT_EQ(doc().selFontSize(), std::optional<double>(60));
+}
+
+TEST_F(PickersTest, FontNamesMustMatchInLetterCase)
+{
+    twoFonts();
+    doc().select(0, 3);
+    doc().setSelFontName(QStringLiteral("liberation mono"));
+    doc().setSelStart(6);
+    ASSERT_EQ(fontShown(), QStringLiteral("Liberation Serif"));
+    doc().setSelStart(1);
+    EXPECT_EQ(fontShown(), QStringLiteral("Liberation Serif"));
+}
+
+TEST_F(PickersTest, ChoosingASizeWithNothingSelectedSetsTheNextTextAndTheZoom)
+{
+    doc().setText(QStringLiteral("abc"));
+    doc().setSelStart(3);
+    form->rtb1->setZoom(1, 1);
+    focusElsewhere();
+    form->Combo2->setCurrentIndex(form->Combo2->findText(QStringLiteral("40")));
+    emit form->Combo2->activated(form->Combo2->currentIndex());
+    EXPECT_TRUE(editorFocused());
+    const EditorZoom z = editorZoom(state.screen.ScaleX);
+    EXPECT_DOUBLE_EQ(form->rtb1->zoom(), double(z.numerator) / z.denominator);
+    doc().replaceSelection(QStringLiteral("d"));
+    doc().select(0, 3);
+    EXPECT_NE(doc().selFontSize(), std::optional<double>(40));
+    doc().select(3, 1);
+    EXPECT_EQ(doc().selFontSize(), std::optional<double>(40));
+}
+
+TEST_F(PickersTest, ChoosingAFontSetsItOnTheSelectionAndPutsThePickerBack)
+{
+    doc().setText(QStringLiteral("abc def"));
+    doc().select(4, 3);
+    const QRect place = form->Combo1->geometry();
+    form->Combo1->move(0, 0);
+    form->Combo1->setCurrentFont(QFont(QStringLiteral("Liberation Mono")));
+    emit form->Combo1->activated(form->Combo1->currentIndex());
+    EXPECT_EQ(doc().selFontName(), std::optional<QString>(QStringLiteral("Liberation Mono")));
+    EXPECT_EQ(form->Combo1->geometry(), place);
+    EXPECT_TRUE(editorFocused());
+}
+
+TEST_F(PickersTest, SettingThePickersFromTheProgramChangesNoText)
+{
+    doc().setText(QStringLiteral("abc"));
+    doc().selectAll();
+    const auto size = doc().selFontSize();
+    const auto font = doc().selFontName();
+    form->Combo2->setCurrentIndex(0);
+    form->Combo1->setCurrentFont(QFont(QStringLiteral("Liberation Mono")));
+    EXPECT_EQ(doc().selFontSize(), size);
+    EXPECT_EQ(doc().selFontName(), font);
+}
+
+TEST_F(PickersTest, WhileTheProgramDrivesTheEditorThePickersStay)
+{
+    twoFonts();
+    state.editor.SuppressEditorEvents = 1;
+    doc().setSelStart(6);
+    EXPECT_EQ(fontShown(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(sizeShown(), QStringLiteral("26"));
+    state.editor.SuppressEditorEvents = 0;
+}
+
+} // namespace
