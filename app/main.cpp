@@ -1,6 +1,9 @@
 #include "app/editor_prompter.h"
+#include "documents/documents_session.h"
 #include "platform/platform.h"
+#include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
+#include "platform/system/printer.h"
 #include "startup/file_locations.h"
 #include "startup/form1.h"
 #include "startup/program.h"
@@ -16,11 +19,15 @@ int main(int argc, char** argv)
     platform::SystemPlatform system(QStringLiteral("orvellolite"));
     orvello::AppState state;
     orvello::PrompterSession prompting;
+    platform::QtPrinter printer;
+    platform::OfficeConverter converter;
+    documents::DocumentSession documentsSession;
     orvello::ProgramStart start;
     start.arguments = QCoreApplication::arguments().mid(1);
     start.paths = {orvello::programFolder(), orvello::userConfigHome()};
     start.prepareEditor = [&](orvello::Form1& editor) {
         orvello::connectPrompter(editor, system.platform(), state, prompting);
+        documents::connectDocuments(editor, system.platform(), state, printer, converter, documentsSession);
     };
     start.runEditor = [&](orvello::Form1& editor) {
         editor.setShutDownHook([] { QCoreApplication::quit(); });
