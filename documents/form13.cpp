@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
-#include <QShortcut>
 
 namespace documents {
 
@@ -165,11 +164,9 @@ Form13::Form13(platform::Platform& platform, orvello::AppState& state, platform:
             [this] { selectPrinter(platform_, printer_, this); });
 
     // The window previews every key: Esc answers wherever the focus is.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        state_.dialog.PrintCommand = 0;
-        unload();
-    });
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 
     // Every opening starts from the same options.
     Option2->setChecked(true);
@@ -200,6 +197,16 @@ void Form13::unload()
 {
     unloaded_ = true;
     hide();
+}
+
+bool Form13::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        state_.dialog.PrintCommand = 0;
+        unload();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form13::closeEvent(QCloseEvent* event)
