@@ -4,6 +4,7 @@
 #include "tests/support/fake_platform.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -172,8 +173,15 @@ TEST_F(FileCommandsTest, RichTextIsRecolouredByTheEditorsBackground)
 TEST_F(FileCommandsTest, WordDocumentsGoThroughTheConverter)
 {
     converter.result = kRtf;
+    QString shown;
+    converter.during = [&] {
+        if (commands.form31().isVisible())
+            shown = commands.form31().Label1->text();
+    };
     const QString path = write("show.docx", "not read here");
     load(path);
+    EXPECT_EQ(shown, file_texts::kConverting);
+    EXPECT_FALSE(commands.form31().isVisible());
     EXPECT_EQ(converter.asked, QStringList{path});
     EXPECT_EQ(editor.box.text(), "Bl ackWhiteRed");
     EXPECT_EQ(docs.ScriptFileType, WordFile);

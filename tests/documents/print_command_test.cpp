@@ -201,6 +201,20 @@ TEST_F(PrintCommandTest, SeparatorsBreakPagesAndNumbersRunOn)
     EXPECT_EQ(texts[1].x, 2000);
 }
 
+TEST_F(PrintCommandTest, OnlyTheFirstArialLineNumberMovesUp)
+{
+    editor.box.setText("one\ntwo");
+    answer(2, 1, 1, 1);
+    print();
+    const auto texts = printer.texts();
+    ASSERT_EQ(texts.size(), 4u);
+    // Before the first Arial line its height is 0: the number goes up by 300 / 1.
+    EXPECT_EQ(texts[0].y, 300 - 300);
+    EXPECT_EQ(texts[1].y, 0);
+    EXPECT_EQ(texts[2].y, 300); // level with its line from then on
+    EXPECT_EQ(texts[3].y, 300);
+}
+
 TEST_F(PrintCommandTest, ASelectionPrintsWholeLinesUpToTheLineOfItsEnd)
 {
     editor.box.setText("one\ntwo\nthree\nfour");

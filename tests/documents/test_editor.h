@@ -4,6 +4,7 @@
 #include "platform/richedit/richtext.h"
 #include "platform/system/document_converter.h"
 
+#include <functional>
 #include <optional>
 
 // The editor as the commands see it: a box and counters.
@@ -32,9 +33,12 @@ struct TestEditor final : documents::ScriptEditor {
 struct FakeConverter final : platform::DocumentConverter {
     std::optional<QByteArray> result;
     QStringList asked;
+    std::function<void()> during; // runs while converting
     std::optional<QByteArray> toRtf(const QString& path) override
     {
         asked << path;
+        if (during)
+            during();
         return result;
     }
 };
