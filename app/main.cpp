@@ -1,12 +1,16 @@
 #include "app/editor_prompter.h"
 #include "app/editor_setup.h"
 #include "editor/editor_commands.h"
+#include "documents/documents_session.h"
 #include "platform/platform.h"
+#include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
 #include "platform/system/shell.h"
+#include "platform/system/printer.h"
 #include "startup/file_locations.h"
 #include "startup/form1.h"
 #include "startup/program.h"
+#include "vexel/vexel_button.h"
 
 #include <QApplication>
 
@@ -20,11 +24,15 @@ int main(int argc, char** argv)
     orvello::AppState state;
     orvello::PrompterSession prompting;
     platform::DesktopShell shell;
+    platform::QtPrinter printer;
+    platform::OfficeConverter converter;
+    documents::DocumentSession documentsSession;
     orvello::ProgramStart start;
     start.arguments = QCoreApplication::arguments().mid(1);
     start.paths = {orvello::programFolder(), orvello::userConfigHome()};
     start.prepareEditor = [&](orvello::Form1& editor) {
         orvello::connectPrompter(editor, system.platform(), state, prompting);
+        documents::connectDocuments(editor, system.platform(), state, printer, converter, documentsSession);
         // Owned by the editor window.
         auto* commands = new orvello::EditorCommands(editor, system.platform(), state, &shell);
         auto& hooks = commands->hooks();
@@ -34,6 +42,8 @@ int main(int argc, char** argv)
         hooks.paste = [&editor] { editor.Paste_Click(); };
         hooks.copy = [&editor] { editor.Copy_Click(); };
         hooks.cut = [&editor] { editor.Cut_Click(); };
+        hooks.load = [&editor] { emit editor.button(QStringLiteral("LoadText"))->Click(); };
+        hooks.print = [&editor] { emit editor.button(QStringLiteral("PrintButton"))->Click(); };
     };
     start.runEditor = [&](orvello::Form1& editor) {
         editor.setShutDownHook([] { QCoreApplication::quit(); });

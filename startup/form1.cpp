@@ -490,6 +490,10 @@ void Form1::StartButton_Click()
 
 void Form1::SaveText_Click()
 {
+    if (saveCommand_) {
+        saveCommand_();
+        return;
+    }
     platform::RichText& doc = rtb1->doc();
     SaveResult result = SaveResult::EmptyText;
     if (doc.length() != 0) {

@@ -74,7 +74,11 @@ public:
     using SaveNameQuery = std::function<QString(const QString& folder, const QString& proposedName)>;
     void setSaveNameQuery(SaveNameQuery query) { saveNameQuery_ = std::move(query); }
 
-    // The save command: the script as RTF, or as plain text for a ".txt" name.
+    // The program's save command: SaveText_Click and the close run it from now on.
+    void setSaveCommand(std::function<void()> save) { saveCommand_ = std::move(save); }
+
+    // The save command. Without the program's one, a stand-in: the script as
+    // RTF, or as plain text for a ".txt" name.
     void SaveText_Click();
     void StartButton_Click();
 
@@ -172,6 +176,7 @@ private:
     EditorKeyRouter keyRouter_;
     ShadowPainter shadowPainter_;
     SaveNameQuery saveNameQuery_;
+    std::function<void()> saveCommand_;
     QString savedPath_;
     bool closing_ = false;
 };

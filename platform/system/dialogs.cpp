@@ -1,6 +1,13 @@
 #include "platform/system/dialogs.h"
 
+#include "platform/system/printer.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 
 #include <vector>
@@ -74,6 +81,85 @@ int QtDialogs::messageBox(const MessageBoxRequest& request)
     const auto box = buildMessageBox(request);
     box->exec();
     return answerOf(*box, request.buttons);
+}
+
+QStringList nameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        const int open = description.indexOf(u'(');
+        if (open > 0)
+            description = description.left(open).trimmed();
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            for (const QString& v : {p, p.toLower(), p.toUpper()})
+                if (!patterns.contains(v))
+                    patterns << v;
+        }
+        result << QStringLiteral("%1 (%2)").arg(description, patterns.join(u' '));
+    }
+    return result;
+}
+
+namespace {
+
+std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, bool save, int lastFilter)
+{
+    QFileDialog dialog(request.parent, request.title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::ReadOnly, !save);
+    if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
+        dialog.setDirectory(request.folder);
+    const QStringList filters = nameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    const int index = request.filterIndex > 0 ? request.filterIndex : lastFilter;
+    if (index >= 1 && index <= filters.size())
+        dialog.selectNameFilter(filters[index - 1]);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return FileDialogResult{dialog.selectedFiles().first(),
+                            int(filters.indexOf(dialog.selectedNameFilter())) + 1};
+}
+
+} // namespace
+
+std::optional<FileDialogResult> QtDialogs::openFile(const FileDialogRequest& request)
+{
+    auto result = runFileDialog(request, false, lastOpenFilter_);
+    if (result && result->filterIndex > 0)
+        lastOpenFilter_ = result->filterIndex;
+    return result;
+}
+
+std::optional<FileDialogResult> QtDialogs::saveFile(const FileDialogRequest& request)
+{
+    return runFileDialog(request, true, 1);
+}
+
+bool QtDialogs::choosePrinter(PrinterChoice& choice, QWidget* parent)
+{
+    const QPrinterInfo info =
+        choice.printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(choice.printerName);
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setPageSize(choice.pageSize);
+    printer.setPageOrientation(choice.orientation);
+    QPrintDialog dialog(&printer, parent);
+    // Set-up only: no page range, no selection, no printing to a file.
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    choice.printerName = printer.printerName();
+    choice.pageSize = printer.pageLayout().pageSize();
+    choice.orientation = printer.pageLayout().orientation();
+    return true;
 }
 
 } // namespace platform

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QMessageBox;
 class QWidget;
 
 namespace platform {
+
+struct PrinterChoice;
 
 // Answers of a message box.
 enum MessageAnswer : int { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
@@ -27,6 +31,34 @@ struct MessageBoxRequest {
     friend bool operator==(const MessageBoxRequest&, const MessageBoxRequest&) = default;
 };
 
+// A file open or save dialog. The filter is written as pairs of a
+// description and its patterns, all joined by "|", for example
+// "Text Files (*.TXT)|*.TXT|Rich Text (*.RTF)|*.RTF".
+struct FileDialogRequest {
+    QString title;
+    QString folder;
+    QString fileName;
+    QString filter;
+    // 1-based; 0 keeps the filter the last dialog of this kind ended on.
+    int filterIndex = 0;
+    // Appended to a typed name without an extension ("rtf", no dot).
+    QString defaultSuffix;
+    QWidget* parent = nullptr;
+
+    friend bool operator==(const FileDialogRequest&, const FileDialogRequest&) = default;
+};
+
+// The chosen path and the 1-based filter the operator ended on.
+struct FileDialogResult {
+    QString path;
+    int filterIndex = 1;
+};
+
+// The name filters of a dialog for a "description|patterns|..." filter. The
+// patterns match either letter case: the files of a Linux desktop rarely
+// have upper-case extensions.
+QStringList nameFilters(const QString& filter);
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -35,11 +67,27 @@ public:
     // the window manager or Esc answers Cancel where there is a Cancel button,
     // No on a Yes/No box and OK on an OK box.
     virtual int messageBox(const MessageBoxRequest& request) = 0;
+
+    // Modal open and save dialogs; nothing when cancelled. The open dialog
+    // accepts only existing files; the save dialog asks nothing before an
+    // existing file is replaced.
+    virtual std::optional<FileDialogResult> openFile(const FileDialogRequest&) { return std::nullopt; }
+    virtual std::optional<FileDialogResult> saveFile(const FileDialogRequest&) { return std::nullopt; }
+
+    // The printer set-up dialog (printer, paper, orientation) started from
+    // choice; true and choice changed when confirmed.
+    virtual bool choosePrinter(PrinterChoice&, QWidget* /*parent*/) { return false; }
 };
 
 class QtDialogs final : public Dialogs {
 public:
     int messageBox(const MessageBoxRequest& request) override;
+    std::optional<FileDialogResult> openFile(const FileDialogRequest& request) override;
+    std::optional<FileDialogResult> saveFile(const FileDialogRequest& request) override;
+    bool choosePrinter(PrinterChoice& choice, QWidget* parent) override;
+
+private:
+    int lastOpenFilter_ = 1;
 };
 
 // The parts of QtDialogs::messageBox around its modal loop.

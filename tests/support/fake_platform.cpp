@@ -139,4 +139,38 @@ int FakeDialogs::messageBox(const platform::MessageBoxRequest& request)
     return platform::AnswerOk;
 }
 
+std::optional<platform::FileDialogResult> FakeDialogs::nextFile(const platform::FileDialogRequest& request)
+{
+    fileDialogs_.push_back(request);
+    if (files_.empty())
+        return std::nullopt;
+    auto result = files_.front();
+    files_.pop_front();
+    if (result && result->filterIndex == 0)
+        result->filterIndex = request.filterIndex > 0 ? request.filterIndex : 1;
+    return result;
+}
+
+std::optional<platform::FileDialogResult> FakeDialogs::openFile(const platform::FileDialogRequest& request)
+{
+    return nextFile(request);
+}
+
+std::optional<platform::FileDialogResult> FakeDialogs::saveFile(const platform::FileDialogRequest& request)
+{
+    ++saveDialogs_;
+    return nextFile(request);
+}
+
+bool FakeDialogs::choosePrinter(platform::PrinterChoice& choice, QWidget*)
+{
+    ++printerDialogs_;
+    if (printerChoices_.empty())
+        return false;
+    auto change = std::move(printerChoices_.front());
+    printerChoices_.pop_front();
+    change(choice);
+    return true;
+}
+
 } // namespace fakes

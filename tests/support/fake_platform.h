@@ -178,9 +178,32 @@ public:
 
     const std::vector<platform::MessageBoxRequest>& asked() const { return asked_; }
 
+    // File dialogs answer from their own script: a path (with the filter the
+    // operator ended on; 0 keeps the request's, or 1), or nothing for Cancel.
+    // Without a scripted answer a file dialog is cancelled.
+    std::optional<platform::FileDialogResult> openFile(const platform::FileDialogRequest& request) override;
+    std::optional<platform::FileDialogResult> saveFile(const platform::FileDialogRequest& request) override;
+    void chooseFile(const QString& path, int filterIndex = 0) { files_.push_back(platform::FileDialogResult{path, filterIndex}); }
+    void cancelFileDialog() { files_.push_back(std::nullopt); }
+    const std::vector<platform::FileDialogRequest>& fileDialogs() const { return fileDialogs_; }
+    int saveDialogs() const { return saveDialogs_; }
+
+    // The printer dialog: choosePrinterAs() confirms with that choice once;
+    // without one the dialog is cancelled.
+    bool choosePrinter(platform::PrinterChoice& choice, QWidget* parent) override;
+    void choosePrinterAs(std::function<void(platform::PrinterChoice&)> change) { printerChoices_.push_back(std::move(change)); }
+    int printerDialogs() const { return printerDialogs_; }
+
 private:
+    std::optional<platform::FileDialogResult> nextFile(const platform::FileDialogRequest& request);
+
     std::deque<int> answers_;
     std::vector<platform::MessageBoxRequest> asked_;
+    std::deque<std::optional<platform::FileDialogResult>> files_;
+    std::vector<platform::FileDialogRequest> fileDialogs_;
+    int saveDialogs_ = 0;
+    std::deque<std::function<void(platform::PrinterChoice&)>> printerChoices_;
+    int printerDialogs_ = 0;
 };
 
 // One of each fake, wired together (the pump moves the clock), and the

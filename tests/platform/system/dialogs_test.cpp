@@ -69,3 +69,12 @@ TEST(MessageBox, TitleTextIconAndDefaultButton)
     EXPECT_EQ(plain->icon(), QMessageBox::NoIcon);
     EXPECT_EQ(plain->defaultButton(), plain->button(QMessageBox::Yes));
 }
+
+TEST(FileDialogFilters, PairsBecomeNameFiltersMatchingEitherCase)
+{
+    EXPECT_EQ(platform::nameFilters("Text Files (*.TXT)|*.TXT|Rich Text (*.RTF)|*.RTF"),
+              QStringList({"Text Files (*.TXT *.txt)", "Rich Text (*.RTF *.rtf)"}));
+    EXPECT_EQ(platform::nameFilters("Supported Formats (*.TXT, *.RTF)|*.TXT;*.RTF|All Documents (*.*)|*.*"),
+              QStringList({"Supported Formats (*.TXT *.txt *.RTF *.rtf)", "All Documents (*.*)"}));
+    EXPECT_TRUE(platform::nameFilters("").isEmpty());
+}

@@ -1,0 +1,258 @@
+#include "documents/file_commands.h"
+
+#include "platform/numbers.h"
+#include "platform/system/document_converter.h"
+#include "platform/system/platform_services.h"
+#include "startup/editor_close.h"
+
+namespace documents {
+
+namespace {
+
+constexpr platform::Color kBlack{0x000000};
+constexpr platform::Color kWhite{0xFFFFFF};
+
+QString text(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+} // namespace
+
+FileCommands::FileCommands(platform::Platform& platform, platform::DocumentConverter& converter,
+                           orvello::AppState& state, DocumentState& documents, ScriptEditor& editor,
+                           std::function<QString()> recentFilesFolder)
+    : platform_(platform)
+    , converter_(converter)
+    , state_(state)
+    , documents_(documents)
+    , editor_(editor)
+    , recentFilesFolder_(std::move(recentFilesFolder))
+{
+    // Rich text without a colour of its own is black, as a file means it.
+    rtb2_.setDefaultColor(kBlack);
+}
+
+FileCommands::~FileCommands() = default;
+
+Form31& FileCommands::form31()
+{
+    if (!form31_)
+        form31_ = std::make_unique<Form31>();
+    return *form31_;
+}
+
+void FileCommands::endLoad()
+{
+    editor_.focusEditor();
+    editor_.applyEditorZoom();
+    form31().hide();
+    platform_.eventPump.processPending();
+}
+
+void FileCommands::LoadText_Click()
+{
+    platform::FileDialogRequest request;
+    request.title = QStringLiteral("Load Text");
+    request.filter = text(file_texts::kLoadFilter);
+    request.defaultSuffix = QStringLiteral("RTF");
+    request.folder = state_.settings.ScriptFolder;
+    request.parent = editor_.window();
+    const auto chosen = platform_.dialogs.openFile(request);
+    if (!chosen || chosen->path.isEmpty()) {
+        endLoad();
+        return;
+    }
+    const QString path = chosen->path;
+    documents_.ScriptFileName = path;
+    state_.settings.ScriptFolder = folderOf(path, state_.settings.ScriptFolder);
+    documents_.ScriptFileType = loadTypeOf(path);
+
+    platform::RichText& rtb1 = editor_.text();
+    state_.dialog.MessageAnswer = 0;
+    if (rtb1.length() != 0) {
+        platform::MessageBoxRequest ask;
+        ask.title = text(file_texts::kAppendTitle);
+        ask.text = text(file_texts::kAppendText);
+        ask.buttons = platform::MessageButtons::YesNoCancel;
+        ask.defaultAnswer = platform::AnswerYes;
+        ask.parent = editor_.window();
+        state_.dialog.MessageAnswer = std::int16_t(platform_.dialogs.messageBox(ask));
+    }
+    if (state_.dialog.MessageAnswer == orvello::answer::Cancel) {
+        editor_.focusEditor();
+        editor_.applyEditorZoom();
+        return;
+    }
+    const bool append = state_.dialog.MessageAnswer == orvello::answer::Yes;
+    if (append) {
+        rtb1.setSelStart(rtb1.length());
+        editor_.focusEditor();
+        for (int i = 0; i < 4; ++i)
+            platform_.eventPump.processPending();
+    }
+    if (stageAndInsert(append))
+        return;
+
+    endLoad();
+    platform::MessageBoxRequest failed;
+    failed.title = text(file_texts::kLoadFailedTitle);
+    failed.text = QStringLiteral("I could not load %1.").arg(path);
+    if (documents_.ScriptFileType == WordFile)
+        failed.text += QStringLiteral("\n\n") + text(file_texts::kWordHint);
+    failed.icon = platform::MessageIcon::Critical;
+    failed.parent = editor_.window();
+    platform_.dialogs.messageBox(failed);
+}
+
+// Steps from the staging to the recent-files list; false at the first failure.
+bool FileCommands::stageAndInsert(bool append)
+{
+    const QString& path = documents_.ScriptFileName;
+    const int type = documents_.ScriptFileType;
+    form31().showWith(text(type == WordFile ? file_texts::kConverting : file_texts::kLoading));
+    platform_.eventPump.processPending();
+
+    if (type == WordFile) {
+        const auto rtf = converter_.toRtf(path);
+        if (!rtf || !rtb2_.setTextRtf(*rtf))
+            return false;
+    } else if (!rtb2_.loadFile(path, type == RichTextFile ? platform::RichText::FileType::Rtf
+                                                          : platform::RichText::FileType::Text)) {
+        return false;
+    }
+
+    if (append) {
+        rtb2_.setSelStart(0);
+        rtb2_.replaceSelection(QStringLiteral("~\n^----\n"));
+    }
+    for (int at = rtb2_.find(QStringLiteral("\t"), 0); at >= 0; at = rtb2_.find(QStringLiteral("\t"), at)) {
+        rtb2_.replaceSelection(QStringLiteral(" "));
+    }
+
+    platform::RichText& rtb1 = editor_.text();
+    if (type == PlainTextFile) {
+        rtb2_.selectAll();
+        rtb2_.setSelColor(platform::Color(std::uint32_t(state_.settings.TextColor)));
+        rtb2_.setSelBold(false);
+        rtb2_.setSelItalic(false);
+        rtb2_.setSelUnderline(false);
+        rtb2_.setSelStrikeThru(false);
+        rtb2_.setSelFontName(editor_.fontPickerName());
+        rtb2_.setSelFontSize(platform::lenientNumber(editor_.sizeBoxText()));
+    } else {
+        const std::uint32_t back = rtb1.backColor().value();
+        if (back == kBlack.value())
+            blackWhiteFlip(rtb2_, kBlack, kWhite, 50);
+        else if (back == kWhite.value())
+            blackWhiteFlip(rtb2_, kWhite, kBlack, 50);
+        rtb2_.selectAll();
+    }
+
+    if (append)
+        rtb1.setSelStart(rtb1.length());
+    else
+        rtb1.setSelStart(rtb1.selStart());
+    const int p = rtb1.selStart();
+    rtb2_.selectAll();
+    rtb1.replaceSelectionRtf(rtb2_.selRtf());
+    rtb2_.clear();
+    rtb1.setSelStart(p);
+    editor_.focusEditor();
+    editor_.applyEditorZoom();
+
+    documents_.recentFiles.add(path);
+    const QString folder = recentFilesFolder_ ? recentFilesFolder_() : QString();
+    if (!documents_.recentFiles.write(folder + QString::fromLatin1(kRecentFilesName)))
+        return false;
+
+    form31().hide();
+    platform_.eventPump.processPending();
+    return true;
+}
+
+void FileCommands::SaveText_Click()
+{
+    platform::RichText& rtb1 = editor_.text();
+    if (rtb1.length() == 0) {
+        if (orvello::applySaveResult(state_, orvello::SaveResult::EmptyText))
+            editor_.focusEditor();
+        return;
+    }
+    if (documents_.ScriptFileName.isEmpty())
+        documents_.ScriptFileName = text(file_texts::kUntitled);
+
+    platform::FileDialogRequest request;
+    request.title = QStringLiteral("Save Text");
+    request.filter = text(file_texts::kSaveFilter);
+    request.defaultSuffix = QStringLiteral("rtf");
+    request.folder = state_.settings.ScriptFolder;
+    request.filterIndex = documents_.ScriptFileName.right(4).compare(u".TXT", Qt::CaseInsensitive) == 0 ? 1 : 2;
+    request.fileName = documents_.ScriptFileName;
+    request.parent = editor_.window();
+
+    auto finish = [&](orvello::SaveResult result) {
+        form31().hide();
+        platform_.eventPump.processPending();
+        if (orvello::applySaveResult(state_, result))
+            editor_.focusEditor();
+    };
+    const auto chosen = platform_.dialogs.saveFile(request);
+    if (!chosen || chosen->path.isEmpty()) {
+        finish(orvello::SaveResult::Cancelled);
+        return;
+    }
+    documents_.ScriptFileName = chosen->path;
+    form31().showWith(text(file_texts::kSaving));
+    platform_.eventPump.processPending();
+    state_.settings.ScriptFolder = folderOf(chosen->path, state_.settings.ScriptFolder);
+    const QString base = saveBaseOf(chosen->path);
+    if (chosen->filterIndex == 2) {
+        documents_.ScriptFileType = RichTextFile;
+        documents_.ScriptFileName = base + QStringLiteral(".rtf");
+    } else {
+        documents_.ScriptFileType = PlainTextFile;
+        documents_.ScriptFileName = base + QStringLiteral(".txt");
+    }
+
+    bool written = false;
+    if (documents_.ScriptFileType == RichTextFile) {
+        // White text would vanish on paper and in other programs; the editor keeps it.
+        rtb2_.clear();
+        rtb2_.setTextRtf(rtb1.textRtf());
+        blackWhiteFlip(rtb2_, kWhite, kBlack, 30);
+        written = rtb2_.saveFile(documents_.ScriptFileName, platform::RichText::FileType::Rtf);
+        if (written)
+            rtb2_.clear();
+    } else {
+        written = rtb1.saveFile(documents_.ScriptFileName, platform::RichText::FileType::Text);
+    }
+    finish(written ? orvello::SaveResult::Written : orvello::SaveResult::Failed);
+}
+
+void FileCommands::ClearText_Click()
+{
+    platform::RichText& rtb1 = editor_.text();
+    state_.dialog.MessageAnswer = 0;
+    if (rtb1.length() != 0) {
+        platform::MessageBoxRequest ask;
+        ask.title = text(file_texts::kEraseTitle);
+        ask.text = text(file_texts::kEraseText);
+        ask.buttons = platform::MessageButtons::OkCancel;
+        ask.icon = platform::MessageIcon::Critical;
+        ask.defaultAnswer = platform::AnswerCancel;
+        ask.parent = editor_.window();
+        state_.dialog.MessageAnswer = std::int16_t(platform_.dialogs.messageBox(ask));
+    }
+    platform_.eventPump.processPending();
+    if (state_.dialog.MessageAnswer != orvello::answer::Cancel) {
+        rtb1.clear();
+        const double size = platform::lenientNumber(editor_.sizeBoxText());
+        rtb1.setDefaultFont(editor_.fontPickerName(), size > 0 ? size : rtb1.defaultFontSize());
+        rtb1.setSelColor(platform::Color(std::uint32_t(state_.settings.TextColor)));
+        editor_.applyEditorZoom();
+    }
+    editor_.focusEditor();
+}
+
+} // namespace documents

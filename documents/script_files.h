@@ -1,0 +1,60 @@
+#pragma once
+
+// The pieces of the file commands that need no window: file types and
+// folders from chosen paths, the black-and-white recolouring of staged text,
+// and the recent-files list.
+
+#include "platform/surface/color.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+class RichText;
+}
+
+namespace documents {
+
+// Formats of a script file; 0 and 1 are also the rich-edit file types.
+enum ScriptFileType : int { RichTextFile = 0, PlainTextFile = 1, WordFile = 2 };
+
+// By the last letters of the path, in either case, no dot needed: "RTF" rich
+// text, "TXT" plain, "DOC" or "DOCX" Word, anything else plain.
+ScriptFileType loadTypeOf(const QString& path);
+
+// The folder of a chosen file with its trailing "/"; oldFolder when the path
+// names no folder.
+QString folderOf(const QString& path, const QString& oldFolder);
+
+// The path without the extension of its file name: the name is cut at its
+// first dot (a leading dot belongs to the name); folders are never cut.
+QString saveBaseOf(const QString& path);
+
+// Every character of rich text whose colour is `source` takes `target`; other
+// colours stay. Whole uniform stretches are recoloured at once, chunk by
+// chunk, and only chunks of mixed colour one character at a time.
+void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength);
+
+// The recently loaded files, newest first, each once (letter case counts).
+class RecentFiles {
+public:
+    static constexpr int kKept = 10;
+    static constexpr int kWritten = 5;
+
+    void add(const QString& path);
+    const QStringList& entries() const { return entries_; }
+
+    // "files.ini": the first five entries, each on two lines, CR LF after
+    // every line; missing entries are empty lines.
+    QByteArray fileContents() const;
+    // Replaces the file through a temporary file; false when it cannot.
+    bool write(const QString& filePath) const;
+
+private:
+    QStringList entries_;
+};
+
+inline constexpr char kRecentFilesName[] = "files.ini";
+
+} // namespace documents

@@ -1,0 +1,157 @@
+#include "platform/system/printer.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace platform {
+
+QtPrinter::QtPrinter() = default;
+
+QtPrinter::~QtPrinter()
+{
+    // An unfinished document is dropped, not sent.
+    if (painter_ && painter_->isActive()) {
+        printer_->abort();
+        painter_->end();
+    }
+}
+
+void QtPrinter::setOutputFile(const QString& pdfPath)
+{
+    outputFile_ = pdfPath;
+    printer_.reset();
+}
+
+void QtPrinter::setChoice(const PrinterChoice& choice)
+{
+    choice_ = choice;
+    if (!painter_ || !painter_->isActive())
+        printer_.reset();
+}
+
+QPrinter& QtPrinter::printer()
+{
+    if (!printer_) {
+        const QPrinterInfo info =
+            choice_.printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(choice_.printerName);
+        printer_ = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                                 : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        if (!outputFile_.isEmpty()) {
+            printer_->setOutputFormat(QPrinter::PdfFormat);
+            printer_->setOutputFileName(outputFile_);
+        }
+        printer_->setPageSize(choice_.pageSize);
+        printer_->setPageOrientation(choice_.orientation);
+        printer_->setFullPage(false);
+    }
+    return *printer_;
+}
+
+double QtPrinter::resolution()
+{
+    const int dpi = printer().resolution();
+    return dpi > 0 ? dpi : 1200;
+}
+
+double QtPrinter::toDevice(double twips)
+{
+    return twips * resolution() / 1440.0;
+}
+
+QPainter& QtPrinter::painter()
+{
+    if (!painter_)
+        painter_ = std::make_unique<QPainter>();
+    if (!painter_->isActive()) {
+        if (!painter_->begin(&printer()))
+            throw PrinterError("the printer could not be opened");
+    }
+    return *painter_;
+}
+
+double QtPrinter::pageWidth()
+{
+    return printer().pageLayout().paintRectPixels(int(resolution())).width() * 1440.0 / resolution();
+}
+
+double QtPrinter::pageHeight()
+{
+    return printer().pageLayout().paintRectPixels(int(resolution())).height() * 1440.0 / resolution();
+}
+
+double QtPrinter::twipsPerPixelY()
+{
+    return 1440.0 / resolution();
+}
+
+void QtPrinter::setFont(const QString& name, double points)
+{
+    fontName_ = name;
+    fontPoints_ = points;
+}
+
+namespace {
+QFont printerFont(const QString& name, double points)
+{
+    QFont f(name);
+    f.setPointSizeF(points > 0 ? points : 1);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+} // namespace
+
+double QtPrinter::textWidth(const QString& text)
+{
+    const QFontMetricsF m(printerFont(fontName_, fontPoints_), &printer());
+    return m.horizontalAdvance(text) * 1440.0 / resolution();
+}
+
+double QtPrinter::textHeight(const QString&)
+{
+    const QFontMetricsF m(printerFont(fontName_, fontPoints_), &printer());
+    return m.height() * 1440.0 / resolution();
+}
+
+void QtPrinter::print(const QString& text, bool endLine)
+{
+    QPainter& p = painter();
+    const QFont font = printerFont(fontName_, fontPoints_);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QFontMetricsF m(font, p.device());
+    p.drawText(QPointF(toDevice(x_), toDevice(y_) + m.ascent()), text);
+    if (endLine) {
+        x_ = 0;
+        y_ += m.height() * 1440.0 / resolution();
+    } else {
+        x_ += m.horizontalAdvance(text) * 1440.0 / resolution();
+    }
+}
+
+void QtPrinter::newPage()
+{
+    painter();
+    if (!printer().newPage())
+        throw PrinterError("no new page");
+}
+
+void QtPrinter::endDoc()
+{
+    if (painter_ && painter_->isActive()) {
+        if (!painter_->end())
+            throw PrinterError("the document could not be sent");
+    }
+    x_ = 0;
+    y_ = 0;
+}
+
+void QtPrinter::paintPicture(const QImage& image, double x, double y, double widthTwips, double heightTwips)
+{
+    QPainter& p = painter();
+    p.drawImage(QRectF(toDevice(x), toDevice(y), toDevice(widthTwips), toDevice(heightTwips)), image);
+}
+
+} // namespace platform

@@ -1,0 +1,126 @@
+#include "documents/documents_session.h"
+#include "documents/form13.h"
+
+#include "platform/richedit/richedit.h"
+#include "platform/system/printer.h"
+#include "startup/form1.h"
+#include "startup/form2.h"
+#include "startup/form17.h"
+#include "startup/program.h"
+#include "startup/settings_file.h"
+#include "tests/documents/test_editor.h"
+#include "tests/support/fake_platform.h"
+#include "vexel/vexel_button.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvello;
+
+namespace {
+
+// The program on fakes with the file commands connected as the real start does.
+class DocumentsSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCursor::setPos(3000, 3000);
+        ASSERT_TRUE(dir.isValid());
+        fake.screens.setMonitors({{0, 0, 1920, 1080}});
+        fake.eventPump.setPassLimit(200000);
+        Settings s;
+        setDefaultSettings(s, {1080, dir.path() + "/"}, 26);
+        s.IgnoreTwoDisplayNotice = 1;
+        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
+        printer.setOutputFile(dir.filePath("printed.pdf"));
+        start.paths = {dir.path(), dir.path() + "/config"};
+        start.prepareEditor = [this](Form1& editor) {
+            documents::connectDocuments(editor, fake.platform, state, printer, converter, session);
+        };
+        fake.eventPump.at(20, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<Form2*>(w); f && f->isVisible())
+                    QTest::mouseClick(f->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
+        });
+    }
+    void run(std::function<void(Form1&)> scenario)
+    {
+        start.runEditor = [scenario](Form1& editor) {
+            scenario(editor);
+            return 0;
+        };
+        runProgram(fake.platform, state, start);
+    }
+    static void click(Form1& f, const char* name)
+    {
+        QTest::mouseClick(f.button(QString::fromLatin1(name)), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    AppState state;
+    platform::QtPrinter printer;
+    FakeConverter converter;
+    documents::DocumentSession session;
+    ProgramStart start;
+};
+
+} // namespace
+
+TEST_F(DocumentsSessionTest, ToolbarOpenSaveNewAndPrintRunTheCommands)
+{
+    QFile in(dir.filePath("in.txt"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("loaded line");
+    in.close();
+    session.recentFilesFolder = [this] { return dir.path() + "/"; };
+    run([&](Form1& f) {
+        fake.dialogs.chooseFile(dir.filePath("in.txt"));
+        click(f, "LoadText");
+        EXPECT_EQ(f.rtb1->doc().text(), "loaded line");
+        EXPECT_EQ(state.editor.ScriptDirty, 1);
+        EXPECT_TRUE(QFile::exists(dir.filePath("files.ini")));
+
+        fake.dialogs.chooseFile(dir.filePath("out.rtf"), 2);
+        click(f, "SaveText");
+        EXPECT_TRUE(QFile::exists(dir.filePath("out.rtf")));
+        EXPECT_EQ(state.editor.ScriptDirty, 0);
+
+        session.modalHook = [](QWidget& w) {
+            auto& options = static_cast<documents::Form13&>(w);
+            QTest::mouseClick(options.PrintAll, Qt::LeftButton, {}, QPoint(20, 10));
+        };
+        click(f, "PrintButton");
+        EXPECT_TRUE(QFile::exists(dir.filePath("printed.pdf")));
+
+        fake.dialogs.answer(answer::OK);
+        click(f, "ClearText");
+        EXPECT_EQ(f.rtb1->doc().text(), "");
+    });
+}
+
+TEST_F(DocumentsSessionTest, TheCloseSavesThroughTheRealSave)
+{
+    run([&](Form1& f) {
+        f.setModalHook([](QWidget& w) {
+            if (auto* q = qobject_cast<Form17*>(&w))
+                QTest::mouseClick(q->Yes, Qt::LeftButton, {}, QPoint(20, 10));
+        });
+        QTest::keyClicks(f.rtb1, "typed");
+        ASSERT_EQ(state.editor.ScriptDirty, 1);
+        fake.dialogs.cancelFileDialog();
+        EXPECT_FALSE(f.close()); // the save was cancelled: the editor stays
+        EXPECT_EQ(state.dialog.SaveNotDone, 1);
+        fake.dialogs.chooseFile(dir.filePath("typed.txt"), 1);
+        const bool closed = f.close();
+        EXPECT_TRUE(closed) << fake.dialogs.saveDialogs() << " " << state.dialog.MessageAnswer;
+        EXPECT_EQ(state.dialog.SaveNotDone, 0);
+        QFile saved(dir.filePath("typed.txt"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), "typed");
+    });
+}

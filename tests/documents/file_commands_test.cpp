@@ -1,0 +1,358 @@
+#include "documents/file_commands.h"
+
+#include "tests/documents/test_editor.h"
+#include "tests/support/fake_platform.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace documents;
+
+namespace {
+
+const platform::Color kBlack(0), kWhite(0xFFFFFF), kRed(0x0000FF), kDarkBlue(0x800000);
+
+class FileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        state.settings.TextColor = 0x00FF00;
+        state.settings.ScriptFolder = dir.path() + "/";
+        recentFolder = dir.path() + "/";
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    platform::Color colourAt(int pos)
+    {
+        editor.box.select(pos, 1);
+        return editor.box.selColor().value_or(platform::Color(0x123456));
+    }
+    // Loads path, answering the append question with `answer` when asked.
+    void load(const QString& path, int answer = 0)
+    {
+        fake.dialogs.chooseFile(path);
+        if (answer)
+            fake.dialogs.answer(answer);
+        commands.LoadText_Click();
+    }
+
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    orvello::AppState state;
+    DocumentState docs;
+    TestEditor editor;
+    FakeConverter converter;
+    QString recentFolder;
+    FileCommands commands{fake.platform, converter, state, docs, editor, [this] { return recentFolder; }};
+};
+
+const QByteArray kRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\colortbl;\\red0\\green0\\blue0;"
+                        "\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"
+                        "\\f0\\fs40\\cf1 Bl\\tab ack\\cf2 White\\cf3 Red\\par}";
+
+} // namespace
+
+TEST_F(FileCommandsTest, CancellingTheOpenDialogChangesNothingButFocusAndZoom)
+{
+    editor.box.setText("kept");
+    fake.dialogs.cancelFileDialog();
+    commands.LoadText_Click();
+    EXPECT_EQ(editor.box.text(), "kept");
+    EXPECT_EQ(docs.ScriptFileName, "");
+    EXPECT_EQ(state.settings.ScriptFolder, dir.path() + "/");
+    EXPECT_EQ(editor.focus, 1);
+    EXPECT_EQ(editor.zooms, 1);
+    ASSERT_EQ(fake.dialogs.fileDialogs().size(), 1u);
+    const auto& asked = fake.dialogs.fileDialogs()[0];
+    EXPECT_EQ(asked.filter, file_texts::kLoadFilter);
+    EXPECT_EQ(asked.folder, dir.path() + "/");
+    EXPECT_EQ(asked.fileName, "");
+    EXPECT_EQ(asked.filterIndex, 0); // the filter the last dialog ended on
+    EXPECT_TRUE(fake.dialogs.asked().empty());
+}
+
+TEST_F(FileCommandsTest, PlainTextIntoAnEmptyEditorTakesTheEditorsLook)
+{
+    const QString path = write("show.log", "one\ttwo\n\tthree\n");
+    load(path);
+    EXPECT_TRUE(fake.dialogs.asked().empty()); // no append question
+    EXPECT_EQ(editor.box.text(), "one two\n three\n");
+    EXPECT_EQ(editor.box.selStart(), 0);
+    editor.box.select(0, editor.box.length() - 1);
+    EXPECT_EQ(editor.box.selColor(), platform::Color(0x00FF00));
+    EXPECT_EQ(editor.box.selFontName(), "Courier New");
+    EXPECT_EQ(editor.box.selFontSize(), 20.0);
+    EXPECT_EQ(editor.box.selBold(), false);
+    EXPECT_EQ(editor.box.selUnderline(), false);
+    EXPECT_EQ(docs.ScriptFileName, path);
+    EXPECT_EQ(docs.ScriptFileType, PlainTextFile);
+    EXPECT_EQ(commands.rtb2().length(), 0);
+    EXPECT_FALSE(commands.form31().isVisible());
+    EXPECT_EQ(read(recentFolder + "files.ini"), (path + "\r\n" + path + "\r\n").toUtf8() + QByteArray("\r\n").repeated(8));
+}
+
+TEST_F(FileCommandsTest, AppendPutsStoryBreakAndSeparatorBeforeTheNewText)
+{
+    editor.box.setText("old");
+    load(write("b.txt", "new"), orvello::answer::Yes);
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    EXPECT_EQ(fake.dialogs.asked()[0].title, file_texts::kAppendTitle);
+    EXPECT_EQ(fake.dialogs.asked()[0].text, file_texts::kAppendText);
+    EXPECT_EQ(fake.dialogs.asked()[0].buttons, platform::MessageButtons::YesNoCancel);
+    EXPECT_EQ(fake.dialogs.asked()[0].defaultAnswer, platform::AnswerYes);
+    // The old text has no final break: the "~" joins its last line.
+    EXPECT_EQ(editor.box.text(), "old~\n^----\nnew");
+    EXPECT_EQ(editor.box.selStart(), 3);
+    EXPECT_EQ(state.dialog.MessageAnswer, orvello::answer::Yes);
+}
+
+TEST_F(FileCommandsTest, NoInsertsAtTheSelectionStartAndKeepsTheSelectedText)
+{
+    editor.box.setText("abcdef");
+    editor.box.select(2, 2);
+    load(write("b.txt", "XY"), orvello::answer::No);
+    EXPECT_EQ(editor.box.text(), "abXYcdef");
+    EXPECT_EQ(editor.box.selStart(), 2);
+}
+
+TEST_F(FileCommandsTest, CancelOnTheQuestionLoadsNothingButRemembersTheName)
+{
+    editor.box.setText("abc");
+    const QString path = write("notes.txt", "new");
+    load(path, orvello::answer::Cancel);
+    EXPECT_EQ(editor.box.text(), "abc");
+    EXPECT_FALSE(QFile::exists(recentFolder + "files.ini"));
+
+    fake.dialogs.cancelFileDialog();
+    commands.SaveText_Click();
+    ASSERT_EQ(fake.dialogs.fileDialogs().size(), 2u);
+    EXPECT_EQ(fake.dialogs.fileDialogs()[1].fileName, path);
+    EXPECT_EQ(fake.dialogs.fileDialogs()[1].filterIndex, 1); // text files
+}
+
+TEST_F(FileCommandsTest, RichTextIsRecolouredByTheEditorsBackground)
+{
+    const QString path = write("show.RTF", kRtf);
+    const struct {
+        platform::Color background;
+        platform::Color black, white, red;
+    } cases[] = {
+        {kBlack, kWhite, kWhite, kRed},
+        {kWhite, kBlack, kBlack, kRed},
+        {kDarkBlue, kBlack, kWhite, kRed},
+    };
+    for (const auto& c : cases) {
+        editor.box.clear();
+        editor.box.setBackColor(c.background);
+        load(path);
+        ASSERT_EQ(editor.box.text(), "Bl ackWhiteRed");
+        EXPECT_EQ(colourAt(0), c.black);
+        EXPECT_EQ(colourAt(6), c.white);
+        EXPECT_EQ(colourAt(11), c.red);
+        editor.box.select(0, 1);
+        EXPECT_EQ(editor.box.selFontSize(), 20.0); // the file's own size
+    }
+    EXPECT_EQ(docs.ScriptFileType, RichTextFile);
+}
+
+TEST_F(FileCommandsTest, WordDocumentsGoThroughTheConverter)
+{
+    converter.result = kRtf;
+    QString shown;
+    converter.during = [&] {
+        if (commands.form31().isVisible())
+            shown = commands.form31().Label1->text();
+    };
+    const QString path = write("show.docx", "not read here");
+    load(path);
+    EXPECT_EQ(shown, file_texts::kConverting);
+    EXPECT_FALSE(commands.form31().isVisible());
+    EXPECT_EQ(converter.asked, QStringList{path});
+    EXPECT_EQ(editor.box.text(), "Bl ackWhiteRed");
+    EXPECT_EQ(docs.ScriptFileType, WordFile);
+    EXPECT_TRUE(fake.dialogs.asked().empty());
+}
+
+TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        bool folderWritable;
+        QString expectedText;
+        QString editorAfter;
+    };
+    converter.result.reset();
+    const QString doc = write("SHOW.DOC", "x");
+    const QString good = write("good.txt", "text");
+    const Case cases[] = {
+        {"unreadable", dir.filePath("gone.txt"), true, "I could not load " + dir.filePath("gone.txt") + ".", ""},
+        {"not rtf", write("bad.rtf", "plain words"), true, "I could not load " + dir.filePath("bad.rtf") + ".", ""},
+        {"word", doc, true,
+         "I could not load " + doc + ".\n\nWhen loading .DOC or .DOCX files, please verify that Word is correctly installed.",
+         ""},
+        // The script is in; only the list could not be written.
+        {"list not writable", good, false, "I could not load " + good + ".", "text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.box.clear();
+        editor.focus = editor.zooms = 0;
+        recentFolder = c.folderWritable ? dir.path() + "/" : dir.path() + "/missing/";
+        const auto before = fake.dialogs.asked().size();
+        load(c.path);
+        ASSERT_EQ(fake.dialogs.asked().size(), before + 1);
+        const auto& box = fake.dialogs.asked().back();
+        EXPECT_EQ(box.title, file_texts::kLoadFailedTitle);
+        EXPECT_EQ(box.text, c.expectedText);
+        EXPECT_EQ(box.icon, platform::MessageIcon::Critical);
+        EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
+        EXPECT_EQ(editor.box.text(), c.editorAfter);
+        EXPECT_GE(editor.focus, 1);
+        EXPECT_GE(editor.zooms, 1);
+        EXPECT_FALSE(commands.form31().isVisible());
+        EXPECT_EQ(docs.ScriptFileName, c.path);
+    }
+}
+
+TEST_F(FileCommandsTest, SaveOfAnEmptyEditorOnlyClearsTheChangeFlag)
+{
+    state.editor.ScriptDirty = 1;
+    commands.SaveText_Click();
+    EXPECT_EQ(fake.dialogs.saveDialogs(), 0);
+    EXPECT_EQ(state.editor.ScriptDirty, 0);
+    EXPECT_EQ(editor.focus, 1);
+}
+
+TEST_F(FileCommandsTest, TheFilterDecidesFormatAndExtension)
+{
+    editor.box.setText("script");
+    const struct {
+        const char* chosen;
+        int filter;
+        const char* written;
+        bool rtf;
+    } cases[] = {
+        {"notes.txt", 2, "notes.rtf", true},
+        {"notes.rtf", 1, "notes.txt", false},
+        {"show.final.rtf", 2, "show.rtf", true},
+        {"plain", 1, "plain.txt", false},
+        {"rich", 2, "rich.rtf", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        state.editor.ScriptDirty = 1;
+        fake.dialogs.chooseFile(dir.filePath(c.chosen), c.filter);
+        commands.SaveText_Click();
+        const QByteArray bytes = read(dir.filePath(c.written));
+        EXPECT_EQ(bytes.startsWith("{\\rtf1"), c.rtf);
+        if (!c.rtf) {
+            EXPECT_EQ(bytes, "script");
+        }
+        EXPECT_EQ(docs.ScriptFileName, dir.filePath(c.written));
+        EXPECT_EQ(docs.ScriptFileType, c.rtf ? RichTextFile : PlainTextFile);
+        EXPECT_EQ(state.editor.ScriptDirty, 0);
+        EXPECT_EQ(state.settings.ScriptFolder, dir.path() + "/");
+        EXPECT_FALSE(commands.form31().isVisible());
+    }
+    // A never-loaded script was offered as "Untitled.rtf" with the rich-text filter.
+    EXPECT_EQ(fake.dialogs.fileDialogs()[0].fileName, file_texts::kUntitled);
+    EXPECT_EQ(fake.dialogs.fileDialogs()[0].filterIndex, 2);
+    EXPECT_EQ(fake.dialogs.fileDialogs()[0].filter, file_texts::kSaveFilter);
+    // The last write was notes → "plain.txt", then "rich.rtf": the next offer follows it.
+    EXPECT_EQ(fake.dialogs.fileDialogs()[4].fileName, dir.filePath("plain.txt"));
+    EXPECT_EQ(fake.dialogs.fileDialogs()[4].filterIndex, 1);
+}
+
+TEST_F(FileCommandsTest, WhiteTextIsSavedBlackWhileTheEditorKeepsIt)
+{
+    editor.box.setText("white red");
+    editor.box.select(0, 5);
+    editor.box.setSelColor(kWhite);
+    editor.box.select(6, 3);
+    editor.box.setSelColor(kRed);
+    editor.box.setSelStart(0);
+    fake.dialogs.chooseFile(dir.filePath("c.rtf"), 2);
+    commands.SaveText_Click();
+
+    platform::RichText back;
+    ASSERT_TRUE(back.loadFile(dir.filePath("c.rtf"), platform::RichText::FileType::Rtf));
+    back.select(0, 5);
+    EXPECT_EQ(back.selColor(), kBlack);
+    back.select(6, 3);
+    EXPECT_EQ(back.selColor(), kRed);
+    EXPECT_EQ(colourAt(0), kWhite);
+    EXPECT_EQ(commands.rtb2().length(), 0);
+}
+
+TEST_F(FileCommandsTest, CancelledOrFailedSaveKeepsTheEditorOpenUntilASaveSucceeds)
+{
+    editor.box.setText("text");
+    state.editor.ScriptDirty = 1;
+    state.dialog.SaveNotDone = 1; // as the close sets it
+
+    fake.dialogs.cancelFileDialog();
+    commands.SaveText_Click();
+    EXPECT_EQ(state.dialog.SaveNotDone, 1);
+    EXPECT_EQ(state.editor.ScriptDirty, 1);
+    EXPECT_EQ(docs.ScriptFileName, file_texts::kUntitled);
+
+    fake.dialogs.chooseFile(dir.filePath("missing/x.rtf"), 2);
+    commands.SaveText_Click();
+    EXPECT_EQ(state.dialog.SaveNotDone, 1);
+    EXPECT_EQ(state.editor.ScriptDirty, 1);
+    EXPECT_EQ(docs.ScriptFileName, dir.filePath("missing/x.rtf"));
+    EXPECT_EQ(state.settings.ScriptFolder, dir.path() + "/missing/");
+    const int focusBefore = editor.focus;
+
+    fake.dialogs.chooseFile(dir.filePath("x.rtf"), 2);
+    commands.SaveText_Click();
+    EXPECT_EQ(state.dialog.SaveNotDone, 0);
+    EXPECT_EQ(state.editor.ScriptDirty, 0);
+    EXPECT_EQ(editor.focus, focusBefore); // the focus is left where it is
+    EXPECT_TRUE(QFile::exists(dir.filePath("x.rtf")));
+}
+
+TEST_F(FileCommandsTest, ClearAsksThenResetsFontSizeAndColour)
+{
+    editor.box.setText("text");
+    fake.dialogs.answer(orvello::answer::Cancel);
+    commands.ClearText_Click();
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    EXPECT_EQ(fake.dialogs.asked()[0].title, file_texts::kEraseTitle);
+    EXPECT_EQ(fake.dialogs.asked()[0].text, file_texts::kEraseText);
+    EXPECT_EQ(fake.dialogs.asked()[0].defaultAnswer, platform::AnswerCancel);
+    EXPECT_EQ(fake.dialogs.asked()[0].icon, platform::MessageIcon::Critical);
+    EXPECT_EQ(editor.box.text(), "text");
+    EXPECT_EQ(editor.focus, 1);
+
+    fake.dialogs.answer(orvello::answer::OK);
+    commands.ClearText_Click();
+    EXPECT_EQ(editor.box.text(), "");
+    EXPECT_EQ(editor.box.defaultFontName(), "Courier New");
+    EXPECT_EQ(editor.box.defaultFontSize(), 20.0);
+    EXPECT_EQ(editor.box.selColor(), platform::Color(0x00FF00));
+    EXPECT_EQ(editor.zooms, 1);
+
+    // Empty: no question, the reset all the same.
+    editor.sizeText = "30";
+    commands.ClearText_Click();
+    EXPECT_EQ(fake.dialogs.asked().size(), 2u);
+    EXPECT_EQ(editor.box.defaultFontSize(), 30.0);
+    EXPECT_EQ(editor.zooms, 2);
+}

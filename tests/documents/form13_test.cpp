@@ -1,0 +1,120 @@
+#include "documents/form13.h"
+
+#include "documents/print_command.h"
+#include "platform/system/printer.h"
+#include "tests/support/fake_platform.h"
+#include "vexel/vexel_button.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QFrame>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace documents;
+
+namespace {
+
+class Form13Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCursor::setPos(3000, 3000);
+        fake.eventPump.setPassLimit(1000); // an unanswered window fails, not hangs
+    }
+    // Opens the window as the print command does and plays `operate` on it.
+    void open(const std::function<void(Form13&)>& operate)
+    {
+        state.dialog.PrintCommand = 1;
+        Form13 w(fake.platform, state, printer);
+        w.run([&](QWidget&) { operate(w); });
+        EXPECT_FALSE(w.isVisible());
+    }
+    static void click(vexel::VexelButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10)); }
+
+    fakes::FakePlatform fake;
+    orvello::AppState state;
+    platform::QtPrinter printer;
+};
+
+} // namespace
+
+TEST_F(Form13Test, ButtonsStackFromThePanelsTop)
+{
+    open([](Form13& w) {
+        EXPECT_EQ(w.windowTitle(), "Printing Options");
+        EXPECT_EQ(w.StoryRundown->y(), w.Frame1->y());
+        EXPECT_EQ(w.PrintAll->y(), w.StoryRundown->y() + w.StoryRundown->height());
+        EXPECT_EQ(w.SelectPrinter->y(), w.PrintAll->y() + w.PrintAll->height());
+        EXPECT_EQ(w.Cancel->y(), w.SelectPrinter->y() + w.SelectPrinter->height());
+        EXPECT_EQ(w.size(), QSize(512, 236));
+        w.close();
+    });
+    EXPECT_EQ(state.dialog.PrintCommand, 0); // closed: counts as cancel
+}
+
+TEST_F(Form13Test, EveryOpeningStartsFromArialLeftHalfNoNumbers)
+{
+    open([&](Form13& w) {
+        w.Option1->click();
+        w.Option3->click();
+        w.Check1->click();
+        EXPECT_EQ(state.settings.PrintFont, 0);
+        EXPECT_EQ(state.settings.PrintPlacement, 0);
+        EXPECT_NE(state.settings.PrintLineNumbers, 0);
+        click(w.PrintAll);
+    });
+    EXPECT_EQ(state.dialog.PrintCommand, 2);
+    EXPECT_EQ(state.settings.PrintFont, 0);
+    open([&](Form13& w) {
+        EXPECT_TRUE(w.Option2->isChecked());
+        EXPECT_TRUE(w.Option4->isChecked());
+        EXPECT_FALSE(w.Check1->isChecked());
+        EXPECT_EQ(state.settings.PrintFont, 1);
+        EXPECT_EQ(state.settings.PrintPlacement, 1);
+        EXPECT_EQ(state.settings.PrintLineNumbers, 0);
+        EXPECT_EQ(state.dialog.PrintCommand, 0);
+        w.Option5->click();
+        click(w.StoryRundown);
+    });
+    EXPECT_EQ(state.dialog.PrintCommand, kStoryRundown);
+    EXPECT_EQ(state.settings.PrintPlacement, kFullPage);
+}
+
+TEST_F(Form13Test, CancelClearsLineNumbersEscKeepsThem)
+{
+    open([&](Form13& w) {
+        w.Check1->click();
+        click(w.Cancel);
+    });
+    EXPECT_EQ(state.dialog.PrintCommand, 0);
+    EXPECT_EQ(state.settings.PrintLineNumbers, 0);
+    open([&](Form13& w) {
+        w.Check1->click();
+        QTest::keyClick(w.Option1, Qt::Key_Escape);
+    });
+    EXPECT_EQ(state.dialog.PrintCommand, 0);
+    EXPECT_NE(state.settings.PrintLineNumbers, 0);
+}
+
+TEST_F(Form13Test, SelectPrinterKeepsTheWindowAndItsOptions)
+{
+    fake.dialogs.choosePrinterAs([](platform::PrinterChoice& c) {
+        c.printerName = "Office";
+        c.orientation = QPageLayout::Landscape;
+    });
+    open([&](Form13& w) {
+        w.Option1->click();
+        click(w.SelectPrinter); // confirmed
+        click(w.SelectPrinter); // cancelled
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.Option1->isChecked());
+        EXPECT_EQ(state.settings.PrintFont, 0);
+        click(w.PrintAll);
+    });
+    EXPECT_EQ(fake.dialogs.printerDialogs(), 2);
+    EXPECT_EQ(printer.choice().printerName, "Office");
+    EXPECT_EQ(printer.choice().orientation, QPageLayout::Landscape);
+    EXPECT_TRUE(fake.dialogs.asked().empty());
+}

@@ -1,0 +1,358 @@
+#include "documents/print_command.h"
+
+#include "platform/system/printer.h"
+#include "tests/documents/test_editor.h"
+#include "tests/support/fake_platform.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace documents;
+
+namespace {
+
+// A page of 12000 × 16000 twips; text 300 twips high, 100 twips per character.
+class FakePrinter final : public platform::Printer {
+public:
+    struct Out {
+        int page;
+        double x, y;
+        QString text; // empty for a picture
+        double width = 0, height = 0;
+    };
+    std::vector<Out> out;
+    int pages = 0; // pages begun
+    int docs = 0;
+    int failAfterOutputs = -1;
+
+    double pageWidth() override { return 12000; }
+    double pageHeight() override { return 16000; }
+    double twipsPerPixelY() override { return 1; }
+    void setFont(const QString& n, double p) override { font = n + QString::number(p); }
+    double currentX() override { return x; }
+    double currentY() override { return y; }
+    void setCurrentX(double v) override { x = v; }
+    void setCurrentY(double v) override { y = v; }
+    void print(const QString& text, bool endLine) override
+    {
+        outputOnce();
+        out.push_back({pages, x, y, text.isEmpty() ? QStringLiteral("<empty>") : text});
+        if (endLine) {
+            x = 0;
+            y += 300;
+        } else {
+            x += textWidth(text);
+        }
+    }
+    double textWidth(const QString& t) override { return 100.0 * t.size(); }
+    double textHeight(const QString&) override { return 300; }
+    void newPage() override
+    {
+        outputOnce();
+        ++pages;
+    }
+    void endDoc() override
+    {
+        ++docs;
+        pages = 0;
+    }
+    void paintPicture(const QImage& image, double px, double py, double w, double h) override
+    {
+        outputOnce();
+        out.push_back({pages, px, py, QString(), w, h});
+        pictures.push_back(image);
+    }
+    platform::PrinterChoice choice() const override { return {}; }
+    void setChoice(const platform::PrinterChoice&) override {}
+
+    std::vector<QImage> pictures;
+    QString font;
+    double x = 0, y = 0;
+
+    std::vector<Out> texts() const
+    {
+        std::vector<Out> t;
+        for (const Out& o : out)
+            if (!o.text.isEmpty() && !o.text.startsWith(u"Page: "))
+                t.push_back(o);
+        return t;
+    }
+    std::vector<Out> headers() const
+    {
+        std::vector<Out> t;
+        for (const Out& o : out)
+            if (o.text.startsWith(u"Page: "))
+                t.push_back(o);
+        return t;
+    }
+
+private:
+    void outputOnce()
+    {
+        if (pages == 0)
+            pages = 1;
+        if (failAfterOutputs >= 0 && int(out.size()) >= failAfterOutputs)
+            throw platform::PrinterError("paper jam");
+    }
+};
+
+class PrintCommandTest : public ::testing::Test {
+protected:
+    // The options window answers with answer and these options.
+    void answer(std::int16_t command, std::int16_t font = 1, std::int16_t placement = 1, std::int16_t numbers = 0)
+    {
+        options = [=, this](const QString& caption) {
+            captions << caption;
+            state.dialog.PrintCommand = command;
+            state.settings.PrintFont = font;
+            state.settings.PrintPlacement = placement;
+            state.settings.PrintLineNumbers = numbers;
+        };
+    }
+    void print()
+    {
+        PrintCommand command(fake.platform, printer, state, editor, options);
+        command.PrintButton_Click();
+    }
+
+    fakes::FakePlatform fake;
+    orvello::AppState state;
+    TestEditor editor;
+    FakePrinter printer;
+    QStringList captions;
+    PrintOptionsRunner options;
+};
+
+} // namespace
+
+TEST_F(PrintCommandTest, CancelPrintsNothingAndCollapsesTheSelection)
+{
+    editor.box.setText("one\ntwo");
+    editor.box.select(1, 4);
+    for (std::int16_t answered : {0, 1}) {
+        answer(answered);
+        print();
+        EXPECT_TRUE(printer.out.empty());
+        EXPECT_EQ(state.dialog.PrintCommand, 0);
+        EXPECT_EQ(editor.box.selStart(), 1);
+        EXPECT_EQ(editor.box.selLength(), 0);
+        EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
+        editor.box.select(1, 4);
+    }
+    EXPECT_EQ(captions.front(), print_texts::kPrintSelected);
+    options = nullptr; // the window could not be shown: PrintCommand stays 1
+    print();
+    EXPECT_TRUE(printer.out.empty());
+}
+
+TEST_F(PrintCommandTest, ArialLinesWithHeaderInEveryLayout)
+{
+    editor.box.setText("alpha\nbeta");
+    const struct {
+        std::int16_t placement;
+        double margin, headerX, firstRow;
+    } cases[] = {
+        {0, 6000, 1500, 300},
+        {1, 1500, 8500, 300},
+        {kFullPage, 1500, 1500, 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        printer.out.clear();
+        answer(2, 1, c.placement);
+        print();
+        EXPECT_EQ(captions.back(), print_texts::kPrintAll);
+        ASSERT_EQ(printer.headers().size(), 1u);
+        EXPECT_EQ(printer.headers()[0].text, "Page: 1");
+        EXPECT_EQ(printer.headers()[0].x, c.headerX);
+        EXPECT_EQ(printer.headers()[0].y, 300);
+        const auto texts = printer.texts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0].text, "alpha");
+        EXPECT_EQ(texts[0].x, c.margin);
+        EXPECT_EQ(texts[0].y, c.firstRow);
+        EXPECT_EQ(texts[1].y, c.firstRow + 300);
+        EXPECT_EQ(printer.docs, int(&c - cases) + 1);
+    }
+    EXPECT_EQ(editor.redrawOff, 3);
+    EXPECT_EQ(editor.redrawOn, 3);
+}
+
+TEST_F(PrintCommandTest, SeparatorsBreakPagesAndNumbersRunOn)
+{
+    editor.box.setText("^----\none\n^----\n^----\ntwo\nthree");
+    answer(2, 1, 1, 1);
+    print();
+    const auto headers = printer.headers();
+    ASSERT_EQ(headers.size(), 4u);
+    EXPECT_EQ(headers[3].text, "Page: 4");
+    std::vector<std::pair<int, QString>> printed;
+    for (const auto& t : printer.texts())
+        printed.push_back({t.page, t.text});
+    const std::vector<std::pair<int, QString>> expected = {
+        {2, "1:  "}, {2, "one"}, {4, "2:  "}, {4, "two"}, {4, "3:  "}, {4, "three"}};
+    EXPECT_EQ(printed, expected);
+    // The number ends at the margin: 2000 with line numbers.
+    const auto texts = printer.texts();
+    EXPECT_EQ(texts[0].x + 100 * 4, 2000);
+    EXPECT_EQ(texts[1].x, 2000);
+}
+
+TEST_F(PrintCommandTest, OnlyTheFirstArialLineNumberMovesUp)
+{
+    editor.box.setText("one\ntwo");
+    answer(2, 1, 1, 1);
+    print();
+    const auto texts = printer.texts();
+    ASSERT_EQ(texts.size(), 4u);
+    // Before the first Arial line its height is 0: the number goes up by 300 / 1.
+    EXPECT_EQ(texts[0].y, 300 - 300);
+    EXPECT_EQ(texts[1].y, 0);
+    EXPECT_EQ(texts[2].y, 300); // level with its line from then on
+    EXPECT_EQ(texts[3].y, 300);
+}
+
+TEST_F(PrintCommandTest, ASelectionPrintsWholeLinesUpToTheLineOfItsEnd)
+{
+    editor.box.setText("one\ntwo\nthree\nfour");
+    editor.box.select(5, 3); // "wo\n": ends at the start of "three"
+    answer(2);
+    print();
+    std::vector<QString> printed;
+    for (const auto& t : printer.texts())
+        printed.push_back(t.text);
+    EXPECT_EQ(printed, (std::vector<QString>{"two", "three"}));
+    EXPECT_EQ(editor.box.selStart(), 5);
+    EXPECT_EQ(editor.box.selLength(), 0);
+}
+
+TEST_F(PrintCommandTest, ArialPagesBreakAtTheStoredPrintBoxHeight)
+{
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    editor.box.setText(lines.join(u'\n'));
+    answer(2, 1, 1);
+    print();
+    // Rows from 300 by 300; the page breaks once RowY reaches 16000 - 765.
+    double lastY = 0;
+    int lastPage = 1;
+    for (const auto& t : printer.texts()) {
+        if (t.page == lastPage)
+            EXPECT_LT(t.y, 16000 - 765) << t.text.toStdString();
+        else
+            EXPECT_EQ(t.y, 300);
+        lastY = t.y;
+        lastPage = t.page;
+    }
+    EXPECT_EQ(printer.headers().size(), 2u);
+    EXPECT_GT(lastY, 300);
+}
+
+TEST_F(PrintCommandTest, EditorFontStripsAndAnEmptyEditor)
+{
+    answer(2, 0, 1);
+    print();
+    ASSERT_EQ(printer.headers().size(), 1u);
+    ASSERT_EQ(printer.out.size(), 2u); // header and one blank strip
+    EXPECT_TRUE(printer.out[1].text.isEmpty());
+    EXPECT_EQ(printer.out[1].width, 400 * 15);
+
+    printer.out.clear();
+    printer.pictures.clear();
+    editor.box.setText("big\nsmall");
+    editor.box.select(0, 3);
+    editor.box.setSelFontSize(40);
+    editor.box.select(4, 5);
+    editor.box.setSelFontSize(10);
+    editor.box.setSelStart(0);
+    print();
+    ASSERT_EQ(printer.pictures.size(), 2u);
+    EXPECT_GT(printer.pictures[0].height(), 2 * printer.pictures[1].height());
+    EXPECT_EQ(printer.out[2].y, 300 + printer.pictures[0].height() * 15);
+    // White script text is inked black on the white strip.
+    bool ink = false;
+    for (int y = 0; y < printer.pictures[0].height(); ++y)
+        for (int x = 0; x < 100; ++x)
+            ink = ink || qGray(printer.pictures[0].pixel(x, y)) < 100;
+    EXPECT_TRUE(ink);
+}
+
+TEST_F(PrintCommandTest, StoryRundownPrintsTheFirstLineOfEachStory)
+{
+    editor.box.setText("Intro\nmore\n^----\nStory A\nmore\n^----\n^----\n^----\nStory B\nend");
+    answer(kStoryRundown, 1, 1, 1);
+    print();
+    std::vector<QString> printed;
+    for (const auto& t : printer.texts())
+        printed.push_back(t.text);
+    EXPECT_EQ(printed, (std::vector<QString>{"Intro", "Story A", "Story B"}));
+    EXPECT_EQ(printer.headers().size(), 1u); // separators never break pages here
+}
+
+TEST_F(PrintCommandTest, APrinterErrorStopsTheRunAndSaysSo)
+{
+    editor.box.setText("one\ntwo\nthree");
+    editor.box.select(2, 5);
+    answer(2);
+    printer.failAfterOutputs = 2; // the header and one line
+    print();
+    EXPECT_EQ(printer.texts().size(), 1u);
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    EXPECT_EQ(fake.dialogs.asked()[0].title, print_texts::kErrorTitle);
+    EXPECT_EQ(fake.dialogs.asked()[0].text, print_texts::kErrorText);
+    EXPECT_EQ(fake.dialogs.asked()[0].icon, platform::MessageIcon::None);
+    EXPECT_EQ(state.dialog.MessageAnswer, orvello::answer::OK);
+    EXPECT_EQ(editor.redrawOn, 1);
+    EXPECT_EQ(editor.box.selStart(), 2);
+    EXPECT_EQ(editor.box.selLength(), 0);
+    EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
+    EXPECT_EQ(printer.docs, 0);
+}
+
+TEST(PrintToPdf, TheRealPrinterWritesPagesThatReadBack)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    orvello::AppState state;
+    TestEditor editor;
+    editor.box.setText("First story line\n^----\nSecond page line");
+    platform::QtPrinter printer;
+    printer.setOutputFile(dir.filePath("out.pdf"));
+    PrintCommand command(fake.platform, printer, state, editor, [&](const QString&) {
+        state.dialog.PrintCommand = 2;
+        state.settings.PrintFont = 1;
+        state.settings.PrintPlacement = kFullPage;
+        state.settings.PrintLineNumbers = 1;
+    });
+    command.PrintButton_Click();
+    EXPECT_TRUE(fake.dialogs.asked().empty());
+
+    QProcess info;
+    info.start("pdfinfo", {dir.filePath("out.pdf")});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString pdfInfo = QString::fromUtf8(info.readAll());
+    EXPECT_TRUE(pdfInfo.contains(QRegularExpression("Pages: +2\\n"))) << pdfInfo.toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", dir.filePath("out.pdf"), "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString out = QString::fromUtf8(text.readAll());
+    EXPECT_TRUE(out.contains("Page: 1")) << out.toStdString();
+    EXPECT_TRUE(out.contains("1:  First story line") || out.contains("1: First story line")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Page: 2"));
+    EXPECT_TRUE(out.contains("Second page line"));
+    EXPECT_FALSE(out.contains("^----"));
+}
+
+TEST(PrintToPdf, APrinterThatCannotOpenThrows)
+{
+    QTemporaryDir dir;
+    platform::QtPrinter printer;
+    printer.setOutputFile(dir.filePath("missing/out.pdf"));
+    EXPECT_THROW(printer.print("x", true), platform::PrinterError);
+}

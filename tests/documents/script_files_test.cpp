@@ -1,0 +1,113 @@
+#include "documents/script_files.h"
+
+#include "platform/richedit/richtext.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace documents;
+
+TEST(ScriptFiles, TypeFromTheLastLettersOfThePath)
+{
+    const struct {
+        const char* path;
+        ScriptFileType type;
+    } cases[] = {
+        {"/s/show.docx", WordFile}, {"/s/SHOW.DOC", WordFile},       {"/s/show.rtf", RichTextFile},
+        {"/s/SHOW.RTF", RichTextFile}, {"/s/show.txt", PlainTextFile}, {"/s/show.log", PlainTextFile},
+        {"/s/show", PlainTextFile},    {"/s/myrtf", RichTextFile},     {"/s/notes.Txt", PlainTextFile},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loadTypeOf(QString::fromLatin1(c.path)), c.type) << c.path;
+}
+
+TEST(ScriptFiles, FolderAndSaveBaseOfAChosenPath)
+{
+    EXPECT_EQ(folderOf("/home/op/Scripts/show.rtf", "/old/"), "/home/op/Scripts/");
+    EXPECT_EQ(folderOf("/show.rtf", "/old/"), "/"); // the root stays the root
+    EXPECT_EQ(folderOf("show.rtf", "/old/"), "/old/");
+
+    const struct {
+        const char* path;
+        const char* base;
+    } cases[] = {
+        {"/My.Scripts/show.rtf", "/My.Scripts/show"},
+        {"/s/show.final.rtf", "/s/show"},
+        {"/s/notes", "/s/notes"},
+        {"/My.Scripts/notes", "/My.Scripts/notes"},
+        {"/s/.hidden.txt", "/s/.hidden"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(saveBaseOf(QString::fromLatin1(c.path)), QString::fromLatin1(c.base)) << c.path;
+}
+
+TEST(RecentFiles, NewestFirstEachOnceFiveWrittenTwice)
+{
+    RecentFiles r;
+    r.add("/s/A.rtf");
+    r.add("/s/B.rtf");
+    r.add("/s/A.rtf");
+    EXPECT_EQ(r.fileContents(), QByteArray("/s/A.rtf\r\n/s/A.rtf\r\n/s/B.rtf\r\n/s/B.rtf\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
+
+    r.add("/s/a.rtf"); // letter case counts
+    EXPECT_EQ(r.entries(), QStringList({"/s/a.rtf", "/s/A.rtf", "/s/B.rtf"}));
+
+    for (int i = 0; i < 12; ++i)
+        r.add(QStringLiteral("/s/%1.txt").arg(i));
+    EXPECT_EQ(r.entries().size(), RecentFiles::kKept);
+    EXPECT_EQ(r.entries().front(), "/s/11.txt");
+    EXPECT_EQ(r.fileContents().count("\r\n"), 10);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(r.write(dir.filePath("files.ini")));
+    QFile f(dir.filePath("files.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), r.fileContents());
+    EXPECT_FALSE(r.write(dir.filePath("missing/files.ini")));
+}
+
+namespace {
+
+platform::Color colourAt(platform::RichText& t, int pos)
+{
+    t.select(pos, 1);
+    return t.selColor().value_or(platform::Color(0x123456));
+}
+
+} // namespace
+
+TEST(BlackWhiteFlip, OnlyTheSourceColourChangesInUniformAndMixedChunks)
+{
+    const platform::Color black(0), white(0xFFFFFF), red(0x0000FF);
+    platform::RichText t;
+    t.setDefaultColor(black);
+    // 130 characters: a uniform black stretch, then a mixed stretch across chunk ends.
+    t.setText(QString(130, u'x'));
+    t.select(60, 10);
+    t.setSelColor(white);
+    t.select(70, 5);
+    t.setSelColor(red);
+    t.select(98, 4); // across the chunk edge at 100
+    t.setSelColor(red);
+
+    blackWhiteFlip(t, black, white, 50);
+    for (int i = 0; i < 130; ++i) {
+        const bool isRed = (i >= 70 && i < 75) || (i >= 98 && i < 102);
+        EXPECT_EQ(colourAt(t, i), isRed ? red : white) << i;
+    }
+    EXPECT_EQ(t.text(), QString(130, u'x'));
+
+    // A whole text of one colour goes in one step; the other colour stays.
+    platform::RichText u;
+    u.setDefaultColor(white);
+    u.setText("white text");
+    blackWhiteFlip(u, black, white, 50);
+    EXPECT_EQ(colourAt(u, 3), white);
+    blackWhiteFlip(u, white, black, 30);
+    EXPECT_EQ(colourAt(u, 3), black);
+
+    platform::RichText empty;
+    blackWhiteFlip(empty, white, black, 30);
+    EXPECT_EQ(empty.length(), 0);
+}
