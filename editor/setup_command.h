@@ -1,5 +1,7 @@
 #pragma once
 
+#include "startup/line_spacing_text.h"
+
 // The Setup command: opens the setup window and, once it has closed, brings
 // the editor in line with what changed there.
 
@@ -13,8 +15,6 @@ class QScrollBar;
 
 namespace orvello {
 
-// ".75" .. ".99" for 1..25, "1.0" for 26, "1.1" .. "1.9" for 27..35, "2.0" otherwise.
-QString lineSpacingText(double lineSpacingIndex);
 
 struct SetupCommandActions {
     // Shows the setup window modally; its Exit and Esc set DialogDone.

@@ -91,7 +91,7 @@ ProcessingTables measureScript(const ScriptLines& editor, const TextHeightFuncti
     t.lineTable.assign(std::size_t(lineCount) + 11, LineTableRow{});
     std::vector<double> heights(std::size_t(lineCount) + 1, 0.0);
 
-    t.lineSpacingText = lineSpacingText(input.lineSpacingIndex);
+    t.lineSpacingText = orvello::lineSpacingText(input.lineSpacingIndex).toStdString();
     const double f = lineSpacingFactor(t.lineSpacingText);
     t.lineSpacingFactor = f;
 

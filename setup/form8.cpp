@@ -163,7 +163,7 @@ void Form8::fillValueLabels()
 
 void Form8::showLineSpacing()
 {
-    lineSpacingText_ = setup::lineSpacingText(state_.settings.LineSpacingIndex);
+    lineSpacingText_ = orvello::lineSpacingText(state_.settings.LineSpacingIndex);
     Label3->setText(lineSpacingText_);
 }
 

@@ -10,19 +10,6 @@
 
 namespace orvello::setup {
 
-QString lineSpacingText(double index)
-{
-    if (index == std::floor(index) && index >= 1 && index <= 35) {
-        const int i = int(index);
-        if (i <= 25)
-            return QStringLiteral(".") + QString::number(i + 74);
-        if (i == 26)
-            return QStringLiteral("1.0");
-        return QStringLiteral("1.") + QString::number(i - 26);
-    }
-    return QStringLiteral("2.0");
-}
-
 void spacingLess(Settings& s) { s.LineSpacingIndex = std::max(1.0, s.LineSpacingIndex - 1); }
 void spacingMore(Settings& s) { s.LineSpacingIndex = std::min(36.0, s.LineSpacingIndex + 1); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "startup/line_spacing_text.h"
+
 // What the setup window does to the shared settings, and the words it shows
 // for them. Every click changes the setting at once; the window keeps no copy.
 
@@ -12,9 +14,6 @@
 
 namespace orvello::setup {
 
-// The line spacing in words: ".75" .. ".99", "1.0" .. "1.9", "2.0"; anything
-// that is not a whole number from 1 to 35 reads "2.0".
-QString lineSpacingText(double index);
 void spacingLess(Settings& s); // one step down, not below 1
 void spacingMore(Settings& s); // one step up, not above 36
 

@@ -45,8 +45,8 @@ TEST(LineSpacing, TextAndFactorPerIndex)
         {99, "2.0", 1.6},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(lineSpacingText(c.index), c.text) << c.index;
-        EXPECT_NEAR(lineSpacingFactor(lineSpacingText(c.index)), c.factor, 1e-12) << c.index;
+        EXPECT_EQ(orvello::lineSpacingText(c.index).toStdString(), c.text) << c.index;
+        EXPECT_NEAR(lineSpacingFactor(orvello::lineSpacingText(c.index).toStdString()), c.factor, 1e-12) << c.index;
     }
 }
 
