@@ -1,27 +1,17 @@
 #include "prompter/form4.h"
 
-#include "platform/numbers.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
 #include "prompter/artwork.h"
-#include "prompter/font_fitting.h"
-#include "prompter/form23.h"
-#include "prompter/input_adapter.h"
 #include "prompter/input_keys.h"
-#include "prompter/line_printer.h"
-#include "prompter/script_lines.h"
-#include "prompter/speaker_mirror.h"
 #include "prompter/speaker_script.h"
-#include "startup/monitors.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QSignalBlocker>
 
 namespace prompter {
 
@@ -111,7 +101,6 @@ bool Form4::setUp()
 {
     orvello::AppState& st = ctx_.state;
     orvello::Settings& S = st.settings;
-    platform::Platform& plat = ctx_.platform;
 
     QSize d1, d2;
     if (!findDisplays(true, d1, d2))
@@ -134,11 +123,8 @@ bool Form4::setUp()
     placeControls();
     resetSurface(Picture1, layout_.display.width(), layout_.display.height(), back);
 
-    if (S.HandControllerInUse == 1 || S.SpeedController == 20 || S.SpeedController == 21) {
-        const QPoint tl = layout_.display.topLeft();
-        plat.cursor.confine({tl.x(), tl.y(), tl.x() + layout_.display.width(), tl.y() + layout_.display.height()});
-        plat.cursor.setShape(*view1_, platform::CursorShape::Hidden);
-    }
+    if (S.HandControllerInUse == 1 || S.SpeedController == 20 || S.SpeedController == 21)
+        holdCursor(layout_.display);
 
     prepareScript(in, ProcessingTarget::Normal, layout_.display.height());
     const QColor caption = clockCaptionColor(back).toQColor();
@@ -178,10 +164,8 @@ bool Form4::setUp()
 void Form4::leaveRun()
 {
     const orvello::Settings& S = ctx_.state.settings;
-    if (S.SpeedController == 20 || S.SpeedController == 21) {
-        ctx_.platform.cursor.release();
-        ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Default);
-    }
+    if (S.SpeedController == 20 || S.SpeedController == 21)
+        releaseCursor();
     speaker_.reset();
     hide();
     if (ctx_.showEditor)

@@ -246,6 +246,18 @@ void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView vi
     run_->scriptBackColor = ctx_.editor.backColor();
 }
 
+void PrompterWindowBase::holdCursor(const QRect& d)
+{
+    ctx_.platform.cursor.confine({d.left(), d.top(), d.left() + d.width(), d.top() + d.height()});
+    ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Hidden);
+}
+
+void PrompterWindowBase::releaseCursor()
+{
+    ctx_.platform.cursor.release();
+    ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Default);
+}
+
 void PrompterWindowBase::drawCueArrow()
 {
     paintCueArrow(Picture3, cueArrowValue_);

@@ -101,6 +101,10 @@ protected:
     // gets the slider and focus calls every window makes.
     void makeRun(int displayWidth, int displayHeight, RunView view);
 
+    // A hand controller's pointer: kept on the display and hidden, then let go.
+    void holdCursor(const QRect& display);
+    void releaseCursor();
+
     void drawCueArrow();
     virtual void paintCueArrow(platform::Surface& cueStrip, int top);
 

@@ -1,25 +1,17 @@
 #include "prompter_mirrored/form20.h"
 
-#include "platform/numbers.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
 #include "prompter/artwork.h"
-#include "prompter/font_fitting.h"
-#include "prompter/form23.h"
-#include "prompter/input_adapter.h"
 #include "prompter/input_keys.h"
 #include "prompter/layout.h"
-#include "prompter/line_printer.h"
-#include "prompter/script_lines.h"
 #include "prompter_mirrored/form6.h"
 #include "prompter_mirrored/mirrored_artwork.h"
-#include "startup/monitors.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -105,13 +97,6 @@ void Form20::placeControls()
     view3_->setGeometry(layout_.text.cueStrip);
 }
 
-void Form20::holdCursor()
-{
-    const QRect d = layout_.text.display;
-    ctx_.platform.cursor.confine({d.left(), d.top(), d.left() + d.width(), d.top() + d.height()});
-    ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Hidden);
-}
-
 void Form20::setUp()
 {
     orvello::AppState& st = ctx_.state;
@@ -179,7 +164,7 @@ void Form20::setUp()
     S.CueArrowTop = std::int16_t(prompter::clampCueArrowTop(S.CueArrowTop, layout_.text.cueArrowMin));
     startSliderAndSpeed();
     if (handController(S))
-        holdCursor();
+        holdCursor(layout_.text.display);
 }
 
 void Form20::leaveRun()
@@ -199,10 +184,8 @@ void Form20::leaveRun()
             }
         }
     }
-    if (handController(st.settings)) {
-        ctx_.platform.cursor.release();
-        ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Default);
-    }
+    if (handController(st.settings))
+        releaseCursor();
     hide();
     if (ctx_.showEditor)
         ctx_.showEditor(true);

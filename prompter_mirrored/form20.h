@@ -51,7 +51,6 @@ private:
     void setUp();
     void placeControls();
     void leaveRun();
-    void holdCursor();
 
     MirroredLayout layout_;
 

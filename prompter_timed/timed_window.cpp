@@ -4,20 +4,14 @@
 #include "platform/surface/surface_view.h"
 #include "platform/system/keys.h"
 #include "platform/system/platform_services.h"
-#include "prompter/font_fitting.h"
-#include "prompter/form23.h"
-#include "prompter/line_printer.h"
-#include "prompter/script_lines.h"
 #include "prompter/speaker_mirror.h"
 #include "prompter/speaker_script.h"
-#include "startup/monitors.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
