@@ -15,38 +15,18 @@
 
 namespace prompter {
 
-namespace {
-
-QLabel* label(QWidget* parent, const QString& text, Qt::Alignment align, double points, bool bold)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(align);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    l->setFont(f);
-    l->hide();
-    return l;
-}
-
-} // namespace
-
 Form4::Form4(Form4Context context, QWidget* parent)
     : UntimedWindowBase(std::move(context), Style{3, true}, parent)
 {
-    Label1 = label(this, QStringLiteral("00:00"), Qt::AlignCenter, 12, true);
-    Label4 = label(this, QStringLiteral("00:00"), Qt::AlignCenter, 12, true);
-    Label6 = label(this, QStringLiteral("Elapsed:"), Qt::AlignRight | Qt::AlignVCenter, 8.25, true);
-    Label5 = label(this, QStringLiteral("Remaining:"), Qt::AlignRight | Qt::AlignVCenter, 8.25, true);
+    Label1 = textLabel(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
+    Label4 = textLabel(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
+    Label6 = textLabel(this, QStringLiteral("Elapsed:"), Qt::AlignRight | Qt::AlignVCenter, 8.25);
+    Label5 = textLabel(this, QStringLiteral("Remaining:"), Qt::AlignRight | Qt::AlignVCenter, 8.25);
     // The clocks keep the desktop's window colours whatever the script's
     // background, which the window itself takes on.
-    for (QLabel* l : {Label1, Label4}) {
-        l->setAutoFillBackground(true);
-        QPalette p = l->palette();
-        p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-        p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-        l->setPalette(p);
-    }
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    for (QLabel* l : {Label1, Label4})
+        setTextColor(l, QApplication::palette().color(QPalette::WindowText), &window);
     Picture4 = picture(this, forwardIcon());
     Picture5 = picture(this, reverseIcon());
     Picture6 = picture(this, speedBarSkin(true));
@@ -82,16 +62,10 @@ void Form4::placeControls()
     Label1->setGeometry(c.elapsedClock);
     Label4->setGeometry(c.remainingClock);
     Command3->setGeometry(c.exitButton);
-    for (QLabel* l : {Label1, Label4}) {
-        QFont f = l->font();
-        f.setPointSizeF(c.clockPointSize);
-        l->setFont(f);
-    }
-    for (QLabel* l : {Label5, Label6}) {
-        QFont f = l->font();
-        f.setPointSizeF(c.captionPointSize);
-        l->setFont(f);
-    }
+    for (QLabel* l : {Label1, Label4})
+        setPointSize(l, c.clockPointSize);
+    for (QLabel* l : {Label5, Label6})
+        setPointSize(l, c.captionPointSize);
     view1_->setGeometry(layout_.display);
     Vscroll1->setGeometry(layout_.slider);
     view3_->setGeometry(layout_.cueStrip);
@@ -128,11 +102,8 @@ bool Form4::setUp()
 
     prepareScript(in, ProcessingTarget::Normal, layout_.display.height());
     const QColor caption = clockCaptionColor(back).toQColor();
-    for (QLabel* l : {Label5, Label6}) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, caption);
-        l->setPalette(p);
-    }
+    for (QLabel* l : {Label5, Label6})
+        setTextColor(l, caption);
     resetSurface(Picture3, layout_.cueStrip.width(), layout_.cueStrip.height(), back);
     S.ShowCueArrow = 0;
     view3_->hide();
@@ -166,10 +137,7 @@ void Form4::leaveRun()
     const orvello::Settings& S = ctx_.state.settings;
     if (S.SpeedController == 20 || S.SpeedController == 21)
         releaseCursor();
-    speaker_.reset();
-    hide();
-    if (ctx_.showEditor)
-        ctx_.showEditor(true);
+    closeWindow();
 }
 
 void Form4::Load()

@@ -60,6 +60,36 @@ QLabel* PrompterWindowBase::picture(QWidget* parent, const QImage& image)
     return l;
 }
 
+QLabel* PrompterWindowBase::textLabel(QWidget* parent, const QString& text, Qt::Alignment align, double points)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(align);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(true);
+    l->setFont(f);
+    l->hide();
+    return l;
+}
+
+void PrompterWindowBase::setTextColor(QLabel* l, const QColor& fore, const QColor* back)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, fore);
+    if (back) {
+        l->setAutoFillBackground(true);
+        p.setColor(QPalette::Window, *back);
+    }
+    l->setPalette(p);
+}
+
+void PrompterWindowBase::setPointSize(QLabel* l, double points)
+{
+    QFont f = l->font();
+    f.setPointSizeF(points);
+    l->setFont(f);
+}
+
 void PrompterWindowBase::makeSliders(bool sliderJumps, bool drawsCueArrow)
 {
     Vscroll1 = new QScrollBar(Qt::Vertical, this);
@@ -218,6 +248,14 @@ void PrompterWindowBase::noteAbortedRun()
 {
     orvello::RunVariables& run = ctx_.state.run;
     run.StopLine = abortedStopLine(run.StartFromCursor != 0, run.StartLine, std::max(1, ctx_.editor.lineCount()));
+}
+
+void PrompterWindowBase::closeWindow()
+{
+    speaker_.reset();
+    hide();
+    if (ctx_.showEditor)
+        ctx_.showEditor(true);
 }
 
 void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView view)

@@ -71,6 +71,11 @@ protected:
 
     // A hidden picture control showing image at its own size.
     static QLabel* picture(QWidget* parent, const QImage& image);
+    // A hidden bold Arial caption or clock.
+    static QLabel* textLabel(QWidget* parent, const QString& text, Qt::Alignment align, double points);
+    // The label's ink and, when given, its own filled background.
+    static void setTextColor(QLabel* label, const QColor& fore, const QColor* back = nullptr);
+    static void setPointSize(QLabel* label, double points);
 
     // The line slider and the cue position control, created where the window
     // stacks them. The slider jumps the run when dragged only if asked; the
@@ -97,6 +102,8 @@ protected:
     void startSliderAndSpeed();
     // StopLine for a run that never started.
     void noteAbortedRun();
+    // The speaker's window closed, this one hidden and the editor back.
+    void closeWindow();
     // The line printer and the run over this window's surfaces; the view
     // gets the slider and focus calls every window makes.
     void makeRun(int displayWidth, int displayHeight, RunView view);

@@ -186,9 +186,7 @@ void Form20::leaveRun()
     }
     if (handController(st.settings))
         releaseCursor();
-    hide();
-    if (ctx_.showEditor)
-        ctx_.showEditor(true);
+    closeWindow();
 }
 
 void Form20::Load()

@@ -23,36 +23,6 @@ using prompter::TimedState;
 
 namespace {
 
-QLabel* label(QWidget* parent, const QString& text, Qt::Alignment align, double points)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(align);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(true);
-    l->setFont(f);
-    l->hide();
-    return l;
-}
-
-void setTextColor(QLabel* l, const QColor& fore, const QColor* back = nullptr)
-{
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, fore);
-    if (back) {
-        l->setAutoFillBackground(true);
-        p.setColor(QPalette::Window, *back);
-    }
-    l->setPalette(p);
-}
-
-void setPointSize(QLabel* l, double points)
-{
-    QFont f = l->font();
-    f.setPointSizeF(points);
-    l->setFont(f);
-}
-
 vexel::VexelButton* button(QWidget* parent, const QString& caption, int scheme)
 {
     auto* b = new vexel::VexelButton(parent);
@@ -183,19 +153,19 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
         view4_->setSurface(&Picture4);
         view4_->hide();
     } else {
-        Label1 = label(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
-        Label4 = label(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
+        Label1 = textLabel(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
+        Label4 = textLabel(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
         const QColor back = QApplication::palette().color(QPalette::Window);
         const QColor fore = QApplication::palette().color(QPalette::WindowText);
         setTextColor(Label1, fore, &back);
         setTextColor(Label4, fore, &back);
-        Label2 = label(this, QStringLiteral("Duration:"), Qt::AlignCenter, 20);
+        Label2 = textLabel(this, QStringLiteral("Duration:"), Qt::AlignCenter, 20);
         setTextColor(Label2, Qt::white);
-        Label3 = label(this, QString(), Qt::AlignCenter, 20);
+        Label3 = textLabel(this, QString(), Qt::AlignCenter, 20);
         const QColor white(Qt::white);
         setTextColor(Label3, Qt::black, &white);
-        Label6 = label(this, QStringLiteral("Elapsed:"), Qt::AlignRight | Qt::AlignVCenter, 8);
-        Label5 = label(this, QStringLiteral("Remaining:"), Qt::AlignRight | Qt::AlignVCenter, 8);
+        Label6 = textLabel(this, QStringLiteral("Elapsed:"), Qt::AlignRight | Qt::AlignVCenter, 8);
+        Label5 = textLabel(this, QStringLiteral("Remaining:"), Qt::AlignRight | Qt::AlignVCenter, 8);
     }
     for (QWidget* w : stripControls())
         if (w != view1_)
@@ -440,10 +410,7 @@ bool TimedWindow::setUp()
 
 void TimedWindow::leaveRun()
 {
-    speaker_.reset();
-    hide();
-    if (ctx_.showEditor)
-        ctx_.showEditor(true);
+    closeWindow();
 }
 
 void TimedWindow::Load()
