@@ -33,11 +33,9 @@ PrompterWindowBase::PrompterWindowBase(Form4Context context, QWidget* parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    view1_ = new platform::SurfaceView(this);
-    view1_->setSurface(&Picture1);
+    view1_ = surfaceView(this, &Picture1);
     view1_->hide();
-    view3_ = new platform::SurfaceView(this);
-    view3_->setSurface(&Picture3);
+    view3_ = surfaceView(this, &Picture3);
     view3_->hide();
 }
 
@@ -50,6 +48,13 @@ PrompterWindowBase::~PrompterWindowBase()
 }
 
 QWidget* PrompterWindowBase::displayView() const { return view1_; }
+
+platform::SurfaceView* PrompterWindowBase::surfaceView(QWidget* parent, platform::Surface* s)
+{
+    auto* v = new platform::SurfaceView(parent);
+    v->setSurface(s);
+    return v;
+}
 
 QLabel* PrompterWindowBase::picture(QWidget* parent, const QImage& image)
 {

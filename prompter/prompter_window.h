@@ -69,6 +69,8 @@ public:
 protected:
     explicit PrompterWindowBase(Form4Context context, QWidget* parent);
 
+    // A view presenting s; it lets go of s when the window goes.
+    static platform::SurfaceView* surfaceView(QWidget* parent, platform::Surface* s);
     // A hidden picture control showing image at its own size.
     static QLabel* picture(QWidget* parent, const QImage& image);
     // A hidden bold Arial caption or clock.

@@ -20,13 +20,6 @@ namespace prompter_mirrored {
 
 namespace {
 
-platform::SurfaceView* surfaceView(QWidget* parent, platform::Surface* s)
-{
-    auto* v = new platform::SurfaceView(parent);
-    v->setSurface(s);
-    return v;
-}
-
 bool handController(const orvello::Settings& S) { return prompter::isHandController(S.SpeedController); }
 
 platform::Color fromQColor(const QColor& c) { return platform::Color::fromRgb(c.red(), c.green(), c.blue()); }

@@ -133,24 +133,15 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
         Picture12 = picture(mirroredCaption(QStringLiteral("Remaining:"), QSize(76, 16), false, 8));
         const platform::Color window = platform::Color::fromQColor(QApplication::palette().color(QPalette::Window));
         // Sources at least as large as their mirrored copies.
-        for (platform::Surface* s : {&elapsedsource, &remainingsource, &ElapsedTime, &Remainingtime}) {
-            s->resize(65, 16);
-            s->setBackground(window);
-            s->clear();
-        }
-        for (platform::Surface* s : {&Picture5, &Picture4}) {
-            s->resize(80, 33);
-            s->setBackground(window);
-            s->clear();
-        }
-        viewElapsed_ = new platform::SurfaceView(this);
-        viewElapsed_->setSurface(&ElapsedTime);
+        for (platform::Surface* s : {&elapsedsource, &remainingsource, &ElapsedTime, &Remainingtime})
+            resetSurface(*s, 65, 16, window);
+        for (platform::Surface* s : {&Picture5, &Picture4})
+            resetSurface(*s, 80, 33, window);
+        viewElapsed_ = surfaceView(this, &ElapsedTime);
         viewElapsed_->hide();
-        viewRemaining_ = new platform::SurfaceView(this);
-        viewRemaining_->setSurface(&Remainingtime);
+        viewRemaining_ = surfaceView(this, &Remainingtime);
         viewRemaining_->hide();
-        view4_ = new platform::SurfaceView(this);
-        view4_->setSurface(&Picture4);
+        view4_ = surfaceView(this, &Picture4);
         view4_->hide();
     } else {
         Label1 = textLabel(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
