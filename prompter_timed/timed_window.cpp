@@ -4,20 +4,14 @@
 #include "platform/surface/surface_view.h"
 #include "platform/system/keys.h"
 #include "platform/system/platform_services.h"
-#include "prompter/font_fitting.h"
-#include "prompter/form23.h"
-#include "prompter/line_printer.h"
-#include "prompter/script_lines.h"
 #include "prompter/speaker_mirror.h"
 #include "prompter/speaker_script.h"
-#include "startup/monitors.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -28,36 +22,6 @@ namespace prompter_timed {
 using prompter::TimedState;
 
 namespace {
-
-QLabel* label(QWidget* parent, const QString& text, Qt::Alignment align, double points)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(align);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(true);
-    l->setFont(f);
-    l->hide();
-    return l;
-}
-
-void setTextColor(QLabel* l, const QColor& fore, const QColor* back = nullptr)
-{
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, fore);
-    if (back) {
-        l->setAutoFillBackground(true);
-        p.setColor(QPalette::Window, *back);
-    }
-    l->setPalette(p);
-}
-
-void setPointSize(QLabel* l, double points)
-{
-    QFont f = l->font();
-    f.setPointSizeF(points);
-    l->setFont(f);
-}
 
 vexel::VexelButton* button(QWidget* parent, const QString& caption, int scheme)
 {
@@ -121,22 +85,10 @@ void drawLeftCueArrow(platform::Surface& s, int v)
 }
 
 TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-    , ctx_(std::move(context))
+    : PrompterWindowBase(std::move(context), parent)
     , mirrored_(mirrored)
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-
-    view1_ = new platform::SurfaceView(this);
-    view1_->setSurface(&Picture1);
     view1_->setFocusPolicy(Qt::StrongFocus);
-    view1_->hide();
-    view3_ = new platform::SurfaceView(this);
-    view3_->setSurface(&Picture3);
-    view3_->hide();
 
     HScroll1 = new QScrollBar(Qt::Horizontal, this);
     HScroll1->setRange(10, 3599);
@@ -148,14 +100,7 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
         if (input_)
             timedDurationChanged(*input_, v);
     });
-    Vscroll1 = new QScrollBar(Qt::Vertical, this);
-    Vscroll1->hide();
-    Vscroll2 = new QSpinBox(this);
-    Vscroll2->hide();
-    connect(Vscroll2, &QSpinBox::valueChanged, this, [this](int v) {
-        cueArrowValue_ = v;
-        drawCueArrow();
-    });
+    makeSliders(false, true);
 
     Command3 = button(this, QStringLiteral("Exit"), mirrored_ ? 3 : 2);
     connect(Command3, &vexel::VexelButton::MouseDown, this, [this](short&, short&, float&, float&) {
@@ -188,39 +133,30 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
         Picture12 = picture(mirroredCaption(QStringLiteral("Remaining:"), QSize(76, 16), false, 8));
         const platform::Color window = platform::Color::fromQColor(QApplication::palette().color(QPalette::Window));
         // Sources at least as large as their mirrored copies.
-        for (platform::Surface* s : {&elapsedsource, &remainingsource, &ElapsedTime, &Remainingtime}) {
-            s->resize(65, 16);
-            s->setBackground(window);
-            s->clear();
-        }
-        for (platform::Surface* s : {&Picture5, &Picture4}) {
-            s->resize(80, 33);
-            s->setBackground(window);
-            s->clear();
-        }
-        viewElapsed_ = new platform::SurfaceView(this);
-        viewElapsed_->setSurface(&ElapsedTime);
+        for (platform::Surface* s : {&elapsedsource, &remainingsource, &ElapsedTime, &Remainingtime})
+            resetSurface(*s, 65, 16, window);
+        for (platform::Surface* s : {&Picture5, &Picture4})
+            resetSurface(*s, 80, 33, window);
+        viewElapsed_ = surfaceView(this, &ElapsedTime);
         viewElapsed_->hide();
-        viewRemaining_ = new platform::SurfaceView(this);
-        viewRemaining_->setSurface(&Remainingtime);
+        viewRemaining_ = surfaceView(this, &Remainingtime);
         viewRemaining_->hide();
-        view4_ = new platform::SurfaceView(this);
-        view4_->setSurface(&Picture4);
+        view4_ = surfaceView(this, &Picture4);
         view4_->hide();
     } else {
-        Label1 = label(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
-        Label4 = label(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
+        Label1 = textLabel(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
+        Label4 = textLabel(this, QStringLiteral("00:00"), Qt::AlignCenter, 12);
         const QColor back = QApplication::palette().color(QPalette::Window);
         const QColor fore = QApplication::palette().color(QPalette::WindowText);
         setTextColor(Label1, fore, &back);
         setTextColor(Label4, fore, &back);
-        Label2 = label(this, QStringLiteral("Duration:"), Qt::AlignCenter, 20);
+        Label2 = textLabel(this, QStringLiteral("Duration:"), Qt::AlignCenter, 20);
         setTextColor(Label2, Qt::white);
-        Label3 = label(this, QString(), Qt::AlignCenter, 20);
+        Label3 = textLabel(this, QString(), Qt::AlignCenter, 20);
         const QColor white(Qt::white);
         setTextColor(Label3, Qt::black, &white);
-        Label6 = label(this, QStringLiteral("Elapsed:"), Qt::AlignRight | Qt::AlignVCenter, 8);
-        Label5 = label(this, QStringLiteral("Remaining:"), Qt::AlignRight | Qt::AlignVCenter, 8);
+        Label6 = textLabel(this, QStringLiteral("Elapsed:"), Qt::AlignRight | Qt::AlignVCenter, 8);
+        Label5 = textLabel(this, QStringLiteral("Remaining:"), Qt::AlignRight | Qt::AlignVCenter, 8);
     }
     for (QWidget* w : stripControls())
         if (w != view1_)
@@ -232,12 +168,13 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
 
 TimedWindow::~TimedWindow()
 {
-    for (platform::SurfaceView* v : {view1_, view3_, viewElapsed_, viewRemaining_, view4_})
+    // The run holds the pacing, which goes first.
+    run_.reset();
+    for (platform::SurfaceView* v : {viewElapsed_, viewRemaining_, view4_})
         if (v)
             v->setSurface(nullptr);
 }
 
-QWidget* TimedWindow::displayView() const { return view1_; }
 QWidget* TimedWindow::cueStripView() const { return view3_; }
 
 std::vector<QWidget*> TimedWindow::stripControls() const
@@ -390,53 +327,27 @@ void TimedWindow::showState(TimedState s)
     }
 }
 
-void TimedWindow::drawCueArrow()
+void TimedWindow::paintCueArrow(platform::Surface& cueStrip, int top)
 {
     if (mirrored_)
-        drawLeftCueArrow(Picture3, cueArrowValue_);
+        drawLeftCueArrow(cueStrip, top);
     else
-        prompter::drawCueArrow(Picture3, cueArrowValue_);
-    ctx_.state.settings.CueArrowTop = std::int16_t(cueArrowValue_);
-    if (speaker_)
-        speaker_->mirror().copyCueStrip(Picture3);
-    view1_->setFocus();
+        prompter::drawCueArrow(cueStrip, top);
 }
 
 bool TimedWindow::setUp()
 {
     orvello::AppState& st = ctx_.state;
     orvello::Settings& S = st.settings;
-    platform::Platform& plat = ctx_.platform;
 
-    orvello::GetMonitorRect(1, st.commandLine, plat.screens, st.MonitorRect);
-    const QSize d1(st.MonitorRect.Width, st.MonitorRect.Height);
-    QSize d2;
-    if (!mirrored_) {
-        st.MonitorRect = {};
-        orvello::GetMonitorRect(2, st.commandLine, plat.screens, st.MonitorRect);
-        d2 = QSize(st.MonitorRect.Width, st.MonitorRect.Height);
-        if (prompter::display2Missing(S.DisplayMode, d2)) {
-            platform::MessageBoxRequest m;
-            m.title = QStringLiteral("Display 2 Not Available");
-            m.text = QStringLiteral("I can only detect 1 available display.  Please enable Display 2 using the "
-                                    "Display Properties Settings menu.");
-            m.icon = platform::MessageIcon::Critical;
-            plat.dialogs.messageBox(m);
-            return false;
-        }
-    }
+    QSize d1, d2;
+    if (!findDisplays(!mirrored_, d1, d2))
+        return false;
     if (ctx_.setEditorRedraw)
         ctx_.setEditorRedraw(false);
-    for (vexel::VexelButton* b : {Command1, Command2, Command3}) {
-        if (!b)
-            continue;
-        if (st.screen.HighColorDisplay == 1)
-            b->control().setColorScheme(3);
-        if (st.screen.ColorDepth <= 8) {
-            b->control().setSoftBevel(true);
-            b->control().setButtonType(7);
-        }
-    }
+    for (vexel::VexelButton* b : {Command1, Command2, Command3})
+        if (b)
+            fitButtonToScreen(b);
     st.run.JogKeysEnabled = 1;
     if (S.TimedDisplaySeconds < 10)
         S.TimedDisplaySeconds = 10;
@@ -444,73 +355,29 @@ bool TimedWindow::setUp()
 
     const bool two = !mirrored_ && S.DisplayMode != 0;
     const platform::Color back = ctx_.editor.backColor();
-    if (two) {
-        orvello::GetMonitorRect(2, st.commandLine, plat.screens, st.MonitorRect);
-        st.SpeakerRect = st.MonitorRect;
-        const QRect r(st.SpeakerRect.Left, st.SpeakerRect.Top, st.SpeakerRect.Width, st.SpeakerRect.Height);
-        speaker_ = std::make_unique<prompter::SpeakerScriptM>(r, Picture2);
-        speaker_->show();
-    }
+    if (two)
+        openSpeaker();
 
-    prompter::LayoutInput in;
-    in.screenWidth = int(st.screen.ScreenWidthPixels);
-    in.screenHeight = int(st.screen.ScreenHeightPixels);
-    in.twipsPerPixel = st.screen.TwipsPerPixelX;
-    in.editorWidth = double(platform::floorInt(st.screen.ScaleX * (640 - S.PrompterWidth)));
-    in.twoDisplays = two;
-    in.display1 = d1;
-    in.display2 = d2;
-    in.speakerRect = QRect(st.SpeakerRect.Left, st.SpeakerRect.Top, st.SpeakerRect.Width, st.SpeakerRect.Height);
-    in.fullScreen = S.FullScreenMode != 0;
+    prompter::LayoutInput in = screenInput();
+    addDisplays(in, two, d1, d2);
     layout_ = prompter::prompterLayout(in, mirrored_ ? prompter::timedMirroredTextArea() : prompter::normalTextArea());
     controls_ = timedControlStrip(in.screenWidth, in.screenHeight, in.twipsPerPixel, mirrored_);
     placeControls();
-    Picture1.resize(layout_.displayWidth, layout_.displayHeight);
-    Picture1.setBackground(back);
-    Picture1.clear();
+    resetSurface(Picture1, layout_.displayWidth, layout_.displayHeight, back);
     if (mirrored_) {
         drawClock(elapsedsource, ElapsedTime, QStringLiteral("00:00"));
         drawClock(remainingsource, Remainingtime, QStringLiteral("00:00"));
     }
 
     // The magnified script and its tables, the lead-in measured on this display.
-    const int dpi = int(plat.screens.logicalDpiY());
-    prompter::SurfaceTextWidth width(dpi);
-    const prompter::FontFit fit = prompter::fitScript(ctx_.scriptRtf.toStdString(), width.function(),
-                                                      prompter::screenFitFactor(in), ctx_.editor.defaultFontName());
-    rtb2.setTextRtf(QByteArray::fromStdString(fit.rescaledRtf));
-    rtb2.setBackColor(back);
-    ctx_.editor.setSelStart(0);
-    {
-        prompter::Form23 f23;
-        prompter::RichTextScriptLines lines(ctx_.editor);
-        lineCount_ = std::max(1, prompter::scriptExtent(lines).lineCount);
-        prompter::MeasureInput mi;
-        mi.target = mirrored_ ? prompter::ProcessingTarget::TimedMirrored : prompter::ProcessingTarget::Timed;
-        mi.lineCount = lineCount_;
-        mi.magnification = fit.magnification;
-        mi.lineSpacingIndex = int(S.LineSpacingIndex);
-        mi.displayHeight = layout_.displayHeight;
-        mi.groupSeparator = QLocale().groupSeparator();
-        tables_ = f23.measure(lines, prompter::surfaceTextHeight(dpi), mi, plat.eventPump);
-    }
-    plat.eventPump.processPending();
-    ctx_.editor.setSelStart(0);
-
-    Picture2.resize(in.screenWidth, 1);
-    Picture2.setBackground(back);
-    Picture2.clear();
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, back.toQColor());
-    setPalette(pal);
+    prepareScript(in, mirrored_ ? prompter::ProcessingTarget::TimedMirrored : prompter::ProcessingTarget::Timed,
+                  layout_.displayHeight);
     if (!mirrored_) {
         const QColor caption = prompter::clockCaptionColor(back).toQColor();
         setTextColor(Label5, caption);
         setTextColor(Label6, caption);
     }
-    Picture3.resize(layout_.cueStrip.width(), layout_.cueStrip.height());
-    Picture3.setBackground(back);
-    Picture3.clear();
+    resetSurface(Picture3, layout_.cueStrip.width(), layout_.cueStrip.height(), back);
     if (speaker_)
         speaker_->place(layout_.speaker, back);
 
@@ -527,50 +394,23 @@ bool TimedWindow::setUp()
     setGeometry(0, 0, in.screenWidth, in.screenHeight);
     show();
 
-    {
-        const QSignalBlocker block(Vscroll2);
-        Vscroll2->setRange(0, std::max(0, layout_.cueArrowMin));
-    }
-    cueArrowValue_ = prompter::clampCueArrowTop(S.CueArrowTop, layout_.cueArrowMin);
-    {
-        const QSignalBlocker block(Vscroll2);
-        Vscroll2->setValue(cueArrowValue_);
-    }
-    drawCueArrow();
-    {
-        const QSignalBlocker block(Vscroll1);
-        Vscroll1->setRange(0, platform::clampToInt16(lineCount_));
-        Vscroll1->setPageStep(prompter::sliderLargeChange(lineCount_));
-        Vscroll1->setValue(0);
-    }
-    double speed = S.ScrollSpeed;
-    if (S.SpeedFullRange == 1 && speed > 127)
-        speed = 255 - speed;
-    S.ScrollSpeed = std::clamp(speed, 0.0, 255.0);
+    placeCueArrow(layout_.cueArrowMin);
+    startSliderAndSpeed();
     return true;
 }
 
 void TimedWindow::leaveRun()
 {
-    speaker_.reset();
-    hide();
-    if (ctx_.showEditor)
-        ctx_.showEditor(true);
+    closeWindow();
 }
 
 void TimedWindow::Load()
 {
-    orvello::AppState& st = ctx_.state;
     if (!setUp()) {
-        st.run.StopLine = prompter::abortedStopLine(st.run.StartFromCursor != 0, st.run.StartLine,
-                                                    std::max(1, ctx_.editor.lineCount()));
+        noteAbortedRun();
         leaveRun();
         return;
     }
-    printer_ = std::make_unique<prompter::RichTextLinePrinter>(rtb2, tables_, int(st.screen.ScreenWidthPixels),
-                                                               layout_.displayWidth, st.screen.TwipsPerPixelY);
-    if (ctx_.appearance)
-        printer_->setAntialias(ctx_.appearance->FontSmoothing && ctx_.appearance->FontSmoothingType != 0);
 
     prompter::RunView view;
     view.showElapsed = [this](const QString& s) {
@@ -587,11 +427,6 @@ void TimedWindow::Load()
         else
             Label4->setText(s);
     };
-    view.showSliderValue = [this](int v) {
-        const QSignalBlocker block(Vscroll1);
-        Vscroll1->setValue(v);
-    };
-    view.focusDisplay = [this] { view1_->setFocus(); };
     view.drawCueArrow = [this] { drawCueArrow(); };
     view.keyDown = [this](int key) {
         int shift = 0;
@@ -604,17 +439,9 @@ void TimedWindow::Load()
     pacing_.showState = [this](TimedState s) { showState(s); };
     pacing_.showDuration = [this](int s) { showDuration(s); };
 
-    platform::Platform& plat = ctx_.platform;
-    run_ = std::make_unique<prompter::PrompterRun>(
-        prompter::PrompterRun::Services{plat.clock, plat.eventPump, plat.joystick},
-        prompter::PrompterRun::Surfaces{Picture1, Picture2, speaker_ ? &speaker_->mirror() : nullptr}, *printer_,
-        tables_, st.settings, st.run, ctx_.memory,
-        prompter::RunGeometry{layout_.displayWidth, layout_.displayHeight, int(st.screen.ScreenWidthPixels)}, view);
+    makeRun(layout_.displayWidth, layout_.displayHeight, std::move(view));
     run_->timed = &pacing_;
-    run_->lineCount = lineCount_;
-    run_->sliderMax = Vscroll1->maximum();
-    run_->runStartLine = prompter::runStartLine(st.run.StartFromCursor != 0, st.run.StartLine, lineCount_);
-    run_->scriptBackColor = ctx_.editor.backColor();
+    orvello::AppState& st = ctx_.state;
     input_ = std::make_unique<TimedInput>(
         TimedInput{st.settings, st.run, pacing_, *this, prompter::timedMirroredTextArea().fullScreenShiftX});
     if (!mirrored_)

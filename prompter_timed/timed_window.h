@@ -1,22 +1,18 @@
 #pragma once
 
-#include "platform/richedit/richtext.h"
 #include "platform/surface/surface.h"
 #include "prompter/form4.h"
 #include "prompter/layout.h"
-#include "prompter/measurement.h"
-#include "prompter/prompter_run.h"
+#include "prompter/prompter_window.h"
 #include "prompter/timed_pacing.h"
 #include "prompter_timed/timed_input.h"
 #include "prompter_timed/timed_layout.h"
 
-#include <QWidget>
-
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QScrollBar;
-class QSpinBox;
 
 namespace platform {
 class SurfaceView;
@@ -25,11 +21,6 @@ class SurfaceView;
 namespace vexel {
 class VexelButton;
 }
-
-namespace prompter {
-class RichTextLinePrinter;
-class SpeakerScriptM;
-} // namespace prompter
 
 namespace prompter_timed {
 
@@ -42,25 +33,20 @@ using TimedContext = prompter::Form4Context;
 // when the operator has left with StopLine set. Form22 shows it normally on
 // one display or with the speaker's mirrored copy on display 2; Form25 shows
 // everything mirrored left to right on one display.
-class TimedWindow : public QWidget, private TimedWindowOperations {
+class TimedWindow : public prompter::PrompterWindowBase, private TimedWindowOperations {
 public:
     ~TimedWindow() override;
 
     void Load();
 
     bool mirrored() const { return mirrored_; }
-    prompter::PrompterRun* run() { return run_.get(); }
     prompter::TimedPacing& pacing() { return pacing_; }
     TimedInput* input() { return input_.get(); }
-    const prompter::ProcessingTables& tables() const { return tables_; }
     const prompter::PrompterLayout& layout() const { return layout_; }
     const TimedControlStrip& controls() const { return controls_; }
-    prompter::SpeakerScriptM* speaker() { return speaker_.get(); }
 
-    QWidget* displayView() const;
     QWidget* cueStripView() const;
     QScrollBar* durationBar() const { return HScroll1; }
-    QSpinBox* cueArrowControl() const { return Vscroll2; }
     vexel::VexelButton* startButton() const { return Command1; }
     vexel::VexelButton* resetButton() const { return Command2; } // mirrored window only
     vexel::VexelButton* exitButton() const { return Command3; }
@@ -70,14 +56,10 @@ public:
     QString elapsedShown() const { return elapsedText_; }
     QString remainingShown() const { return remainingText_; }
 
-    platform::Surface Picture1; // display
-    platform::Surface Picture2; // line strip
-    platform::Surface Picture3; // cue strip
     // The mirrored window's clocks and duration: sources drawn normally,
     // visible copies mirrored.
     platform::Surface elapsedsource, remainingsource, Picture5;
     platform::Surface ElapsedTime, Remainingtime, Picture4;
-    platform::RichText rtb2{platform::RichText::Layout::None};
 
 protected:
     TimedWindow(TimedContext context, bool mirrored, QWidget* parent);
@@ -93,32 +75,23 @@ private:
     void setDisplayCursorDefault() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintCueArrow(platform::Surface& cueStrip, int top) override;
 
     bool setUp();
     void placeControls();
     void showState(prompter::TimedState s);
     void showDuration(int seconds);
     void drawClock(platform::Surface& source, platform::Surface& visible, const QString& text);
-    void drawCueArrow();
     void leaveRun();
     std::vector<QWidget*> stripControls() const;
 
-    TimedContext ctx_;
     const bool mirrored_;
     prompter::PrompterLayout layout_;
     TimedControlStrip controls_;
-    prompter::ProcessingTables tables_;
-    int lineCount_ = 1;
-    std::unique_ptr<prompter::SpeakerScriptM> speaker_;
-    std::unique_ptr<prompter::RichTextLinePrinter> printer_;
     prompter::TimedPacing pacing_;
-    std::unique_ptr<prompter::PrompterRun> run_;
     std::unique_ptr<TimedInput> input_;
     QString durationText_, elapsedText_, remainingText_;
-    int cueArrowValue_ = 0;
 
-    platform::SurfaceView* view1_ = nullptr;
-    platform::SurfaceView* view3_ = nullptr;
     platform::SurfaceView* viewElapsed_ = nullptr;
     platform::SurfaceView* viewRemaining_ = nullptr;
     platform::SurfaceView* view4_ = nullptr;
@@ -132,8 +105,6 @@ private:
     QLabel* Picture11 = nullptr; // mirrored "Elapsed:"
     QLabel* Picture12 = nullptr; // mirrored "Remaining:"
     QScrollBar* HScroll1 = nullptr;
-    QScrollBar* Vscroll1 = nullptr;
-    QSpinBox* Vscroll2 = nullptr;
     vexel::VexelButton* Command1 = nullptr;
     vexel::VexelButton* Command2 = nullptr;
     vexel::VexelButton* Command3 = nullptr;

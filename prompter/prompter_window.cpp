@@ -1,0 +1,419 @@
+#include "prompter/prompter_window.h"
+
+#include "platform/numbers.h"
+#include "platform/surface/surface_view.h"
+#include "platform/system/platform_services.h"
+#include "prompter/artwork.h"
+#include "prompter/font_fitting.h"
+#include "prompter/form23.h"
+#include "prompter/input_adapter.h"
+#include "prompter/input_keys.h"
+#include "prompter/line_printer.h"
+#include "prompter/script_lines.h"
+#include "prompter/speaker_mirror.h"
+#include "prompter/speaker_script.h"
+#include "startup/monitors.h"
+#include "vexel/vexel.h"
+#include "vexel/vexel_button.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+namespace prompter {
+
+PrompterWindowBase::PrompterWindowBase(Form4Context context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , ctx_(std::move(context))
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+
+    view1_ = surfaceView(this, &Picture1);
+    view1_->hide();
+    view3_ = surfaceView(this, &Picture3);
+    view3_->hide();
+}
+
+PrompterWindowBase::~PrompterWindowBase()
+{
+    // The run holds the surfaces and the derived window's pacing.
+    run_.reset();
+    view1_->setSurface(nullptr);
+    view3_->setSurface(nullptr);
+}
+
+QWidget* PrompterWindowBase::displayView() const { return view1_; }
+
+platform::SurfaceView* PrompterWindowBase::surfaceView(QWidget* parent, platform::Surface* s)
+{
+    auto* v = new platform::SurfaceView(parent);
+    v->setSurface(s);
+    return v;
+}
+
+QLabel* PrompterWindowBase::picture(QWidget* parent, const QImage& image)
+{
+    auto* l = new QLabel(parent);
+    l->setPixmap(QPixmap::fromImage(image));
+    l->resize(image.size());
+    l->hide();
+    return l;
+}
+
+QLabel* PrompterWindowBase::textLabel(QWidget* parent, const QString& text, Qt::Alignment align, double points)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(align);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(true);
+    l->setFont(f);
+    l->hide();
+    return l;
+}
+
+void PrompterWindowBase::setTextColor(QLabel* l, const QColor& fore, const QColor* back)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, fore);
+    if (back) {
+        l->setAutoFillBackground(true);
+        p.setColor(QPalette::Window, *back);
+    }
+    l->setPalette(p);
+}
+
+void PrompterWindowBase::setPointSize(QLabel* l, double points)
+{
+    QFont f = l->font();
+    f.setPointSizeF(points);
+    l->setFont(f);
+}
+
+void PrompterWindowBase::makeSliders(bool sliderJumps, bool drawsCueArrow)
+{
+    Vscroll1 = new QScrollBar(Qt::Vertical, this);
+    Vscroll1->hide();
+    if (sliderJumps)
+        connect(Vscroll1, &QScrollBar::valueChanged, this, [this](int v) {
+            if (run_)
+                run_->sliderChanged(v);
+        });
+    Vscroll2 = new QSpinBox(this);
+    Vscroll2->hide();
+    if (drawsCueArrow)
+        connect(Vscroll2, &QSpinBox::valueChanged, this, [this](int v) {
+            cueArrowValue_ = v;
+            drawCueArrow();
+        });
+}
+
+bool PrompterWindowBase::findDisplays(bool withDisplay2, QSize& d1, QSize& d2)
+{
+    orvello::AppState& st = ctx_.state;
+    platform::Platform& plat = ctx_.platform;
+    orvello::GetMonitorRect(1, st.commandLine, plat.screens, st.MonitorRect);
+    d1 = QSize(st.MonitorRect.Width, st.MonitorRect.Height);
+    if (!withDisplay2)
+        return true;
+    st.MonitorRect = {};
+    orvello::GetMonitorRect(2, st.commandLine, plat.screens, st.MonitorRect);
+    d2 = QSize(st.MonitorRect.Width, st.MonitorRect.Height);
+    if (!display2Missing(st.settings.DisplayMode, d2))
+        return true;
+    platform::MessageBoxRequest m;
+    m.title = QStringLiteral("Display 2 Not Available");
+    m.text = QStringLiteral("I can only detect 1 available display.  Please enable Display 2 using the Display "
+                            "Properties Settings menu.");
+    m.icon = platform::MessageIcon::Critical;
+    plat.dialogs.messageBox(m);
+    return false;
+}
+
+void PrompterWindowBase::fitButtonToScreen(vexel::VexelButton* button) const
+{
+    const orvello::ScreenMetrics& screen = ctx_.state.screen;
+    if (screen.HighColorDisplay == 1)
+        button->control().setColorScheme(3);
+    if (screen.ColorDepth <= 8) {
+        button->control().setSoftBevel(true);
+        button->control().setButtonType(7);
+    }
+}
+
+void PrompterWindowBase::openSpeaker()
+{
+    orvello::AppState& st = ctx_.state;
+    orvello::GetMonitorRect(2, st.commandLine, ctx_.platform.screens, st.MonitorRect);
+    st.SpeakerRect = st.MonitorRect;
+    const QRect r(st.SpeakerRect.Left, st.SpeakerRect.Top, st.SpeakerRect.Width, st.SpeakerRect.Height);
+    speaker_ = std::make_unique<SpeakerScriptM>(r, Picture2);
+    speaker_->show();
+}
+
+LayoutInput PrompterWindowBase::screenInput() const
+{
+    const orvello::AppState& st = ctx_.state;
+    LayoutInput in;
+    in.screenWidth = int(st.screen.ScreenWidthPixels);
+    in.screenHeight = int(st.screen.ScreenHeightPixels);
+    in.twipsPerPixel = st.screen.TwipsPerPixelX;
+    in.editorWidth = double(platform::floorInt(st.screen.ScaleX * (640 - st.settings.PrompterWidth)));
+    in.fullScreen = st.settings.FullScreenMode != 0;
+    return in;
+}
+
+void PrompterWindowBase::addDisplays(LayoutInput& in, bool two, QSize d1, QSize d2) const
+{
+    const orvello::DisplayRect& s = ctx_.state.SpeakerRect;
+    in.twoDisplays = two;
+    in.display1 = d1;
+    in.display2 = d2;
+    in.speakerRect = QRect(s.Left, s.Top, s.Width, s.Height);
+}
+
+void PrompterWindowBase::resetSurface(platform::Surface& s, int width, int height, platform::Color back)
+{
+    s.resize(width, height);
+    s.setBackground(back);
+    s.clear();
+}
+
+void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget target, int displayHeight)
+{
+    const orvello::Settings& S = ctx_.state.settings;
+    platform::Platform& plat = ctx_.platform;
+    const platform::Color back = ctx_.editor.backColor();
+
+    const int dpi = int(plat.screens.logicalDpiY());
+    SurfaceTextWidth width(dpi);
+    const FontFit fit = fitScript(ctx_.scriptRtf.toStdString(), width.function(), screenFitFactor(in),
+                                  ctx_.editor.defaultFontName());
+    rtb2.setTextRtf(QByteArray::fromStdString(fit.rescaledRtf));
+    rtb2.setBackColor(back);
+    ctx_.editor.setSelStart(0);
+    {
+        Form23 f23;
+        RichTextScriptLines lines(ctx_.editor);
+        lineCount_ = std::max(1, scriptExtent(lines).lineCount);
+        MeasureInput mi;
+        mi.target = target;
+        mi.lineCount = lineCount_;
+        mi.magnification = fit.magnification;
+        mi.lineSpacingIndex = int(S.LineSpacingIndex);
+        mi.displayHeight = displayHeight;
+        mi.groupSeparator = QLocale().groupSeparator();
+        tables_ = f23.measure(lines, surfaceTextHeight(dpi), mi, plat.eventPump);
+    }
+    plat.eventPump.processPending();
+    ctx_.editor.setSelStart(0);
+
+    resetSurface(Picture2, in.screenWidth, 1, back);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, back.toQColor());
+    setPalette(pal);
+}
+
+void PrompterWindowBase::placeCueArrow(int cueArrowMin)
+{
+    {
+        const QSignalBlocker block(Vscroll2);
+        Vscroll2->setRange(0, std::max(0, cueArrowMin));
+    }
+    cueArrowValue_ = clampCueArrowTop(ctx_.state.settings.CueArrowTop, cueArrowMin);
+    {
+        const QSignalBlocker block(Vscroll2);
+        Vscroll2->setValue(cueArrowValue_);
+    }
+    drawCueArrow();
+}
+
+void PrompterWindowBase::startSliderAndSpeed()
+{
+    {
+        const QSignalBlocker block(Vscroll1);
+        Vscroll1->setRange(0, platform::clampToInt16(lineCount_));
+        Vscroll1->setPageStep(sliderLargeChange(lineCount_));
+        Vscroll1->setValue(0);
+    }
+    // As startSpeed, keeping a wheel's fraction.
+    orvello::Settings& S = ctx_.state.settings;
+    double speed = S.ScrollSpeed;
+    if (S.SpeedFullRange == 1 && speed > 127)
+        speed = 255 - speed;
+    S.ScrollSpeed = std::clamp(speed, 0.0, 255.0);
+}
+
+void PrompterWindowBase::noteAbortedRun()
+{
+    orvello::RunVariables& run = ctx_.state.run;
+    run.StopLine = abortedStopLine(run.StartFromCursor != 0, run.StartLine, std::max(1, ctx_.editor.lineCount()));
+}
+
+void PrompterWindowBase::closeWindow()
+{
+    speaker_.reset();
+    hide();
+    if (ctx_.showEditor)
+        ctx_.showEditor(true);
+}
+
+void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView view)
+{
+    orvello::AppState& st = ctx_.state;
+    const int screenWidth = int(st.screen.ScreenWidthPixels);
+    printer_ = std::make_unique<RichTextLinePrinter>(rtb2, tables_, screenWidth, displayWidth,
+                                                     st.screen.TwipsPerPixelY);
+    if (ctx_.appearance)
+        printer_->setAntialias(ctx_.appearance->FontSmoothing && ctx_.appearance->FontSmoothingType != 0);
+
+    view.showSliderValue = [this](int v) {
+        const QSignalBlocker block(Vscroll1);
+        Vscroll1->setValue(v);
+    };
+    view.focusDisplay = [this] { view1_->setFocus(); };
+
+    platform::Platform& plat = ctx_.platform;
+    run_ = std::make_unique<PrompterRun>(
+        PrompterRun::Services{plat.clock, plat.eventPump, plat.joystick},
+        PrompterRun::Surfaces{Picture1, Picture2, speaker_ ? &speaker_->mirror() : nullptr}, *printer_, tables_,
+        st.settings, st.run, ctx_.memory, RunGeometry{displayWidth, displayHeight, screenWidth}, view);
+    run_->lineCount = lineCount_;
+    run_->sliderMax = Vscroll1->maximum();
+    run_->runStartLine = runStartLine(st.run.StartFromCursor != 0, st.run.StartLine, lineCount_);
+    run_->scriptBackColor = ctx_.editor.backColor();
+}
+
+void PrompterWindowBase::holdCursor(const QRect& d)
+{
+    ctx_.platform.cursor.confine({d.left(), d.top(), d.left() + d.width(), d.top() + d.height()});
+    ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Hidden);
+}
+
+void PrompterWindowBase::releaseCursor()
+{
+    ctx_.platform.cursor.release();
+    ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Default);
+}
+
+void PrompterWindowBase::drawCueArrow()
+{
+    paintCueArrow(Picture3, cueArrowValue_);
+    ctx_.state.settings.CueArrowTop = std::int16_t(cueArrowValue_);
+    if (speaker_)
+        speaker_->mirror().copyCueStrip(Picture3);
+    view1_->setFocus();
+}
+
+void PrompterWindowBase::paintCueArrow(platform::Surface& cueStrip, int top) { prompter::drawCueArrow(cueStrip, top); }
+
+// ---- the untimed windows ---------------------------------------------------
+
+UntimedWindowBase::UntimedWindowBase(Form4Context context, Style style, QWidget* parent)
+    : PrompterWindowBase(std::move(context), parent)
+    , style_(style)
+{
+}
+
+UntimedWindowBase::~UntimedWindowBase() = default;
+
+QWidget* UntimedWindowBase::controlBarView() const { return Picture6; }
+QWidget* UntimedWindowBase::speedKnobView() const { return Image1; }
+QWidget* UntimedWindowBase::exitButtonView() const { return Command3; }
+
+void UntimedWindowBase::startInput(InputLayout layout, std::initializer_list<QWidget*> focusControls)
+{
+    orvello::AppState& st = ctx_.state;
+    platform::Platform& plat = ctx_.platform;
+    input_ = std::make_unique<InputContext>(InputContext{st.settings, st.run, ctx_.memory.input, run_->EndWaitState,
+                                                         st.dialog.LastSearchText, *this, plat.clock,
+                                                         plat.eventPump, plat.cursor, layout});
+    adapter_ = std::make_unique<InputAdapter>(*input_);
+    adapter_->watchWindow(this, [this] { return run_ != nullptr; });
+    adapter_->watchDisplay(view1_);
+    adapter_->watchControlBar(Picture6);
+    adapter_->watchKnob(Image1);
+    adapter_->watchExitButton(Command3);
+    for (QWidget* w : focusControls)
+        adapter_->watchFocusControl(w);
+    PlaceSpeedKnob(*input_);
+}
+
+// ---- what the input maps ask of the window -------------------------------
+
+void UntimedWindowBase::focusDisplay() { view1_->setFocus(); }
+
+void UntimedWindowBase::moveSpeedKnob(float left) { Image1->move(int(platform::nearestInt(left)), style_.knobTop); }
+
+void UntimedWindowBase::showDirectionIcons(bool forward, bool reverse)
+{
+    Picture4->setVisible(forward);
+    Picture5->setVisible(reverse);
+}
+
+int UntimedWindowBase::lineSliderValue() { return Vscroll1->value(); }
+int UntimedWindowBase::lineSliderMax() { return Vscroll1->maximum(); }
+
+void UntimedWindowBase::setLineSliderValue(int value)
+{
+    if (value < Vscroll1->minimum() || value > Vscroll1->maximum())
+        return;
+    const QSignalBlocker block(Vscroll1);
+    Vscroll1->setValue(value);
+    // Under the guard the change handler only takes the value; the caller jumps.
+    run_->ScrollChangeGuard = 1;
+    run_->sliderChanged(value);
+    run_->ScrollChangeGuard = 0;
+}
+
+void UntimedWindowBase::JumpToLine() { run_->JumpToLine(); }
+void UntimedWindowBase::startElapsedClock() { run_->startElapsedClock(); }
+
+int UntimedWindowBase::findAgain(const QString& text)
+{
+    const int line = run_->strip().line; // 1-based, -1 before the first
+    const std::size_t index = std::size_t(std::max(0, line - 1));
+    const int start = index < tables_.lineTable.size() ? tables_.lineTable[index].start : 0;
+    return findAgainInEditor(ctx_.editor, start, text);
+}
+
+void UntimedWindowBase::hideControls()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Command3, Picture6, Picture4, Picture5, Vscroll1, Vscroll2})
+        w->hide();
+    for (QWidget* w : clockControls())
+        w->hide();
+}
+
+void UntimedWindowBase::showControls()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Picture6, Picture4, Picture5, Vscroll1})
+        w->show();
+    for (QWidget* w : clockControls())
+        w->show();
+}
+
+void UntimedWindowBase::showExitControls()
+{
+    Command3->show();
+    // Without a cue arrow the position control stays hidden.
+    Vscroll2->setVisible(style_.cueArrowControl);
+}
+
+void UntimedWindowBase::moveDisplay(int dx, int dy) { view1_->move(view1_->pos() + QPoint(dx, dy)); }
+void UntimedWindowBase::moveMarginStrip(int dx, int dy) { view3_->move(view3_->pos() + QPoint(dx, dy)); }
+
+void UntimedWindowBase::setDisplayCursor(platform::CursorShape shape) { ctx_.platform.cursor.setShape(*view1_, shape); }
+
+platform::ScreenRect UntimedWindowBase::displayScreenRect()
+{
+    const QPoint tl = view1_->mapToGlobal(QPoint(0, 0));
+    return {tl.x(), tl.y(), tl.x() + view1_->width(), tl.y() + view1_->height()};
+}
+
+} // namespace prompter

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "platform/richedit/richtext.h"
+#include "platform/surface/surface.h"
+#include "prompter/input_context.h"
+#include "prompter/layout.h"
+#include "prompter/measurement.h"
+#include "prompter/prompter_run.h"
+#include "startup/appearance.h"
+#include "startup/shared_state.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QImage;
+class QLabel;
+class QScrollBar;
+class QSpinBox;
+
+namespace platform {
+struct Platform;
+class SurfaceView;
+} // namespace platform
+
+namespace vexel {
+class VexelButton;
+}
+
+namespace prompter {
+
+class InputAdapter;
+class SpeakerScriptM;
+class RichTextLinePrinter;
+
+// What a prompter window reads from the editor and the program.
+struct Form4Context {
+    orvello::AppState& state;
+    platform::Platform& platform;
+    platform::RichText& editor;          // Form1.rtb1's document, at the run's zoom
+    QByteArray scriptRtf;                // ScriptRtf
+    RunMemory& memory;                   // outlives the window
+    orvello::ClsAppearanceEffects::Values* appearance = nullptr;
+    std::function<void(bool)> setEditorRedraw;
+    std::function<void(bool)> showEditor; // Form1 shown (true) or hidden
+};
+
+// What every prompter window shares: the display, line and cue strips, the
+// magnified script and its tables, the line slider, the speaker window and
+// the run over them. The windows add their control strips and layouts.
+class PrompterWindowBase : public QWidget {
+public:
+    ~PrompterWindowBase() override;
+
+    PrompterRun* run() { return run_.get(); }
+    const ProcessingTables& tables() const { return tables_; }
+    SpeakerScriptM* speaker() { return speaker_.get(); }
+    QWidget* displayView() const;
+    QScrollBar* lineSlider() const { return Vscroll1; }
+    QSpinBox* cueArrowControl() const { return Vscroll2; }
+
+    platform::Surface Picture1; // display
+    platform::Surface Picture2; // line strip
+    platform::Surface Picture3; // cue (or margin) strip
+    platform::RichText rtb2{platform::RichText::Layout::None};
+
+protected:
+    explicit PrompterWindowBase(Form4Context context, QWidget* parent);
+
+    // A view presenting s; it lets go of s when the window goes.
+    static platform::SurfaceView* surfaceView(QWidget* parent, platform::Surface* s);
+    // A hidden picture control showing image at its own size.
+    static QLabel* picture(QWidget* parent, const QImage& image);
+    // A hidden bold Arial caption or clock.
+    static QLabel* textLabel(QWidget* parent, const QString& text, Qt::Alignment align, double points);
+    // The label's ink and, when given, its own filled background.
+    static void setTextColor(QLabel* label, const QColor& fore, const QColor* back = nullptr);
+    static void setPointSize(QLabel* label, double points);
+
+    // The line slider and the cue position control, created where the window
+    // stacks them. The slider jumps the run when dragged only if asked; the
+    // cue control redraws the arrow only in windows that draw one.
+    void makeSliders(bool sliderJumps, bool drawsCueArrow);
+    // Displays 1 and 2 (2 only when asked). False after telling the operator
+    // when two displays are set but the second is missing.
+    bool findDisplays(bool withDisplay2, QSize& d1, QSize& d2);
+    // The Exit (or other) button's look for the screen's colour depth.
+    void fitButtonToScreen(vexel::VexelButton* button) const;
+    // The speaker's window on display 2.
+    void openSpeaker();
+    // The layout's screen values every window uses.
+    LayoutInput screenInput() const;
+    // Completes in with the displays and the speaker's rectangle.
+    void addDisplays(LayoutInput& in, bool two, QSize d1, QSize d2) const;
+    static void resetSurface(platform::Surface& s, int width, int height, platform::Color back);
+    // Fits the script to the display, measures its tables and takes on the
+    // script's background for the line strip and the window.
+    void prepareScript(const LayoutInput& in, ProcessingTarget target, int displayHeight);
+    // The cue position control's range and the arrow drawn at the kept position.
+    void placeCueArrow(int cueArrowMin);
+    // The line slider over the script and the scroll speed for the run's start.
+    void startSliderAndSpeed();
+    // StopLine for a run that never started.
+    void noteAbortedRun();
+    // The speaker's window closed, this one hidden and the editor back.
+    void closeWindow();
+    // The line printer and the run over this window's surfaces; the view
+    // gets the slider and focus calls every window makes.
+    void makeRun(int displayWidth, int displayHeight, RunView view);
+
+    // A hand controller's pointer: kept on the display and hidden, then let go.
+    void holdCursor(const QRect& display);
+    void releaseCursor();
+
+    void drawCueArrow();
+    virtual void paintCueArrow(platform::Surface& cueStrip, int top);
+
+    Form4Context ctx_;
+    ProcessingTables tables_;
+    int lineCount_ = 1;
+    int cueArrowValue_ = 0;
+    std::unique_ptr<SpeakerScriptM> speaker_;
+    std::unique_ptr<RichTextLinePrinter> printer_;
+    std::unique_ptr<PrompterRun> run_;
+
+    platform::SurfaceView* view1_ = nullptr;
+    platform::SurfaceView* view3_ = nullptr;
+    QScrollBar* Vscroll1 = nullptr;
+    QSpinBox* Vscroll2 = nullptr;
+};
+
+// The untimed windows, normal and mirrored: one implementation of what the
+// input maps ask of a window, over the window's control bar and Exit button.
+class UntimedWindowBase : public PrompterWindowBase, private InputOperations {
+public:
+    ~UntimedWindowBase() override;
+
+    // The maps' view of this run; null before the run starts.
+    InputContext* input() { return input_.get(); }
+    QWidget* controlBarView() const;
+    QWidget* speedKnobView() const;
+    QWidget* exitButtonView() const;
+
+protected:
+    struct Style {
+        int knobTop = 3;              // the speed knob's top in the control bar
+        bool cueArrowControl = true;  // the cue position control comes with Exit
+    };
+    UntimedWindowBase(Form4Context context, Style style, QWidget* parent);
+
+    // The clocks and their captions, shown and hidden with the control bar.
+    virtual std::vector<QWidget*> clockControls() const = 0;
+    // The input maps over this window, reached through one InputAdapter.
+    void startInput(InputLayout layout, std::initializer_list<QWidget*> focusControls);
+
+    QLabel* Picture4 = nullptr; // forward
+    QLabel* Picture5 = nullptr; // reverse
+    QLabel* Picture6 = nullptr; // speed and run bar
+    QLabel* Image1 = nullptr;   // speed knob
+    vexel::VexelButton* Command3 = nullptr;
+
+private:
+    void focusDisplay() override;
+    void moveSpeedKnob(float left) override;
+    void showDirectionIcons(bool forward, bool reverse) override;
+    int lineSliderValue() override;
+    int lineSliderMax() override;
+    void setLineSliderValue(int value) override;
+    void JumpToLine() override;
+    void startElapsedClock() override;
+    int findAgain(const QString& text) override;
+    void hideControls() override;
+    void showControls() override;
+    void showExitControls() override;
+    void moveDisplay(int dx, int dy) override;
+    void moveMarginStrip(int dx, int dy) override;
+    void setDisplayCursor(platform::CursorShape shape) override;
+    platform::ScreenRect displayScreenRect() override;
+
+    Style style_;
+    std::unique_ptr<InputContext> input_;
+    std::unique_ptr<InputAdapter> adapter_;
+};
+
+} // namespace prompter
