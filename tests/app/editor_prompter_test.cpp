@@ -9,6 +9,8 @@
 #include "startup/program.h"
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/numbered_script.h"
+#include "tests/support/program_rig.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -27,10 +29,7 @@ namespace {
 
 QString script(int lines)
 {
-    QStringList l;
-    for (int i = 1; i <= lines; ++i)
-        l << QStringLiteral("Line %1 of the script, with some words").arg(i);
-    return l.join(QLatin1Char('\n'));
+    return testsupport::numberedScript(lines, QStringLiteral(" of the script, with some words"));
 }
 
 // The whole program on fakes, the prompter connected as the real start does
@@ -41,25 +40,11 @@ protected:
     {
         QCursor::setPos(3000, 3000);
         ASSERT_TRUE(dir.isValid());
-        fake.screens.width = 1024;
-        fake.screens.height = 768;
-        fake.screens.setMonitors({{0, 0, 1024, 768}});
-        fake.eventPump.setPassLimit(200000);
-        Settings s;
-        setDefaultSettings(s, {768, dir.path() + "/"}, 26);
-        s.IgnoreTwoDisplayNotice = 1;
-        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
-        start.paths = {dir.path(), dir.path() + "/config"};
+        testsupport::fakeProgramScreen(fake, 200000);
+        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path())));
+        testsupport::startInDir(start, dir.path(), scenario);
         start.prepareEditor = [this](Form1& editor) { connectPrompter(editor, fake.platform, state, session); };
-        start.runEditor = [this](Form1& editor) {
-            scenario(editor);
-            return 0;
-        };
-        fake.eventPump.at(20, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* f = qobject_cast<Form2*>(w); f && f->isVisible())
-                    QTest::mouseClick(f->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
-        });
+        testsupport::clickStartWindowStart(fake);
     }
     void TearDown() override
     {

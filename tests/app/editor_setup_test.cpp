@@ -7,6 +7,7 @@
 #include "startup/program.h"
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/program_rig.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -28,27 +29,13 @@ protected:
     {
         QCursor::setPos(3000, 3000);
         ASSERT_TRUE(dir.isValid());
-        fake.screens.width = 1024;
-        fake.screens.height = 768;
-        fake.screens.setMonitors({{0, 0, 1024, 768}});
-        fake.eventPump.setPassLimit(20000);
-        Settings s;
-        setDefaultSettings(s, {768, dir.path() + "/"}, 26);
-        s.IgnoreTwoDisplayNotice = 1;
-        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
-        start.paths = {dir.path(), dir.path() + "/config"};
+        testsupport::fakeProgramScreen(fake, 20000);
+        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path())));
+        testsupport::startInDir(start, dir.path(), scenario);
         start.prepareEditor = [this](Form1& editor) {
             connectSetupButton(editor, fake.platform, state, [this](QWidget& w) { answer(static_cast<Form8&>(w)); });
         };
-        start.runEditor = [this](Form1& editor) {
-            scenario(editor);
-            return 0;
-        };
-        fake.eventPump.at(20, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* f = qobject_cast<Form2*>(w); f && f->isVisible())
-                    QTest::mouseClick(f->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
-        });
+        testsupport::clickStartWindowStart(fake);
     }
     void TearDown() override { QDir::setCurrent(cwd); }
 

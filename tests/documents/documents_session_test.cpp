@@ -10,6 +10,7 @@
 #include "startup/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/program_rig.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -32,20 +33,13 @@ protected:
         ASSERT_TRUE(dir.isValid());
         fake.screens.setMonitors({{0, 0, 1920, 1080}});
         fake.eventPump.setPassLimit(200000);
-        Settings s;
-        setDefaultSettings(s, {1080, dir.path() + "/"}, 26);
-        s.IgnoreTwoDisplayNotice = 1;
-        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
+        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path(), 1080)));
         printer.setOutputFile(dir.filePath("printed.pdf"));
         start.paths = {dir.path(), dir.path() + "/config"};
         start.prepareEditor = [this](Form1& editor) {
             documents::connectDocuments(editor, fake.platform, state, printer, converter, session);
         };
-        fake.eventPump.at(20, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* f = qobject_cast<Form2*>(w); f && f->isVisible())
-                    QTest::mouseClick(f->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
-        });
+        testsupport::clickStartWindowStart(fake);
     }
     void run(std::function<void(Form1&)> scenario)
     {

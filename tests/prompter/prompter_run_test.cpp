@@ -2,6 +2,7 @@
 
 #include "prompter/run_clock.h"
 #include "run_fixture.h"
+#include "tests/support/milestones.h"
 
 #include <gtest/gtest.h>
 
@@ -9,26 +10,12 @@
 #include <set>
 
 using namespace prompter;
+using testsupport::Milestones;
 using testsupport::RunFixture;
 
 namespace {
 
 const std::vector<int> kHeights = {15, 22, 9, 30, 18, 1, 25, 40, 12, 20, 33, 16, 27, 14, 19, 21, 35, 11, 24, 17};
-
-// Runs an action once when the run has made `steps` steps.
-struct Milestones {
-    std::vector<std::pair<std::int64_t, std::function<void()>>> items;
-    std::set<std::size_t> done;
-    void at(std::int64_t steps, std::function<void()> f) { items.emplace_back(steps, std::move(f)); }
-    void check(std::int64_t steps)
-    {
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (!done.count(i) && items[i].first == steps) {
-                done.insert(i);
-                items[i].second();
-            }
-    }
-};
 
 struct DisplayCase {
     int scrollStep;

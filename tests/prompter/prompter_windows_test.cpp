@@ -6,6 +6,8 @@
 #include "prompter/speaker_script.h"
 #include "prompter/start_prompter.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/numbered_script.h"
+#include "tests/support/window_rig.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,10 +24,7 @@ namespace {
 
 QString script(int lines)
 {
-    QStringList l;
-    for (int i = 1; i <= lines; ++i)
-        l << QStringLiteral("Line %1 of the script, with some words").arg(i);
-    return l.join(QLatin1Char('\n'));
+    return testsupport::numberedScript(lines, QStringLiteral(" of the script, with some words"));
 }
 
 // A box that scrolls only as far as the caret needs, `visible` lines tall.
@@ -203,23 +202,9 @@ struct WindowFixture {
 
     WindowFixture(int width, int height, bool twoDisplays)
     {
-        fp.screens.width = width;
-        fp.screens.height = height;
-        std::vector<platform::ScreenRect> monitors{{0, 0, width, height}};
-        if (twoDisplays)
-            monitors.push_back({width, 0, width + 1280, 1024});
-        fp.screens.setMonitors(monitors);
-        orvello::Settings& s = state.settings;
-        s.DisplayMode = twoDisplays ? 4 : 0;
-        s.MaxSpeedFactor = 1;
-        s.SpeedFullRange = 1;
-        s.LineSpacingIndex = 26;
-        s.PrompterWidth = 100;
-        state.screen.ScreenWidthPixels = float(width);
-        state.screen.ScreenHeightPixels = float(height);
-        state.screen.ScaleX = width / 640.0;
-        state.screen.ScaleY = height / 480.0;
-        editor.resize(int(state.screen.ScaleX * 540), 400);
+        testsupport::fakeDisplays(fp, width, height, twoDisplays);
+        state.settings.DisplayMode = twoDisplays ? 4 : 0;
+        testsupport::prompterBasics(state, editor, width, height);
         editor.doc().setText(script(120));
         fp.eventPump.setPassLimit(100000);
     }

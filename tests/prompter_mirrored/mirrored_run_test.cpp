@@ -1,6 +1,7 @@
 #include "prompter/prompter_run.h"
 #include "prompter_mirrored/mirrored_clock.h"
 #include "tests/prompter/run_fixture.h"
+#include "tests/support/milestones.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <set>
 
 using namespace prompter;
+using testsupport::Milestones;
 using testsupport::RunFixture;
 using testsupport::rowCode;
 
@@ -33,20 +35,6 @@ void expectMirroredRowMap(const RunFixture& f, const char* when)
         }
     }
 }
-
-struct Milestones {
-    std::vector<std::pair<std::int64_t, std::function<void()>>> items;
-    std::set<std::size_t> done;
-    void at(std::int64_t steps, std::function<void()> f) { items.emplace_back(steps, std::move(f)); }
-    void check(std::int64_t steps)
-    {
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (!done.count(i) && items[i].first == steps) {
-                done.insert(i);
-                items[i].second();
-            }
-    }
-};
 
 struct MirrorCase {
     int scrollStep;

@@ -4,6 +4,8 @@
 #include "prompter/start_prompter.h"
 #include "prompter_timed/timed_window.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/numbered_script.h"
+#include "tests/support/window_rig.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
@@ -23,10 +25,7 @@ namespace {
 
 QString script(int lines)
 {
-    QStringList l;
-    for (int i = 1; i <= lines; ++i)
-        l << QStringLiteral("Line %1 of the script").arg(i);
-    return l.join(QLatin1Char('\n'));
+    return testsupport::numberedScript(lines, QStringLiteral(" of the script"));
 }
 
 void key(QWidget* w, int qtKey)
@@ -49,27 +48,14 @@ struct TimedWindowFixture {
     TimedWindowFixture(int displayMode, bool secondMonitor, int lines = 30)
     {
         const int width = 1024, height = 768;
-        fp.screens.width = width;
-        fp.screens.height = height;
-        std::vector<platform::ScreenRect> monitors{{0, 0, width, height}};
-        if (secondMonitor)
-            monitors.push_back({width, 0, width + 1280, 1024});
-        fp.screens.setMonitors(monitors);
+        testsupport::fakeDisplays(fp, width, height, secondMonitor);
         orvello::Settings& s = state.settings;
         s.DisplayMode = std::int16_t(displayMode);
         s.TimedDisplay = 1;
         s.TimedDisplaySeconds = 0; // raised to 10
-        s.MaxSpeedFactor = 1;
-        s.SpeedFullRange = 1;
         s.ScrollSpeed = 200;
-        s.LineSpacingIndex = 26;
-        s.PrompterWidth = 100;
         s.ShowCueArrow = 1;
-        state.screen.ScreenWidthPixels = float(width);
-        state.screen.ScreenHeightPixels = float(height);
-        state.screen.ScaleX = width / 640.0;
-        state.screen.ScaleY = height / 480.0;
-        editor.resize(int(state.screen.ScaleX * 540), 400);
+        testsupport::prompterBasics(state, editor, width, height);
         editor.doc().setText(script(lines));
         fp.eventPump.setPassLimit(200000);
     }

@@ -4,6 +4,7 @@
 #include "startup/form2.h"
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/program_rig.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -24,10 +25,7 @@ protected:
         QCursor::setPos(3000, 3000);
         ASSERT_TRUE(dir.isValid());
         fake.eventPump.setPassLimit(20000);
-        Settings s;
-        setDefaultSettings(s, {1080, dir.path() + "/"}, 26);
-        s.IgnoreTwoDisplayNotice = 1;
-        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
+        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path(), 1080)));
         start.paths = {dir.path(), dir.path() + "/config"};
         start.runEditor = [this](Form1& editor) {
             ++editorsRun;
