@@ -190,15 +190,8 @@ TEST(StartPrompter, UnknownDisplayModeRunsNoWindow)
 
 namespace {
 
-struct WindowFixture {
-    fakes::FakePlatform fp;
-    orvello::AppState state;
-    platform::RichEdit editor;
-    orvello::ClsAppearanceEffects::Values appearance;
-    RunHandOver handOver;
-    RunMemory memory;
+struct WindowFixture : testsupport::WindowRig {
     std::unique_ptr<Form4> form;
-    bool editorShown = true;
 
     WindowFixture(int width, int height, bool twoDisplays)
     {
@@ -213,10 +206,7 @@ struct WindowFixture {
     {
         RichEditBox box(editor);
         StartPrompter({state, box, appearance, handOver, fp.eventPump, [&](PrompterWindow) {
-                           form = std::make_unique<Form4>(Form4Context{state, fp.platform, editor.doc(),
-                                                                       handOver.ScriptRtf, memory, &appearance,
-                                                                       [this](bool on) { editor.setRedraw(on); },
-                                                                       [this](bool on) { editorShown = on; }});
+                           form = std::make_unique<Form4>(context());
                            during(*form);
                            form->Load();
                        }});

@@ -34,16 +34,9 @@ void key(QWidget* w, int qtKey)
     QApplication::sendEvent(w, &e);
 }
 
-struct TimedWindowFixture {
-    fakes::FakePlatform fp;
-    orvello::AppState state;
-    platform::RichEdit editor;
-    orvello::ClsAppearanceEffects::Values appearance;
-    RunHandOver handOver;
-    RunMemory memory;
+struct TimedWindowFixture : testsupport::WindowRig {
     std::unique_ptr<TimedWindow> form;
     std::vector<PrompterWindow> windows;
-    bool editorShown = true;
 
     TimedWindowFixture(int displayMode, bool secondMonitor, int lines = 30)
     {
@@ -66,9 +59,7 @@ struct TimedWindowFixture {
         StartPrompter({state, box, appearance, handOver, fp.eventPump, [&](PrompterWindow w) {
                            windows.push_back(w);
                            form.reset();
-                           Form4Context ctx{state,  fp.platform, editor.doc(), handOver.ScriptRtf, memory, &appearance,
-                                            [this](bool on) { editor.setRedraw(on); },
-                                            [this](bool on) { editorShown = on; }};
+                           Form4Context ctx = context();
                            if (w == PrompterWindow::Form25)
                                form = std::make_unique<prompter_timed::Form25>(ctx);
                            else

@@ -4,6 +4,10 @@
 // the editor's settings and screen measures, the editor box sized to the screen.
 
 #include "platform/richedit/richedit.h"
+#include "prompter/prompter_run.h"
+#include "prompter/prompter_window.h"
+#include "prompter/start_prompter.h"
+#include "startup/appearance.h"
 #include "startup/shared_state.h"
 #include "tests/support/fake_platform.h"
 
@@ -38,5 +42,29 @@ inline void prompterBasics(orvello::AppState& state, platform::RichEdit& editor,
     state.screen.ScaleY = height / 480.0;
     editor.resize(int(state.screen.ScaleX * 540), 400);
 }
+
+// What a prompter window is made from, less the window itself: the fixtures
+// add the window (declared after these, so it goes first).
+struct WindowRig {
+    fakes::FakePlatform fp;
+    orvello::AppState state;
+    platform::RichEdit editor;
+    orvello::ClsAppearanceEffects::Values appearance;
+    prompter::RunHandOver handOver;
+    prompter::RunMemory memory;
+    bool editorShown = true;
+
+    prompter::Form4Context context()
+    {
+        return {state,
+                fp.platform,
+                editor.doc(),
+                handOver.ScriptRtf,
+                memory,
+                &appearance,
+                [this](bool on) { editor.setRedraw(on); },
+                [this](bool on) { editorShown = on; }};
+    }
+};
 
 } // namespace testsupport
