@@ -34,7 +34,7 @@ QString script(int lines)
 
 // The whole program on fakes, the prompter connected as the real start does
 // it; `scenario` plays the operator once the editor is up.
-class EditorPrompterTest : public ::testing::Test {
+class EditorPrompterTest : public testsupport::ProgramRig {
 protected:
     void SetUp() override
     {
@@ -134,13 +134,7 @@ protected:
         EXPECT_DOUBLE_EQ(doc.zoom(), platform::nearestInt(20 * state.screen.ScaleX) / 10.0);
     }
 
-    QString cwd = QDir::currentPath();
-    QTemporaryDir dir;
-    fakes::FakePlatform fake;
-    AppState state;
     PrompterSession session;
-    ProgramStart start;
-    std::function<void(Form1&)> scenario;
     Form1* editor = nullptr;
     int topLine = -1;
     bool editorHiddenDuringRun = false;

@@ -23,7 +23,7 @@ using namespace orvello;
 namespace {
 
 // The program on fakes with the Setup button connected as the real start does.
-class EditorSetupTest : public ::testing::Test {
+class EditorSetupTest : public testsupport::ProgramRig {
 protected:
     void SetUp() override
     {
@@ -37,14 +37,6 @@ protected:
         };
         testsupport::clickStartWindowStart(fake);
     }
-    void TearDown() override { QDir::setCurrent(cwd); }
-
-    QString cwd = QDir::currentPath();
-    QTemporaryDir dir;
-    fakes::FakePlatform fake;
-    AppState state;
-    ProgramStart start;
-    std::function<void(Form1&)> scenario;
     std::function<void(Form8&)> answer;
 };
 

@@ -49,7 +49,7 @@ std::pair<int, int> inkColumns(const platform::Surface& s, int top, int bottom)
 }
 
 // The whole program on fakes with the mirrored display chosen in the settings.
-class MirroredRunTest : public ::testing::Test {
+class MirroredRunTest : public testsupport::ProgramRig {
 protected:
     void SetUp() override { prepare(); }
 
@@ -111,13 +111,7 @@ protected:
         });
     }
 
-    QString cwd = QDir::currentPath();
-    QTemporaryDir dir;
-    fakes::FakePlatform fake;
-    AppState state;
     PrompterSession session;
-    ProgramStart start;
-    std::function<void(Form1&)> scenario;
     std::function<void(Form20&)> atStart; // once the window waits for the start
     Form1* editor = nullptr;
     int topLine = -1;

@@ -11,8 +11,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -58,5 +61,19 @@ inline void clickStartWindowStart(fakes::FakePlatform& fake)
                 QTest::mouseClick(f->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
     });
 }
+
+// What a fixture running the program needs: a settings folder of its own,
+// the fakes, the state and the start, and the working folder put back after.
+class ProgramRig : public ::testing::Test {
+protected:
+    void TearDown() override { QDir::setCurrent(cwd); }
+
+    QString cwd = QDir::currentPath();
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    orvello::AppState state;
+    orvello::ProgramStart start;
+    std::function<void(orvello::Form1&)> scenario;
+};
 
 } // namespace testsupport
