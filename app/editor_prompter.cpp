@@ -5,7 +5,7 @@
 #include "prompter/form4.h"
 #include "prompter_mirrored/form20.h"
 #include "prompter_timed/timed_window.h"
-#include "startup/form1.h"
+#include "editor/form1.h"
 
 namespace orvello {
 

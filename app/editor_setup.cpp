@@ -2,7 +2,7 @@
 
 #include "platform/richedit/richedit.h"
 #include "setup/form8.h"
-#include "startup/form1.h"
+#include "editor/form1.h"
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // know nothing of the settings windows; the program links the two here.
 
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <functional>
 

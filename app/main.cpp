@@ -8,8 +8,8 @@
 #include "platform/system/shell.h"
 #include "platform/system/printer.h"
 #include "startup/file_locations.h"
-#include "startup/form1.h"
-#include "startup/program.h"
+#include "editor/form1.h"
+#include "app/program.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "documents/form13.h"
 #include "platform/richedit/richedit.h"
-#include "startup/editor_startup.h"
+#include "editor/editor_startup.h"
 #include "startup/file_locations.h"
-#include "startup/form1.h"
+#include "editor/form1.h"
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>

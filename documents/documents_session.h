@@ -6,7 +6,7 @@
 #include "documents/file_commands.h"
 #include "documents/print_command.h"
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "platform/numbers.h"
 #include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
-#include "startup/editor_close.h"
+#include "editor/editor_close.h"
 
 namespace documents {
 

@@ -6,7 +6,7 @@
 // numbers. "Select Printer" opens the printer set-up and keeps it open.
 
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QWidget>
 

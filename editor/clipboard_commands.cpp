@@ -2,7 +2,7 @@
 
 #include "platform/richedit/richedit.h"
 #include "platform/system/platform_services.h"
-#include "startup/editor_startup.h"
+#include "editor/editor_startup.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -14,8 +14,8 @@
 #include "platform/system/event_pump.h"
 #include "platform/system/platform_services.h"
 #include "platform/system/shell.h"
-#include "startup/editor_startup.h"
-#include "startup/form1.h"
+#include "editor/editor_startup.h"
+#include "editor/form1.h"
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 
 #include "editor/key_router.h"
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "editor/editor_menu.h"
 
 #include "editor/editor_commands.h"
-#include "startup/form1.h"
+#include "editor/form1.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>

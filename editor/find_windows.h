@@ -8,7 +8,7 @@
 #include "editor/find_commands.h"
 #include "platform/surface/surface.h"
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 // closes it with no choice (0). No keys: Esc does nothing.
 
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // The keyboard-shortcut window, the About window and the manual.
 
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "editor/setup_command.h"
 
-#include "startup/editor_startup.h"
+#include "editor/editor_startup.h"
 
 #include <QScrollBar>
 

@@ -3,7 +3,7 @@
 #include "editor/undo_tracker.h"
 #include "platform/numbers.h"
 #include "platform/richedit/richedit.h"
-#include "startup/editor_startup.h"
+#include "editor/editor_startup.h"
 
 namespace editor {
 

@@ -6,7 +6,7 @@
 
 #include "setup/editor_defaults.h"
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -6,7 +6,7 @@
 
 #include "setup/controller_setup.h"
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QWidget>
 

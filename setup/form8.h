@@ -5,7 +5,7 @@
 // cancel. Exit and Esc close it and hand back to the editor.
 
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -2,9 +2,9 @@
 
 #include "platform/richedit/richedit.h"
 #include "setup/form8.h"
-#include "startup/form1.h"
+#include "editor/form1.h"
 #include "startup/form2.h"
-#include "startup/program.h"
+#include "app/program.h"
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/program_rig.h"

@@ -3,10 +3,10 @@
 
 #include "platform/richedit/richedit.h"
 #include "platform/system/printer.h"
-#include "startup/form1.h"
+#include "editor/form1.h"
 #include "startup/form2.h"
-#include "startup/form17.h"
-#include "startup/program.h"
+#include "editor/form17.h"
+#include "app/program.h"
 #include "startup/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"

@@ -1,6 +1,6 @@
 #include "editor/colors.h"
 #include "editor/form29.h"
-#include "startup/editor_startup.h"
+#include "editor/editor_startup.h"
 #include "tests/editor/editor_fixture.h"
 #include "vexel/vexel_button.h"
 

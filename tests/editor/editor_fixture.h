@@ -6,7 +6,7 @@
 #include "editor/editor_commands.h"
 #include "platform/richedit/richedit.h"
 #include "platform/system/shell.h"
-#include "startup/form1.h"
+#include "editor/form1.h"
 #include "startup/screen_metrics.h"
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"

@@ -1,5 +1,5 @@
 #include "editor/info_windows.h"
-#include "startup/form11.h"
+#include "editor/form11.h"
 #include "tests/editor/editor_fixture.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"

@@ -1,5 +1,5 @@
 #include "editor/pickers.h"
-#include "startup/editor_startup.h"
+#include "editor/editor_startup.h"
 #include "tests/editor/editor_fixture.h"
 #include "vexel/vexel_button.h"
 

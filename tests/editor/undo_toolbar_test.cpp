@@ -4,7 +4,7 @@
 #include "editor/find_windows.h"
 #include "editor/undo_tracker.h"
 #include "platform/richedit/richedit.h"
-#include "startup/form1.h"
+#include "editor/form1.h"
 #include "startup/screen_metrics.h"
 #include "tests/support/fake_platform.h"
 #include "vexel/vexel_button.h"

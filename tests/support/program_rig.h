@@ -4,7 +4,7 @@
 // the start window to the editor.
 
 #include "startup/form2.h"
-#include "startup/program.h"
+#include "app/program.h"
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"
 #include "vexel/vexel_button.h"

@@ -1,4 +1,4 @@
-#include "startup/editor_close.h"
+#include "editor/editor_close.h"
 #include "startup/settings_file.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "startup/editor_layout.h"
-#include "startup/editor_startup.h"
+#include "editor/editor_layout.h"
+#include "editor/editor_startup.h"
 #include "startup/settings_file.h"
 
 #include <gtest/gtest.h>

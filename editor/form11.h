@@ -5,7 +5,7 @@
 // operator ticks the box.
 
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "startup/editor_startup.h"
+#include "editor/editor_startup.h"
 
 #include "platform/numbers.h"
 

@@ -1,4 +1,4 @@
-#include "startup/form11.h"
+#include "editor/form11.h"
 
 #include "platform/system/platform_services.h"
 #include "vexel/vexel_button.h"

@@ -1,9 +1,9 @@
-#include "startup/form1.h"
+#include "editor/form1.h"
 
 #include "platform/richedit/richedit.h"
 #include "platform/surface/surface_view.h"
-#include "startup/form11.h"
-#include "startup/form17.h"
+#include "editor/form11.h"
+#include "editor/form17.h"
 #include "startup/screen_metrics.h"
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"

@@ -6,10 +6,10 @@
 // controls.
 
 #include "platform/surface/surface.h"
-#include "startup/editor_close.h"
-#include "startup/editor_load.h"
+#include "editor/editor_close.h"
+#include "editor/editor_load.h"
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QWidget>
 

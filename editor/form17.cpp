@@ -1,4 +1,4 @@
-#include "startup/form17.h"
+#include "editor/form17.h"
 
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"

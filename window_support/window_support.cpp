@@ -1,4 +1,4 @@
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"

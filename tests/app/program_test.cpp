@@ -1,6 +1,6 @@
-#include "startup/program.h"
+#include "app/program.h"
 
-#include "startup/form1.h"
+#include "editor/form1.h"
 #include "startup/form2.h"
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"

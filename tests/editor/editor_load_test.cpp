@@ -1,4 +1,4 @@
-#include "startup/editor_load.h"
+#include "editor/editor_load.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // The editor window's start-up in its order. The window supplies the actions
 // on its controls; the values, the order and the decisions are here.
 
-#include "startup/editor_layout.h"
-#include "startup/editor_startup.h"
+#include "editor/editor_layout.h"
+#include "editor/editor_startup.h"
 #include "startup/settings_file.h"
 #include "startup/shared_state.h"
 

@@ -1,8 +1,8 @@
-#include "startup/program.h"
+#include "app/program.h"
 
 #include "platform/system/platform_services.h"
 #include "startup/command_line.h"
-#include "startup/form1.h"
+#include "editor/form1.h"
 #include "startup/form2.h"
 #include "startup/screen_metrics.h"
 

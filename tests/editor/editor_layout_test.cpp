@@ -1,4 +1,4 @@
-#include "startup/editor_layout.h"
+#include "editor/editor_layout.h"
 
 #include <gtest/gtest.h>
 

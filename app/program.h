@@ -4,7 +4,7 @@
 // only, the display geometry from the command line, the screen metrics, the
 // start window, then the editor.
 
-#include "startup/editor_load.h"
+#include "editor/editor_load.h"
 #include "startup/shared_state.h"
 
 #include <QStringList>

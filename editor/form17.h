@@ -5,9 +5,9 @@
 // close through the window manager answer Cancel.
 
 #include "platform/surface/surface.h"
-#include "startup/editor_close.h"
+#include "editor/editor_close.h"
 #include "startup/shared_state.h"
-#include "startup/window_support.h"
+#include "window_support/window_support.h"
 
 #include <QWidget>
 

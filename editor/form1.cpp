@@ -1,4 +1,4 @@
-#include "startup/form1.h"
+#include "editor/form1.h"
 
 #include "editor/clipboard_commands.h"
 #include "editor/edit_context.h"
@@ -10,8 +10,8 @@
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
 #include "startup/file_locations.h"
-#include "startup/form11.h"
-#include "startup/form17.h"
+#include "editor/form11.h"
+#include "editor/form17.h"
 #include "startup/monitors.h"
 #include "vexel/vexel_button.h"
 
