@@ -1,9 +1,9 @@
 #include "app/editor_setup.h"
 
+#include "editor/editor_commands.h"
 #include "platform/richedit/richedit.h"
 #include "setup/form8.h"
 #include "editor/form1.h"
-#include "vexel/vexel_button.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
@@ -33,13 +33,10 @@ std::function<void()> setupWindowOpener(Form1& editor, platform::Platform& platf
     };
 }
 
-void connectSetupButton(Form1& editor, platform::Platform& platform, AppState& state, ModalHook hook)
+void connectSetupWindow(EditorCommands& commands, Form1& editor, platform::Platform& platform, AppState& state,
+                        ModalHook hook)
 {
-    vexel::VexelButton* button = editor.button(QStringLiteral("SetupButton"));
-    if (!button)
-        return;
-    QObject::connect(button, &vexel::VexelButton::Click, &editor,
-                     setupWindowOpener(editor, platform, state, std::move(hook)));
+    commands.setSetupWindow(setupWindowOpener(editor, platform, state, std::move(hook)));
 }
 
 } // namespace orvello

@@ -1,7 +1,7 @@
 #pragma once
 
-// Connects the editor's Setup button to the setup window. The start-up windows
-// know nothing of the settings windows; the program links the two here.
+// Connects the editor's Setup command to the setup window. The editor knows
+// nothing of the settings windows; the program links the two here.
 
 #include "startup/shared_state.h"
 #include "window_support/window_support.h"
@@ -14,6 +14,7 @@ struct Platform;
 
 namespace orvello {
 
+class EditorCommands;
 class Form1;
 struct SetupWindowHost;
 
@@ -25,8 +26,9 @@ SetupWindowHost setupHostFor(Form1& editor);
 std::function<void()> setupWindowOpener(Form1& editor, platform::Platform& platform, AppState& state,
                                         ModalHook hook = {});
 
-// The Setup button opens the setup window and returns when it is closed.
-// `hook` sees the window once it is up (tests answer it there).
-void connectSetupButton(Form1& editor, platform::Platform& platform, AppState& state, ModalHook hook = {});
+// The editor's Setup command opens the setup window and returns when it is
+// closed. `hook` sees the window once it is up (tests answer it there).
+void connectSetupWindow(EditorCommands& commands, Form1& editor, platform::Platform& platform, AppState& state,
+                        ModalHook hook = {});
 
 } // namespace orvello

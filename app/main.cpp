@@ -35,15 +35,7 @@ int main(int argc, char** argv)
         documents::connectDocuments(editor, system.platform(), state, printer, converter, documentsSession);
         // Owned by the editor window.
         auto* commands = new orvello::EditorCommands(editor, system.platform(), state, &shell);
-        auto& hooks = commands->hooks();
-        hooks.showSetupWindow = orvello::setupWindowOpener(editor, system.platform(), state);
-        hooks.find = [&editor] { editor.FindButton_Click(); };
-        hooks.replace = [&editor] { editor.ReplaceButton_Click(); };
-        hooks.paste = [&editor] { editor.Paste_Click(); };
-        hooks.copy = [&editor] { editor.Copy_Click(); };
-        hooks.cut = [&editor] { editor.Cut_Click(); };
-        hooks.load = [&editor] { emit editor.button(QStringLiteral("LoadText"))->Click(); };
-        hooks.print = [&editor] { emit editor.button(QStringLiteral("PrintButton"))->Click(); };
+        commands->setSetupWindow(orvello::setupWindowOpener(editor, system.platform(), state));
     };
     start.runEditor = [&](orvello::Form1& editor) {
         editor.setShutDownHook([] { QCoreApplication::quit(); });

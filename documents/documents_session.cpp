@@ -5,7 +5,6 @@
 #include "editor/editor_startup.h"
 #include "startup/file_locations.h"
 #include "editor/form1.h"
-#include "vexel/vexel_button.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
@@ -61,13 +60,11 @@ void connectDocuments(orvello::Form1& form, platform::Platform& platform, orvell
 
     FileCommands* files = session.files.get();
     PrintCommand* print = session.print.get();
-    form.setSaveCommand([files] { files->SaveText_Click(); });
-    QObject::connect(form.button(QStringLiteral("LoadText")), &vexel::VexelButton::Click, &form,
-                     [files] { files->LoadText_Click(); });
-    QObject::connect(form.button(QStringLiteral("ClearText")), &vexel::VexelButton::Click, &form,
-                     [files] { files->ClearText_Click(); });
-    QObject::connect(form.button(QStringLiteral("PrintButton")), &vexel::VexelButton::Click, &form,
-                     [print] { print->PrintButton_Click(); });
+    orvello::EditorCommandTable& commands = form.commands();
+    commands.set(orvello::EditorCommand::SaveText, [files] { files->SaveText_Click(); });
+    commands.set(orvello::EditorCommand::LoadText, [files] { files->LoadText_Click(); });
+    commands.set(orvello::EditorCommand::ClearText, [files] { files->ClearText_Click(); });
+    commands.set(orvello::EditorCommand::Print, [print] { print->PrintButton_Click(); });
 }
 
 } // namespace documents

@@ -29,54 +29,53 @@ EditorCommands::EditorCommands(Form1& form, platform::Platform& platform, AppSta
     : QObject(&form), form_(form), platform_(platform), state_(state), shell_(shell)
 {
     lineSpacingText_ = orvello::lineSpacingText(state_.settings.LineSpacingIndex);
-    // The box's own clipboard until the cleaning paste and its companions come in.
-    hooks_.paste = [this] { form_.rtb1->paste(); };
-    hooks_.copy = [this] { form_.rtb1->copy(); };
-    hooks_.cut = [this] { form_.rtb1->cut(); };
-
+    EditorCommandTable& table = form_.commands();
+    const std::pair<EditorCommand, void (EditorCommands::*)()> own[] = {
+        {EditorCommand::Bold, &EditorCommands::bold},
+        {EditorCommand::Italic, &EditorCommands::italic},
+        {EditorCommand::Underline, &EditorCommands::underline},
+        {EditorCommand::StrikeThru, &EditorCommands::strikeThru},
+        {EditorCommand::LeftAlign, &EditorCommands::leftAlign},
+        {EditorCommand::Center, &EditorCommands::center},
+        {EditorCommand::RightAlign, &EditorCommands::rightAlign},
+        {EditorCommand::ColorPalette, &EditorCommands::colorPalette},
+        {EditorCommand::InsertBookmark, &EditorCommands::insertBookmark},
+        {EditorCommand::BookmarkUp, &EditorCommands::bookmarkUp},
+        {EditorCommand::BookmarkDown, &EditorCommands::bookmarkDown},
+        {EditorCommand::Setup, &EditorCommands::setup},
+        {EditorCommand::Shortcuts, &EditorCommands::shortcuts},
+    };
     // The window outlives these commands only when they are deleted first.
-    form_.setEditorKeyRouter([this, alive = QPointer<EditorCommands>(this)](platform::KeyDownEvent& event) {
+    const QPointer<EditorCommands> alive(this);
+    for (const auto& [command, run] : own)
+        table.set(command, [this, alive, run = run] {
+            if (alive)
+                (this->*run)();
+        });
+
+    form_.setEditorKeyRouter([this, alive, &table](platform::KeyDownEvent& event) {
         if (!alive)
             return false;
         EditorKeyCommands c;
-        auto hook = [](const std::function<void()>& f) { return f; };
         c.insertTab = [this] { insertTab(); };
-        c.paste = hook(hooks_.paste);
-        c.copy = hook(hooks_.copy);
-        c.cut = hook(hooks_.cut);
-        c.find = hook(hooks_.find);
-        c.replace = hook(hooks_.replace);
-        c.load = hook(hooks_.load);
-        c.print = hook(hooks_.print);
-        c.save = [this] { save(); };
-        c.insertBookmark = [this] { insertBookmark(); };
-        c.bold = [this] { bold(); };
-        c.italic = [this] { italic(); };
-        c.underline = [this] { underline(); };
+        c.paste = table.runner(EditorCommand::Paste);
+        c.copy = table.runner(EditorCommand::Copy);
+        c.cut = table.runner(EditorCommand::Cut);
+        c.find = table.runner(EditorCommand::Find);
+        c.replace = table.runner(EditorCommand::Replace);
+        c.load = table.runner(EditorCommand::LoadText);
+        c.print = table.runner(EditorCommand::Print);
+        c.save = table.runner(EditorCommand::SaveText);
+        c.insertBookmark = table.runner(EditorCommand::InsertBookmark);
+        c.bold = table.runner(EditorCommand::Bold);
+        c.italic = table.runner(EditorCommand::Italic);
+        c.underline = table.runner(EditorCommand::Underline);
         c.textColor = [this](int entry) { textColor(entry); };
-        c.bookmarkUp = [this] { bookmarkUp(); };
-        c.bookmarkDown = [this] { bookmarkDown(); };
+        c.bookmarkUp = table.runner(EditorCommand::BookmarkUp);
+        c.bookmarkDown = table.runner(EditorCommand::BookmarkDown);
         c.focusEditor = [this] { focusEditor(); };
         return routeEditorKey(event, c);
     });
-
-    auto onClick = [this](const char* name, void (EditorCommands::*command)()) {
-        if (auto* b = form_.button(QString::fromLatin1(name)))
-            connect(b, &vexel::VexelButton::Click, this, command);
-    };
-    onClick("BoldButton", &EditorCommands::bold);
-    onClick("ItalicButton", &EditorCommands::italic);
-    onClick("UnderLineButton", &EditorCommands::underline);
-    onClick("StrikeThruButton", &EditorCommands::strikeThru);
-    onClick("LeftAlign", &EditorCommands::leftAlign);
-    onClick("Centered", &EditorCommands::center);
-    onClick("RightAlign", &EditorCommands::rightAlign);
-    onClick("ColorFormat", &EditorCommands::colorPalette);
-    onClick("InsertBookmark", &EditorCommands::insertBookmark);
-    onClick("BookMarkUp", &EditorCommands::bookmarkUp);
-    onClick("BookMarkDown", &EditorCommands::bookmarkDown);
-    onClick("SetupButton", &EditorCommands::setup);
-    onClick("ShortCutsButton", &EditorCommands::shortcuts);
 
     // The operator's choices; a size that follows the selection is applied there.
     connect(form_.Combo1, &QComboBox::activated, this, [this] { fontChosen(); });
@@ -118,12 +117,6 @@ platform::Color EditorCommands::colorOf(int entry) const
                                                                   : platform::Color();
 }
 
-void EditorCommands::selectPrinter()
-{
-    if (hooks_.selectPrinter)
-        hooks_.selectPrinter();
-}
-
 EditorCommands::~EditorCommands() = default;
 
 void EditorCommands::focusEditor()
@@ -134,11 +127,6 @@ void EditorCommands::focusEditor()
 void EditorCommands::insertTab()
 {
     form_.rtb1->doc().replaceSelection(QStringLiteral("\t"));
-}
-
-void EditorCommands::save()
-{
-    form_.SaveText_Click();
 }
 
 void EditorCommands::bold()
@@ -235,7 +223,7 @@ void EditorCommands::bookmarkDown()
 void EditorCommands::setup()
 {
     SetupCommandActions a;
-    a.showSetupWindow = hooks_.showSetupWindow;
+    a.showSetupWindow = showSetupWindow_;
     a.processPending = [this] { platform_.eventPump.processPending(); };
     a.getMonitorRect = [this](int n, DisplayRect& rect) { form_.getMonitorRect(n, rect); };
     a.showCriticalMessage = [this](const QString& title, const QString& text) {

@@ -1,9 +1,8 @@
 #pragma once
 
-// The editor window's commands on the script, connected to its keys and
-// toolbar: formatting, colours, the pickers, bookmarks, Setup, the
-// information windows and the manual. Commands built elsewhere (clipboard,
-// undo, find, files, printing) come in through the hooks below.
+// The editor window's commands on the script: formatting, colours, the
+// pickers, bookmarks, Setup, the information windows and the manual. They go
+// into the window's command table, which its keys, toolbar and menu run.
 
 #include "editor/key_router.h"
 #include "startup/shared_state.h"
@@ -29,19 +28,15 @@ class Form1;
 class EditorCommands : public QObject {
     Q_OBJECT
 public:
-    // Connects the commands to the window's key hook, toolbar and pickers.
-    // The shell opens the manual; without one the manual command does nothing.
+    // Puts the commands into the window's table and connects its keys, menu
+    // and pickers. The shell opens the manual; without one the manual command
+    // does nothing.
     EditorCommands(Form1& form, platform::Platform& platform, AppState& state, platform::Shell* shell);
     ~EditorCommands() override;
 
-    // Commands of other parts, run by their keys (empty: the key does nothing).
-    // Paste, copy and cut start as the box's own clipboard commands.
-    struct Hooks {
-        std::function<void()> paste, copy, cut, find, replace, load, print, selectPrinter;
-        // Shows the setup window modally; its Exit and Esc set DialogDone.
-        std::function<void()> showSetupWindow;
-    };
-    Hooks& hooks() { return hooks_; }
+    // Shows the setup window modally; its Exit and Esc set DialogDone. The
+    // setup window is another part's; without it Setup only rereads the settings.
+    void setSetupWindow(std::function<void()> show) { showSetupWindow_ = std::move(show); }
     // Sees each modal window of these commands once it is up (tests answer it there).
     void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
 
@@ -65,7 +60,6 @@ public:
     void shortcuts();
     void about();
     void readManual();
-    void selectPrinter();
     void fontChosen();
     void sizeChosen();
     void selectionChanged();
@@ -79,14 +73,13 @@ public:
     QMenuBar* menuBar() const { return menuBar_; }
 
 private:
-    void save();
     void moveCaret(int pos);
 
     Form1& form_;
     platform::Platform& platform_;
     AppState& state_;
     platform::Shell* shell_;
-    Hooks hooks_;
+    std::function<void()> showSetupWindow_;
     ModalHook modalHook_;
     int paletteChoice_ = 0;
     QString lineSpacingText_;

@@ -156,12 +156,7 @@ QMenuBar* buildEditorMenu(Form1& form, EditorCommands& commands)
     bar->setObjectName(QStringLiteral("MenuBar"));
     new ClientArea(form, *bar, *client);
 
-    auto click = [&form](const char* button) {
-        return [&form, button] {
-            if (auto* b = form.button(QString::fromLatin1(button)))
-                emit b->Click();
-        };
-    };
+    auto click = [&form](EditorCommand command) { return form.commands().runner(command); };
     auto item = [](QMenu* menu, const char* name, const QString& caption, const QString& shortcut,
                    const QString& symbol, std::function<void()> run) {
         QAction* a = menu->addAction(shortcut.isEmpty() ? caption : caption + u'\t' + shortcut);
@@ -182,33 +177,33 @@ QMenuBar* buildEditorMenu(Form1& form, EditorCommands& commands)
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
-    item(file, "ClearAllText", QStringLiteral("Clear Text"), {}, QStringLiteral("\u2205"), click("ClearText"));
-    item(file, "LoadTextFile", QStringLiteral("Load"), QStringLiteral("Ctrl+L"), QStringLiteral("\u21E7"), click("LoadText"));
-    item(file, "SaveTextFile", QStringLiteral("Save"), QStringLiteral("Ctrl+S"), QStringLiteral("\u21E9"), click("SaveText"));
+    item(file, "ClearAllText", QStringLiteral("Clear Text"), {}, QStringLiteral("\u2205"), click(EditorCommand::ClearText));
+    item(file, "LoadTextFile", QStringLiteral("Load"), QStringLiteral("Ctrl+L"), QStringLiteral("\u21E7"), click(EditorCommand::LoadText));
+    item(file, "SaveTextFile", QStringLiteral("Save"), QStringLiteral("Ctrl+S"), QStringLiteral("\u21E9"), click(EditorCommand::SaveText));
     file->addSeparator();
     item(file, "SelectPrinter", QStringLiteral("Select Printer"), {}, QStringLiteral("\u2630"),
-         [c] { c->selectPrinter(); });
-    item(file, "Print", QStringLiteral("Print"), QStringLiteral("Ctrl+P"), QStringLiteral("\u2399"), click("PrintButton"));
+         click(EditorCommand::SelectPrinter));
+    item(file, "Print", QStringLiteral("Print"), QStringLiteral("Ctrl+P"), QStringLiteral("\u2399"), click(EditorCommand::Print));
     file->addSeparator();
-    item(file, "Exit", QStringLiteral("Exit"), {}, QStringLiteral("\u2716"), click("ExitButton"));
+    item(file, "Exit", QStringLiteral("Exit"), {}, QStringLiteral("\u2716"), click(EditorCommand::Exit));
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
-    item(edit, "UndoStep", QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), QStringLiteral("\u21B6"), click("Undo"));
-    item(edit, "RedoStep", QStringLiteral("Redo"), QStringLiteral("Ctrl+Y"), QStringLiteral("\u21B7"), click("Redo"));
+    item(edit, "UndoStep", QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), QStringLiteral("\u21B6"), click(EditorCommand::Undo));
+    item(edit, "RedoStep", QStringLiteral("Redo"), QStringLiteral("Ctrl+Y"), QStringLiteral("\u21B7"), click(EditorCommand::Redo));
     edit->addSeparator();
-    item(edit, "CutStep", QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), QStringLiteral("\u2702"), click("Cut"));
-    item(edit, "CopyStep", QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), QStringLiteral("\u2398"), click("Copy"));
-    item(edit, "PasteStep", QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), QStringLiteral("\u2397"), click("Paste"));
+    item(edit, "CutStep", QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), QStringLiteral("\u2702"), click(EditorCommand::Cut));
+    item(edit, "CopyStep", QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), QStringLiteral("\u2398"), click(EditorCommand::Copy));
+    item(edit, "PasteStep", QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), QStringLiteral("\u2397"), click(EditorCommand::Paste));
     edit->addSeparator();
     item(edit, "SelectAllText", QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), QStringLiteral("\u25A3"),
-         click("SelectAll"));
+         click(EditorCommand::SelectAll));
     edit->addSeparator();
-    item(edit, "Find", QStringLiteral("Find"), QStringLiteral("Ctrl+F"), QStringLiteral("\u2315"), click("FindButton"));
+    item(edit, "Find", QStringLiteral("Find"), QStringLiteral("Ctrl+F"), QStringLiteral("\u2315"), click(EditorCommand::Find));
     item(edit, "Replace", QStringLiteral("Replace"), QStringLiteral("Ctrl+H"), QStringLiteral("\u21C4"),
-         click("ReplaceButton"));
+         click(EditorCommand::Replace));
     edit->addSeparator();
-    item(edit, "Setup", QStringLiteral("Setup"), {}, QStringLiteral("\u2699"), click("SetupButton"));
+    item(edit, "Setup", QStringLiteral("Setup"), {}, QStringLiteral("\u2699"), click(EditorCommand::Setup));
 
     QMenu* format = bar->addMenu(QStringLiteral("F&ormat"));
     format->setObjectName(QStringLiteral("FormatMenu"));
@@ -254,20 +249,20 @@ QMenuBar* buildEditorMenu(Form1& form, EditorCommands& commands)
                 {"TextDarkRed", "Dark Red", 5}, {"TextDarkYellow", "Dark Yellow", 6}, {"TextWhite", "White", 7}},
                true);
     format->addSeparator();
-    item(format, "Bold", QStringLiteral("Bold"), QStringLiteral("Ctrl+B"), QStringLiteral("B"), click("BoldButton"));
-    item(format, "Italic", QStringLiteral("Italic"), QStringLiteral("Ctrl+I"), QStringLiteral("I"), click("ItalicButton"));
+    item(format, "Bold", QStringLiteral("Bold"), QStringLiteral("Ctrl+B"), QStringLiteral("B"), click(EditorCommand::Bold));
+    item(format, "Italic", QStringLiteral("Italic"), QStringLiteral("Ctrl+I"), QStringLiteral("I"), click(EditorCommand::Italic));
     item(format, "Underline", QStringLiteral("Underline"), QStringLiteral("Ctrl+U"), QStringLiteral("U"),
-         click("UnderLineButton"));
-    item(format, "Strikethrough", QStringLiteral("Strikethrough"), {}, QStringLiteral("S"), click("StrikeThruButton"));
+         click(EditorCommand::Underline));
+    item(format, "Strikethrough", QStringLiteral("Strikethrough"), {}, QStringLiteral("S"), click(EditorCommand::StrikeThru));
     format->addSeparator();
-    item(format, "LeftAlignText", QStringLiteral("Left Align"), {}, QStringLiteral("\u2261"), click("LeftAlign"));
-    item(format, "CenterText", QStringLiteral("Center"), {}, QStringLiteral("\u2263"), click("Centered"));
-    item(format, "RightAlignText", QStringLiteral("Right Align"), {}, QStringLiteral("\u2261"), click("RightAlign"));
+    item(format, "LeftAlignText", QStringLiteral("Left Align"), {}, QStringLiteral("\u2261"), click(EditorCommand::LeftAlign));
+    item(format, "CenterText", QStringLiteral("Center"), {}, QStringLiteral("\u2263"), click(EditorCommand::Center));
+    item(format, "RightAlignText", QStringLiteral("Right Align"), {}, QStringLiteral("\u2261"), click(EditorCommand::RightAlign));
 
     QMenu* insert = bar->addMenu(QStringLiteral("&Insert"));
     insert->setObjectName(QStringLiteral("InsertMenu"));
     item(insert, "InsertBookmarks", QStringLiteral("Insert Bookmark"), QStringLiteral("Ctrl+M"), QStringLiteral("^"),
-         click("InsertBookmark"));
+         click(EditorCommand::InsertBookmark));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));

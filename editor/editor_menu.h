@@ -1,7 +1,7 @@
 #pragma once
 
 // The editor window's menu bar: Start, File, Edit, Format, Insert, Help.
-// Items that have a toolbar button run that button's click; the Start items
+// Items run the window's commands, as its toolbar and keys do; the Start items
 // send F1 or F2 to the focused control. The shortcuts shown beside the items
 // are the editor's keys (handled by its key handler), not menu shortcuts, so
 // a key press runs its command once. Every listed item shows a small picture;

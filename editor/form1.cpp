@@ -164,16 +164,50 @@ void Form1::buildToolbar()
     BackPicture2->setPalette(pal);
     BackPicture2->hide();
 
-    connect(buttons_.at(QStringLiteral("ExitButton")), &vexel::VexelButton::Click, this, [this] { close(); });
-    connect(buttons_.at(QStringLiteral("SaveText")), &vexel::VexelButton::Click, this, [this] { SaveText_Click(); });
-    const std::pair<const char*, void (Form1::*)()> editCommands[] = {
-        {"Undo", &Form1::Undo_Click},           {"Redo", &Form1::Redo_Click},
-        {"SelectAll", &Form1::SelectAll_Click}, {"Cut", &Form1::Cut_Click},
-        {"Copy", &Form1::Copy_Click},           {"Paste", &Form1::Paste_Click},
-        {"FindButton", &Form1::FindButton_Click}, {"ReplaceButton", &Form1::ReplaceButton_Click},
+    // Every toolbar button runs its command through the table, as the menu and
+    // the keys do.
+    const std::pair<const char*, EditorCommand> buttonCommands[] = {
+        {"ClearText", EditorCommand::ClearText},
+        {"LoadText", EditorCommand::LoadText},
+        {"SaveText", EditorCommand::SaveText},
+        {"PrintButton", EditorCommand::Print},
+        {"FindButton", EditorCommand::Find},
+        {"ReplaceButton", EditorCommand::Replace},
+        {"SelectAll", EditorCommand::SelectAll},
+        {"Cut", EditorCommand::Cut},
+        {"Copy", EditorCommand::Copy},
+        {"Paste", EditorCommand::Paste},
+        {"Undo", EditorCommand::Undo},
+        {"Redo", EditorCommand::Redo},
+        {"BoldButton", EditorCommand::Bold},
+        {"ItalicButton", EditorCommand::Italic},
+        {"UnderLineButton", EditorCommand::Underline},
+        {"StrikeThruButton", EditorCommand::StrikeThru},
+        {"ColorFormat", EditorCommand::ColorPalette},
+        {"LeftAlign", EditorCommand::LeftAlign},
+        {"Centered", EditorCommand::Center},
+        {"RightAlign", EditorCommand::RightAlign},
+        {"InsertBookmark", EditorCommand::InsertBookmark},
+        {"BookMarkUp", EditorCommand::BookmarkUp},
+        {"BookMarkDown", EditorCommand::BookmarkDown},
+        {"ShortCutsButton", EditorCommand::Shortcuts},
+        {"SetupButton", EditorCommand::Setup},
+        {"ExitButton", EditorCommand::Exit},
     };
-    for (const auto& [name, command] : editCommands)
-        connect(buttons_.at(QString::fromLatin1(name)), &vexel::VexelButton::Click, this, command);
+    for (const auto& [name, command] : buttonCommands)
+        connect(buttons_.at(QString::fromLatin1(name)), &vexel::VexelButton::Click, this,
+                [this, command = command] { commands_.run(command); });
+
+    commands_.set(EditorCommand::Exit, [this] { close(); });
+    commands_.set(EditorCommand::SaveText, [this] { saveStandIn(); });
+    const std::pair<EditorCommand, void (Form1::*)()> ownCommands[] = {
+        {EditorCommand::Undo, &Form1::Undo_Click},           {EditorCommand::Redo, &Form1::Redo_Click},
+        {EditorCommand::SelectAll, &Form1::SelectAll_Click}, {EditorCommand::Cut, &Form1::Cut_Click},
+        {EditorCommand::Copy, &Form1::Copy_Click},           {EditorCommand::Paste, &Form1::Paste_Click},
+        {EditorCommand::Find, &Form1::FindButton_Click},     {EditorCommand::Replace, &Form1::ReplaceButton_Click},
+    };
+    for (const auto& [command, run] : ownCommands)
+        commands_.set(command, [this, run = run] { (this->*run)(); });
 }
 
 void Form1::buildBody()
@@ -488,12 +522,8 @@ void Form1::StartButton_Click()
     rtb1->setFocus();
 }
 
-void Form1::SaveText_Click()
+void Form1::saveStandIn()
 {
-    if (saveCommand_) {
-        saveCommand_();
-        return;
-    }
     platform::RichText& doc = rtb1->doc();
     SaveResult result = SaveResult::EmptyText;
     if (doc.length() != 0) {
@@ -606,7 +636,7 @@ void Form1::saveSettings()
 
 void Form1::saveScript()
 {
-    SaveText_Click();
+    commands_.run(EditorCommand::SaveText);
 }
 
 void Form1::shutDown()

@@ -7,6 +7,7 @@
 
 #include "platform/surface/surface.h"
 #include "editor/editor_close.h"
+#include "editor/editor_command_table.h"
 #include "editor/editor_load.h"
 #include "startup/shared_state.h"
 #include "window_support/window_support.h"
@@ -74,23 +75,13 @@ public:
     using SaveNameQuery = std::function<QString(const QString& folder, const QString& proposedName)>;
     void setSaveNameQuery(SaveNameQuery query) { saveNameQuery_ = std::move(query); }
 
-    // The program's save command: SaveText_Click and the close run it from now on.
-    void setSaveCommand(std::function<void()> save) { saveCommand_ = std::move(save); }
+    // The commands the toolbar, the menu and the keys run. The window sets
+    // its own (undo and redo, the clipboard, find and replace, exit, and a
+    // stand-in save); the other parts of the program set theirs.
+    EditorCommandTable& commands() { return commands_; }
+    const EditorCommandTable& commands() const { return commands_; }
 
-    // The save command. Without the program's one, a stand-in: the script as
-    // RTF, or as plain text for a ".txt" name.
-    void SaveText_Click();
     void StartButton_Click();
-
-    // Undo and redo, the clipboard, find and replace (toolbar, menu and keys).
-    void Undo_Click();
-    void Redo_Click();
-    void SelectAll_Click();
-    void Cut_Click();
-    void Copy_Click();
-    void Paste_Click();
-    void FindButton_Click();
-    void ReplaceButton_Click();
     // The editor's undo tracker, once the start-up made it.
     editor::clsUndo* UndoRTB() const { return undoRTB_.get(); }
     editor::Form18* form18() const { return form18_.get(); }
@@ -149,6 +140,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The stand-in save until the program's file commands come in: the script
+    // as RTF, or as plain text for a ".txt" name.
+    void saveStandIn();
+    void Undo_Click();
+    void Redo_Click();
+    void SelectAll_Click();
+    void Cut_Click();
+    void Copy_Click();
+    void Paste_Click();
+    void FindButton_Click();
+    void ReplaceButton_Click();
+
     void buildToolbar();
     void buildBody();
     void onSliderChanged(int v);
@@ -176,7 +179,7 @@ private:
     EditorKeyRouter keyRouter_;
     ShadowPainter shadowPainter_;
     SaveNameQuery saveNameQuery_;
-    std::function<void()> saveCommand_;
+    EditorCommandTable commands_;
     QString savedPath_;
     bool closing_ = false;
 };

@@ -1,5 +1,6 @@
 #include "app/editor_setup.h"
 
+#include "editor/editor_commands.h"
 #include "platform/richedit/richedit.h"
 #include "setup/form8.h"
 #include "editor/form1.h"
@@ -22,7 +23,7 @@ using namespace orvello;
 
 namespace {
 
-// The program on fakes with the Setup button connected as the real start does.
+// The program on fakes with the Setup command connected as the real start does.
 class EditorSetupTest : public testsupport::ProgramRig {
 protected:
     void SetUp() override
@@ -33,7 +34,10 @@ protected:
         ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path())));
         testsupport::startInDir(start, dir.path(), scenario);
         start.prepareEditor = [this](Form1& editor) {
-            connectSetupButton(editor, fake.platform, state, [this](QWidget& w) { answer(static_cast<Form8&>(w)); });
+            // Owned by the editor window.
+            auto* commands = new EditorCommands(editor, fake.platform, state, nullptr);
+            connectSetupWindow(*commands, editor, fake.platform, state,
+                               [this](QWidget& w) { answer(static_cast<Form8&>(w)); });
         };
         testsupport::clickStartWindowStart(fake);
     }

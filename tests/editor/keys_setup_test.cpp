@@ -232,12 +232,12 @@ class SetupButtonTest : public EditorFixture {};
 TEST_F(SetupButtonTest, TheButtonRunsTheSetupWindowAndWaitsForIt)
 {
     int shown = 0;
-    commands->hooks().showSetupWindow = [&] {
+    commands->setSetupWindow([&] {
         ++shown;
         state.settings.LineSpacingIndex = 30;
         // The window's Exit arrives a few passes later.
         fake.eventPump.at(fake.eventPump.passes() + 3, [this] { state.dialog.DialogDone = 1; });
-    };
+    });
     QTest::mouseClick(form->button("SetupButton"), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(state.dialog.DialogDone, 1);
@@ -248,7 +248,7 @@ TEST_F(SetupButtonTest, TheButtonRunsTheSetupWindowAndWaitsForIt)
 
 namespace {
 
-TEST_F(EditorKeysTest, ClipboardKeysUseTheBoxUntilOtherCommandsComeIn)
+TEST_F(EditorKeysTest, ClipboardKeysRunTheWindowsCommands)
 {
     doc().setText(QStringLiteral("cut me"));
     doc().select(0, 4);
@@ -259,7 +259,7 @@ TEST_F(EditorKeysTest, ClipboardKeysUseTheBoxUntilOtherCommandsComeIn)
     EXPECT_EQ(doc().text(), QStringLiteral("mecut "));
 
     int pastes = 0;
-    commands->hooks().paste = [&] { ++pastes; };
+    form->commands().set(orvello::EditorCommand::Paste, [&] { ++pastes; });
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(pastes, 1);
     EXPECT_EQ(doc().text(), QStringLiteral("mecut "));
