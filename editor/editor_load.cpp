@@ -52,7 +52,7 @@ SettingsLoadResult runEditorLoad(AppState& state, EditorLoadActions& actions, co
         state.dialog.TwoDisplayNoticeDone = 1;
     }
 
-    if (s.DisplayMode == 4) {
+    if (s.DisplayMode == TwoDisplays) {
         actions.getMonitorRect(1, state.MonitorRect);
         const DisplayRect display1 = state.MonitorRect;
         state.MonitorRect = DisplayRect{};

@@ -19,7 +19,7 @@ QString runSetupCommand(AppState& state, QScrollBar& slider, const SetupCommandA
     const QString spacing = lineSpacingText(state.settings.LineSpacingIndex);
     if (state.settings.DisplayMode == before)
         return spacing;
-    if (state.settings.DisplayMode != 4) {
+    if (state.settings.DisplayMode != TwoDisplays) {
         slider.setMinimum(kSliderWidest);
         return spacing;
     }

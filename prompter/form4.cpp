@@ -86,7 +86,7 @@ bool Form4::setUp()
     st.run.ScrollStep = std::int16_t(scrollStepFor(S.TurboScroll == 1));
     Picture6->setPixmap(QPixmap::fromImage(speedBarSkin(S.SpeedFullRange == 1)));
 
-    const bool two = S.DisplayMode != 0;
+    const bool two = S.DisplayMode != orvello::OneDisplay;
     const platform::Color back = ctx_.editor.backColor();
     if (two)
         openSpeaker();
@@ -97,7 +97,7 @@ bool Form4::setUp()
     placeControls();
     resetSurface(Picture1, layout_.display.width(), layout_.display.height(), back);
 
-    if (S.HandControllerInUse == 1 || S.SpeedController == 20 || S.SpeedController == 21)
+    if (S.HandControllerInUse == 1 || orvello::isHandController(S.SpeedController))
         holdCursor(layout_.display);
 
     prepareScript(in, ProcessingTarget::Normal, layout_.display.height());
@@ -116,7 +116,7 @@ bool Form4::setUp()
         w->setVisible(controls);
     Picture4->setVisible(controls);
     Picture5->hide();
-    if (S.SpeedController == 20 || S.SpeedController == 21) {
+    if (orvello::isHandController(S.SpeedController)) {
         Command3->hide();
         Vscroll2->hide();
     }
@@ -135,7 +135,7 @@ bool Form4::setUp()
 void Form4::leaveRun()
 {
     const orvello::Settings& S = ctx_.state.settings;
-    if (S.SpeedController == 20 || S.SpeedController == 21)
+    if (orvello::isHandController(S.SpeedController))
         releaseCursor();
     closeWindow();
 }

@@ -108,15 +108,7 @@ struct InputContext {
     InputLayout layout{};
 };
 
-// SpeedController values.
-inline constexpr int kFootController = 10;
-inline constexpr int kUsbTriggerController = 20;
-inline constexpr int kRfWirelessController = 21;
-
-inline bool isHandController(double speedController)
-{
-    return speedController == kUsbTriggerController || speedController == kRfWirelessController;
-}
+using orvello::isHandController;
 
 // The operations the key and mouse maps share.
 

@@ -95,7 +95,7 @@ void displayMouseDown(InputContext& c, int button)
 {
     const bool fullScreenController = c.layout.rightButtonFullScreenForHandControllers
                                           ? isHandController(c.settings.SpeedController)
-                                          : c.settings.SpeedController == kRfWirelessController;
+                                          : c.settings.SpeedController == orvello::RfWirelessController;
     if (button == RightButton && fullScreenController) {
         ToggleFullScreen(c);
         return;

@@ -2,6 +2,7 @@
 
 #include "prompter/font_fitting.h"
 #include "platform/numbers.h"
+#include "startup/shared_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,7 @@ platform::Color clockCaptionColor(platform::Color scriptBackground)
 
 bool display2Missing(int displayMode, QSize display2)
 {
-    return displayMode != 0 && display2.width() == 0 && display2.height() == 0;
+    return displayMode != orvello::OneDisplay && display2.width() == 0 && display2.height() == 0;
 }
 
 int sliderLargeChange(int lineCount) { return std::max(1, int(platform::nearestInt(lineCount * 0.05))); }

@@ -19,10 +19,10 @@ void RichEditBox::refreshAndFocus()
 PrompterWindow chooseWindow(int displayMode, int timedDisplay)
 {
     switch (displayMode) {
-    case 0:
-    case 4:
+    case orvello::OneDisplay:
+    case orvello::TwoDisplays:
         return timedDisplay == 0 ? PrompterWindow::Form4 : PrompterWindow::Form22;
-    case 1:
+    case orvello::OneDisplayMirrored:
         return timedDisplay == 0 ? PrompterWindow::Form20 : PrompterWindow::Form25;
     default:
         return PrompterWindow::None;
@@ -47,7 +47,7 @@ void StartPrompter(StartPrompterServices s)
     s.handOver.ScriptRtf = doc.textRtf();
     doc.setTextRtf(s.handOver.ScriptRtf);
     setRunZoom(s.editor, st.screen.ScaleX);
-    st.settings.HandControllerInUse = (st.settings.SpeedController == 20 || st.settings.SpeedController == 21) ? 1 : 0;
+    st.settings.HandControllerInUse = orvello::isHandController(st.settings.SpeedController) ? 1 : 0;
 
     orvello::ClsAppearanceEffects appearance(s.appearance);
     const std::int32_t smoothingType = appearance.FontSmoothingType();

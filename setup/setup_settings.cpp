@@ -35,11 +35,11 @@ QString speedRangeText(const Settings& s)
 }
 QString speedControllerText(double speedController)
 {
-    if (speedController == 20)
+    if (speedController == UsbTriggerController)
         return QStringLiteral("Trigger Controller");
-    if (speedController == 21)
+    if (speedController == RfWirelessController)
         return QStringLiteral("RF Wireless Controller");
-    if (speedController == 10)
+    if (speedController == FootController)
         return QStringLiteral("Foot Controller");
     return QStringLiteral("No Speed Controller");
 }
@@ -84,21 +84,21 @@ void maxSpeedMore(Settings& s) { s.MaxSpeedFactor = stepTenths(s.MaxSpeedFactor,
 
 void deriveHandController(Settings& s)
 {
-    s.HandControllerInUse = (s.SpeedController == 20 || s.SpeedController == 21) ? 1 : 0;
+    s.HandControllerInUse = isHandController(s.SpeedController) ? 1 : 0;
 }
 
 namespace {
 std::optional<QString> displayModeWords(Settings& s)
 {
     switch (s.DisplayMode) {
-    case 0:
+    case OneDisplay:
         return QStringLiteral("One Display");
-    case 1:
+    case OneDisplayMirrored:
         return QStringLiteral("One Display, Mirrored L-R");
     case 2:
     case 3:
-    case 4:
-        s.DisplayMode = 4;
+    case TwoDisplays:
+        s.DisplayMode = TwoDisplays;
         return QStringLiteral("Two Displays, Mirrored L-R");
     default:
         return std::nullopt;
@@ -115,8 +115,8 @@ std::optional<QString> loadDisplayMode(Settings& s)
 std::optional<QString> stepDisplayMode(Settings& s)
 {
     int next = s.DisplayMode + 1;
-    if (next > 4)
-        next = 0;
+    if (next > TwoDisplays)
+        next = OneDisplay;
     s.DisplayMode = std::int16_t(next);
     return displayModeWords(s);
 }

@@ -352,7 +352,7 @@ void checkShuttleButtonActions(Settings& s)
 
 void checkHandControllerAndFontName(Settings& s)
 {
-    s.HandControllerInUse = (s.SpeedController == 20 || s.SpeedController == 21) ? 1 : 0;
+    s.HandControllerInUse = isHandController(s.SpeedController) ? 1 : 0;
     if (s.EditorFontName.isEmpty())
         s.EditorFontName = QStringLiteral("Arial");
 }

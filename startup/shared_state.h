@@ -13,6 +13,28 @@
 
 namespace orvello {
 
+// The values Settings::DisplayMode names. The setting keeps whatever number
+// the file held, so these are values to compare with, not a closed set.
+enum DisplayModeKind : std::int16_t {
+    OneDisplay = 0,
+    OneDisplayMirrored = 1,
+    TwoDisplays = 4,
+};
+
+// The values Settings::SpeedController names (0 and 11: none).
+enum SpeedControllerKind : int {
+    NoSpeedController = 0,
+    FootController = 10,
+    UsbTriggerController = 20,
+    RfWirelessController = 21,
+};
+
+// The hand controllers steer the run through the pointer.
+inline bool isHandController(double speedController)
+{
+    return speedController == UsbTriggerController || speedController == RfWirelessController;
+}
+
 // The operator's lasting choices, one per line of "orvellolite.ini" (see
 // settings_file.h for the line order, the defaults and the checks).
 //
