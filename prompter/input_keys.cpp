@@ -131,7 +131,7 @@ void keyDown(InputContext& c, int& code, int& shift)
 {
     const bool autoLoop = c.settings.AutoLoop != 0;
 
-    if (c.settings.SpeedController == orvello::RfWirelessController) {
+    if (orvello::speedControllerKind(c.settings.SpeedController) == orvello::SpeedControllerKind::RfWireless) {
         if (code == kB)
             code = vk::Space;
         else if (code == vk::Right)

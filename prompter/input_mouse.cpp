@@ -95,7 +95,7 @@ void displayMouseDown(InputContext& c, int button)
 {
     const bool fullScreenController = c.layout.rightButtonFullScreenForHandControllers
                                           ? isHandController(c.settings.SpeedController)
-                                          : c.settings.SpeedController == orvello::RfWirelessController;
+                                          : orvello::speedControllerKind(c.settings.SpeedController) == orvello::SpeedControllerKind::RfWireless;
     if (button == RightButton && fullScreenController) {
         ToggleFullScreen(c);
         return;

@@ -35,12 +35,16 @@ QString speedRangeText(const Settings& s)
 }
 QString speedControllerText(double speedController)
 {
-    if (speedController == UsbTriggerController)
+    switch (speedControllerKind(speedController)) {
+    case SpeedControllerKind::UsbTrigger:
         return QStringLiteral("Trigger Controller");
-    if (speedController == RfWirelessController)
+    case SpeedControllerKind::RfWireless:
         return QStringLiteral("RF Wireless Controller");
-    if (speedController == FootController)
+    case SpeedControllerKind::Foot:
         return QStringLiteral("Foot Controller");
+    case SpeedControllerKind::None:
+        break;
+    }
     return QStringLiteral("No Speed Controller");
 }
 QString timedDisplayText(const Settings& s)

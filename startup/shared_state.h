@@ -21,18 +21,29 @@ enum DisplayModeKind : std::int16_t {
     TwoDisplays = 4,
 };
 
-// The values Settings::SpeedController names (0 and 11: none).
-enum SpeedControllerKind : int {
-    NoSpeedController = 0,
-    FootController = 10,
-    UsbTriggerController = 20,
-    RfWirelessController = 21,
+// The speed controllers Settings::SpeedController names: 10, 20 and 21; any
+// other value (0 and 11 are written) means none.
+enum class SpeedControllerKind {
+    None = 0,
+    Foot = 10,
+    UsbTrigger = 20,
+    RfWireless = 21,
 };
+
+inline SpeedControllerKind speedControllerKind(double speedController)
+{
+    for (SpeedControllerKind k : {SpeedControllerKind::Foot, SpeedControllerKind::UsbTrigger,
+                                  SpeedControllerKind::RfWireless})
+        if (speedController == static_cast<int>(k))
+            return k;
+    return SpeedControllerKind::None;
+}
 
 // The hand controllers steer the run through the pointer.
 inline bool isHandController(double speedController)
 {
-    return speedController == UsbTriggerController || speedController == RfWirelessController;
+    const SpeedControllerKind k = speedControllerKind(speedController);
+    return k == SpeedControllerKind::UsbTrigger || k == SpeedControllerKind::RfWireless;
 }
 
 // The operator's lasting choices, one per line of "orvellolite.ini" (see
