@@ -14,6 +14,9 @@
 #include <QWidgetAction>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 using namespace orvello;
 
 namespace {
@@ -81,23 +84,35 @@ TEST(EditorMenuPictures, ColourPictureShowsAFramedSwatchOnLightGrey)
     EXPECT_EQ(QColor(img.pixel(95, 1)), QColor(249, 249, 249));
 }
 
-TEST_F(EditorMenuTest, ItemsWithAButtonRunThatButtonsClick)
+TEST_F(EditorMenuTest, ItemsRunTheCommandsTheirButtonsRun)
 {
-    const std::pair<std::vector<int>, const char*> items[] = {
-        {{1, 0}, "ClearText"}, {{1, 1}, "LoadText"},    {{1, 5}, "PrintButton"}, {{2, 0}, "Undo"},
-        {{2, 5}, "Paste"},     {{2, 9}, "FindButton"},  {{3, 3}, "BoldButton"},  {{3, 10}, "RightAlign"},
-        {{4, 0}, "InsertBookmark"},
+    const std::tuple<std::vector<int>, const char*, EditorCommand> items[] = {
+        {{1, 0}, "ClearText", EditorCommand::ClearText},
+        {{1, 1}, "LoadText", EditorCommand::LoadText},
+        {{1, 2}, "SaveText", EditorCommand::SaveText},
+        {{1, 5}, "PrintButton", EditorCommand::Print},
+        {{1, 7}, "ExitButton", EditorCommand::Exit},
+        {{2, 0}, "Undo", EditorCommand::Undo},
+        {{2, 5}, "Paste", EditorCommand::Paste},
+        {{2, 9}, "FindButton", EditorCommand::Find},
+        {{2, 12}, "SetupButton", EditorCommand::Setup},
+        {{3, 3}, "BoldButton", EditorCommand::Bold},
+        {{3, 10}, "RightAlign", EditorCommand::RightAlign},
+        {{4, 0}, "InsertBookmark", EditorCommand::InsertBookmark},
     };
-    // The find window waits for its answer: leave it at once.
-    onModal = [](QWidget& w) {
-        if (auto* search = dynamic_cast<editor::SearchDialog*>(&w))
-            emit search->ExitButton->Click();
-    };
-    for (const auto& [path, button] : items) {
-        QSignalSpy spy(form->button(QString::fromLatin1(button)), &vexel::VexelButton::Click);
+    std::map<EditorCommand, int> runs;
+    for (const auto& [path, button, command] : items) {
+        form->commands().set(command, [&runs, c = command] { ++runs[c]; });
         at(path)->trigger();
-        EXPECT_EQ(spy.count(), 1) << button;
+        EXPECT_EQ(runs[command], 1) << button;
+        emit form->button(QString::fromLatin1(button))->Click();
+        EXPECT_EQ(runs[command], 2) << button;
     }
+}
+
+TEST_F(EditorMenuTest, InsertBookmarkItemInsertsTheMark)
+{
+    at({4, 0})->trigger();
     EXPECT_EQ(doc().text(), QStringLiteral("^"));
 }
 
