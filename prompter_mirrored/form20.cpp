@@ -5,6 +5,7 @@
 #include "prompter/artwork.h"
 #include "prompter/input_keys.h"
 #include "prompter/layout.h"
+#include "prompter/mirrored_caption.h"
 #include "prompter_mirrored/form6.h"
 #include "prompter_mirrored/mirrored_artwork.h"
 #include "vexel/vexel.h"
@@ -114,9 +115,7 @@ void Form20::setUp()
         clock->setBackground(fromQColor(desktop.color(QPalette::Window)));
         clock->ink = fromQColor(desktop.color(QPalette::WindowText));
         clock->source.setDpi(int(plat.screens.logicalDpiY()));
-        clock->source.clear();
-        clock->source.drawText(0, 0, QStringLiteral("00:00"), clock->ink);
-        clock->copy();
+        clock->show(QStringLiteral("00:00"));
     }
 
     const prompter::LayoutInput in = screenInput();
@@ -126,9 +125,9 @@ void Form20::setUp()
     resetSurface(Picture1, layout_.text.displayWidth, layout_.text.displayHeight, back);
 
     prepareScript(in, prompter::ProcessingTarget::Mirrored, layout_.text.displayHeight);
-    const platform::Color caption = prompter::clockCaptionColor(back);
-    Picture11->setPixmap(QPixmap::fromImage(mirrorWriting(QStringLiteral("Elapsed:"), 11, caption)));
-    Picture12->setPixmap(QPixmap::fromImage(mirrorWriting(QStringLiteral("Remaining:"), 11, caption)));
+    const prompter::MirroredCaptionStyle caption{.pixelSize = 11, .ink = prompter::clockCaptionColor(back)};
+    Picture11->setPixmap(QPixmap::fromImage(prompter::mirroredCaption(QStringLiteral("Elapsed:"), caption)));
+    Picture12->setPixmap(QPixmap::fromImage(prompter::mirroredCaption(QStringLiteral("Remaining:"), caption)));
     view1_->show();
 
     resetSurface(Picture3, layout_.text.cueStrip.width(), layout_.text.cueStrip.height(), back);

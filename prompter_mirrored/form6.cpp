@@ -1,6 +1,6 @@
 #include "prompter_mirrored/form6.h"
 
-#include "prompter_mirrored/mirrored_artwork.h"
+#include "prompter/mirrored_caption.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
@@ -42,15 +42,6 @@ QImage questionPicture()
     return img.mirrored(true, false);
 }
 
-QImage answerPicture(const QString& word)
-{
-    const QImage text = mirrorWriting(word, 11, platform::colors::black);
-    QImage img(text.size(), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter(&img).drawImage(0, 0, text);
-    return img;
-}
-
 vexel::VexelButton* answerButton(QWidget* parent, const QString& word, int x)
 {
     auto* b = new vexel::VexelButton(parent);
@@ -69,7 +60,8 @@ vexel::VexelButton* answerButton(QWidget* parent, const QString& word, int x)
     v.setUseMaskColor(true);
     v.setMousePointer(1);
     v.setShowFocusRect(false);
-    v.setPictureNormal(vexel::Picture::fromImage(answerPicture(word)));
+    v.setPictureNormal(vexel::Picture::fromImage(
+        prompter::mirroredCaption(word, {.pixelSize = 11, .ground = platform::colors::white})));
     b->setGeometry(x, 89, 75, 23);
     return b;
 }

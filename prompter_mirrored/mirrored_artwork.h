@@ -1,9 +1,6 @@
 #pragma once
 
-#include "platform/surface/color.h"
-
 #include <QImage>
-#include <QString>
 
 namespace prompter_mirrored {
 
@@ -13,10 +10,6 @@ namespace prompter_mirrored {
 // 347 x 34: the faster end at the left, the scale growing to the right
 // (speed 0 at x = 23), pause from 276 and run from 312 to the right end.
 QImage mirroredSpeedBarSkin(bool fullRange);
-
-// Text written mirror-wise (it reads correctly in the reflecting glass):
-// bold Arial at the given pixel height, in colour on a transparent ground.
-QImage mirrorWriting(const QString& text, int pixelHeight, platform::Color color);
 
 // The Exit button's face: "Exit" mirror-written, black on white (white is the
 // button's mask colour).

@@ -4,6 +4,7 @@
 #include "platform/surface/surface_view.h"
 #include "platform/system/keys.h"
 #include "platform/system/platform_services.h"
+#include "prompter/mirrored_caption.h"
 #include "prompter/speaker_mirror.h"
 #include "prompter/speaker_script.h"
 #include "vexel/vexel.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -38,6 +38,19 @@ vexel::VexelButton* button(QWidget* parent, const QString& caption, int scheme)
     return b;
 }
 
+// This window's mirrored captions: centred in their pictures, without
+// hinting, the size in points at 96 DPI.
+QImage captionPicture(const QString& text, QSize size, double pointSize, bool whiteOnBlack = false)
+{
+    const platform::Color ink = whiteOnBlack ? platform::colors::white : platform::colors::black;
+    const platform::Color ground = whiteOnBlack ? platform::colors::black : platform::colors::white;
+    return prompter::mirroredCaption(text, {.pixelSize = int(platform::nearestInt(pointSize * 96 / 72)),
+                                            .ink = ink,
+                                            .ground = ground,
+                                            .size = size,
+                                            .hinting = QFont::PreferNoHinting});
+}
+
 // A stored picture of mirrored text on a button: white shows through.
 void setMirroredPicture(vexel::VexelButton* b, const QString& text, QSize size)
 {
@@ -46,26 +59,18 @@ void setMirroredPicture(vexel::VexelButton* b, const QString& text, QSize size)
     c.setButtonType(3);
     c.setMaskColor(0xFFFFFF);
     c.setUseMaskColor(true);
-    c.setPictureNormal(vexel::Picture::fromImage(mirroredCaption(text, size, false, 11)));
+    c.setPictureNormal(vexel::Picture::fromImage(captionPicture(text, size, 11)));
+}
+
+platform::FontSpec clockFont(double pointSize)
+{
+    platform::FontSpec f;
+    f.bold = true;
+    f.pointSize = pointSize;
+    return f;
 }
 
 } // namespace
-
-QImage mirroredCaption(const QString& text, QSize size, bool whiteOnBlack, double pointSize)
-{
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(whiteOnBlack ? Qt::black : Qt::white);
-    QPainter p(&img);
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPixelSize(int(platform::nearestInt(pointSize * 96 / 72)));
-    f.setHintingPreference(QFont::PreferNoHinting);
-    p.setFont(f);
-    p.setPen(whiteOnBlack ? Qt::white : Qt::black);
-    p.drawText(img.rect(), Qt::AlignCenter, text);
-    p.end();
-    return img.mirrored(true, false);
-}
 
 void drawLeftCueArrow(platform::Surface& s, int v)
 {
@@ -122,21 +127,14 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
         setMirroredPicture(Command2, QStringLiteral("Reset"), QSize(56, 17));
         setMirroredPicture(Command3, QStringLiteral("Exit"), QSize(41, 18));
 
-        auto picture = [this](const QImage& img) {
-            auto* l = new QLabel(this);
-            l->setPixmap(QPixmap::fromImage(img));
-            l->hide();
-            return l;
-        };
-        Image2 = picture(mirroredCaption(QStringLiteral("Duration:"), QSize(119, 20), true, 12));
-        Picture11 = picture(mirroredCaption(QStringLiteral("Elapsed:"), QSize(58, 17), false, 8));
-        Picture12 = picture(mirroredCaption(QStringLiteral("Remaining:"), QSize(76, 16), false, 8));
-        const platform::Color window = platform::Color::fromQColor(QApplication::palette().color(QPalette::Window));
-        // Sources at least as large as their mirrored copies.
-        for (platform::Surface* s : {&elapsedsource, &remainingsource, &ElapsedTime, &Remainingtime})
-            resetSurface(*s, 65, 16, window);
-        for (platform::Surface* s : {&Picture5, &Picture4})
-            resetSurface(*s, 80, 33, window);
+        Image2 = picture(this, captionPicture(QStringLiteral("Duration:"), QSize(119, 20), 12, true));
+        Picture11 = picture(this, captionPicture(QStringLiteral("Elapsed:"), QSize(58, 17), 8));
+        Picture12 = picture(this, captionPicture(QStringLiteral("Remaining:"), QSize(76, 16), 8));
+        const QPalette desktop = QApplication::palette();
+        for (prompter::MirroredClock* clock : {&elapsed, &remaining, &duration}) {
+            clock->setBackground(platform::Color::fromQColor(desktop.color(QPalette::Window)));
+            clock->ink = platform::Color::fromQColor(desktop.color(QPalette::WindowText));
+        }
         viewElapsed_ = surfaceView(this, &ElapsedTime);
         viewElapsed_->hide();
         viewRemaining_ = surfaceView(this, &Remainingtime);
@@ -237,6 +235,12 @@ void TimedWindow::placeControls()
         viewRemaining_->setGeometry(c.remainingClock);
         Picture11->setGeometry(c.elapsedCaption);
         Picture12->setGeometry(c.remainingCaption);
+        // The clocks are pictures: printed anew at the strip's sizes.
+        for (prompter::MirroredClock* clock : {&elapsed, &remaining}) {
+            clock->source.setFont(clockFont(c.clockPointSize));
+            clock->show(QStringLiteral("00:00"));
+        }
+        duration.source.setFont(clockFont(c.durationPointSize));
     } else {
         Label6->setGeometry(c.elapsedCaption);
         Label5->setGeometry(c.remainingCaption);
@@ -256,17 +260,12 @@ void TimedWindow::placeControls()
     view3_->setGeometry(layout_.cueStrip);
 }
 
-void TimedWindow::drawClock(platform::Surface& source, platform::Surface& visible, const QString& text)
+void TimedWindow::showClock(QLabel* label, prompter::MirroredClock& clock, const QString& text)
 {
-    const int w = visible.width(), h = visible.height();
-    source.clear();
-    platform::FontSpec f;
-    f.bold = true;
-    f.pointSize = controls_.clockPointSize;
-    source.setFont(f);
-    source.drawText(0, 0, text, platform::Color::fromQColor(QApplication::palette().color(QPalette::WindowText)));
-    // Mirrored, ending 7 pixels left of the clock's right edge.
-    visible.stretchBlt(w - 7, 0, -w, h, source, 0, 0, w, h);
+    if (mirrored_)
+        clock.show(text);
+    else
+        label->setText(text);
 }
 
 void TimedWindow::showDuration(int seconds)
@@ -276,19 +275,7 @@ void TimedWindow::showDuration(int seconds)
         const QSignalBlocker block(HScroll1);
         HScroll1->setValue(seconds);
     }
-    if (!mirrored_) {
-        Label3->setText(durationText_);
-        return;
-    }
-    Picture5.clear();
-    platform::FontSpec f;
-    f.bold = true;
-    f.pointSize = controls_.durationPointSize;
-    Picture5.setFont(f);
-    Picture5.drawText(0, 0, durationText_,
-                      platform::Color::fromQColor(QApplication::palette().color(QPalette::WindowText)));
-    const int w = Picture4.width(), h = Picture4.height();
-    Picture4.stretchBlt(w - 7, 0, -w, h, Picture5, 0, 0, w, h);
+    showClock(Label3, duration, durationText_);
 }
 
 void TimedWindow::showState(TimedState s)
@@ -364,10 +351,6 @@ bool TimedWindow::setUp()
     controls_ = timedControlStrip(in.screenWidth, in.screenHeight, in.twipsPerPixel, mirrored_);
     placeControls();
     resetSurface(Picture1, layout_.displayWidth, layout_.displayHeight, back);
-    if (mirrored_) {
-        drawClock(elapsedsource, ElapsedTime, QStringLiteral("00:00"));
-        drawClock(remainingsource, Remainingtime, QStringLiteral("00:00"));
-    }
 
     // The magnified script and its tables, the lead-in measured on this display.
     prepareScript(in, mirrored_ ? prompter::ProcessingTarget::TimedMirrored : prompter::ProcessingTarget::Timed,
@@ -415,17 +398,11 @@ void TimedWindow::Load()
     prompter::RunView view;
     view.showElapsed = [this](const QString& s) {
         elapsedText_ = s;
-        if (mirrored_)
-            drawClock(elapsedsource, ElapsedTime, s);
-        else
-            Label1->setText(s);
+        showClock(Label1, elapsed, s);
     };
     view.showRemaining = [this](const QString& s) {
         remainingText_ = s;
-        if (mirrored_)
-            drawClock(remainingsource, Remainingtime, s);
-        else
-            Label4->setText(s);
+        showClock(Label4, remaining, s);
     };
     view.drawCueArrow = [this] { drawCueArrow(); };
     view.keyDown = [this](int key) {

@@ -3,6 +3,7 @@
 #include "platform/surface/surface.h"
 #include "prompter/form4.h"
 #include "prompter/layout.h"
+#include "prompter/mirrored_clock.h"
 #include "prompter/prompter_window.h"
 #include "prompter/timed_pacing.h"
 #include "prompter_timed/timed_input.h"
@@ -56,10 +57,17 @@ public:
     QString elapsedShown() const { return elapsedText_; }
     QString remainingShown() const { return remainingText_; }
 
-    // The mirrored window's clocks and duration: sources drawn normally,
-    // visible copies mirrored.
-    platform::Surface elapsedsource, remainingsource, Picture5;
-    platform::Surface ElapsedTime, Remainingtime, Picture4;
+    // The mirrored window's clocks and duration, each mirrored image ending 7
+    // pixels left of its right edge; sources at least as large as their copies.
+    prompter::MirroredClock elapsed{QSize(65, 16), QSize(65, 16), 7};
+    prompter::MirroredClock remaining{QSize(65, 16), QSize(65, 16), 7};
+    prompter::MirroredClock duration{QSize(80, 33), QSize(80, 33), 7};
+    platform::Surface& elapsedsource = elapsed.source;
+    platform::Surface& ElapsedTime = elapsed.visible;
+    platform::Surface& remainingsource = remaining.source;
+    platform::Surface& Remainingtime = remaining.visible;
+    platform::Surface& Picture5 = duration.source;
+    platform::Surface& Picture4 = duration.visible;
 
 protected:
     TimedWindow(TimedContext context, bool mirrored, QWidget* parent);
@@ -81,7 +89,7 @@ private:
     void placeControls();
     void showState(prompter::TimedState s);
     void showDuration(int seconds);
-    void drawClock(platform::Surface& source, platform::Surface& visible, const QString& text);
+    void showClock(QLabel* label, prompter::MirroredClock& clock, const QString& text);
     void leaveRun();
     std::vector<QWidget*> stripControls() const;
 
@@ -121,9 +129,6 @@ class Form25 final : public TimedWindow {
 public:
     explicit Form25(TimedContext context, QWidget* parent = nullptr) : TimedWindow(std::move(context), true, parent) {}
 };
-
-// The text of a caption drawn mirrored left to right, for the mirrored window.
-QImage mirroredCaption(const QString& text, QSize size, bool whiteOnBlack, double pointSize = 10);
 
 // The mirrored window's cue arrow: pointing left, towards the text, top at v.
 void drawLeftCueArrow(platform::Surface& cueStrip, int v);
