@@ -4,9 +4,6 @@
 #include "platform/system/platform_services.h"
 #include "editor/editor_startup.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 namespace editor {
 
 namespace {
@@ -54,14 +51,14 @@ void SelectAll_Click(EditContext& c)
 
 void Cut_Click(EditContext& c)
 {
-    QGuiApplication::clipboard()->clear();
+    c.platform.clipboard.clear();
     c.rtb1.cut();
     c.rtb1.setFocus();
 }
 
 void Copy_Click(EditContext& c)
 {
-    QGuiApplication::clipboard()->clear();
+    c.platform.clipboard.clear();
     c.rtb1.copy();
     c.rtb1.setFocus();
 }
@@ -73,7 +70,7 @@ void Paste_Click(EditContext& c)
     const int s0 = doc.selStart();
 
     stage.clear();
-    stage.paste();
+    stage.paste(c.platform.clipboard);
     const orvello::EditorZoom zoom = orvello::editorZoom(c.state.screen.ScaleX);
     stage.setZoom(zoom.numerator, zoom.denominator);
 

@@ -212,7 +212,7 @@ void Form1::buildToolbar()
 
 void Form1::buildBody()
 {
-    rtb1 = new platform::RichEdit(this);
+    rtb1 = new platform::RichEdit(platform_.clipboard, this);
     rtb1->setObjectName(QStringLiteral("rtb1"));
     controls_[QStringLiteral("rtb1")] = rtb1;
     rtb2 = new platform::RichText(platform::RichText::Layout::None, this);

@@ -156,8 +156,12 @@ QObject* textControlOf(QGraphicsTextItem* item)
 }
 } // namespace
 
-RichEdit::RichEdit(QWidget* parent)
-    : QGraphicsView(parent), scene_(new QGraphicsScene(this)), text_(new RichEditText(this)), item_(nullptr)
+RichEdit::RichEdit(Clipboard& clipboard, QWidget* parent)
+    : QGraphicsView(parent)
+    , clipboard_(clipboard)
+    , scene_(new QGraphicsScene(this))
+    , text_(new RichEditText(this))
+    , item_(nullptr)
 {
     scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene_->setStickyFocus(true);
@@ -458,17 +462,17 @@ void RichEdit::pageMove(int direction, bool extend)
 
 void RichEdit::copy()
 {
-    text_->copy();
+    text_->copy(clipboard_);
 }
 
 void RichEdit::cut()
 {
-    text_->cut();
+    text_->cut(clipboard_);
 }
 
 void RichEdit::paste()
 {
-    text_->paste();
+    text_->paste(clipboard_);
 }
 
 void RichEdit::setRedraw(bool on)

@@ -46,7 +46,8 @@ struct MouseDownEvent {
 class RichEdit : public QGraphicsView {
     Q_OBJECT
 public:
-    explicit RichEdit(QWidget* parent = nullptr);
+    // The clipboard serves cut, copy and paste; it outlives the box.
+    explicit RichEdit(Clipboard& clipboard, QWidget* parent = nullptr);
     ~RichEdit() override;
 
     RichText& doc();
@@ -99,6 +100,7 @@ private:
     QRectF caretRect() const;
     void restartBlink();
 
+    Clipboard& clipboard_;
     QGraphicsScene* scene_;
     RichEditText* text_;
     RichEditItem* item_;

@@ -4,11 +4,9 @@
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 #include "platform/surface/surface.h"
+#include "platform/system/clipboard.h"
 
-#include <QClipboard>
 #include <QFile>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QSaveFile>
 
 #include <QAbstractTextDocumentLayout>
@@ -203,47 +201,29 @@ bool RichText::replaceSelectionRtf(const QByteArray& rtf)
     return true;
 }
 
-namespace {
-const QString kRtfMimeTypes[] = {QStringLiteral("text/rtf"), QStringLiteral("text/richtext"),
-                                 QStringLiteral("application/rtf")};
-} // namespace
-
-void RichText::copy() const
+void RichText::copy(Clipboard& clipboard) const
 {
     if (selLength() == 0)
         return;
-    auto* data = new QMimeData;
-    const QByteArray rtf = selRtf();
-    for (const QString& type : kRtfMimeTypes)
-        data->setData(type, rtf);
-    data->setText(selText());
-    QGuiApplication::clipboard()->setMimeData(data);
+    clipboard.setRichText(selRtf(), selText());
 }
 
-void RichText::cut()
+void RichText::cut(Clipboard& clipboard)
 {
     if (selLength() == 0)
         return;
-    copy();
+    copy(clipboard);
     replaceSelection(QString());
 }
 
-void RichText::paste()
+void RichText::paste(Clipboard& clipboard)
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data)
+    if (const std::optional<QByteArray> rtf = clipboard.rtf(); rtf && rtf::isRtf(*rtf)) {
+        replaceSelectionRtf(*rtf);
         return;
-    for (const QString& type : kRtfMimeTypes) {
-        if (data->hasFormat(type)) {
-            const QByteArray rtf = data->data(type);
-            if (rtf::isRtf(rtf)) {
-                replaceSelectionRtf(rtf);
-                return;
-            }
-        }
     }
-    if (data->hasText())
-        replaceSelection(data->text());
+    if (const std::optional<QString> text = clipboard.text())
+        replaceSelection(*text);
 }
 
 bool RichText::loadFile(const QString& path, FileType type)

@@ -16,6 +16,7 @@ class QTextCharFormat;
 
 namespace platform {
 
+class Clipboard;
 class Surface;
 
 // Paragraph alignment with the numbers the system stores.
@@ -90,9 +91,9 @@ public:
 
     // Clipboard: the selection goes out as rich and plain text (nothing when
     // nothing is selected); paste prefers rich text.
-    void cut();
-    void copy() const;
-    void paste();
+    void cut(Clipboard& clipboard);
+    void copy(Clipboard& clipboard) const;
+    void paste(Clipboard& clipboard);
 
     // --- character formats of the selection -----------------------------
     std::optional<bool> selBold() const;

@@ -4,7 +4,7 @@ namespace platform {
 
 SystemPlatform::SystemPlatform(const QString& instanceName)
     : singleInstance_(instanceName)
-    , platform_{clock_, eventPump_, screens_, cursor_, joystick_, singleInstance_, dialogs_}
+    , platform_{clock_, eventPump_, screens_, cursor_, joystick_, singleInstance_, dialogs_, clipboard_}
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/clipboard.h"
 #include "platform/system/clock.h"
 #include "platform/system/cursor_control.h"
 #include "platform/system/dialogs.h"
@@ -25,6 +26,7 @@ struct Platform {
     Joystick& joystick;
     SingleInstance& singleInstance;
     Dialogs& dialogs;
+    Clipboard& clipboard;
 };
 
 // Owns the real services. Create it after the QApplication.
@@ -46,6 +48,7 @@ private:
     LinuxJoystick joystick_;
     LockFileSingleInstance singleInstance_;
     QtDialogs dialogs_;
+    QtClipboard clipboard_;
     Platform platform_;
 };
 

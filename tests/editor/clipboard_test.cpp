@@ -3,9 +3,6 @@
 #include "platform/richedit/richedit.h"
 #include "tests/support/fake_platform.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <gtest/gtest.h>
 
 using namespace editor;
@@ -19,8 +16,6 @@ constexpr Color kDarkBlue = Color::fromRgb(0, 0, 128);
 
 class Clipboard : public ::testing::Test {
 protected:
-    void SetUp() override { QGuiApplication::clipboard()->clear(); }
-
     platform::RichText& doc() { return rtb1.doc(); }
 
     // Rich text with the given runs of colour on the clipboard.
@@ -35,9 +30,9 @@ protected:
             source.setSelColor(colour);
         }
         source.selectAll();
-        source.copy();
+        source.copy(fake.clipboard);
     }
-    void putPlainText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+    void putPlainText(const QString& text) { fake.clipboard.setText(text); }
 
     // Colour of each character of the editor.
     std::vector<std::optional<Color>> colours()
@@ -52,7 +47,7 @@ protected:
 
     fakes::FakePlatform fake;
     orvello::AppState state;
-    platform::RichEdit rtb1;
+    platform::RichEdit rtb1{fake.clipboard};
     platform::RichText rtb2;
     EditContext c{fake.platform, state, rtb1, rtb2, [] { return QString("Times New Roman"); },
                   [] { return QString("30"); }, nullptr};
@@ -117,7 +112,7 @@ TEST_F(Clipboard, PastedTextKeepsItsStylesButTakesTheEditorsFont)
     source.setSelFontName("DejaVu Sans");
     source.setSelFontSize(9);
     source.selectAll();
-    source.copy();
+    source.copy(fake.clipboard);
     Paste_Click(c);
     doc().select(0, 4);
     EXPECT_EQ(doc().selBold(), std::optional<bool>(true));
@@ -140,19 +135,19 @@ TEST_F(Clipboard, CutAndCopyEmptyTheClipboardFirst)
     putPlainText("old");
     doc().setText("text");
     Copy_Click(c);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+    EXPECT_EQ(fake.clipboard.plain, std::nullopt);
     putPlainText("old");
     Cut_Click(c);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+    EXPECT_EQ(fake.clipboard.plain, std::nullopt);
     EXPECT_EQ(doc().text(), "text");
 
     doc().select(1, 2);
     Cut_Click(c);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ex");
+    EXPECT_EQ(fake.clipboard.plain, std::optional<QString>("ex"));
     EXPECT_EQ(doc().text(), "tt");
     doc().select(0, 1);
     Copy_Click(c);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "t");
+    EXPECT_EQ(fake.clipboard.plain, std::optional<QString>("t"));
     EXPECT_EQ(doc().text(), "tt");
 }
 

@@ -67,7 +67,7 @@ protected:
 
     fakes::FakePlatform fake;
     orvello::AppState state;
-    platform::RichEdit rtb1;
+    platform::RichEdit rtb1{fake.clipboard};
     platform::RichText rtb2;
     EditContext c{fake.platform, state, rtb1, rtb2, {}, {}, nullptr};
     ScriptedWindow window{state};

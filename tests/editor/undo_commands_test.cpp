@@ -30,7 +30,7 @@ protected:
     fakes::FakePlatform fake;
     orvello::AppState state;
     editor_tests::FakeTimerFactory timers;
-    platform::RichEdit rtb1;
+    platform::RichEdit rtb1{fake.clipboard};
     platform::RichText rtb2;
     clsUndo undo{fake.dialogs, state.editor.SuppressEditorEvents, timers.factory()};
     QString sizeText = "31";

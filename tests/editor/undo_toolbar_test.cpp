@@ -9,10 +9,8 @@
 #include "tests/support/fake_platform.h"
 #include "vexel/vexel_button.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,7 +71,7 @@ TEST_F(EditorToolbar, ClipboardButtons)
     doc().select(0, 6);
     click("Cut");
     EXPECT_EQ(doc().text(), "beta");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "alpha ");
+    EXPECT_EQ(fake.clipboard.plain, std::optional<QString>("alpha "));
     doc().setSelStart(4);
     click("Paste");
     EXPECT_EQ(doc().text(), "betaalpha ");
@@ -81,7 +79,7 @@ TEST_F(EditorToolbar, ClipboardButtons)
     doc().select(4, 5);
     EXPECT_EQ(doc().selFontSize(), std::optional<double>(20));
     click("Copy");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "alpha");
+    EXPECT_EQ(fake.clipboard.plain, std::optional<QString>("alpha"));
     EXPECT_EQ(form->rtb2->length(), 0);
 }
 

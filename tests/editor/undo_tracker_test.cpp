@@ -281,7 +281,7 @@ protected:
     fakes::FakePlatform fake;
     std::int16_t suppress = 0;
     FakeTimerFactory timers;
-    platform::RichEdit rtb;
+    platform::RichEdit rtb{fake.clipboard};
     clsUndo undo{fake.dialogs, suppress, timers.factory()};
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Fakes of the system services, for tests that drive loops and start-up
-// without real time, screens, devices or dialogs.
+// without real time, screens, devices, dialogs or the desktop's clipboard.
 
 #include "platform/system/platform_services.h"
 
@@ -206,6 +206,32 @@ private:
     int printerDialogs_ = 0;
 };
 
+// Holds what was put on it, like the desktop's clipboard: each put replaces
+// every format. A test may put anything on it, RTF that is not RTF included.
+class FakeClipboard final : public platform::Clipboard {
+public:
+    void clear() override
+    {
+        plain.reset();
+        rich.reset();
+    }
+    void setText(const QString& text) override
+    {
+        plain = text;
+        rich.reset();
+    }
+    void setRichText(const QByteArray& rtf, const QString& text) override
+    {
+        rich = rtf;
+        plain = text;
+    }
+    std::optional<QString> text() override { return plain; }
+    std::optional<QByteArray> rtf() override { return rich; }
+
+    std::optional<QString> plain;
+    std::optional<QByteArray> rich;
+};
+
 // One of each fake, wired together (the pump moves the clock), and the
 // Platform made of them.
 struct FakePlatform {
@@ -216,7 +242,8 @@ struct FakePlatform {
     FakeJoystick joystick;
     FakeSingleInstance singleInstance;
     FakeDialogs dialogs;
-    platform::Platform platform{clock, eventPump, screens, cursor, joystick, singleInstance, dialogs};
+    FakeClipboard clipboard;
+    platform::Platform platform{clock, eventPump, screens, cursor, joystick, singleInstance, dialogs, clipboard};
 
     FakePlatform() = default;
     FakePlatform(const FakePlatform&) = delete;

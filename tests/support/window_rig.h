@@ -48,7 +48,7 @@ inline void prompterBasics(orvello::AppState& state, platform::RichEdit& editor,
 struct WindowRig {
     fakes::FakePlatform fp;
     orvello::AppState state;
-    platform::RichEdit editor;
+    platform::RichEdit editor{fp.clipboard};
     orvello::ClsAppearanceEffects::Values appearance;
     prompter::RunHandOver handOver;
     prompter::RunMemory memory;

@@ -2,6 +2,7 @@
 # Only the library's own namespace is its interface; inline functions of Qt
 # and the standard library that the compiler happens to emit are not. A symbol
 # of the platform layer must never leak.
+cmake_minimum_required(VERSION 3.25) # run with -P: set the policies (IN_LIST)
 execute_process(COMMAND nm -D --defined-only -C -j ${LIBRARY}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -18,6 +19,49 @@ foreach(s IN LISTS lines)
   endif()
   list(APPEND symbols "${s}")
 endforeach()
+
+# One copy of the platform code in the process: no function the platform
+# library defines out of line (a strong, exported text symbol there) may be
+# defined again inside libvexel.so, not even as a local symbol.
+if(PLATFORM)
+  execute_process(COMMAND nm -D --defined-only -C ${PLATFORM}
+    OUTPUT_VARIABLE platform_out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${PLATFORM}")
+  endif()
+  execute_process(COMMAND nm --defined-only -C ${LIBRARY}
+    OUTPUT_VARIABLE all_out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+  endif()
+  set(out_of_line)
+  string(REPLACE "\n" ";" platform_lines "${platform_out}")
+  foreach(s IN LISTS platform_lines)
+    if(s MATCHES "^[0-9a-f]+ T (platform::.*)$")
+      list(APPEND out_of_line "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(NOT out_of_line)
+    message(FATAL_ERROR "${PLATFORM} exports no platform functions: is it the shared platform library?")
+  endif()
+  set(copies)
+  string(REPLACE "\n" ";" all_lines "${all_out}")
+  foreach(s IN LISTS all_lines)
+    if(s MATCHES "^[0-9a-f]+ [A-Za-z] (platform::.*)$")
+      set(name "${CMAKE_MATCH_1}")
+      if(name IN_LIST out_of_line)
+        list(APPEND copies "${name}")
+      endif()
+    endif()
+  endforeach()
+  if(copies)
+    list(REMOVE_DUPLICATES copies)
+    list(LENGTH copies n)
+    list(GET copies 0 first)
+    message(FATAL_ERROR "libvexel.so holds its own copy of ${n} platform functions, for example ${first}")
+  endif()
+endif()
+
 list(REMOVE_DUPLICATES symbols)
 list(SORT symbols)
 string(REPLACE ";" "\n" actual "${symbols}")

@@ -1,4 +1,5 @@
 #include "platform/richedit/richedit.h"
+#include "platform/system/clipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         QCursor::setPos(1000, 1000);
-        box = std::make_unique<RichEdit>();
+        box = std::make_unique<RichEdit>(clipboard);
         box->resize(420, 240);
         box->doc().setDefaultFont(QStringLiteral("Arial"), 12);
         show();
@@ -52,6 +53,8 @@ protected:
     int viewportWidth() const { return box->viewport()->width(); }
     int viewportHeight() const { return box->viewport()->height(); }
 
+    // The desktop's clipboard: these tests check what reaches it.
+    platform::QtClipboard clipboard;
     std::unique_ptr<RichEdit> box;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/richedit/richtext.h"
 
 #include "platform/surface/surface.h"
+#include "platform/system/clipboard.h"
+#include "tests/support/fake_platform.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -820,11 +822,12 @@ TEST(RichTextRtf, PrompterLinePathCarriesHighlightPastTheText)
 
 TEST(RichTextRtf, HiddenBoxesCopyAndPasteThroughTheClipboard)
 {
+    platform::QtClipboard clipboard;
     const auto src = formattedBox();
     src->select(6, 10); // "bold world"
-    src->copy();
+    src->copy(clipboard);
     RichText staging; // a hidden box
-    staging.paste();
+    staging.paste(clipboard);
     EXPECT_EQ(staging.text(), QStringLiteral("bold world"));
     staging.select(0, 4);
     EXPECT_EQ(staging.selBold(), true);
@@ -833,11 +836,53 @@ TEST(RichTextRtf, HiddenBoxesCopyAndPasteThroughTheClipboard)
 
     QGuiApplication::clipboard()->setText(QStringLiteral("plain\ttext"));
     staging.setText(QString());
-    staging.paste();
+    staging.paste(clipboard);
     EXPECT_EQ(staging.text(), QStringLiteral("plain\ttext"));
 
     staging.selectAll();
-    staging.cut();
+    staging.cut(clipboard);
     EXPECT_EQ(staging.text(), QString());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("plain\ttext"));
+}
+
+// Paste takes the rich text when there is RTF, else the plain text; data
+// labelled RTF that is not RTF (as another program may offer) counts as none.
+TEST(RichTextRtf, PasteTakesTheRichTextElseThePlainText)
+{
+    RichText source;
+    source.setText(QStringLiteral("rich"));
+    source.selectAll();
+    source.setSelBold(true);
+    const QByteArray rtf = source.selRtf();
+
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> rtf;
+        std::optional<QString> plain;
+        QString want;                 // pasted over "xx" in "[xx]"
+        std::optional<bool> wantBold; // of what lies between the brackets
+    };
+    const Case cases[] = {
+        {"rich and plain", rtf, QStringLiteral("plain"), QStringLiteral("[rich]"), true},
+        {"rich alone", rtf, std::nullopt, QStringLiteral("[rich]"), true},
+        {"plain alone", std::nullopt, QStringLiteral("plain"), QStringLiteral("[plain]"), false},
+        {"not RTF under the RTF label", QByteArray("rich"), QStringLiteral("plain"), QStringLiteral("[plain]"), false},
+        {"empty plain text", std::nullopt, QString(), QStringLiteral("[]"), false},
+        {"nothing", std::nullopt, std::nullopt, QStringLiteral("[xx]"), false},
+    };
+    for (const Case& k : cases) {
+        fakes::FakeClipboard clipboard;
+        clipboard.rich = k.rtf;
+        clipboard.plain = k.plain;
+        RichText box;
+        box.setText(QStringLiteral("[xx]"));
+        box.select(1, 2);
+        box.paste(clipboard);
+        EXPECT_EQ(box.text(), k.want) << k.name;
+        const bool pasted = k.rtf || k.plain;
+        EXPECT_EQ(box.selStart(), pasted ? box.length() - 1 : 1) << k.name << ": caret after the pasted text";
+        EXPECT_EQ(box.selLength(), pasted ? 0 : 2) << k.name << ": nothing to paste keeps the selection";
+        box.select(1, box.length() - 2);
+        EXPECT_EQ(box.selBold(), k.wantBold) << k.name;
+    }
 }
