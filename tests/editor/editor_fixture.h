@@ -11,8 +11,10 @@
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -42,6 +44,7 @@ protected:
     void SetUp() override
     {
         QCursor::setPos(3000, 3000);
+        QGuiApplication::clipboard()->clear(); // what an earlier test cut must not paste here
         ASSERT_TRUE(dir.isValid());
         fake.eventPump.setPassLimit(20000);
         fake.screens.width = 1024;
