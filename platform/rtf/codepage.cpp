@@ -100,6 +100,12 @@ QString decodeCodePage(int codePage, const char* data, qsizetype size)
     static std::map<int, std::unique_ptr<QStringDecoder>> decoders;
     std::lock_guard lock(mutex);
     auto it = decoders.find(codePage);
+    // resetState() leaves an ICU decoder's error flag set: after one invalid
+    // byte, every later lone byte would read as 1252. Start that one afresh.
+    if (it != decoders.end() && it->second && it->second->hasError()) {
+        decoders.erase(it);
+        it = decoders.end();
+    }
     if (it == decoders.end()) {
         auto dec = std::make_unique<QStringDecoder>(codecName(codePage).constData(),
                                                     QStringConverter::Flag::Stateless);

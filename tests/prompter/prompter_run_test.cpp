@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 using namespace prompter;
 using testsupport::Milestones;
@@ -81,7 +82,13 @@ TEST_P(RunDisplay, SnapshotsDecodeToTheRowMap)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunDisplay,
                          ::testing::Values(DisplayCase{1, false, 0}, DisplayCase{2, false, 0}, DisplayCase{1, true, 0},
-                                           DisplayCase{2, true, 20}, DisplayCase{1, true, 20}));
+                                           DisplayCase{2, true, 20}, DisplayCase{1, true, 20}),
+                         [](const ::testing::TestParamInfo<DisplayCase>& info) {
+                             const DisplayCase& c = info.param;
+                             return "Step" + std::to_string(c.scrollStep) +
+                                    (c.twoDisplays ? "_TwoDisplays" : "_OneDisplay") + "_Offset" +
+                                    std::to_string(c.offset);
+                         });
 
 TEST(PrompterRun, JumpThenStepsIntoTheLineTheLoopPrintedBeforeReprintsIt)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace prompter_mirrored;
 
 namespace {
@@ -61,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                    QRect(263, 733, 145, 34)},
         LayoutCase{1920, 1080, 1884, false, 3, QRect(22, 0, 1855, 1044), QRect(3, 0, 19, 1044),
                    QRect(1877, 0, 50, 1044), QRect(1216, 1045, 39, 33), QRect(859, 1045, 347, 34),
-                   QRect(0, 1045, 68, 33), QRect(711, 1045, 145, 34)}));
+                   QRect(0, 1045, 68, 33), QRect(711, 1045, 145, 34)}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+        const LayoutCase& c = info.param;
+        return "Screen" + std::to_string(c.w) + "x" + std::to_string(c.h) + (c.fullScreen ? "_FullScreen" : "_Window");
+    });
 
 TEST(MirroredLayout, IgnoresASecondDisplay)
 {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 
 using namespace prompter;
 using testsupport::Milestones;
@@ -93,7 +94,11 @@ TEST_P(MirroredDisplay, SnapshotsDecodeToTheRowMapMirrored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MirroredDisplay,
-                         ::testing::Values(MirrorCase{1, 0}, MirrorCase{2, 0}, MirrorCase{1, 20}, MirrorCase{2, 20}));
+                         ::testing::Values(MirrorCase{1, 0}, MirrorCase{2, 0}, MirrorCase{1, 20}, MirrorCase{2, 20}),
+                         [](const ::testing::TestParamInfo<MirrorCase>& info) {
+                             return "Step" + std::to_string(info.param.scrollStep) + "_Offset" +
+                                    std::to_string(info.param.offset);
+                         });
 
 TEST(MirroredClock, ShowsTheTextMirroredEndingTwoPixelsFromTheRightEdge)
 {

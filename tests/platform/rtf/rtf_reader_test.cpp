@@ -110,6 +110,16 @@ TEST(RtfReader, CodePages)
     }
 }
 
+// The decoders are kept between documents: a byte a code page leaves
+// undefined must not change how later documents in that code page read.
+TEST(RtfReader, AnUndefinedByteDoesNotSpoilLaterDocuments)
+{
+    const char* omega = "{\\rtf1\\ansi\\ansicpg1253 \\'d9}";
+    EXPECT_EQ(readText(omega), QString::fromUtf8("Ω"));
+    readText("{\\rtf1\\ansi\\ansicpg1253 \\'ff}");
+    EXPECT_EQ(readText(omega), QString::fromUtf8("Ω"));
+}
+
 TEST(RtfReader, WordPadStyleFile)
 {
     const QByteArray rtf =
