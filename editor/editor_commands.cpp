@@ -278,8 +278,8 @@ void EditorCommands::selectionChanged()
 {
     if (state_.editor.SuppressEditorEvents)
         return;
-    if (followSelection(form_.rtb1->doc(), *form_.Combo1, *form_.Combo2))
-        sizeChosen();
+    // The lists only show what is selected; a size applies when the operator picks one.
+    followSelection(form_.rtb1->doc(), *form_.Combo1, *form_.Combo2);
 }
 
 } // namespace orvello

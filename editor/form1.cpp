@@ -7,6 +7,7 @@
 #include "editor/undo_commands.h"
 #include "editor/undo_tracker.h"
 #include "platform/richedit/richedit.h"
+#include "platform/scroll_bars.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
 #include "startup/file_locations.h"
@@ -238,8 +239,7 @@ void Form1::buildBody()
 
     Hscroll1 = new QScrollBar(Qt::Horizontal, this);
     // Narrowest editor (the largest value) at the left end.
-    Hscroll1->setInvertedAppearance(true);
-    Hscroll1->setInvertedControls(true);
+    platform::reverseScrollBar(*Hscroll1);
     Hscroll1->setRange(kSliderWidest, kSliderNarrowest);
     Hscroll1->setValue(kSliderDesignValue);
     Hscroll1->setFocusPolicy(Qt::NoFocus);

@@ -27,9 +27,8 @@ bool applyPickerSize(platform::RichText& doc, const QComboBox& combo2);
 
 // Follows the selection: the picker shows its font when the name is listed
 // exactly (letter case counts); the size list chooses the entry of its
-// whole size (halves to even) when there is one. Returns true when it chose
-// a new entry: that counts as choosing the size, which the caller then
-// applies to the selection.
+// whole size (halves to even) when there is one. Returns true when the size
+// list moved. The selection itself is never changed.
 bool followSelection(const platform::RichText& doc, QFontComboBox& combo1, QComboBox& combo2);
 
 } // namespace orvello

@@ -196,6 +196,8 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
                                   ctx_.editor.defaultFontName());
     rtb2.setTextRtf(QByteArray::fromStdString(fit.rescaledRtf));
     rtb2.setBackColor(back);
+    // Text without a colour of its own shows as the editor shows it.
+    rtb2.setDefaultColor(ctx_.editor.defaultColor());
     ctx_.editor.setSelStart(0);
     {
         Form23 f23;

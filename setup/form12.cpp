@@ -1,5 +1,6 @@
 #include "setup/form12.h"
 
+#include "platform/scroll_bars.h"
 #include "platform/system/platform_services.h"
 #include "setup/window_parts.h"
 #include "vexel/vexel_button.h"
@@ -42,8 +43,7 @@ Form12::Form12(platform::Platform& platform, AppState& state, const QStringList&
 
     HScroll1 = new QScrollBar(Qt::Horizontal, this);
     // Its larger value stands at the left end.
-    HScroll1->setInvertedAppearance(true);
-    HScroll1->setInvertedControls(true);
+    platform::reverseScrollBar(*HScroll1);
     HScroll1->setRange(setup::kWidthSliderRightEnd, setup::kWidthSliderLeftEnd);
     HScroll1->setSingleStep(4);
     HScroll1->setPageStep(32);

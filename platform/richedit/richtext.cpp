@@ -111,6 +111,18 @@ void RichText::setCursor(const QTextCursor& c)
 
 void RichText::notify()
 {
+    if (length() > 0) {
+        typingFormat_ = cursor().charFormat();
+        emptiedByEdit_ = false;
+    } else if (emptiedByEdit_) {
+        QTextCursor c(doc_);
+        if (c.blockCharFormat() != typingFormat_) {
+            ++editDepth_; // one notification for the edit and this
+            c.setBlockCharFormat(typingFormat_);
+            --editDepth_;
+        }
+        emptiedByEdit_ = false;
+    }
     const std::pair<int, int> sel{selStart(), selLength()};
     if (sel != lastSel_) {
         lastSel_ = sel;
@@ -122,9 +134,11 @@ void RichText::notify()
     }
 }
 
-void RichText::onContentsChange(int from, int, int)
+void RichText::onContentsChange(int from, int removed, int)
 {
     pendingChange_ = true;
+    if (removed > 0 && length() == 0)
+        emptiedByEdit_ = true;
     if (layout_ == Layout::DisplayLines) {
         const int b = std::max(0, doc_->findBlock(from).blockNumber());
         dirtyBlock_ = std::min(dirtyBlock_, b);
@@ -161,6 +175,7 @@ void RichText::setText(const QString& text)
     c.endEditBlock();
     c.setPosition(0);
     setCursor(c);
+    emptiedByEdit_ = false; // new content comes in its own format
 }
 
 QByteArray RichText::textRtf() const
@@ -179,6 +194,7 @@ bool RichText::setTextRtf(const QByteArray& rtf)
     QTextCursor c = cursor();
     c.setPosition(0);
     setCursor(c);
+    emptiedByEdit_ = false;
     return true;
 }
 

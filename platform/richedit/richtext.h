@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QTextCharFormat>
 #include <QTextCursor>
 
 #include <optional>
@@ -192,6 +193,8 @@ protected:
     virtual QTextCursor cursor() const;
     virtual void setCursor(const QTextCursor& c);
     // Delivers pending selection-change and change notifications in that order.
+    // A box an edit emptied keeps the format of the text it last held for
+    // what is typed next, as a rich-edit control does.
     void notify();
     bool insideEdit() const { return editDepth_ > 0; }
 
@@ -232,6 +235,10 @@ private:
     int editDepth_ = 0;
     bool pendingChange_ = false;
     std::pair<int, int> lastSel_{0, 0};
+    // The format at the selection when the box last held text, and whether
+    // an edit (not a replacement of the whole content) has emptied it since.
+    QTextCharFormat typingFormat_;
+    bool emptiedByEdit_ = false;
 
     // lineStarts_[b] = display lines before block b; valid up to dirtyBlock_.
     mutable std::vector<int> lineStarts_;

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include "tests/support/scroll_bar_clicks.h"
+
 using namespace orvello;
 
 namespace {
@@ -316,6 +318,14 @@ TEST_F(EditorKeysTest, MovingTheCaretBetweenSizesLeavesTheScriptUnchanged)
 } // namespace
 
 namespace {
+
+// 320 (the narrowest column) at the left end, 12 at the right: the mouse
+// moves the thumb the way it points.
+TEST_F(EditorKeysTest, WidthSliderFollowsTheMouse)
+{
+    testsupport::expectClicksMoveTheThumbTheirWay(*form->Hscroll1, 320, 12);
+    EXPECT_EQ(state.settings.PrompterWidth, 12);
+}
 
 TEST_F(EditorKeysTest, WidthSliderStepsAndDragging)
 {

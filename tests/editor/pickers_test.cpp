@@ -55,7 +55,7 @@ TEST_F(PickersTest, MixedSelectionsLeaveThePickersAlone)
     EXPECT_EQ(sizeShown(), QStringLiteral("20"));
 }
 
-TEST_F(PickersTest, AHalfSizeIsShownAndMadeWholeHalvesToEven)
+TEST_F(PickersTest, AHalfSizeIsShownWholeHalvesToEvenAndKeptInTheText)
 {
     for (auto [half, whole] : {std::pair{10.5, 10}, std::pair{11.5, 12}}) {
         doc().setText(QStringLiteral("half rest"));
@@ -65,9 +65,12 @@ TEST_F(PickersTest, AHalfSizeIsShownAndMadeWholeHalvesToEven)
         doc().setSelFontSize(half);
         doc().setSelStart(7); // the list shows 30
         ASSERT_EQ(sizeShown(), QStringLiteral("30"));
+        const QByteArray rtfBefore = doc().textRtf();
         doc().select(0, 4);
         EXPECT_EQ(sizeShown(), QString::number(whole)) << half;
-        EXPECT_EQ(doc().selFontSize(), std::optional<double>(whole)) << half;
+        // Showing the size is no choice of it: the text keeps its half point.
+        EXPECT_EQ(doc().selFontSize(), std::optional<double>(half)) << half;
+        EXPECT_EQ(doc().textRtf(), rtfBefore) << half;
     }
 }
 

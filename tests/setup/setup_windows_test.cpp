@@ -3,6 +3,7 @@
 #include "setup/form30.h"
 #include "setup/form8.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scroll_bar_clicks.h"
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>
@@ -318,6 +319,15 @@ TEST_F(SetupWindows, EditorDefaultsStoredOnlyBySave)
     EXPECT_EQ(state.settings.EditorFontSize, 26);
     EXPECT_EQ(state.settings.PrompterWidth, 320);
     EXPECT_EQ(state.settings.ScreenColor, 0);
+}
+
+TEST_F(SetupWindows, EditorDefaultsWidthSliderFollowsTheMouse)
+{
+    Form12 w(fake.platform, state, host.editorFontNames, host.editorFontSizes);
+    w.run([&](QWidget&) {
+        testsupport::expectClicksMoveTheThumbTheirWay(*w.HScroll1, 320, 12);
+        QTest::keyClick(w.Combo2, Qt::Key_Escape);
+    });
 }
 
 TEST_F(SetupWindows, EditorDefaultsKeepAFontTheListsDoNotOffer)

@@ -13,6 +13,7 @@
 
 #include "tests/platform/richedit/richedit_fixtures.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -408,6 +409,48 @@ TEST_F(RichEditTest, CaretIsOneDevicePixelWideAtAnyZoom)
     ASSERT_EQ(columns.size(), 1u);
     EXPECT_NEAR(columns[0], box->posFromChar(2).x(), 1);
     EXPECT_GT(height, 4 * 14) << "as tall as the zoomed line";
+}
+
+// However the keys empty the box, what is typed next keeps the deleted
+// text's colour and weight; new content set as a whole comes in plain.
+TEST_F(RichEditTest, TextTypedIntoAnEmptiedBoxKeepsTheDeletedTextsFormat)
+{
+    const Color red = Color::fromRgb(255, 0, 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> emptyings = {
+        {"select all, Delete", [&] {
+             QTest::keyClick(box.get(), Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(box.get(), Qt::Key_Delete);
+         }},
+        {"Backspace", [&] {
+             for (int i = 0; i < 3; ++i)
+                 QTest::keyClick(box.get(), Qt::Key_Backspace);
+         }},
+        {"cut", [&] {
+             QTest::keyClick(box.get(), Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(box.get(), Qt::Key_X, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& [name, empty] : emptyings) {
+        SCOPED_TRACE(name);
+        box->doc().clear();
+        box->doc().setSelBold(true);
+        box->doc().setSelColor(red);
+        QTest::keyClicks(box.get(), QStringLiteral("abc"));
+        empty();
+        ASSERT_EQ(box->doc().length(), 0);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(30, 30)); // the caret moves on the way
+        QTest::keyClicks(box.get(), QStringLiteral("de"));
+        box->doc().selectAll();
+        EXPECT_EQ(box->doc().selText(), QStringLiteral("de"));
+        EXPECT_EQ(box->doc().selColor(), red);
+        EXPECT_EQ(box->doc().selBold(), true);
+        EXPECT_TRUE(box->doc().textRtf().contains("\\cf1")) << box->doc().textRtf().toStdString();
+    }
+    box->doc().setText(QString());
+    QTest::keyClicks(box.get(), QStringLiteral("f"));
+    box->doc().selectAll();
+    EXPECT_EQ(box->doc().selBold(), false);
+    EXPECT_FALSE(box->doc().textRtf().contains("\\cf1"));
 }
 
 TEST_F(RichEditTest, FormatSetOnTheCaretAppliesToTypedText)
