@@ -340,7 +340,7 @@ bool TimedWindow::setUp()
         S.TimedDisplaySeconds = 10;
     st.run.ScrollStep = std::int16_t(prompter::scrollStepFor(S.TurboScroll == 1));
 
-    const bool two = !mirrored_ && S.DisplayMode != 0;
+    const bool two = !mirrored_ && S.DisplayMode != orvello::OneDisplay;
     const platform::Color back = ctx_.editor.backColor();
     if (two)
         openSpeaker();
