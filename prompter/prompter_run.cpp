@@ -8,7 +8,6 @@
 #include "prompter/line_printer.h"
 #include "prompter/run_clock.h"
 #include "prompter/speaker_mirror.h"
-#include "prompter/timed_pacing.h"
 
 #include <cmath>
 
@@ -56,6 +55,16 @@ void PrompterRun::startElapsedClock() { elapsedStart_ = now(); }
 
 void PrompterRun::showElapsedNow() { call(view_.showElapsed, elapsedText(elapsedSeconds())); }
 
+void PrompterRun::showElapsed(const QString& text) { call(view_.showElapsed, text); }
+
+void PrompterRun::showRemaining(const QString& text) { call(view_.showRemaining, text); }
+
+std::int64_t PrompterRun::restartStepCycle()
+{
+    cycleStartCount_ = clock_.counter();
+    return cycleStartCount_;
+}
+
 void PrompterRun::idleWait()
 {
     pump_.waitUntil(clock_.counter() + std::int64_t(idleWaitMs * double(clock_.frequency()) / 1000.0));
@@ -66,6 +75,7 @@ void PrompterRun::idleWait()
 void PrompterRun::clearStrip()
 {
     stripSurface_.fillRect(0, 0, stripSurface_.width(), stripSurface_.height(), scriptBackColor);
+    strip_.blank = true;
 }
 
 void PrompterRun::setStripHeight(std::int64_t row)
@@ -74,8 +84,10 @@ void PrompterRun::setStripHeight(std::int64_t row)
     if (h == strip_.height)
         return;
     strip_.height = h;
-    // The strip's content no longer is a printed line of this height.
+    // The strip's content no longer is a printed line of this height; a
+    // resize keeps the old rows, so it is not blank either.
     strip_.line = -1;
+    strip_.blank = false;
     if (h > 0)
         stripSurface_.resize(stripSurface_.width(), h);
 }
@@ -83,19 +95,42 @@ void PrompterRun::setStripHeight(std::int64_t row)
 void PrompterRun::renderLineIfChanged(std::int64_t row)
 {
     const int line = tables_.row(row).line;
-    if (line < 1 || line == strip_.line)
+    if (line < 1)
         return;
-    strip_.line = line;
-    clearStrip();
-    if (const std::optional<int> offset = printer_.printLine(line, stripSurface_))
-        strip_.offsetX = *offset;
+    if (line != strip_.line) {
+        strip_.line = line;
+        clearStrip();
+        if (const std::optional<int> offset = printer_.printLine(line, stripSurface_))
+            strip_.offsetX = *offset;
+    }
+    strip_.blank = false;
+}
+
+void PrompterRun::stepRow(std::int64_t row, int y)
+{
+    const RowMapEntry e = tables_.row(row);
+    if (e.line == 0)
+        return;
+    if (e.stripHeight != strip_.height)
+        setStripHeight(row);
+    if (e.line < 0) {
+        if (!strip_.blank) {
+            clearStrip();
+            strip_.line = -1;
+        }
+    } else {
+        renderLineIfChanged(row);
+    }
+    copyStripRows(row, y, 1);
+    if (speaker_)
+        speaker_->stepRow(y, e.stripY, strip_.offsetX);
 }
 
 void PrompterRun::copyStripRows(std::int64_t row, int y, int count)
 {
     const int W = display_.width();
     const int stripY = tables_.row(row).stripY;
-    if (mirrorCopies)
+    if (mirrorCopies || pace().traits().mirrorsRows)
         display_.stretchBlt(W, y, -W, count, stripSurface_, strip_.offsetX, stripY, W, count);
     else
         display_.bitBlt(0, y, W, count, stripSurface_, strip_.offsetX, stripY);
@@ -112,6 +147,20 @@ void PrompterRun::setSlider(int value, bool guard)
     if (value != old)
         sliderChanged(value);
     ScrollChangeGuard = 0;
+}
+
+void PrompterRun::showSlider(int value)
+{
+    sliderValue_ = value;
+    call(view_.showSliderValue, value);
+}
+
+void PrompterRun::followSlider(int value, bool guard)
+{
+    if (pace().traits().sliderOnlyShows)
+        showSlider(value);
+    else
+        setSlider(value, guard);
 }
 
 void PrompterRun::sliderChanged(int value)
@@ -257,6 +306,8 @@ void PrompterRun::footController()
 
 PrompterRun::Next PrompterRun::startPoint()
 {
+    RunPacing& p = pace();
+    p.passStarting(*this);
     pump_.processPending();
     strip_.offsetX = 0;
     display_.setBackground(scriptBackColor);
@@ -273,7 +324,7 @@ PrompterRun::Next PrompterRun::startPoint()
     }
     run_.Direction = 1;
     run_.RowStep = run_.ScrollStep;
-    setSlider(0, true);
+    followSlider(0, true);
     printer_.restart();
     EndOnScreen = 0;
     run_.CurrentRow = 0;
@@ -283,7 +334,10 @@ PrompterRun::Next PrompterRun::startPoint()
     if (runStartLine == 0) {
         for (int r = 0; r <= H - 20; ++r) {
             run_.CurrentRow = r;
-            if (tables_.row(r).line == 0) {
+            const int line = tables_.row(r).line;
+            if (line < 0)
+                continue; // lead-in: the cleared display shows the background
+            if (line == 0) {
                 EndOnScreen = 1;
                 elapsedStart_ = now();
                 return Next::EndOfScript;
@@ -298,14 +352,23 @@ PrompterRun::Next PrompterRun::startPoint()
     }
 
     if (run_.StartFromCursor == 0)
-        setSlider(0, true);
+        followSlider(0, true);
     else
-        setSlider(std::min(runStartLine, sliderMax), false);
+        followSlider(std::min(runStartLine, sliderMax), false);
 
     call(view_.focusDisplay);
     pump_.processPending();
     if (speaker_)
         call(view_.drawCueArrow);
+    p.passReady(*this);
+    elapsedStart_ = now();
+    phase_ = -1;
+    cycleStartCount_ = clock_.counter();
+    return Next::Steps;
+}
+
+void PrompterRun::passReady(PacedRun&)
+{
     delays_ = buildDelayTable(settings_.MaxSpeedFactor, settings_.SpeedFullRange != 0);
     if (settings_.AutoLoop == 1) {
         const std::int64_t deadline = clock_.counter() + 4 * clock_.frequency();
@@ -313,13 +376,9 @@ PrompterRun::Next PrompterRun::startPoint()
         }
         run_.RunState = 0;
     }
-    elapsedStart_ = now();
-    phase_ = -1;
-    cycleStartCount_ = clock_.counter();
-    return Next::Steps;
 }
 
-PrompterRun::Next PrompterRun::pausedPass()
+PrompterRun::Next PrompterRun::pausedPass(PacedRun&)
 {
     if (run_.RunState == 3)
         elapsedStart_ = now();
@@ -338,6 +397,32 @@ PrompterRun::Next PrompterRun::pausedPass()
     return Next::Steps;
 }
 
+bool PrompterRun::readyToStep(PacedRun&)
+{
+    const bool fullRange = settings_.SpeedFullRange != 0;
+    const int speed = speedIndex(settings_.ScrollSpeed);
+    if (!fullRange) {
+        const int H = geo_.displayHeight;
+        if (run_.Direction == 1 && splitRangeReverse(speed)) {
+            run_.CurrentRow -= H - 20;
+            run_.Direction = -1;
+            run_.RowStep = wrap16(-run_.ScrollStep);
+            if (settings_.FullScreenMode == 0)
+                call(view_.showDirection, false);
+        } else if (run_.Direction == -1 && !splitRangeReverse(speed)) {
+            run_.CurrentRow += H - 20;
+            run_.Direction = 1;
+            run_.RowStep = run_.ScrollStep;
+            if (settings_.FullScreenMode == 0)
+                call(view_.showDirection, true);
+        }
+    }
+    if (!inStopZone(speed, fullRange))
+        return true;
+    stoppedPass();
+    return false;
+}
+
 void PrompterRun::stoppedPass()
 {
     if (settings_.SpeedFullRange == 0) {
@@ -351,6 +436,8 @@ void PrompterRun::stoppedPass()
     }
 }
 
+void PrompterRun::stepStarting(PacedRun&, std::int64_t, bool) { stepStartCount_ = clock_.counter(); }
+
 PrompterRun::Next PrompterRun::step()
 {
     run_.CurrentRow += run_.RowStep;
@@ -363,8 +450,9 @@ PrompterRun::Next PrompterRun::step()
         cycleStartCount_ = clock_.counter();
         return Next::Restart; // this pass ends without a step
     }
+    const bool cycleWrapped = phase_ >= PhaseCycleLength - 1;
     phase_ = advancePhase(phase_);
-    stepStartCount_ = clock_.counter();
+    pace().stepStarting(*this, row, cycleWrapped);
     const int H = geo_.displayHeight, W = display_.width(), s = run_.ScrollStep;
     if (forward) {
         display_.bitBlt(0, 10, W, H - 15, display_, 0, s + 10);
@@ -377,25 +465,15 @@ PrompterRun::Next PrompterRun::step()
     }
     // Each new row comes from its own row; the leading row goes last, so the
     // strip is left holding the line the next step most likely needs.
-    for (int k = s - 1; k >= 0; --k) {
-        const std::int64_t r = forward ? row - k : row + k;
-        const int y = forward ? H - 10 - k : 10 + k;
-        if (tables_.row(r).line == 0)
-            continue;
-        if (tables_.row(r).stripHeight != strip_.height)
-            setStripHeight(r);
-        renderLineIfChanged(r);
-        copyStripRows(r, y, 1);
-        if (speaker_)
-            speaker_->stepRow(y, tables_.row(r).stripY, strip_.offsetX);
-    }
+    for (int k = s - 1; k >= 0; --k)
+        stepRow(forward ? row - k : row + k, forward ? H - 10 - k : 10 + k);
     ++steps_;
     if (settings_.FullScreenMode == 0)
         phaseWork();
     return Next::Steps;
 }
 
-void PrompterRun::timingWait()
+void PrompterRun::waitAfterStep(PacedRun&)
 {
     const std::int64_t waitStart = clock_.counter();
     const double countsPerMs = double(clock_.frequency()) / 1000.0;
@@ -422,9 +500,11 @@ void PrompterRun::phaseWork()
     case PhaseTask::ShowRemaining:
         call(view_.showRemaining, memory_.ClockText);
         break;
-    case PhaseTask::UpdateSlider:
-        setSlider(sliderValueForRow(tables_.row(run_.CurrentRow).line), true);
+    case PhaseTask::UpdateSlider: {
+        const int line = tables_.row(run_.CurrentRow).line;
+        followSlider(line < 0 ? 0 : sliderValueForRow(line), true);
         break;
+    }
     case PhaseTask::PrepareElapsed:
         memory_.ClockText = elapsedText(elapsedSeconds());
         break;
@@ -432,7 +512,8 @@ void PrompterRun::phaseWork()
         call(view_.showElapsed, memory_.ClockText);
         break;
     case PhaseTask::PrepareRemaining:
-        memory_.ClockText = remainingText(tables_.lastRow, run_.CurrentRow, memory_.SecondsPerStep, run_.ScrollStep);
+        memory_.ClockText = remainingText(tables_.lastRow, run_.CurrentRow, memory_.SecondsPerStep,
+                                          pace().traits().remainingCountsRows ? 1 : run_.ScrollStep);
         break;
     case PhaseTask::MeasureStepTime: {
         const std::int64_t counterNow = clock_.counter();
@@ -448,46 +529,32 @@ void PrompterRun::phaseWork()
 
 PrompterRun::Next PrompterRun::stepLoop()
 {
+    RunPacing& p = pace();
     for (;;) {
         if (run_.RunState != 0) {
-            const Next n = pausedPass();
+            const Next n = p.pausedPass(*this);
             if (n != Next::Steps)
                 return n;
             continue;
         }
         if (settings_.SpeedController == 10)
             footController();
-        const bool fullRange = settings_.SpeedFullRange != 0;
-        const int speed = speedIndex(settings_.ScrollSpeed);
-        if (!fullRange) {
-            const int H = geo_.displayHeight;
-            if (run_.Direction == 1 && splitRangeReverse(speed)) {
-                run_.CurrentRow -= H - 20;
-                run_.Direction = -1;
-                run_.RowStep = wrap16(-run_.ScrollStep);
-                if (settings_.FullScreenMode == 0)
-                    call(view_.showDirection, false);
-            } else if (run_.Direction == -1 && !splitRangeReverse(speed)) {
-                run_.CurrentRow += H - 20;
-                run_.Direction = 1;
-                run_.RowStep = run_.ScrollStep;
-                if (settings_.FullScreenMode == 0)
-                    call(view_.showDirection, true);
-            }
-        }
-        if (inStopZone(speed, fullRange)) {
-            stoppedPass();
-        } else {
+        if (p.readyToStep(*this)) {
             const Next n = step();
             if (n == Next::EndOfScript)
                 return n;
             if (n == Next::Restart)
                 continue;
-            timingWait();
+            p.waitAfterStep(*this);
         }
         if (run_.ExitRequest == 1) {
             pump_.processPending();
             return Next::Leave;
+        }
+        // A timed run's Reset ends the pass.
+        if (run_.ExitRequest == 3) {
+            pump_.processPending();
+            return Next::EndOfScript;
         }
         serveRequests();
     }
@@ -513,7 +580,7 @@ void PrompterRun::flipDirection()
     cycleStartCount_ = clock_.counter();
 }
 
-PrompterRun::Next PrompterRun::endOfScript()
+PrompterRun::Next PrompterRun::endOfScript(PacedRun&)
 {
     run_.RunState = 1;
     call(view_.focusDisplay);
@@ -600,14 +667,18 @@ double abortedStopLine(bool startFromCursor, double startLine, int lineCount)
     return double(std::clamp<std::int64_t>(line, 1, std::max(lineCount, 1)));
 }
 
+double PrompterRun::stopLine(PacedRun&)
+{
+    return stopLineFor(tables_, run_.Direction, run_.CurrentRow, geo_.displayHeight, EndOnScreen == 1, lineCount);
+}
+
 void PrompterRun::leave()
 {
     if (clocksZeroAtStartAndExit) {
         call(view_.showElapsed, ZeroClock);
         call(view_.showRemaining, ZeroClock);
     }
-    run_.StopLine = stopLineFor(tables_, run_.Direction, run_.CurrentRow, geo_.displayHeight, EndOnScreen == 1,
-                                lineCount);
+    run_.StopLine = pace().stopLine(*this);
     call(view_.leave);
     pump_.processPending();
 }
@@ -623,17 +694,15 @@ void PrompterRun::abortBeforeStart()
 
 void PrompterRun::run()
 {
-    if (timed) {
-        timed->run(*this);
-        return;
-    }
+    RunPacing& p = pace();
+    p.runStarting(*this);
     for (;;) {
         Next n = startPoint();
         for (;;) {
             if (n == Next::Steps)
                 n = stepLoop();
             if (n == Next::EndOfScript) {
-                n = endOfScript();
+                n = p.endOfScript(*this);
                 continue;
             }
             break;

@@ -21,7 +21,6 @@ namespace prompter {
 
 class LinePrinter;
 class SpeakerMirror;
-class TimedPacing;
 
 // What a run leaves for the next one: the prompter window outlives its runs.
 struct RunMemory {
@@ -57,14 +56,85 @@ struct StripRecord {
     int line = -1;   // 1-based line printed, -1 none
     int height = 0;  // strip height, 0 after a row past the script
     int offsetX = 0; // StripOffsetX: where copies start in the strip
+    bool blank = true; // holds only background (cleared, nothing printed since)
 };
 
-// One prompting run of the untimed prompter: the start point, the step loop
-// with its paused, running and stopped passes, the end of the script, looping
-// and leaving. It draws on the display through the line strip, repeats each
-// step on the speaker's mirror, and reads requests from the run variables
-// that the input handlers set.
-class PrompterRun {
+// Where a run goes after one of its parts.
+enum class RunNext {
+    Steps,       // on with the step loop
+    EndOfScript, // the script ended, or a timed pass was reset
+    Leave,
+    Restart,     // the next pass begins at the start point
+};
+
+// What a pacing may read and do of the run it paces. The run keeps drawing,
+// the line strip, the speaker's copy and the phase cycle to itself.
+class PacedRun {
+public:
+    virtual orvello::RunVariables& runVariables() = 0;
+    virtual const orvello::Settings& settings() const = 0;
+    virtual const ProcessingTables& tables() const = 0;
+    virtual RunMemory& memory() = 0;
+    virtual platform::Clock& clock() = 0;
+    virtual platform::EventPump& pump() = 0;
+    virtual int displayHeight() const = 0;
+    virtual int scriptLineCount() const = 0;
+    virtual bool endOnScreen() const = 0;
+
+    // A wait that only serves input.
+    virtual void idleWait() = 0;
+    virtual void footController() = 0;
+    virtual void startElapsedClock() = 0;
+    virtual double elapsedSeconds() = 0;
+    virtual void showElapsed(const QString& text) = 0;
+    virtual void showRemaining(const QString& text) = 0;
+    // The step-time measurement starts afresh now; returns the counter read.
+    virtual std::int64_t restartStepCycle() = 0;
+
+protected:
+    ~PacedRun() = default;
+};
+
+// How a run paces its steps and what its passes do at the edges. The run
+// itself paces by the scroll speed; a timed window plugs in its own pacing.
+class RunPacing {
+public:
+    virtual ~RunPacing() = default;
+
+    // The differences that need no hook of their own.
+    struct Traits {
+        bool sliderOnlyShows = false;     // setting the line slider never jumps
+        bool mirrorsRows = false;         // rows land mirrored left to right
+        bool remainingCountsRows = false; // the remaining clock counts rows, not steps
+    };
+    virtual Traits traits() const = 0;
+
+    // Before the first pass of a run.
+    virtual void runStarting(PacedRun& run) = 0;
+    // A pass begins, before anything is drawn.
+    virtual void passStarting(PacedRun& run) = 0;
+    // The first screen is drawn and shown: plan the steps.
+    virtual void passReady(PacedRun& run) = 0;
+    // One pass while the run is not running (RunState not 0).
+    virtual RunNext pausedPass(PacedRun& run) = 0;
+    // Before a step: false when this pass makes none (it waited instead).
+    virtual bool readyToStep(PacedRun& run) = 0;
+    // A step to row begins; cycleWrapped when the phase cycle began anew.
+    virtual void stepStarting(PacedRun& run, std::int64_t row, bool cycleWrapped) = 0;
+    // A step is drawn: wait out its share of time.
+    virtual void waitAfterStep(PacedRun& run) = 0;
+    // The script ended or the pass was reset: Leave, Restart or Steps.
+    virtual RunNext endOfScript(PacedRun& run) = 0;
+    // StopLine when the run is left.
+    virtual double stopLine(PacedRun& run) = 0;
+};
+
+// One prompting run: the start point, the step loop with its paused, running
+// and stopped passes, the end of the script, looping and leaving. It draws on
+// the display through the line strip, repeats each step on the speaker's
+// mirror, and reads requests from the run variables that the input handlers
+// set. Without another pacing it paces by the scroll speed.
+class PrompterRun : private PacedRun, private RunPacing {
 public:
     struct Services {
         platform::Clock& clock;
@@ -96,8 +166,8 @@ public:
     // Pacing waits that only serve input (paused, stopped, at the end) sleep
     // in the pump this long instead of spinning.
     double idleWaitMs = 20;
-    // A timed run paces by the set duration instead of the speed.
-    TimedPacing* timed = nullptr;
+    // Another pacing than the speed's (a timed run's); it outlives the run.
+    RunPacing* pacing = nullptr;
 
     // The whole run: returns after the leaving steps with StopLine set.
     void run();
@@ -114,7 +184,7 @@ public:
     void sliderChanged(int value);
     int sliderValue() const { return sliderValue_; }
     // Starts the elapsed clock (an input handler taking the run out of state 3).
-    void startElapsedClock();
+    void startElapsedClock() override;
 
     // Members the input handlers read and write.
     std::int16_t EndWaitState = 0;
@@ -132,32 +202,62 @@ public:
     double now();
 
 private:
-    friend class TimedPacing;
-    enum class Next { Steps, EndOfScript, Leave, Restart };
+    using Next = RunNext;
+
+    RunPacing& pace() { return pacing ? *pacing : static_cast<RunPacing&>(*this); }
 
     Next startPoint();
     Next stepLoop();
-    Next pausedPass();
     Next step();
     void stoppedPass();
-    void timingWait();
-    Next endOfScript();
     Next endWait();
     void flipDirection();
     void leave();
-    void footController();
     void bookmarkJump();
     bool searchBookmark(int request);
     bool serveRequests();
     void phaseWork();
     void setSlider(int value, bool guard);
-    void idleWait();
-    double elapsedSeconds();
+    // The slider follows the run: a jump or only a shown value, as the pacing has it.
+    void followSlider(int value, bool guard);
+    void showSlider(int value);
     void showElapsedNow();
+
+    // PacedRun
+    orvello::RunVariables& runVariables() override { return run_; }
+    const orvello::Settings& settings() const override { return settings_; }
+    const ProcessingTables& tables() const override { return tables_; }
+    RunMemory& memory() override { return memory_; }
+    platform::Clock& clock() override { return clock_; }
+    platform::EventPump& pump() override { return pump_; }
+    int displayHeight() const override { return geo_.displayHeight; }
+    int scriptLineCount() const override { return lineCount; }
+    bool endOnScreen() const override { return EndOnScreen == 1; }
+    void idleWait() override;
+    void footController() override;
+    double elapsedSeconds() override;
+    void showElapsed(const QString& text) override;
+    void showRemaining(const QString& text) override;
+    std::int64_t restartStepCycle() override;
+
+    // RunPacing: the speed's own pacing.
+    Traits traits() const override { return {}; }
+    void runStarting(PacedRun&) override {}
+    void passStarting(PacedRun&) override {}
+    void passReady(PacedRun&) override;
+    Next pausedPass(PacedRun&) override;
+    bool readyToStep(PacedRun&) override;
+    void stepStarting(PacedRun&, std::int64_t row, bool cycleWrapped) override;
+    void waitAfterStep(PacedRun&) override;
+    Next endOfScript(PacedRun&) override;
+    double stopLine(PacedRun&) override;
 
     // Line strip operations.
     void setStripHeight(std::int64_t row);
     void renderLineIfChanged(std::int64_t row);
+    // A new row arrives on the display at y from its own strip row; lead-in
+    // rows arrive as background.
+    void stepRow(std::int64_t row, int y);
     void copyStripRows(std::int64_t row, int y, int count);
     void clearStrip();
 

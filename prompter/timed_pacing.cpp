@@ -1,13 +1,9 @@
 #include "prompter/timed_pacing.h"
 
 #include "platform/numbers.h"
-#include "platform/surface/surface.h"
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
-#include "prompter/line_printer.h"
-#include "prompter/prompter_run.h"
 #include "prompter/run_clock.h"
-#include "prompter/speaker_mirror.h"
 #include "startup/shared_state.h"
 
 #include <algorithm>
@@ -87,227 +83,74 @@ void TimedPacing::durationChanged(int seconds, orvello::Settings& settings)
     plan = durationChangePlan(seconds, CounterFrequency, RowsAtStart, plan.ticksPerStep);
 }
 
-void TimedPacing::showSlider(PrompterRun& r, int value)
+RunPacing::Traits TimedPacing::traits() const
 {
-    // The slider only shows the line here: setting it never jumps.
-    r.sliderValue_ = value;
-    call(r.view_.showSliderValue, value);
+    Traits t;
+    t.sliderOnlyShows = true;
+    t.mirrorsRows = mirrored;
+    // The remaining clock gives the rows left the time the plan gives them.
+    t.remainingCountsRows = true;
+    return t;
 }
 
-void TimedPacing::copyRows(PrompterRun& r, std::int64_t row, int y, int count)
-{
-    platform::Surface& d = r.display_;
-    const int w = d.width();
-    const int stripY = r.tables_.row(row).stripY;
-    if (mirrored)
-        d.stretchBlt(w, y, -w, count, r.stripSurface_, r.strip_.offsetX, stripY, w, count);
-    else
-        d.bitBlt(0, y, w, count, r.stripSurface_, r.strip_.offsetX, stripY);
-}
+void TimedPacing::runStarting(PacedRun&) { awaitingStart_ = true; }
 
-TimedPacing::Next TimedPacing::passStart(PrompterRun& r)
-{
-    orvello::RunVariables& run = r.run_;
-    const orvello::Settings& S = r.settings_;
-    ++passes_;
-    r.pump_.processPending();
-    r.strip_.offsetX = 0;
-    r.display_.setBackground(r.scriptBackColor);
-    r.display_.clear();
-    r.stripSurface_.setBackground(r.scriptBackColor);
-    r.clearStrip();
-    stripBlank_ = true;
-    if (r.speaker_) {
-        r.speaker_->display().setBackground(r.scriptBackColor);
-        r.speaker_->display().clear();
-    }
-    call(r.view_.showElapsed, ZeroClock);
-    call(r.view_.showRemaining, ZeroClock);
-    run.Direction = 1;
-    run.RowStep = run.ScrollStep;
-    showSlider(r, 0);
-    r.printer_.restart();
-    r.EndOnScreen = 0;
-    run.CurrentRow = 0;
-    r.strip_.line = -1;
+void TimedPacing::passStarting(PacedRun&) { ++passes_; }
 
-    const int H = r.geo_.displayHeight;
-    if (r.runStartLine == 0) {
-        for (int row = 0; row <= H - 20; ++row) {
-            run.CurrentRow = row;
-            const int line = r.tables_.row(row).line;
-            if (line < 0)
-                continue; // lead-in: the cleared display shows the background
-            if (line == 0) {
-                r.EndOnScreen = 1;
-                r.elapsedStart_ = r.now();
-                return Next::End;
-            }
-            r.setStripHeight(row);
-            r.renderLineIfChanged(row);
-            stripBlank_ = false;
-            copyRows(r, row, row + 10, run.ScrollStep);
-            if (r.speaker_)
-                r.speaker_->fillRow(row, run.ScrollStep, r.tables_.row(row).stripY, r.strip_.offsetX);
-        }
-        run.CurrentRow = H - 20;
-    }
-    showSlider(r, run.StartFromCursor == 0 ? 0 : std::min(r.runStartLine, r.sliderMax));
-    call(r.view_.focusDisplay);
-    r.pump_.processPending();
-    if (r.speaker_)
-        call(r.view_.drawCueArrow);
+void TimedPacing::passReady(PacedRun& r)
+{
+    const orvello::Settings& S = r.settings();
     call(showDuration, int(S.TimedDisplaySeconds));
-
-    RowsAtStart = std::int64_t(r.tables_.lastRow) - run.CurrentRow;
-    CounterFrequency = r.clock_.frequency();
+    RowsAtStart = std::int64_t(r.tables().lastRow) - r.runVariables().CurrentRow;
+    CounterFrequency = r.clock().frequency();
     plan = planTimedPass(S.TimedDisplaySeconds, CounterFrequency, RowsAtStart);
-    paceStart_ = waitStart_ = r.clock_.counter();
-    r.elapsedStart_ = r.now();
-    r.phase_ = -1;
-    r.cycleStartCount_ = r.clock_.counter();
-    return Next::Steps;
+    paceStart_ = waitStart_ = r.clock().counter();
 }
 
-void TimedPacing::stepRows(PrompterRun& r, std::int64_t row)
+RunNext TimedPacing::pausedPass(PacedRun& r)
 {
-    const int H = r.geo_.displayHeight;
-    const int s = r.run_.ScrollStep;
-    // One new row at a time from its own strip row, the leading row last.
-    for (int k = s - 1; k >= 0; --k) {
-        const std::int64_t rr = row - k;
-        const int y = H - 10 - k;
-        const RowMapEntry e = r.tables_.row(rr);
-        if (e.line == 0)
-            continue;
-        if (e.stripHeight != r.strip_.height) {
-            r.setStripHeight(rr);
-            stripBlank_ = false; // a resize keeps the old rows
-        }
-        if (e.line < 0) {
-            // Lead-in rows arrive as background.
-            if (!stripBlank_) {
-                r.clearStrip();
-                r.strip_.line = -1;
-                stripBlank_ = true;
-            }
-        } else {
-            r.renderLineIfChanged(rr);
-            stripBlank_ = false;
-        }
-        copyRows(r, rr, y, 1);
-        if (r.speaker_)
-            r.speaker_->stepRow(y, e.stripY, r.strip_.offsetX);
-    }
+    const orvello::RunVariables& run = r.runVariables();
+    r.startElapsedClock();
+    r.pump().processPending();
+    r.idleWait();
+    if (run.ExitRequest == 1)
+        return RunNext::Leave;
+    if (run.ExitRequest == 3)
+        return RunNext::EndOfScript;
+    if (r.settings().SpeedController == 10)
+        r.footController();
+    // Waiting for Start holds the pace: the plan starts from here.
+    waitStart_ = paceStart_ = r.restartStepCycle();
+    return RunNext::Steps;
 }
 
-void TimedPacing::phaseWork(PrompterRun& r)
+void TimedPacing::stepStarting(PacedRun& r, std::int64_t row, bool cycleWrapped)
 {
-    RunMemory& m = r.memory_;
-    const orvello::RunVariables& run = r.run_;
-    switch (phaseTask(r.phase_)) {
-    case PhaseTask::ShowRemaining:
-        call(r.view_.showRemaining, m.ClockText);
-        break;
-    case PhaseTask::UpdateSlider: {
-        const int line = r.tables_.row(run.CurrentRow).line;
-        showSlider(r, line < 0 ? 0 : sliderValueForRow(line));
-        break;
-    }
-    case PhaseTask::PrepareElapsed:
-        m.ClockText = elapsedText(r.elapsedSeconds());
-        break;
-    case PhaseTask::ShowElapsed:
-        call(r.view_.showElapsed, m.ClockText);
-        break;
-    case PhaseTask::PrepareRemaining:
-        // Rows, not steps: the time the plan gives the rows left.
-        m.ClockText = remainingText(r.tables_.lastRow, run.CurrentRow, m.SecondsPerStep, 1);
-        break;
-    case PhaseTask::MeasureStepTime: {
-        const std::int64_t now = r.clock_.counter();
-        m.SecondsPerStep = secondsPerStep(now - r.cycleStartCount_, r.clock_.frequency());
-        r.cycleStartCount_ = r.clock_.counter();
-        break;
-    }
-    case PhaseTask::None:
-        break;
-    }
+    if (cycleWrapped)
+        plan = replanTimedPass(r.settings().TimedDisplaySeconds, CounterFrequency, r.clock().counter() - paceStart_,
+                               std::int64_t(r.tables().lastRow) - row);
 }
 
-TimedPacing::Next TimedPacing::loop(PrompterRun& r)
+void TimedPacing::waitAfterStep(PacedRun& r)
 {
-    orvello::RunVariables& run = r.run_;
-    const orvello::Settings& S = r.settings_;
-    platform::Clock& clock = r.clock_;
-    for (;;) {
-        if (run.RunState != 0) {
-            r.elapsedStart_ = r.now();
-            r.pump_.processPending();
-            r.idleWait();
-            if (run.ExitRequest == 1)
-                return Next::Leave;
-            if (run.ExitRequest == 3)
-                return Next::End;
-            if (S.SpeedController == 10)
-                r.footController();
-            r.cycleStartCount_ = waitStart_ = paceStart_ = clock.counter();
-            continue;
-        }
-        if (S.SpeedController == 10)
-            r.footController();
-        run.CurrentRow += run.RowStep;
-        const std::int64_t row = run.CurrentRow;
-        if (r.tables_.row(row).line == 0) {
-            if (row > 0 && row < r.tables_.lastRow) {
-                r.cycleStartCount_ = clock.counter();
-                continue;
-            }
-            return Next::End;
-        }
-        r.phase_ = r.phase_ + 1;
-        if (r.phase_ > 90) {
-            plan = replanTimedPass(S.TimedDisplaySeconds, CounterFrequency, clock.counter() - paceStart_,
-                                   std::int64_t(r.tables_.lastRow) - row);
-            r.phase_ = 0;
-        }
-        const int H = r.geo_.displayHeight, W = r.display_.width(), s = run.ScrollStep;
-        r.display_.bitBlt(0, 10, W, H - 15, r.display_, 0, s + 10);
-        if (r.speaker_)
-            r.speaker_->shiftForward(s);
-        stepRows(r, row);
-        ++r.steps_;
-        if (S.FullScreenMode == 0)
-            phaseWork(r);
-
-        // The step lasts its share from the end of the previous wait; input
-        // stays live meanwhile.
-        const std::int64_t deadline = waitStart_ + std::int64_t(std::ceil(plan.ticksPerStep));
-        r.pump_.processPending();
-        while (double(clock.counter() - waitStart_) < plan.ticksPerStep)
-            r.pump_.waitUntil(deadline);
-        waitStart_ = clock.counter();
-
-        if (run.ExitRequest == 1) {
-            r.pump_.processPending();
-            return Next::Leave;
-        }
-        if (run.ExitRequest == 3) {
-            r.pump_.processPending();
-            return Next::End;
-        }
-    }
+    platform::Clock& clock = r.clock();
+    // The step lasts its share from the end of the previous wait; input
+    // stays live meanwhile.
+    const std::int64_t deadline = waitStart_ + std::int64_t(std::ceil(plan.ticksPerStep));
+    r.pump().processPending();
+    while (double(clock.counter() - waitStart_) < plan.ticksPerStep)
+        r.pump().waitUntil(deadline);
+    waitStart_ = clock.counter();
 }
 
-TimedPacing::Next TimedPacing::end(PrompterRun& r, bool& restart)
+RunNext TimedPacing::endOfScript(PacedRun& r)
 {
-    orvello::RunVariables& run = r.run_;
-    RunMemory& m = r.memory_;
-    restart = false;
+    orvello::RunVariables& run = r.runVariables();
+    RunMemory& m = r.memory();
     m.ClockText = elapsedText(r.elapsedSeconds());
-    call(r.view_.showElapsed, m.ClockText);
+    r.showElapsed(m.ClockText);
     m.ClockText = ZeroClock;
-    call(r.view_.showRemaining, m.ClockText);
+    r.showRemaining(m.ClockText);
     run.RunState = 3;
     awaitingStart_ = false;
     call(showState, TimedState::Ended);
@@ -316,53 +159,29 @@ TimedPacing::Next TimedPacing::end(PrompterRun& r, bool& restart)
         awaitingStart_ = true;
         call(showState, TimedState::Waiting);
         run.RunState = 3;
-        restart = true;
-        return Next::Steps;
+        return RunNext::Restart;
     }
     for (;;) {
-        r.pump_.processPending();
+        r.pump().processPending();
         if (run.RunState == 0 || run.ExitRequest == 1)
             break;
         r.idleWait();
-        if (r.settings_.SpeedController == 10)
+        if (r.settings().SpeedController == 10)
             r.footController();
     }
     if (run.ExitRequest == 1)
-        return Next::Leave;
+        return RunNext::Leave;
     run.ExitRequest = 0;
     awaitingStart_ = true;
     call(showState, TimedState::WaitingAfterEnd);
     run.RunState = 3;
-    restart = true;
-    return Next::Steps;
+    return RunNext::Restart;
 }
 
-void TimedPacing::leave(PrompterRun& r)
+double TimedPacing::stopLine(PacedRun& r)
 {
-    call(r.view_.showElapsed, ZeroClock);
-    call(r.view_.showRemaining, ZeroClock);
-    const std::int64_t top = std::int64_t(r.run_.CurrentRow) - r.geo_.displayHeight + 20;
-    r.run_.StopLine = timedStopLine(r.tables_.row(top).line, top, r.EndOnScreen == 1, r.lineCount);
-    call(r.view_.leave);
-    r.pump_.processPending();
-}
-
-void TimedPacing::run(PrompterRun& r)
-{
-    awaitingStart_ = true;
-    for (;;) {
-        Next n = passStart(r);
-        if (n == Next::Steps)
-            n = loop(r);
-        if (n == Next::End) {
-            bool restart = false;
-            n = end(r, restart);
-            if (restart)
-                continue;
-        }
-        break;
-    }
-    leave(r);
+    const std::int64_t top = std::int64_t(r.runVariables().CurrentRow) - r.displayHeight() + 20;
+    return timedStopLine(r.tables().row(top).line, top, r.endOnScreen(), r.scriptLineCount());
 }
 
 } // namespace prompter

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "prompter/prompter_run.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
-namespace orvello {
-struct RunVariables;
-struct Settings;
-} // namespace orvello
-
 namespace prompter {
-
-class PrompterRun;
 
 // The pace of a timed run: counter ticks the rest may take and the share of
 // one step. Totals are whole multiples of 10,000 ticks.
@@ -46,7 +41,7 @@ enum class TimedState {
 // in from the bottom so that its last row enters after TimedDisplaySeconds,
 // waiting for Start, reset to the top and the end state. The run's drawing,
 // line strip, speaker steps, clocks and leaving are the engine's.
-class TimedPacing {
+class TimedPacing final : public RunPacing {
 public:
     // Rows reach the display mirrored left to right (one mirrored display).
     bool mirrored = false;
@@ -65,22 +60,20 @@ public:
     std::int64_t CounterFrequency = 0;
     std::int64_t passes() const { return passes_; }
 
-    // Runs the whole timed run on r; returns after leaving.
-    void run(PrompterRun& r);
+    // RunPacing
+    Traits traits() const override;
+    void runStarting(PacedRun& r) override;
+    void passStarting(PacedRun& r) override;
+    void passReady(PacedRun& r) override;
+    RunNext pausedPass(PacedRun& r) override;
+    bool readyToStep(PacedRun&) override { return true; }
+    void stepStarting(PacedRun& r, std::int64_t row, bool cycleWrapped) override;
+    void waitAfterStep(PacedRun& r) override;
+    RunNext endOfScript(PacedRun& r) override;
+    double stopLine(PacedRun& r) override;
 
 private:
-    enum class Next { Steps, End, Leave };
-    Next passStart(PrompterRun& r);
-    Next loop(PrompterRun& r);
-    Next end(PrompterRun& r, bool& restart);
-    void copyRows(PrompterRun& r, std::int64_t row, int y, int count);
-    void stepRows(PrompterRun& r, std::int64_t row);
-    void phaseWork(PrompterRun& r);
-    void showSlider(PrompterRun& r, int value);
-    void leave(PrompterRun& r);
-
     bool awaitingStart_ = true;
-    bool stripBlank_ = true;
     std::int64_t paceStart_ = 0;
     std::int64_t waitStart_ = 0;
     std::int64_t passes_ = 0;

@@ -417,7 +417,7 @@ void TimedWindow::Load()
     pacing_.showDuration = [this](int s) { showDuration(s); };
 
     makeRun(layout_.displayWidth, layout_.displayHeight, std::move(view));
-    run_->timed = &pacing_;
+    run_->pacing = &pacing_;
     orvello::AppState& st = ctx_.state;
     input_ = std::make_unique<TimedInput>(
         TimedInput{st.settings, st.run, pacing_, *this, prompter::timedMirroredTextArea().fullScreenShiftX});

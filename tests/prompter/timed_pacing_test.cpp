@@ -47,7 +47,7 @@ struct TimedFixture : testsupport::RunFixture {
     prompter::PrompterRun& makeTimed(bool twoDisplays = false)
     {
         prompter::PrompterRun& pr = make(twoDisplays);
-        pr.timed = &pacing;
+        pr.pacing = &pacing;
         pr.lineCount = int(tables.lineTable.size());
         return pr;
     }
