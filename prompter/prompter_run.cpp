@@ -390,7 +390,7 @@ PrompterRun::Next PrompterRun::pausedPass(PacedRun&)
         return Next::Leave;
     if (run_.BookmarkJumpRequest == 1 || run_.BookmarkJumpRequest == 2)
         bookmarkJump();
-    if (settings_.SpeedController == 10)
+    if (orvello::speedControllerKind(settings_.SpeedController) == orvello::SpeedControllerKind::Foot)
         footController();
     cycleStartCount_ = clock_.counter();
     pump_.processPending();
@@ -537,7 +537,7 @@ PrompterRun::Next PrompterRun::stepLoop()
                 return n;
             continue;
         }
-        if (settings_.SpeedController == 10)
+        if (orvello::speedControllerKind(settings_.SpeedController) == orvello::SpeedControllerKind::Foot)
             footController();
         if (p.readyToStep(*this)) {
             const Next n = step();
@@ -640,7 +640,7 @@ PrompterRun::Next PrompterRun::endWait()
             flipDirection();
             return Next::Steps;
         }
-        if (settings_.SpeedController == 10)
+        if (orvello::speedControllerKind(settings_.SpeedController) == orvello::SpeedControllerKind::Foot)
             footController();
         pump_.processPending();
     }
