@@ -117,7 +117,7 @@ RunNext TimedPacing::pausedPass(PacedRun& r)
         return RunNext::Leave;
     if (run.ExitRequest == 3)
         return RunNext::EndOfScript;
-    if (r.orvello::speedControllerKind(settings().SpeedController) == orvello::SpeedControllerKind::Foot)
+    if (orvello::speedControllerKind(r.settings().SpeedController) == orvello::SpeedControllerKind::Foot)
         r.footController();
     // Waiting for Start holds the pace: the plan starts from here.
     waitStart_ = paceStart_ = r.restartStepCycle();
@@ -166,7 +166,7 @@ RunNext TimedPacing::endOfScript(PacedRun& r)
         if (run.RunState == 0 || run.ExitRequest == 1)
             break;
         r.idleWait();
-        if (r.orvello::speedControllerKind(settings().SpeedController) == orvello::SpeedControllerKind::Foot)
+        if (orvello::speedControllerKind(r.settings().SpeedController) == orvello::SpeedControllerKind::Foot)
             r.footController();
     }
     if (run.ExitRequest == 1)
