@@ -135,13 +135,12 @@ TEST_F(Clipboard, AnEmptyClipboardPastesNothing)
     EXPECT_EQ(doc().selStart(), 2);
 }
 
-TEST_F(Clipboard, CutAndCopyEmptyTheClipboardFirst)
+TEST_F(Clipboard, CopyWithNothingSelectedKeepsTheClipboardAndCutEmptiesItFirst)
 {
     putPlainText("old");
     doc().setText("text");
     Copy_Click(c);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
-    putPlainText("old");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "old");
     Cut_Click(c);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
     EXPECT_EQ(doc().text(), "text");
