@@ -38,7 +38,10 @@ int main(int argc, char** argv)
         commands->setSetupWindow(orvello::setupWindowOpener(editor, system.platform(), state));
     };
     start.runEditor = [&](orvello::Form1& editor) {
-        editor.setShutDownHook([] { QCoreApplication::quit(); });
+        // An exit, not a quit: a quit asks every window to close again, and one
+        // that declined would leave the program running with no editor,
+        // holding the single-instance lock.
+        editor.setShutDownHook([] { QCoreApplication::exit(0); });
         return app.exec();
     };
     return orvello::runProgram(system.platform(), state, start);

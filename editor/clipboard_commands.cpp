@@ -58,6 +58,11 @@ void Cut_Click(EditContext& c)
 
 void Copy_Click(EditContext& c)
 {
+    // Nothing selected: the operator's clipboard stays as it was.
+    if (c.rtb1.doc().selLength() == 0) {
+        c.rtb1.setFocus();
+        return;
+    }
     c.platform.clipboard.clear();
     c.rtb1.copy();
     c.rtb1.setFocus();

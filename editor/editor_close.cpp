@@ -2,11 +2,16 @@
 
 namespace orvello {
 
+bool saveQuestionNeeded(const AppState& state, const EditorCloseActions& actions)
+{
+    return !actions.editorTextEmpty() && state.editor.ScriptDirty == 1;
+}
+
 CloseOutcome closeEditor(AppState& state, EditorCloseActions& actions)
 {
     DialogAnswers& dialog = state.dialog;
     dialog.MessageAnswer = 0;
-    if (!actions.editorTextEmpty() && state.editor.ScriptDirty == 1) {
+    if (saveQuestionNeeded(state, actions)) {
         dialog.DialogDone = 0;
         actions.askSaveQuestion();
         // A question that ended without a Yes or No is a Cancel: closing must

@@ -33,6 +33,9 @@ enum class CloseOutcome {
     Closed,
 };
 
+// Whether closing asks the save question: the text is not empty and changed.
+bool saveQuestionNeeded(const AppState& state, const EditorCloseActions& actions);
+
 // Runs the close: asks when there is changed text, then writes the settings,
 // then on Yes saves the script. Cancel writes nothing; a save that did not
 // complete keeps the editor open after the settings were written.

@@ -199,7 +199,10 @@ void Form1::buildToolbar()
         connect(buttons_.at(QString::fromLatin1(name)), &vexel::VexelButton::Click, this,
                 [this, command = command] { commands_.run(command); });
 
-    commands_.set(EditorCommand::Exit, [this] { close(); });
+    // A close request from the event loop, as the window manager sends one,
+    // not a close nested in the click.
+    commands_.set(EditorCommand::Exit,
+                  [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); });
     commands_.set(EditorCommand::SaveText, [this] { saveStandIn(); });
     const std::pair<EditorCommand, void (Form1::*)()> ownCommands[] = {
         {EditorCommand::Undo, &Form1::Undo_Click},           {EditorCommand::Redo, &Form1::Redo_Click},
@@ -641,6 +644,7 @@ void Form1::saveScript()
 
 void Form1::shutDown()
 {
+    closeState_ = CloseState::Done;
     form17_.reset();
     form18_.reset();
     form19_.reset();
@@ -650,18 +654,44 @@ void Form1::shutDown()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    // The question is modal, but a second close may still arrive from outside.
-    if (closing_) {
-        event->ignore();
+    event->ignore();
+    switch (closeState_) {
+    case CloseState::Done:
+        closeState_ = CloseState::Open;
+        event->accept();
+        return;
+    case CloseState::Asking:
+        // The question or the save dialog is open: only its answer ends the editor.
+        return;
+    case CloseState::Open:
+        break;
+    }
+    if (!saveQuestionNeeded(state_, *this)) {
+        if (closeEditor(state_, *this) == CloseOutcome::Closed) {
+            closeState_ = CloseState::Open;
+            event->accept();
+        }
         return;
     }
-    closing_ = true;
-    const CloseOutcome outcome = closeEditor(state_, *this);
-    closing_ = false;
-    if (outcome == CloseOutcome::Closed)
-        event->accept();
-    else
-        event->ignore();
+    // No modal window may run inside a close event: while a widget is closing,
+    // Qt accepts every further close of it (a window manager's, close(),
+    // closeAllWindows, a quit) without asking, and the editor would go with
+    // its text unsaved. So this close is declined and asks from the event loop.
+    closeState_ = CloseState::Asking;
+    QMetaObject::invokeMethod(this, &Form1::runClose, Qt::QueuedConnection);
+}
+
+void Form1::runClose()
+{
+    if (closeState_ != CloseState::Asking)
+        return;
+    if (closeEditor(state_, *this) == CloseOutcome::KeepOpen) {
+        closeState_ = CloseState::Open;
+        return;
+    }
+    // The shut-down has run; the window goes unless its hook closed it already.
+    if (closeState_ == CloseState::Done)
+        close();
 }
 
 } // namespace orvello

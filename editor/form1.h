@@ -152,6 +152,9 @@ private:
     void FindButton_Click();
     void ReplaceButton_Click();
 
+    // The close with the save question, run from the event loop (see closeEvent).
+    void runClose();
+
     void buildToolbar();
     void buildBody();
     void onSliderChanged(int v);
@@ -181,7 +184,10 @@ private:
     SaveNameQuery saveNameQuery_;
     EditorCommandTable commands_;
     QString savedPath_;
-    bool closing_ = false;
+    // Open; Asking from the close request until the question and the save are
+    // over; Done from the shut-down until the window has gone.
+    enum class CloseState { Open, Asking, Done };
+    CloseState closeState_ = CloseState::Open;
 };
 
 } // namespace orvello

@@ -21,7 +21,7 @@ void applyEditorZoom(EditContext& c)
 
 namespace {
 
-void tidyAfterStep(EditContext& c)
+void tidyAfterStep(EditContext& c, bool restored)
 {
     platform::RichText& doc = c.rtb1.doc();
     // An editor emptied by the step types on in the current font, size and colour.
@@ -33,6 +33,11 @@ void tidyAfterStep(EditContext& c)
             doc.setSelColor(*colour);
     }
     applyEditorZoom(c);
+    // With nothing restored the caret and the view stay where the operator left them.
+    if (!restored) {
+        c.rtb1.setFocus();
+        return;
+    }
     const std::int32_t top = c.undo ? c.undo->UndoTextBoxTop() : 0;
     const std::int32_t caret = c.undo ? c.undo->UndoSelStart() : 0;
     c.rtb1.lineScroll(top);
@@ -44,16 +49,14 @@ void tidyAfterStep(EditContext& c)
 
 void Undo_Click(EditContext& c)
 {
-    if (c.undo)
-        c.undo->Undo(1);
-    tidyAfterStep(c);
+    const bool restored = c.undo && c.undo->Undo(1);
+    tidyAfterStep(c, restored);
 }
 
 void Redo_Click(EditContext& c)
 {
-    if (c.undo)
-        c.undo->Redo(1);
-    tidyAfterStep(c);
+    const bool restored = c.undo && c.undo->Redo(1);
+    tidyAfterStep(c, restored);
 }
 
 } // namespace editor

@@ -313,18 +313,37 @@ void clsUndo::TakeUndoSnapShot()
     emit StateChanged();
 }
 
-void clsUndo::Undo(std::int32_t UndoSteps)
+bool clsUndo::Undo(std::int32_t UndoSteps)
 {
-    if (UndoStack.size() < 2 || UndoSteps < 1)
-        return;
+    if (UndoSteps < 1)
+        return false;
+    SnapshotBeforeRestore();
+    if (UndoStack.size() < 2)
+        return false;
     restore(true, std::min<std::int64_t>(UndoSteps, std::int64_t(UndoStack.size()) - 1));
+    return true;
 }
 
-void clsUndo::Redo(std::int32_t RedoSteps)
+bool clsUndo::Redo(std::int32_t RedoSteps)
 {
-    if (RedoStack.empty() || RedoSteps < 1)
-        return;
+    if (RedoSteps < 1)
+        return false;
+    SnapshotBeforeRestore();
+    if (RedoStack.empty())
+        return false;
     restore(false, std::min<std::int64_t>(RedoSteps, std::int64_t(RedoStack.size())));
+    return true;
+}
+
+void clsUndo::SnapshotBeforeRestore()
+{
+    // A step splices its block between counts taken against LastText: text
+    // not yet recorded (typing before the idle delay, a change made while the
+    // events were suppressed or ignored) must become a step first, or the
+    // splice cuts into it. A new step also empties the redo list, as typing does.
+    if (IdleTimer* t = timer())
+        t->stop();
+    TakeUndoSnapShot();
 }
 
 void clsUndo::restore(bool undo, std::int32_t steps)

@@ -70,8 +70,10 @@ public:
     bool AssignToTextBox(QObject* host, QPlainTextEdit* box, std::int32_t Delay);
 
     void Reset();
-    void Redo(std::int32_t RedoSteps);
-    void Undo(std::int32_t UndoSteps);
+    // Both record what the box holds beyond the last step first, then
+    // restore; true when a step was restored.
+    bool Redo(std::int32_t RedoSteps);
+    bool Undo(std::int32_t UndoSteps);
     void TakeUndoSnapShot();
 
     // Left by the last step that Undo or Redo restored (0 before the first).
@@ -98,6 +100,7 @@ private:
     bool CreateIdleTimer(QObject* host, std::int32_t delay);
     void RestartIdleTimer();
     void SnapshotIfPending();
+    void SnapshotBeforeRestore();
     void TimerTick();
     // keyCode and shift as virtual-key code and shift mask; returns true when
     // the key is swallowed.

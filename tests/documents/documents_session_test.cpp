@@ -106,11 +106,18 @@ TEST_F(DocumentsSessionTest, TheCloseSavesThroughTheRealSave)
         });
         QTest::keyClicks(f.rtb1, "typed");
         ASSERT_EQ(state.editor.ScriptDirty, 1);
+        // The question is asked from the event loop once the close request is in.
+        auto closeNow = [&f] {
+            f.close();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::sendPostedEvents();
+            return !f.isVisible();
+        };
         fake.dialogs.cancelFileDialog();
-        EXPECT_FALSE(f.close()); // the save was cancelled: the editor stays
+        EXPECT_FALSE(closeNow()); // the save was cancelled: the editor stays
         EXPECT_EQ(state.dialog.SaveNotDone, 1);
         fake.dialogs.chooseFile(dir.filePath("typed.txt"), 1);
-        const bool closed = f.close();
+        const bool closed = closeNow();
         EXPECT_TRUE(closed) << fake.dialogs.saveDialogs() << " " << state.dialog.MessageAnswer;
         EXPECT_EQ(state.dialog.SaveNotDone, 0);
         QFile saved(dir.filePath("typed.txt"));

@@ -130,13 +130,12 @@ TEST_F(Clipboard, AnEmptyClipboardPastesNothing)
     EXPECT_EQ(doc().selStart(), 2);
 }
 
-TEST_F(Clipboard, CutAndCopyEmptyTheClipboardFirst)
+TEST_F(Clipboard, CopyWithNothingSelectedKeepsTheClipboardAndCutEmptiesItFirst)
 {
     putPlainText("old");
     doc().setText("text");
     Copy_Click(c);
-    EXPECT_EQ(fake.clipboard.plain, std::nullopt);
-    putPlainText("old");
+    EXPECT_EQ(fake.clipboard.plain, std::optional<QString>(QStringLiteral("old")));
     Cut_Click(c);
     EXPECT_EQ(fake.clipboard.plain, std::nullopt);
     EXPECT_EQ(doc().text(), "text");

@@ -9,14 +9,18 @@
 #include "tests/support/fake_platform.h"
 #include "vexel/vexel_button.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontComboBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -230,6 +234,23 @@ protected:
         form->rtb1->doc().replaceSelection(text);
     }
 
+    // Delivers what the event loop holds, and what that posts in turn: a
+    // close that asks runs from there.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+
+    // Closes the editor as close() does and lets the close run to its end;
+    // true when the editor went.
+    bool closeNow()
+    {
+        form->close();
+        settle();
+        return !form->isVisible();
+    }
+
     std::unique_ptr<Form1> form;
     int starts = 0;
     int shutDowns = 0;
@@ -337,7 +358,7 @@ TEST_F(Form1Loaded, CloseFlowTable)
             }
         });
 
-        const bool closed = form->close();
+        const bool closed = closeNow();
         EXPECT_EQ(closed, c.closed);
         EXPECT_EQ(shutDowns, c.closed ? 1 : 0);
         EXPECT_EQ(!events.empty(), c.asked);
@@ -371,7 +392,7 @@ TEST_F(Form1Loaded, TheQuestionsIconPlaysUntilAnswered)
         QTest::mouseClick(q.No, Qt::LeftButton, {}, QPoint(20, 10));
     };
     const std::int64_t before = fake.clock.now();
-    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(closeNow());
     // Answered at the fourth pass: frames of 0.04 s went by meanwhile.
     EXPECT_GE(framesBeforeAnswer, 2);
     EXPECT_GE(fake.clock.now() - before, std::int64_t(0.04 * fake.clock.frequency()));
@@ -382,9 +403,99 @@ TEST_F(Form1Loaded, TheQuestionsIconPlaysUntilAnswered)
 TEST_F(Form1Loaded, ExitButtonClosesTheEditor)
 {
     QTest::mouseClick(form->button("ExitButton"), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(shutDowns, 0); // requested, as a window manager requests it
+    settle();
     EXPECT_EQ(shutDowns, 1);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(QFile::exists(settingsPath()));
+}
+
+// Only an answer ends the editor with changed text: a second close from
+// anywhere while the question or the save dialog is open neither ends the
+// program nor hides the editor.
+TEST_F(Form1Loaded, ASecondCloseWhileTheQuestionOrTheSaveDialogIsOpenIsNoClose)
+{
+    struct FirstClose {
+        const char* name;
+        std::function<void(Form1&)> request;
+    };
+    const FirstClose firstCloses[] = {
+        {"Exit", [](Form1& f) { f.commands().run(EditorCommand::Exit); }},
+        {"window manager", [](Form1& f) {
+             QCloseEvent e;
+             QCoreApplication::sendEvent(f.windowHandle(), &e);
+         }},
+    };
+    struct Intrusion {
+        const char* name;
+        std::function<void(Form1&)> deliver;
+        bool cancelsTheQuestion; // it closes the question window too: a Cancel
+    };
+    const Intrusion intrusions[] = {
+        {"close()", [](Form1& f) { f.close(); }, false},
+        // What reaches the window when the window manager closes it.
+        {"window manager", [](Form1& f) {
+             QCloseEvent e;
+             QCoreApplication::sendEvent(f.windowHandle(), &e);
+         }, false},
+        {"closeAllWindows", [](Form1&) { QApplication::closeAllWindows(); }, true},
+        {"posted quit", [](Form1&) {
+             QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+             QCoreApplication::sendPostedEvents(qApp, QEvent::Quit);
+         }, true},
+    };
+    // An application told to exit ends every event loop at once.
+    auto applicationExits = [] {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&loop] { loop.exit(1); });
+        return loop.exec() != 1;
+    };
+
+    const QString script = folder() + "script.rtf";
+    for (const FirstClose& first : firstCloses) {
+        for (const Intrusion& intrusion : intrusions) {
+            for (const bool inSaveDialog : {false, true}) {
+                SCOPED_TRACE(std::string(first.name) + ", then " + intrusion.name
+                             + (inSaveDialog ? " in the save dialog" : " in the question"));
+                QFile::remove(settingsPath());
+                QFile::remove(script);
+                form->rtb1->doc().clear();
+                type("typed");
+                shutDowns = 0;
+
+                bool stayed = false;
+                auto intrude = [&] {
+                    intrusion.deliver(*form);
+                    stayed = form->isVisible() && shutDowns == 0;
+                };
+                answerQuestion = [&](Form17& q) {
+                    if (!inSaveDialog)
+                        intrude();
+                    if (state.dialog.DialogDone == 0) // still asking
+                        QTest::mouseClick(inSaveDialog ? q.Yes : q.No, Qt::LeftButton, {}, QPoint(20, 10));
+                };
+                form->setSaveNameQuery([&](const QString&, const QString&) {
+                    intrude();
+                    return script;
+                });
+
+                first.request(*form);
+                settle();
+                EXPECT_TRUE(stayed);
+                EXPECT_FALSE(applicationExits());
+                // The answer decides: No or a completed save ends the editor, a
+                // question closed from outside is a Cancel.
+                const bool cancelled = !inSaveDialog && intrusion.cancelsTheQuestion;
+                EXPECT_EQ(form->isVisible(), cancelled);
+                EXPECT_EQ(shutDowns, cancelled ? 0 : 1);
+                EXPECT_EQ(QFile::exists(script), inSaveDialog);
+                EXPECT_EQ(QFile::exists(settingsPath()), !cancelled);
+                EXPECT_EQ(form->rtb1->doc().text(), "typed");
+                if (!form->isVisible())
+                    form->show();
+            }
+        }
+    }
 }
 
 } // namespace

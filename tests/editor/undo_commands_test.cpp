@@ -68,21 +68,44 @@ TEST_F(UndoCommands, RedoPutsTheTextBackAndTheCaretWhereTheStepLeftIt)
     EXPECT_EQ(undo.UndoSelStart(), 4);
 }
 
-TEST_F(UndoCommands, NothingToUndoStillTidiesWithTheLastValues)
+TEST_F(UndoCommands, NothingToRestoreLeavesTheCaretAndTheView)
 {
-    doc().setText("some text");
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QString("line %1").arg(i);
+    doc().setText(lines.join('\n'));
     undo.Reset();
-    doc().setSelStart(6);
-    rtb1.setZoom(0, 0);
+    rtb1.lineScroll(20);
+    ASSERT_GT(rtb1.firstVisibleLine(), 0);
+    // A step restored with the view scrolled leaves its line count and caret behind.
+    doc().setSelStart(int(doc().text().indexOf("line 25")));
+    typeStep("x");
     Undo_Click(c);
-    EXPECT_EQ(doc().text(), "some text");
-    EXPECT_EQ(doc().selStart(), 0); // nothing restored yet: position 0
-    EXPECT_DOUBLE_EQ(rtb1.zoom(), 3.0);
-    // The size list's text may hold no number: the size stays as it was.
+    Redo_Click(c);
+    ASSERT_GT(undo.UndoTextBoxTop(), 0);
+    ASSERT_NE(undo.UndoSelStart(), 30);
+
+    doc().setSelStart(30);
+    const int top = rtb1.firstVisibleLine();
+    Redo_Click(c); // nothing left to redo
+    EXPECT_EQ(doc().selStart(), 30);
+    EXPECT_EQ(rtb1.firstVisibleLine(), top);
+
+    const QString text = doc().text();
+    undo.Reset();
+    Undo_Click(c); // nothing to undo
+    EXPECT_EQ(doc().selStart(), 30);
+    EXPECT_EQ(rtb1.firstVisibleLine(), top);
+    EXPECT_EQ(doc().text(), text);
+
+    // The zoom is set again all the same; the size list's text may hold no
+    // number: the size stays as it was.
     sizeText = "big";
     doc().clear();
     undo.Reset();
+    rtb1.setZoom(0, 0);
     Undo_Click(c);
+    EXPECT_DOUBLE_EQ(rtb1.zoom(), 3.0);
     EXPECT_GT(doc().selFontSize().value_or(0), 0);
 }
 

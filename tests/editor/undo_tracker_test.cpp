@@ -370,16 +370,40 @@ TEST_F(RichUndo, AChangeTheProgramMakesIsRecordedWithTheNextOne)
     EXPECT_EQ(doc().text(), "");
 }
 
-TEST_F(RichUndo, TheRestoreItselfIsNotRecordedAndDropsAPendingSnapshot)
+// An edit still inside the idle delay becomes a step of its own before a
+// restore: the steps splice by counts taken against the recorded text, so a
+// restore over an unrecorded edit would cut into the text.
+TEST_F(RichUndo, ThePendingEditIsRecordedBeforeTheRestoreAndTheRestoreItselfIsNot)
 {
-    doc().replaceSelection("abc");
+    rtb.show();
+    rtb.setFocus();
+    QTest::keyClicks(&rtb, "abc def");
     timers.timer.advance(250);
-    doc().replaceSelection("d");
+    QTest::keyClick(&rtb, Qt::Key_Home);
+    QTest::keyClicks(&rtb, "Q"); // before the recorded step
     ASSERT_TRUE(timers.timer.isActive());
-    undo.Undo(1); // rebuilt from the box's text: the unrecorded "d" goes with the step
+    QTest::keyClick(&rtb, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().text(), "abc def");
     EXPECT_FALSE(timers.timer.isActive());
-    EXPECT_EQ(doc().text(), "");
-    EXPECT_EQ(undo.getRedoCount(), 1);
+    EXPECT_EQ(undo.getUndoCount(), 2); // "abc", " def"
+    EXPECT_TRUE(undo.Undo(1));
+    EXPECT_EQ(doc().text(), "abc");
+    EXPECT_TRUE(undo.Redo(1));
+    EXPECT_TRUE(undo.Redo(1));
+    EXPECT_EQ(doc().text(), "Qabc def");
+
+    // At the end, and by Redo: the pending edit is a new step, which leaves
+    // nothing to redo.
+    EXPECT_TRUE(undo.Undo(1));
+    QTest::keyClick(&rtb, Qt::Key_End);
+    QTest::keyClicks(&rtb, "!");
+    ASSERT_TRUE(timers.timer.isActive());
+    EXPECT_FALSE(undo.Redo(1));
+    EXPECT_EQ(doc().text(), "abc def!");
+    EXPECT_EQ(undo.getRedoCount(), 0);
+    EXPECT_TRUE(undo.Undo(1));
+    EXPECT_EQ(doc().text(), "abc def");
+    EXPECT_FALSE(timers.timer.isActive());
 }
 
 } // namespace
