@@ -52,20 +52,27 @@ void connectDocuments(orvello::Form1& form, platform::Platform& platform, orvell
     };
     session.files =
         std::make_unique<FileCommands>(platform, converter, state, session.documents, *session.editor, folder);
+    session.printerChoice = std::make_unique<PrinterChoiceCommand>(platform, state, printer);
+    printer.setOutputFileAsker(pdfFileAsker(platform, state, session.documents, *session.editor));
     session.print = std::make_unique<PrintCommand>(
-        platform, printer, state, *session.editor, [&form, &platform, &state, &printer, &session](const QString& caption) {
-            Form13 options(platform, state, printer, &form);
+        platform, printer, state, *session.editor, [&form, &platform, &state, &session](const QString& caption) {
+            Form13 options(platform, state, *session.printerChoice, &form);
             options.PrintAll->control().setCaption(caption);
             options.run(session.modalHook);
         });
 
     FileCommands* files = session.files.get();
     PrintCommand* print = session.print.get();
+    PrinterChoiceCommand* printerChoice = session.printerChoice.get();
     orvello::EditorCommandTable& commands = form.commands();
     commands.set(orvello::EditorCommand::SaveText, [files] { files->SaveText_Click(); });
     commands.set(orvello::EditorCommand::LoadText, [files] { files->LoadText_Click(); });
     commands.set(orvello::EditorCommand::ClearText, [files] { files->ClearText_Click(); });
     commands.set(orvello::EditorCommand::Print, [print] { print->PrintButton_Click(); });
+    commands.set(orvello::EditorCommand::SelectPrinter, [printerChoice, &form] {
+        printerChoice->SelectPrinter_Click();
+        form.rtb1->setFocus();
+    });
 }
 
 } // namespace documents

@@ -1,9 +1,9 @@
 #include "documents/form13.h"
 
+#include "documents/form9.h"
 #include "documents/print_command.h"
 #include "platform/numbers.h"
 #include "platform/system/platform_services.h"
-#include "platform/system/printer.h"
 #include "vexel/vexel_button.h"
 
 #include <QCheckBox>
@@ -43,18 +43,12 @@ QLabel* label(QWidget* parent, const QString& text, QRect r, double points, bool
 
 } // namespace
 
-void selectPrinter(platform::Platform& platform, platform::Printer& printer, QWidget* owner)
-{
-    platform::PrinterChoice choice = printer.choice();
-    if (platform.dialogs.choosePrinter(choice, owner))
-        printer.setChoice(choice);
-}
-
-Form13::Form13(platform::Platform& platform, orvello::AppState& state, platform::Printer& printer, QWidget* owner)
+Form13::Form13(platform::Platform& platform, orvello::AppState& state, PrinterChoiceCommand& printerChoice,
+               QWidget* owner)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , platform_(platform)
     , state_(state)
-    , printer_(printer)
+    , printerChoice_(printerChoice)
 {
     setWindowTitle(QStringLiteral("Printing Options"));
     setWindowModality(Qt::ApplicationModal);
@@ -160,8 +154,7 @@ Form13::Form13(platform::Platform& platform, orvello::AppState& state, platform:
         state_.settings.PrintLineNumbers = 0;
         unload();
     });
-    connect(SelectPrinter, &vexel::VexelButton::Click, this,
-            [this] { selectPrinter(platform_, printer_, this); });
+    connect(SelectPrinter, &vexel::VexelButton::Click, this, [this] { printerChoice_.SelectPrinter_Click(); });
 
     // The window previews every key: Esc answers wherever the focus is.
     installEventFilter(this);

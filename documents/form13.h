@@ -17,7 +17,6 @@ class QRadioButton;
 
 namespace platform {
 struct Platform;
-class Printer;
 } // namespace platform
 
 namespace vexel {
@@ -26,15 +25,13 @@ class VexelButton;
 
 namespace documents {
 
-// The printer set-up of both Select Printer commands: a cancelled or failed
-// dialog changes nothing and says nothing.
-void selectPrinter(platform::Platform& platform, platform::Printer& printer, QWidget* owner);
+class PrinterChoiceCommand;
 
 class Form13 : public QWidget {
     Q_OBJECT
 public:
     // Loading the window resets the options (and PrintCommand to 0).
-    Form13(platform::Platform& platform, orvello::AppState& state, platform::Printer& printer,
+    Form13(platform::Platform& platform, orvello::AppState& state, PrinterChoiceCommand& printerChoice,
            QWidget* owner = nullptr);
     ~Form13() override;
 
@@ -62,7 +59,7 @@ private:
 
     platform::Platform& platform_;
     orvello::AppState& state_;
-    platform::Printer& printer_;
+    PrinterChoiceCommand& printerChoice_;
     bool unloaded_ = false;
 };
 

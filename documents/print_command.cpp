@@ -5,7 +5,10 @@
 #include "platform/system/platform_services.h"
 #include "platform/system/printer.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cmath>
 
 namespace documents {
 
@@ -29,6 +32,29 @@ std::int32_t whole(double x)
 }
 
 } // namespace
+
+platform::OutputFileAsker pdfFileAsker(platform::Platform& platform, orvello::AppState& state,
+                                       const DocumentState& documents, ScriptEditor& editor)
+{
+    return [&platform, &state, &documents, &editor]() -> std::optional<QString> {
+        platform::FileDialogRequest request;
+        request.title = QString::fromUtf8(print_texts::kPdfTitle);
+        request.filter = QString::fromUtf8(print_texts::kPdfFilter);
+        request.defaultSuffix = QStringLiteral("pdf");
+        request.folder = state.settings.ScriptFolder;
+        const QString script = QFileInfo(documents.ScriptFileName).completeBaseName();
+        request.fileName = script.isEmpty() ? QString::fromUtf8(print_texts::kPdfUntitled) : script + QStringLiteral(".pdf");
+        request.confirmOverwrite = true;
+        request.parent = editor.window();
+        const auto chosen = platform.dialogs.saveFile(request);
+        if (!chosen || chosen->path.isEmpty())
+            return std::nullopt;
+        QString path = chosen->path;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".pdf");
+        return path;
+    };
+}
 
 PrintCommand::PrintCommand(platform::Platform& platform, platform::Printer& printer, orvello::AppState& state,
                            ScriptEditor& editor, PrintOptionsRunner options)
@@ -61,9 +87,16 @@ void PrintCommand::PrintButton_Click()
         state_.editor.SuppressEditorEvents = 0;
         return;
     }
-    editor_.setRedraw(false);
     try {
+        // A printer to a file asks for the file here, before the editor stops drawing.
+        printer_.openDocument();
+        editor_.setRedraw(false);
         run(dialog.PrintCommand != 2);
+    } catch (const platform::PrintCancelled&) {
+        // Nothing was printed: the command ends as when the options are cancelled.
+        text.setSelStart(savedSelStart_);
+        editor_.focusEditor();
+        state_.editor.SuppressEditorEvents = 0;
     } catch (const std::exception&) {
         // The document is left as it is: the printer may hold part of it.
         editor_.setRedraw(true);
@@ -214,14 +247,6 @@ void PrintCommand::bottomCheck()
 void PrintCommand::printStrip(bool numbered)
 {
     platform::RichText& text = editor_.text();
-    if (numbered) {
-        printer_.setFont(kArial, kArialSize);
-        ++lineNumber_;
-        const QString number = QStringLiteral("%1:  ").arg(lineNumber_);
-        printer_.setCurrentX(layout_.margin - whole(printer_.textWidth(number)));
-        printer_.setCurrentY(rowY_);
-        printer_.print(number, true);
-    }
     int stripHeight = 0;
     auto measure = [&] {
         platform::Surface probe(1, 1);
@@ -244,16 +269,49 @@ void PrintCommand::printStrip(bool numbered)
         text.select(0, 1);
         measure();
     }
+    // The strip is at least the stored 400 pixels and as wide as its line,
+    // within the column; a line wider than the column wraps in a taller
+    // strip. No text is ever cut off.
+    const platform::RichText& source = inked_ ? *inked_ : text;
+    const double tppX = state_.screen.TwipsPerPixelX > 0 ? state_.screen.TwipsPerPixelX : 15;
+    const int column = std::max(1, int(platform::floorInt(columnTwips() / tppX)));
+    const double natural = lineText_.isEmpty() ? 0 : source.printedSize(lineStart_, lineLength_).width();
+    const bool wrap = natural > column;
+    box_.width = std::min(column, std::max(400, int(std::ceil(natural))));
     box_.height = std::max(1, int(platform::nearestInt(1.5 * stripHeight)));
-    box_.width = 400;
+    if (wrap) {
+        const double wrapped = source.printedSize(lineStart_, lineLength_, box_.width).height();
+        box_.height = std::max(box_.height, int(std::ceil(wrapped + 0.5 * stripHeight)));
+    }
     box_.image.resize(box_.width, box_.height);
     box_.image.clear();
     if (!lineText_.isEmpty())
-        (inked_ ? *inked_ : text).printRange(lineStart_, lineLength_, box_.image);
+        source.printRange(lineStart_, lineLength_, box_.image,
+                          wrap ? platform::RichText::PrintWrap::Wrap : platform::RichText::PrintWrap::None);
     const double tpp = state_.screen.TwipsPerPixelY;
-    printer_.paintPicture(box_.image.toImage(), layout_.margin, rowY_, box_.width * state_.screen.TwipsPerPixelX,
-                          box_.height * tpp);
+    // A strip that would run off the page's foot starts the next page,
+    // unless it is the page's first row.
+    if (rowY_ > kHeaderY + layout_.topOffset && rowY_ + box_.height * tpp > printer_.pageHeight())
+        pageBreak();
+
+    if (numbered) {
+        printer_.setFont(kArial, kArialSize);
+        ++lineNumber_;
+        const QString number = QStringLiteral("%1:  ").arg(lineNumber_);
+        printer_.setCurrentX(layout_.margin - whole(printer_.textWidth(number)));
+        printer_.setCurrentY(rowY_);
+        printer_.print(number, true);
+    }
+    printer_.paintPicture(box_.image.toImage(), layout_.margin, rowY_, box_.width * tppX, box_.height * tpp);
     rowY_ = whole(rowY_ + box_.height * tpp);
+}
+
+double PrintCommand::columnTwips()
+{
+    // Left half: the text ends where the page header's column begins.
+    if (state_.settings.PrintPlacement == 1)
+        return layout_.headerX - layout_.margin;
+    return printer_.pageWidth() - layout_.margin;
 }
 
 void PrintCommand::printArial(bool numbered)

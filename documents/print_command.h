@@ -6,13 +6,13 @@
 
 #include "documents/file_commands.h"
 #include "platform/surface/surface.h"
+#include "platform/system/printer.h"
 #include "startup/shared_state.h"
 
 #include <functional>
 
 namespace platform {
 struct Platform;
-class Printer;
 } // namespace platform
 
 namespace documents {
@@ -20,7 +20,7 @@ namespace documents {
 // The hidden picture box the strips are rendered on; it keeps its size from
 // one run to the next.
 struct PrintBox {
-    int width = 25;  // pixels; the stored 375 × 255 twips
+    int width = 25;  // pixels; the stored 375 × 255 twips, then the last strip's
     int height = 17;
     platform::Surface image{25, 17};
     platform::FontSpec font;
@@ -49,6 +49,8 @@ private:
     void pageBreak();
     QString readLine(int line);
     void printStrip(bool numbered);
+    // Width in twips from the margin to the end of the text column.
+    double columnTwips();
     void printArial(bool numbered);
     void printStoryLine();
     void bottomCheck();
@@ -73,11 +75,20 @@ private:
     std::unique_ptr<platform::RichText> inked_; // the script with white ink made black
 };
 
+// Asks where a document printed to PDF goes: a save dialog in the script
+// folder offering the script's name with ".pdf", asking before it replaces a
+// file. A name typed without an extension gets ".pdf".
+platform::OutputFileAsker pdfFileAsker(platform::Platform& platform, orvello::AppState& state,
+                                       const DocumentState& documents, ScriptEditor& editor);
+
 namespace print_texts {
 inline constexpr char kPrintAll[] = "Print All Text";
 inline constexpr char kPrintSelected[] = "Print Selected Text";
 inline constexpr char kErrorTitle[] = "Printer Error";
 inline constexpr char kErrorText[] = "There Has Been A Printer Error.  Correct The Error And Try Printing Again.";
+inline constexpr char kPdfTitle[] = "Print to PDF File";
+inline constexpr char kPdfFilter[] = "PDF Files (*.PDF)|*.PDF";
+inline constexpr char kPdfUntitled[] = "Script.pdf";
 } // namespace print_texts
 
 // Answers of the options window beyond 0 (cancel) and 2 (print).

@@ -848,18 +848,35 @@ void RichText::copyRange(int start, int end, QTextDocument& dst) const
     out.endEditBlock();
 }
 
-void RichText::printRange(int start, int length, Surface& surface) const
+void RichText::layOutForPrint(int start, int length, QTextDocument& line, int wrapWidth) const
 {
-    if (length <= 0 || surface.width() <= 0 || surface.height() <= 0)
-        return;
-    QTextDocument line;
     line.setUndoRedoEnabled(false);
     line.setDocumentMargin(0);
     line.setDefaultFont(doc_->defaultFont());
     QTextOption option = doc_->defaultTextOption();
-    option.setWrapMode(QTextOption::NoWrap);
+    option.setWrapMode(wrapWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     line.setDefaultTextOption(option);
     copyRange(start, start + length, line);
+    if (wrapWidth > 0)
+        line.setTextWidth(wrapWidth);
+}
+
+QSizeF RichText::printedSize(int start, int length, int wrapWidth) const
+{
+    if (length <= 0)
+        return {};
+    QTextDocument line;
+    layOutForPrint(start, length, line, wrapWidth);
+    const QSizeF size = line.documentLayout()->documentSize();
+    return {wrapWidth > 0 ? size.width() : line.idealWidth(), size.height()};
+}
+
+void RichText::printRange(int start, int length, Surface& surface, PrintWrap wrap) const
+{
+    if (length <= 0 || surface.width() <= 0 || surface.height() <= 0)
+        return;
+    QTextDocument line;
+    layOutForPrint(start, length, line, wrap == PrintWrap::Wrap ? surface.width() : 0);
     line.setTextWidth(surface.width());
     const QRectF clip(0, 0, surface.width(), surface.height());
     const QColor text = defaultColor_.toQColor();

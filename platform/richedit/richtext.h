@@ -171,7 +171,13 @@ public:
     // display line is never broken again), alignment and line spacing as the
     // paragraphs have them, cut off at the surface's edges, text backgrounds
     // drawn, grey-scale antialiasing only. The rest of the surface is kept.
-    void printRange(int start, int length, Surface& surface) const;
+    // With PrintWrap::Wrap the range wraps within the surface's width instead
+    // (inside a word that is wider than a row).
+    enum class PrintWrap { None, Wrap };
+    void printRange(int start, int length, Surface& surface, PrintWrap wrap = PrintWrap::None) const;
+    // The size, in unzoomed pixels, that printRange gives the range: on one
+    // row (wrapWidth 0), or wrapped within wrapWidth.
+    QSizeF printedSize(int start, int length, int wrapWidth = 0) const;
     void printSelection(Surface& surface) const { printRange(selStart(), selLength(), surface); }
 
     // Copies the characters start .. end - 1 with their formats into dst
@@ -223,6 +229,8 @@ private:
     void onContentsChange(int from, int removed, int added);
     // Block number and line within it of display line `line`.
     std::pair<int, int> locateLine(int line) const;
+    // The range alone in line, laid out as printRange lays it out.
+    void layOutForPrint(int start, int length, QTextDocument& line, int wrapWidth) const;
 
     QTextDocument* doc_;
     Layout layout_;

@@ -1,13 +1,11 @@
 #include "platform/system/dialogs.h"
 
 #include "platform/system/printer.h"
+#include "platform/system/printer_setup_dialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 
 #include <vector>
@@ -110,7 +108,7 @@ std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, 
     QFileDialog dialog(request.parent, request.title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setOption(QFileDialog::ReadOnly, !save);
     if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
         dialog.setDirectory(request.folder);
@@ -146,19 +144,10 @@ std::optional<FileDialogResult> QtDialogs::saveFile(const FileDialogRequest& req
 
 bool QtDialogs::choosePrinter(PrinterChoice& choice, QWidget* parent)
 {
-    const QPrinterInfo info =
-        choice.printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(choice.printerName);
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setPageSize(choice.pageSize);
-    printer.setPageOrientation(choice.orientation);
-    QPrintDialog dialog(&printer, parent);
-    // Set-up only: no page range, no selection, no printing to a file.
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    PrinterSetupDialog dialog(choice, systemPrinters(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    choice.printerName = printer.printerName();
-    choice.pageSize = printer.pageLayout().pageSize();
-    choice.orientation = printer.pageLayout().orientation();
+    choice = dialog.chosen();
     return true;
 }
 

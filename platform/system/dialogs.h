@@ -43,6 +43,8 @@ struct FileDialogRequest {
     int filterIndex = 0;
     // Appended to a typed name without an extension ("rtf", no dot).
     QString defaultSuffix;
+    // Save dialog: ask before an existing file is replaced.
+    bool confirmOverwrite = false;
     QWidget* parent = nullptr;
 
     friend bool operator==(const FileDialogRequest&, const FileDialogRequest&) = default;
@@ -69,13 +71,14 @@ public:
     virtual int messageBox(const MessageBoxRequest& request) = 0;
 
     // Modal open and save dialogs; nothing when cancelled. The open dialog
-    // accepts only existing files; the save dialog asks nothing before an
-    // existing file is replaced.
+    // accepts only existing files; the save dialog asks before an existing
+    // file is replaced only when the request says so.
     virtual std::optional<FileDialogResult> openFile(const FileDialogRequest&) { return std::nullopt; }
     virtual std::optional<FileDialogResult> saveFile(const FileDialogRequest&) { return std::nullopt; }
 
     // The printer set-up dialog (printer, paper, orientation) started from
-    // choice; true and choice changed when confirmed.
+    // choice; true and choice changed when confirmed. It is centred on
+    // parent, which may be a window that is never shown.
     virtual bool choosePrinter(PrinterChoice&, QWidget* /*parent*/) { return false; }
 };
 

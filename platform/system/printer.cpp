@@ -8,7 +8,33 @@
 
 namespace platform {
 
-QtPrinter::QtPrinter() = default;
+SystemPrinters systemPrinters()
+{
+    return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
+}
+
+PrinterChoice effectiveChoice(const PrinterChoice& choice, const SystemPrinters& printers)
+{
+    PrinterChoice c = choice;
+    if (c.pdfFile) {
+        c.printerName.clear();
+        return c;
+    }
+    if (!c.printerName.isEmpty())
+        return c;
+    if (!printers.defaultName.isEmpty())
+        c.printerName = printers.defaultName;
+    else if (!printers.names.isEmpty())
+        c.printerName = printers.names.front();
+    else
+        c.pdfFile = true;
+    return c;
+}
+
+QtPrinter::QtPrinter(std::function<SystemPrinters()> listPrinters)
+    : listPrinters_(std::move(listPrinters))
+{
+}
 
 QtPrinter::~QtPrinter()
 {
@@ -35,13 +61,18 @@ void QtPrinter::setChoice(const PrinterChoice& choice)
 QPrinter& QtPrinter::printer()
 {
     if (!printer_) {
-        const QPrinterInfo info =
-            choice_.printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(choice_.printerName);
-        printer_ = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
-                                 : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-        if (!outputFile_.isEmpty()) {
+        const PrinterChoice c = effectiveChoice(choice_, listPrinters_ ? listPrinters_() : SystemPrinters{});
+        toPdf_ = c.pdfFile || !outputFile_.isEmpty();
+        if (toPdf_) {
+            printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer_->setOutputFormat(QPrinter::PdfFormat);
             printer_->setOutputFileName(outputFile_);
+        } else {
+            const QPrinterInfo info = QPrinterInfo::printerInfo(c.printerName);
+            // A printer removed since it was chosen: never print elsewhere unasked.
+            if (info.isNull())
+                throw PrinterError("the chosen printer is not installed");
+            printer_ = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         }
         printer_->setPageSize(choice_.pageSize);
         printer_->setPageOrientation(choice_.orientation);
@@ -66,7 +97,17 @@ QPainter& QtPrinter::painter()
     if (!painter_)
         painter_ = std::make_unique<QPainter>();
     if (!painter_->isActive()) {
-        if (!painter_->begin(&printer()))
+        QPrinter& device = printer();
+        if (toPdf_ && outputFile_.isEmpty()) {
+            // Each document asks anew; the path is the one the operator chose.
+            if (!askOutputFile_)
+                throw PrinterError("nothing asks for the file to print to");
+            const std::optional<QString> path = askOutputFile_();
+            if (!path || path->isEmpty())
+                throw PrintCancelled("no file to print to");
+            device.setOutputFileName(*path);
+        }
+        if (!painter_->begin(&device))
             throw PrinterError("the printer could not be opened");
     }
     return *painter_;

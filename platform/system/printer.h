@@ -2,14 +2,17 @@
 
 // The printer as the print command uses it: a page in twips, a text cursor
 // (CurrentX, CurrentY), fonts, text measures and pictures. The document opens
-// with the first output and is sent with endDoc().
+// with openDocument() or the first output and is sent with endDoc().
 
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QPainter;
@@ -22,19 +25,46 @@ struct PrinterError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Which printer, and its paper and orientation. An empty name is the
-// system's default printer.
+// The operator declined to name the file a document is printed to: nothing
+// was printed, and there is nothing to report.
+struct PrintCancelled : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The PDF printer, listed beside the system's printers as desktops do: each
+// document goes to a PDF file whose name is asked for when it is printed.
+inline constexpr char kPdfPrinterName[] = "Print to PDF File";
+
+// Which printer, and its paper and orientation. An empty name without
+// pdfFile is the system's default printer.
 struct PrinterChoice {
     QString printerName;
+    bool pdfFile = false;
     QPageSize pageSize{QPageSize::A4};
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
 
     friend bool operator==(const PrinterChoice& a, const PrinterChoice& b)
     {
-        return a.printerName == b.printerName && a.pageSize.isEquivalentTo(b.pageSize) &&
+        return a.printerName == b.printerName && a.pdfFile == b.pdfFile && a.pageSize.isEquivalentTo(b.pageSize) &&
                a.orientation == b.orientation;
     }
 };
+
+// The printers the system offers.
+struct SystemPrinters {
+    QStringList names;
+    QString defaultName; // empty when the system names no default
+};
+SystemPrinters systemPrinters();
+
+// The printer a choice prints on: the PDF printer or the named printer as
+// chosen; for "the default", the system's default printer, else its first
+// printer, else (a desktop with no printer installed) the PDF printer.
+PrinterChoice effectiveChoice(const PrinterChoice& choice, const SystemPrinters& printers);
+
+// Asks where a document printed to a file goes; nothing when the operator
+// declines.
+using OutputFileAsker = std::function<std::optional<QString>()>;
 
 class Printer {
 public:
@@ -65,13 +95,20 @@ public:
 
     virtual PrinterChoice choice() const = 0;
     virtual void setChoice(const PrinterChoice& choice) = 0;
+
+    // Opens the document now rather than at the first output, so that the
+    // name of a file to print to is asked before printing starts. Throws
+    // PrintCancelled when that name is declined.
+    virtual void openDocument() {}
+    virtual void setOutputFileAsker(OutputFileAsker) {}
 };
 
 // The system printer through QPrinter. With an output file set, documents go
-// to that PDF file instead.
+// to that PDF file whatever the choice; otherwise the PDF printer asks for
+// each document's file.
 class QtPrinter final : public Printer {
 public:
-    QtPrinter();
+    explicit QtPrinter(std::function<SystemPrinters()> listPrinters = systemPrinters);
     ~QtPrinter() override;
     QtPrinter(const QtPrinter&) = delete;
     QtPrinter& operator=(const QtPrinter&) = delete;
@@ -94,6 +131,8 @@ public:
     void paintPicture(const QImage& image, double x, double y, double widthTwips, double heightTwips) override;
     PrinterChoice choice() const override { return choice_; }
     void setChoice(const PrinterChoice& choice) override;
+    void openDocument() override { painter(); }
+    void setOutputFileAsker(OutputFileAsker ask) override { askOutputFile_ = std::move(ask); }
 
 private:
     QPrinter& printer();
@@ -101,9 +140,12 @@ private:
     double toDevice(double twips);
     double resolution();
 
+    std::function<SystemPrinters()> listPrinters_;
+    OutputFileAsker askOutputFile_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     PrinterChoice choice_;
+    bool toPdf_ = false; // of the printer_ made last
     QString outputFile_;
     QString fontName_ = QStringLiteral("Arial");
     double fontPoints_ = 10;

@@ -10,12 +10,14 @@
 #include "startup/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pdf_reader.h"
 #include "tests/support/program_rig.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -37,7 +39,7 @@ protected:
         printer.setOutputFile(dir.filePath("printed.pdf"));
         start.paths = {dir.path(), dir.path() + "/config"};
         start.prepareEditor = [this](Form1& editor) {
-            documents::connectDocuments(editor, fake.platform, state, printer, converter, session);
+            documents::connectDocuments(editor, fake.platform, state, *activePrinter, converter, session);
         };
         testsupport::clickStartWindowStart(fake);
     }
@@ -58,6 +60,9 @@ protected:
     fakes::FakePlatform fake;
     AppState state;
     platform::QtPrinter printer;
+    // A desktop with no printer installed.
+    platform::QtPrinter desktopPrinter{[] { return platform::SystemPrinters{}; }};
+    platform::Printer* activePrinter = &printer;
     FakeConverter converter;
     documents::DocumentSession session;
     ProgramStart start;
@@ -123,5 +128,64 @@ TEST_F(DocumentsSessionTest, TheCloseSavesThroughTheRealSave)
         QFile saved(dir.filePath("typed.txt"));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll(), "typed");
+    });
+}
+
+TEST_F(DocumentsSessionTest, WithoutAPrinterPrintingMakesAPdfAndTheChosenPrinterSticks)
+{
+    if (!testsupport::havePdfTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    activePrinter = &desktopPrinter;
+    auto printAll = [this](Form1& f, const std::function<void(documents::Form13&)>& before = {}) {
+        session.modalHook = [before](QWidget& w) {
+            auto& options = static_cast<documents::Form13&>(w);
+            options.Option5->click(); // full page: the header stands above the text
+            if (before)
+                before(options);
+            QTest::mouseClick(options.PrintAll, Qt::LeftButton, {}, QPoint(20, 10));
+        };
+        click(f, "PrintButton");
+    };
+    run([&](Form1& f) {
+        f.rtb1->doc().setText("First line\nSecond line\n^----\nThird line");
+
+        // The PDF printer is the default: printing asks for the file.
+        fake.dialogs.chooseFile(dir.filePath("fresh")); // typed without an extension
+        printAll(f);
+        const QString fresh = dir.filePath("fresh.pdf");
+        ASSERT_TRUE(QFile::exists(fresh));
+        EXPECT_EQ(testsupport::pdfPages(fresh), 2);
+        const QString text = testsupport::pdfText(fresh);
+        EXPECT_TRUE(testsupport::inOrder(text, {"Page: 1", "First line", "Second line", "Page: 2", "Third line"}))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("^----"));
+        EXPECT_GT(testsupport::pdfPageSize(fresh).height(), testsupport::pdfPageSize(fresh).width());
+
+        // File > Select Printer: landscape from now on.
+        fake.dialogs.choosePrinterAs([](platform::PrinterChoice& c) {
+            EXPECT_TRUE(c.printerName.isEmpty());
+            c.pdfFile = true;
+            c.orientation = QPageLayout::Landscape;
+        });
+        f.commands().run(EditorCommand::SelectPrinter);
+        EXPECT_EQ(fake.dialogs.printerDialogParent(), session.printerChoice->form9());
+        fake.dialogs.chooseFile(dir.filePath("wide.pdf"));
+        printAll(f);
+        const QSizeF wide = testsupport::pdfPageSize(dir.filePath("wide.pdf"));
+        EXPECT_GT(wide.width(), wide.height());
+
+        // From the options window: A5, then "Print All Text" prints on it.
+        fake.dialogs.choosePrinterAs([](platform::PrinterChoice& c) {
+            EXPECT_EQ(c.orientation, QPageLayout::Landscape);
+            c.pageSize = QPageSize(QPageSize::A5);
+            c.orientation = QPageLayout::Portrait;
+        });
+        fake.dialogs.chooseFile(dir.filePath("small.pdf"));
+        printAll(f, [](documents::Form13& options) {
+            QTest::mouseClick(options.SelectPrinter, Qt::LeftButton, {}, QPoint(20, 10));
+        });
+        EXPECT_NEAR(testsupport::pdfPageSize(dir.filePath("small.pdf")).width(), 419.5, 1);
+        EXPECT_EQ(fake.dialogs.printerDialogs(), 2);
+        EXPECT_TRUE(fake.dialogs.asked().empty());
     });
 }

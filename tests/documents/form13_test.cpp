@@ -1,5 +1,6 @@
 #include "documents/form13.h"
 
+#include "documents/form9.h"
 #include "documents/print_command.h"
 #include "platform/system/printer.h"
 #include "tests/support/fake_platform.h"
@@ -27,7 +28,7 @@ protected:
     void open(const std::function<void(Form13&)>& operate)
     {
         state.dialog.PrintCommand = 1;
-        Form13 w(fake.platform, state, printer);
+        Form13 w(fake.platform, state, printerChoice);
         w.run([&](QWidget&) { operate(w); });
         EXPECT_FALSE(w.isVisible());
     }
@@ -36,6 +37,7 @@ protected:
     fakes::FakePlatform fake;
     orvello::AppState state;
     platform::QtPrinter printer;
+    PrinterChoiceCommand printerChoice{fake.platform, state, printer};
 };
 
 } // namespace
@@ -117,4 +119,31 @@ TEST_F(Form13Test, SelectPrinterKeepsTheWindowAndItsOptions)
     EXPECT_EQ(printer.choice().printerName, "Office");
     EXPECT_EQ(printer.choice().orientation, QPageLayout::Landscape);
     EXPECT_TRUE(fake.dialogs.asked().empty());
+}
+
+TEST_F(Form13Test, Form9IsLoadedOnceStaysHiddenAndCentresTheDialog)
+{
+    fake.screens.setMonitors({{0, 0, 1920, 1080}});
+    EXPECT_EQ(printerChoice.form9(), nullptr);
+    const platform::PrinterChoice before = printer.choice();
+    printerChoice.SelectPrinter_Click(); // cancelled: nothing changes, nothing is said
+    Form9* form9 = printerChoice.form9();
+    ASSERT_NE(form9, nullptr);
+    EXPECT_EQ(fake.dialogs.printerDialogParent(), form9);
+    EXPECT_FALSE(form9->isVisible());
+    EXPECT_EQ(form9->size(), QSize(546, 407));
+    EXPECT_EQ(form9->geometry().center(), QRect(0, 0, 1920, 1080).center());
+    EXPECT_TRUE(printer.choice() == before);
+    EXPECT_TRUE(fake.dialogs.asked().empty());
+
+    form9->move(0, 0);
+    fake.dialogs.choosePrinterAs([](platform::PrinterChoice& c) { c.pdfFile = true; });
+    open([&](Form13& w) {
+        click(w.SelectPrinter);
+        click(w.Cancel);
+    });
+    EXPECT_EQ(printerChoice.form9(), form9);
+    EXPECT_EQ(form9->geometry().center(), QRect(0, 0, 1920, 1080).center());
+    EXPECT_FALSE(form9->isVisible());
+    EXPECT_TRUE(printer.choice().pdfFile);
 }

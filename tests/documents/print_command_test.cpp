@@ -3,7 +3,9 @@
 #include "platform/system/printer.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pdf_reader.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -281,6 +283,117 @@ TEST_F(PrintCommandTest, EditorFontStripsAndAnEmptyEditor)
     EXPECT_TRUE(ink);
 }
 
+namespace {
+
+int inkOf(const QImage& image)
+{
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) < 128;
+    return ink;
+}
+
+bool inkInColumn(const QImage& image, int x)
+{
+    for (int y = 0; y < image.height(); ++y)
+        if (qGray(image.pixel(x, y)) < 128)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(PrintCommandTest, EditorFontStripsKeepEveryWholeLineWithinTheColumn)
+{
+    // A 26-point paragraph, black on white so that its ink can be counted
+    // on the editor's own print of each line.
+    editor.box.setDefaultColor(platform::Color(0));
+    editor.box.setBackColor(platform::Color(0xFFFFFF));
+    editor.box.setText("The quick brown fox jumps over the lazy dog");
+    editor.box.selectAll();
+    editor.box.setSelFontSize(26);
+    editor.box.setSelStart(0);
+    const int lines = editor.box.lineCount();
+    ASSERT_GE(lines, 2);
+    std::vector<int> whole;
+    for (int line = 0; line < lines; ++line) {
+        const int start = editor.box.lineIndex(line);
+        platform::Surface wide(2000, 100);
+        wide.clear();
+        editor.box.printRange(start, editor.box.lineLength(start), wide);
+        whole.push_back(inkOf(wide.toImage()));
+    }
+    // The first line fills most of the 600-pixel editor: more than half a page.
+    const double natural = editor.box.printedSize(0, editor.box.lineLength(0)).width();
+    ASSERT_GT(natural, 466);
+    ASSERT_LT(natural, 700);
+
+    // Columns (page 12000 twips, 15 twips per pixel): left half up to the
+    // header at 8500, right half and full page up to the page's edge.
+    const struct {
+        std::int16_t placement;
+        double columnEnd;
+        bool wraps;
+    } cases[] = {{kFullPage, 12000, false}, {1, 8500, true}, {0, 12000, true}};
+    int oneRow = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        printer.out.clear();
+        printer.pictures.clear();
+        answer(2, 0, c.placement);
+        print();
+        ASSERT_EQ(int(printer.pictures.size()), lines);
+        std::vector<FakePrinter::Out> strips;
+        for (const auto& o : printer.out)
+            if (o.text.isEmpty())
+                strips.push_back(o);
+        for (int line = 0; line < lines; ++line) {
+            SCOPED_TRACE(line);
+            const QImage& strip = printer.pictures[line];
+            EXPECT_LE(strips[line].x + strips[line].width, c.columnEnd);
+            EXPECT_EQ(strips[line].width, strip.width() * 15);
+            // Every glyph is there, and nothing runs into the strip's right edge.
+            EXPECT_NEAR(inkOf(strip), whole[line], whole[line] / 20);
+            EXPECT_FALSE(inkInColumn(strip, strip.width() - 1));
+        }
+        const int first = printer.pictures[0].height();
+        if (!c.wraps)
+            oneRow = first;
+        EXPECT_EQ(first > oneRow * 13 / 10, c.wraps) << first << " against " << oneRow;
+    }
+}
+
+TEST_F(PrintCommandTest, AStripThatWouldRunOffThePageStartsTheNext)
+{
+    // Small lines fill a page; then tall wrapped lines must not run off its foot.
+    QStringList lines;
+    for (int story = 0; story < 4; ++story) {
+        for (int i = 0; i < 25 + 3 * story; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        lines << QStringLiteral("Tall");
+    }
+    editor.box.setText(lines.join(u'\n'));
+    for (int line = 0; line < editor.box.lineCount(); ++line) {
+        const int start = editor.box.lineIndex(line);
+        if (editor.box.lineLength(start) == 4) {
+            editor.box.select(start, 4);
+            editor.box.setSelFontSize(90);
+        }
+    }
+    editor.box.setSelStart(0);
+    answer(2, 0, 1);
+    print();
+    int tall = 0;
+    for (const auto& o : printer.out) {
+        if (!o.text.isEmpty())
+            continue;
+        EXPECT_LE(o.y + o.height, 16000) << "page " << o.page;
+        tall += o.height > 1500;
+    }
+    EXPECT_EQ(tall, 4);
+}
+
 TEST_F(PrintCommandTest, StoryRundownPrintsTheFirstLineOfEachStory)
 {
     editor.box.setText("Intro\nmore\n^----\nStory A\nmore\n^----\n^----\n^----\nStory B\nend");
@@ -355,4 +468,61 @@ TEST(PrintToPdf, APrinterThatCannotOpenThrows)
     platform::QtPrinter printer;
     printer.setOutputFile(dir.filePath("missing/out.pdf"));
     EXPECT_THROW(printer.print("x", true), platform::PrinterError);
+}
+
+TEST(PrintToPdf, ThePdfPrinterAsksForTheFileOfEveryDocument)
+{
+    if (!testsupport::havePdfTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    QTemporaryDir dir;
+    platform::QtPrinter printer([] { return platform::SystemPrinters{}; }); // no printer installed
+    EXPECT_THROW(printer.openDocument(), platform::PrinterError);           // nothing to ask with
+
+    QStringList answers{dir.filePath("one.pdf"), dir.filePath("two.pdf"), QString()};
+    int asked = 0;
+    printer.setOutputFileAsker([&]() -> std::optional<QString> {
+        const QString a = answers.value(asked++);
+        return a.isEmpty() ? std::nullopt : std::optional(a);
+    });
+    for (const char* text : {"first document", "second document"}) {
+        printer.print(text, true);
+        printer.endDoc();
+    }
+    EXPECT_THROW(printer.print("declined", true), platform::PrintCancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(testsupport::pdfText(dir.filePath("one.pdf")).contains("first document"));
+    EXPECT_TRUE(testsupport::pdfText(dir.filePath("two.pdf")).contains("second document"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST(PrintToPdf, DecliningTheFileNamePrintsNothingAndSaysNothing)
+{
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    orvello::AppState state;
+    TestEditor editor;
+    documents::DocumentState documents;
+    documents.ScriptFileName = dir.filePath("news.rtf");
+    state.settings.ScriptFolder = dir.path() + "/";
+    editor.box.setText("one\ntwo");
+    editor.box.select(1, 5);
+    platform::QtPrinter printer([] { return platform::SystemPrinters{}; });
+    printer.setOutputFileAsker(pdfFileAsker(fake.platform, state, documents, editor));
+    PrintCommand command(fake.platform, printer, state, editor, [&](const QString&) { state.dialog.PrintCommand = 2; });
+    fake.dialogs.cancelFileDialog();
+    command.PrintButton_Click();
+
+    ASSERT_EQ(fake.dialogs.fileDialogs().size(), 1u);
+    const platform::FileDialogRequest& asked = fake.dialogs.fileDialogs()[0];
+    EXPECT_EQ(asked.title, print_texts::kPdfTitle);
+    EXPECT_EQ(asked.fileName, "news.pdf");
+    EXPECT_EQ(asked.folder, state.settings.ScriptFolder);
+    EXPECT_TRUE(asked.confirmOverwrite);
+    EXPECT_TRUE(fake.dialogs.asked().empty());
+    EXPECT_EQ(editor.box.selStart(), 1);
+    EXPECT_EQ(editor.box.selLength(), 0);
+    EXPECT_EQ(editor.redrawOff, editor.redrawOn);
+    EXPECT_GT(editor.focus, 0);
+    EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

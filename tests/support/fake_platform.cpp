@@ -162,9 +162,10 @@ std::optional<platform::FileDialogResult> FakeDialogs::saveFile(const platform::
     return nextFile(request);
 }
 
-bool FakeDialogs::choosePrinter(platform::PrinterChoice& choice, QWidget*)
+bool FakeDialogs::choosePrinter(platform::PrinterChoice& choice, QWidget* parent)
 {
     ++printerDialogs_;
+    printerDialogParent_ = parent;
     if (printerChoices_.empty())
         return false;
     auto change = std::move(printerChoices_.front());

@@ -193,6 +193,7 @@ public:
     bool choosePrinter(platform::PrinterChoice& choice, QWidget* parent) override;
     void choosePrinterAs(std::function<void(platform::PrinterChoice&)> change) { printerChoices_.push_back(std::move(change)); }
     int printerDialogs() const { return printerDialogs_; }
+    QWidget* printerDialogParent() const { return printerDialogParent_; }
 
 private:
     std::optional<platform::FileDialogResult> nextFile(const platform::FileDialogRequest& request);
@@ -204,6 +205,7 @@ private:
     int saveDialogs_ = 0;
     std::deque<std::function<void(platform::PrinterChoice&)>> printerChoices_;
     int printerDialogs_ = 0;
+    QWidget* printerDialogParent_ = nullptr;
 };
 
 // Holds what was put on it, like the desktop's clipboard: each put replaces

@@ -1,6 +1,11 @@
 #include "platform/system/dialogs.h"
 
+#include "platform/system/printer_setup_dialog.h"
+
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -77,4 +82,79 @@ TEST(FileDialogFilters, PairsBecomeNameFiltersMatchingEitherCase)
     EXPECT_EQ(platform::nameFilters("Supported Formats (*.TXT, *.RTF)|*.TXT;*.RTF|All Documents (*.*)|*.*"),
               QStringList({"Supported Formats (*.TXT *.txt *.RTF *.rtf)", "All Documents (*.*)"}));
     EXPECT_TRUE(platform::nameFilters("").isEmpty());
+}
+
+TEST(PrinterChoice, TheDefaultIsTheSystemsDefaultElseItsFirstElseThePdfPrinter)
+{
+    const QStringList two{"Office", "Lab"};
+    const struct {
+        PrinterChoice chosen;
+        SystemPrinters system;
+        QString printerName;
+        bool pdfFile;
+    } cases[] = {
+        {{}, {two, "Lab"}, "Lab", false},
+        {{}, {two, ""}, "Office", false},
+        {{}, {{}, ""}, "", true}, // a desktop with no printer installed
+        {{"Office"}, {two, "Lab"}, "Office", false},
+        {{"Gone"}, {two, "Lab"}, "Gone", false}, // not replaced unasked: printing it fails
+        {{"Office", true}, {two, "Lab"}, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.printerName.toStdString() + " of " + c.system.names.join(',').toStdString());
+        const PrinterChoice e = effectiveChoice(c.chosen, c.system);
+        EXPECT_EQ(e.printerName, c.printerName);
+        EXPECT_EQ(e.pdfFile, c.pdfFile);
+    }
+}
+
+// The dialog is built and read as the real one is, without its modal loop.
+TEST(PrinterSetupDialog, ListsTheSystemsPrintersThenThePdfPrinter)
+{
+    const struct {
+        PrinterChoice start;
+        SystemPrinters system;
+        QStringList listed;
+        QString selected;
+    } cases[] = {
+        {{}, {}, {kPdfPrinterName}, kPdfPrinterName},
+        {{}, {{"Office", "Lab"}, "Lab"}, {"Office", "Lab", kPdfPrinterName}, "Lab"},
+        {{"", true}, {{"Office", "Lab"}, "Lab"}, {"Office", "Lab", kPdfPrinterName}, kPdfPrinterName},
+        {{"Gone"}, {{"Office"}, ""}, {"Office", kPdfPrinterName}, "Office"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected.toStdString());
+        PrinterSetupDialog dialog(c.start, c.system);
+        QStringList listed;
+        for (int i = 0; i < dialog.printers->count(); ++i)
+            listed << dialog.printers->itemText(i);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(dialog.printers->currentText(), c.selected);
+        const bool pdf = c.selected == kPdfPrinterName;
+        EXPECT_EQ(dialog.pdfNote->isVisibleTo(&dialog), pdf);
+        const PrinterChoice chosen = dialog.chosen();
+        EXPECT_EQ(chosen.pdfFile, pdf);
+        EXPECT_EQ(chosen.printerName, pdf ? QString() : c.selected);
+    }
+}
+
+TEST(PrinterSetupDialog, KeepsAndReturnsPaperAndOrientation)
+{
+    PrinterChoice start;
+    start.pageSize = QPageSize(QPageSize::Letter);
+    start.orientation = QPageLayout::Landscape;
+    PrinterSetupDialog dialog(start, {{"Office"}, "Office"});
+    EXPECT_EQ(dialog.printers->currentText(), "Office");
+    EXPECT_EQ(dialog.paperSizes->currentText(), QPageSize(QPageSize::Letter).name());
+    EXPECT_TRUE(dialog.landscape->isChecked());
+
+    // Another printer keeps the paper it also offers.
+    dialog.printers->setCurrentIndex(1);
+    EXPECT_EQ(dialog.paperSizes->currentText(), QPageSize(QPageSize::Letter).name());
+    dialog.paperSizes->setCurrentIndex(dialog.paperSizes->findText(QPageSize(QPageSize::A5).name()));
+    dialog.portrait->click();
+    const PrinterChoice chosen = dialog.chosen();
+    EXPECT_TRUE(chosen.pdfFile);
+    EXPECT_EQ(chosen.pageSize.id(), QPageSize::A5);
+    EXPECT_EQ(chosen.orientation, QPageLayout::Portrait);
 }
