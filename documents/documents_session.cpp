@@ -5,6 +5,7 @@
 #include "editor/editor_startup.h"
 #include "startup/file_locations.h"
 #include "editor/form1.h"
+#include "vexel/vexel_button.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
