@@ -182,6 +182,7 @@ private:
     EditorCommandTable commands_;
     QString savedPath_;
     bool closing_ = false;
+    bool settingsFailureShown_ = false;
 };
 
 } // namespace orvello

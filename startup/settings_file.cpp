@@ -1,10 +1,11 @@
 #include "startup/settings_file.h"
 
 #include "platform/numbers.h"
+#include "platform/rtf/plaintext.h"
+#include "platform/system/safe_write.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <cmath>
@@ -307,17 +308,15 @@ QByteArray formatSettings(const Settings& s)
     return out.toUtf8();
 }
 
-bool saveSettings(const QString& path, const Settings& s)
+platform::FileWriteResult saveSettings(const QString& path, const Settings& s)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = formatSettings(s);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::writeFileSafely(path, formatSettings(s));
+}
+
+QString settingsNotSavedText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("I could not save the settings to %1.\n\n%2")
+        .arg(path, reason);
 }
 
 void checkSpacingTurboAndSpeedFactor(Settings& s, RunVariables& run)

@@ -110,6 +110,7 @@ std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, 
     QFileDialog dialog(request.parent, request.title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The save command asks about the name it finally writes (see Dialogs).
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setOption(QFileDialog::ReadOnly, !save);
     if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())

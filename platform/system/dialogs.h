@@ -69,8 +69,9 @@ public:
     virtual int messageBox(const MessageBoxRequest& request) = 0;
 
     // Modal open and save dialogs; nothing when cancelled. The open dialog
-    // accepts only existing files; the save dialog asks nothing before an
-    // existing file is replaced.
+    // accepts only existing files. The save dialog does not ask about an
+    // existing file: the caller may write another name than the one chosen
+    // (another extension), so it asks about the name it writes.
     virtual std::optional<FileDialogResult> openFile(const FileDialogRequest&) { return std::nullopt; }
     virtual std::optional<FileDialogResult> saveFile(const FileDialogRequest&) { return std::nullopt; }
 
