@@ -21,6 +21,8 @@ namespace orvello {
 
 inline constexpr char SettingsFileName[] = "orvellolite.ini";
 inline constexpr int SettingsLineCount = 46;
+// A file that cannot be read is kept under its name followed by this.
+inline constexpr char DamagedSettingsSuffix[] = ".bad";
 
 // What the defaults depend on.
 struct SettingsContext {
