@@ -5,6 +5,8 @@
 #include "platform/system/platform_services.h"
 #include "editor/editor_close.h"
 
+#include <QFileInfo>
+
 namespace documents {
 
 namespace {
@@ -197,37 +199,67 @@ void FileCommands::SaveText_Click()
         if (orvello::applySaveResult(state_, result))
             editor_.focusEditor();
     };
-    const auto chosen = platform_.dialogs.saveFile(request);
-    if (!chosen || chosen->path.isEmpty()) {
-        finish(orvello::SaveResult::Cancelled);
-        return;
+    // The written name follows the filter, so it may differ from the one the
+    // dialog showed: an existing file of that name is replaced only when the
+    // operator says so; otherwise the dialog comes back.
+    std::optional<platform::FileDialogResult> chosen;
+    QString target;
+    for (;;) {
+        chosen = platform_.dialogs.saveFile(request);
+        if (!chosen || chosen->path.isEmpty()) {
+            finish(orvello::SaveResult::Cancelled);
+            return;
+        }
+        target = saveBaseOf(chosen->path) + (chosen->filterIndex == 2 ? QStringLiteral(".rtf") : QStringLiteral(".txt"));
+        if (!QFileInfo::exists(target) || confirmReplace(target))
+            break;
+        request.fileName = chosen->path;
+        request.filterIndex = chosen->filterIndex;
     }
     documents_.ScriptFileName = chosen->path;
     form31().showWith(text(file_texts::kSaving));
     platform_.eventPump.processPending();
     state_.settings.ScriptFolder = folderOf(chosen->path, state_.settings.ScriptFolder);
-    const QString base = saveBaseOf(chosen->path);
-    if (chosen->filterIndex == 2) {
-        documents_.ScriptFileType = RichTextFile;
-        documents_.ScriptFileName = base + QStringLiteral(".rtf");
-    } else {
-        documents_.ScriptFileType = PlainTextFile;
-        documents_.ScriptFileName = base + QStringLiteral(".txt");
-    }
+    documents_.ScriptFileType = chosen->filterIndex == 2 ? RichTextFile : PlainTextFile;
+    documents_.ScriptFileName = target;
 
-    bool written = false;
+    platform::FileWriteResult written;
     if (documents_.ScriptFileType == RichTextFile) {
         // White text would vanish on paper and in other programs; the editor keeps it.
         rtb2_.clear();
         rtb2_.setTextRtf(rtb1.textRtf());
         blackWhiteFlip(rtb2_, kWhite, kBlack, 30);
-        written = rtb2_.saveFile(documents_.ScriptFileName, platform::RichText::FileType::Rtf);
+        written = rtb2_.saveFile(target, platform::RichText::FileType::Rtf);
         if (written)
             rtb2_.clear();
     } else {
-        written = rtb1.saveFile(documents_.ScriptFileName, platform::RichText::FileType::Text);
+        written = rtb1.saveFile(target, platform::RichText::FileType::Text);
     }
-    finish(written ? orvello::SaveResult::Written : orvello::SaveResult::Failed);
+    if (written) {
+        finish(orvello::SaveResult::Written);
+        return;
+    }
+    finish(orvello::SaveResult::Failed);
+    // Unsaved text must never look saved: say so, and the editor stays open
+    // when the save came from closing it.
+    platform::MessageBoxRequest failed;
+    failed.title = text(file_texts::kSaveFailedTitle);
+    failed.text = QStringLiteral("I could not save %1.\n\n%2").arg(target, written.reason);
+    failed.icon = platform::MessageIcon::Critical;
+    failed.parent = editor_.window();
+    platform_.dialogs.messageBox(failed);
+}
+
+bool FileCommands::confirmReplace(const QString& path)
+{
+    platform::MessageBoxRequest ask;
+    ask.title = text(file_texts::kReplaceTitle);
+    ask.text = QStringLiteral("%1 already exists.\n\nDo you want to replace it?").arg(path);
+    ask.buttons = platform::MessageButtons::YesNo;
+    ask.icon = platform::MessageIcon::Exclamation;
+    ask.defaultAnswer = platform::AnswerNo;
+    ask.parent = editor_.window();
+    return platform_.dialogs.messageBox(ask) == platform::AnswerYes;
 }
 
 void FileCommands::ClearText_Click()

@@ -62,6 +62,8 @@ public:
 
 private:
     bool stageAndInsert(bool append);
+    // Asks before an existing file is replaced; true for Yes.
+    bool confirmReplace(const QString& path);
     void endLoad();
 
     platform::Platform& platform_;
@@ -88,6 +90,8 @@ inline constexpr char kEraseText[] = "Are You Sure You Want To Erase The Text?";
 inline constexpr char kLoading[] = "Loading File.";
 inline constexpr char kConverting[] = "Converting Word File.";
 inline constexpr char kSaving[] = "Saving Document";
+inline constexpr char kSaveFailedTitle[] = "Could Not Save File";
+inline constexpr char kReplaceTitle[] = "Replace File?";
 } // namespace file_texts
 
 } // namespace documents

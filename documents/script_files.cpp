@@ -2,7 +2,7 @@
 
 #include "platform/richedit/richtext.h"
 
-#include <QSaveFile>
+#include "platform/system/safe_write.h"
 
 #include <algorithm>
 
@@ -31,8 +31,14 @@ QString folderOf(const QString& path, const QString& oldFolder)
 QString saveBaseOf(const QString& path)
 {
     const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
-    const qsizetype dot = path.indexOf(u'.', nameStart + 1);
-    return dot < 0 ? path : path.left(dot);
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= nameStart)
+        return path;
+    const QStringView extension = QStringView(path).mid(dot + 1);
+    for (const char* known : {"rtf", "txt", "doc", "docx"})
+        if (extension.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return path.left(dot);
+    return path;
 }
 
 namespace {
@@ -92,15 +98,9 @@ QByteArray RecentFiles::fileContents() const
     return out;
 }
 
-bool RecentFiles::write(const QString& filePath) const
+platform::FileWriteResult RecentFiles::write(const QString& filePath) const
 {
-    QSaveFile f(filePath);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = fileContents();
-    if (f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
+    return platform::writeFileSafely(filePath, fileContents());
 }
 
 } // namespace documents

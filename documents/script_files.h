@@ -5,6 +5,7 @@
 // and the recent-files list.
 
 #include "platform/surface/color.h"
+#include "platform/system/safe_write.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,8 +28,10 @@ ScriptFileType loadTypeOf(const QString& path);
 // names no folder.
 QString folderOf(const QString& path, const QString& oldFolder);
 
-// The path without the extension of its file name: the name is cut at its
-// first dot (a leading dot belongs to the name); folders are never cut.
+// The path without the extension of its file name when that is one of the
+// script extensions (.rtf, .txt, .doc, .docx in either case): other dots are
+// part of the name ("show.final.rtf" keeps "show.final"), a leading dot
+// belongs to the name, and folders are never cut.
 QString saveBaseOf(const QString& path);
 
 // Every character of rich text whose colour is `source` takes `target`; other
@@ -48,8 +51,8 @@ public:
     // "files.ini": the first five entries, each on two lines, CR LF after
     // every line; missing entries are empty lines.
     QByteArray fileContents() const;
-    // Replaces the file through a temporary file; false when it cannot.
-    bool write(const QString& filePath) const;
+    // Replaces the file whole, or keeps the old one and says why not.
+    platform::FileWriteResult write(const QString& filePath) const;
 
 private:
     QStringList entries_;

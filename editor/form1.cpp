@@ -538,8 +538,8 @@ void Form1::saveStandIn()
             result = SaveResult::Cancelled;
         } else {
             const bool plain = QFileInfo(path).suffix().compare(u"txt", Qt::CaseInsensitive) == 0;
-            const bool ok =
-                doc.saveFile(path, plain ? platform::RichText::FileType::Text : platform::RichText::FileType::Rtf);
+            const bool ok = bool(
+                doc.saveFile(path, plain ? platform::RichText::FileType::Text : platform::RichText::FileType::Rtf));
             result = ok ? SaveResult::Written : SaveResult::Failed;
             if (ok)
                 savedPath_ = path;
@@ -634,7 +634,20 @@ void Form1::askSaveQuestion()
 
 void Form1::saveSettings()
 {
-    orvello::saveSettings(state_.SettingsFolder + QString::fromLatin1(SettingsFileName), state_.settings);
+    const QString path = state_.SettingsFolder + QString::fromLatin1(SettingsFileName);
+    const platform::FileWriteResult written = orvello::saveSettings(path, state_.settings);
+    // A close that a failed script save stops writes the settings again at the
+    // next close: one message per run is enough.
+    if (written || settingsFailureShown_)
+        return;
+    settingsFailureShown_ = true;
+    platform::MessageBoxRequest request;
+    request.title = QString::fromLatin1(SettingsNotSavedTitle);
+    request.text = settingsNotSavedText(path, written.reason);
+    request.buttons = platform::MessageButtons::Ok;
+    request.icon = platform::MessageIcon::Exclamation;
+    request.parent = this;
+    platform_.dialogs.messageBox(request);
 }
 
 void Form1::saveScript()

@@ -188,6 +188,7 @@ private:
     // over; Done from the shut-down until the window has gone.
     enum class CloseState { Open, Asking, Done };
     CloseState closeState_ = CloseState::Open;
+    bool settingsFailureShown_ = false;
 };
 
 } // namespace orvello

@@ -1,10 +1,11 @@
 #include "startup/settings_file.h"
 
 #include "platform/numbers.h"
+#include "platform/rtf/plaintext.h"
+#include "platform/system/safe_write.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <cmath>
@@ -211,7 +212,10 @@ void setDefaultSettings(Settings& s, const SettingsContext& context, std::int16_
 
 SettingsLoadResult parseSettings(const QByteArray& bytes, Settings& s, const SettingsContext& context)
 {
-    const QString text = QString::fromUtf8(bytes);
+    // Files of other programs and older copies are 8-bit text in the
+    // system's code page; whatever is not UTF-8 is read as Windows-1252, so a
+    // value read and written back stays the same text.
+    const QString text = platform::rtf::decodeText8(bytes);
     const std::vector<QStringView> lines = splitLines(text, SettingsLineCount);
 
     auto damaged = [&] {
@@ -264,20 +268,43 @@ SettingsLoadResult parseSettings(const QByteArray& bytes, Settings& s, const Set
     return SettingsLoadResult::Read;
 }
 
-SettingsLoadResult loadSettings(const QString& path, Settings& s, const SettingsContext& context)
+namespace {
+
+// The defaults replace a damaged file at the next save; the operator's values
+// stay at hand beside it. Only a regular file is copied: opening a pipe would
+// wait for a writer.
+void keepDamagedFile(const QString& path)
 {
-    if (!QFileInfo::exists(path)) {
-        setDefaultSettings(s, context, 26);
-        return SettingsLoadResult::Missing;
-    }
+    const QString kept = path + QString::fromLatin1(DamagedSettingsSuffix);
+    QFile::remove(kept);
+    if (!QFileInfo(path).isFile() || !QFile::copy(path, kept))
+        QFile::rename(path, kept);
+}
+
+SettingsLoadResult readSettings(const QString& path, Settings& s, const SettingsContext& context)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         setDefaultSettings(s, context, 27);
         return SettingsLoadResult::Damaged;
     }
     // Far more than 46 lines of folders and names; a huge file is not read whole.
     constexpr qint64 kMaxBytes = 1 << 20;
     return parseSettings(file.read(kMaxBytes), s, context);
+}
+
+} // namespace
+
+SettingsLoadResult loadSettings(const QString& path, Settings& s, const SettingsContext& context)
+{
+    if (!QFileInfo::exists(path)) {
+        setDefaultSettings(s, context, 26);
+        return SettingsLoadResult::Missing;
+    }
+    const SettingsLoadResult result = readSettings(path, s, context);
+    if (result == SettingsLoadResult::Damaged)
+        keepDamagedFile(path);
+    return result;
 }
 
 QByteArray formatSettings(const Settings& s)
@@ -307,17 +334,15 @@ QByteArray formatSettings(const Settings& s)
     return out.toUtf8();
 }
 
-bool saveSettings(const QString& path, const Settings& s)
+platform::FileWriteResult saveSettings(const QString& path, const Settings& s)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = formatSettings(s);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::writeFileSafely(path, formatSettings(s));
+}
+
+QString settingsNotSavedText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("I could not save the settings to %1.\n\n%2")
+        .arg(path, reason);
 }
 
 void checkSpacingTurboAndSpeedFactor(Settings& s, RunVariables& run)

@@ -6,8 +6,10 @@
 //
 // Every value is taken from its own whole line: a comma or a leading quote in
 // a folder or font name stays part of the value and shifts no later value.
-// Files are UTF-8; a line break inside a text value is dropped on writing.
+// Files are written in UTF-8 and read as UTF-8 when they are valid UTF-8, else
+// as Windows-1252; a line break inside a text value is dropped on writing.
 
+#include "platform/system/safe_write.h"
 #include "startup/shared_state.h"
 
 #include <QByteArray>
@@ -19,6 +21,8 @@ namespace orvello {
 
 inline constexpr char SettingsFileName[] = "orvellolite.ini";
 inline constexpr int SettingsLineCount = 46;
+// A file that cannot be read is kept under its name followed by this.
+inline constexpr char DamagedSettingsSuffix[] = ".bad";
 
 // What the defaults depend on.
 struct SettingsContext {
@@ -43,15 +47,21 @@ enum class SettingsLoadResult {
 // damaged file the values of lines 33 to 44 read before the fault stay.
 SettingsLoadResult parseSettings(const QByteArray& bytes, Settings& s, const SettingsContext& context);
 
-// Reads the file at path into s (see parseSettings).
+// Reads the file at path into s (see parseSettings). A damaged file is kept
+// beside as "orvellolite.ini.bad" (replacing an older one) before the
+// defaults can overwrite it.
 SettingsLoadResult loadSettings(const QString& path, Settings& s, const SettingsContext& context);
 
 // The file's bytes for s: 46 lines, line 1 from PrompterWidth.
 QByteArray formatSettings(const Settings& s);
 
 // Writes the file through a temporary file and a rename: when anything fails,
-// the previous file stays whole. False when nothing was written.
-bool saveSettings(const QString& path, const Settings& s);
+// the previous file stays whole, and the result says why.
+platform::FileWriteResult saveSettings(const QString& path, const Settings& s);
+
+// The message for a settings file that could not be written.
+inline constexpr char SettingsNotSavedTitle[] = "Could Not Save Settings";
+QString settingsNotSavedText(const QString& path, const QString& reason);
 
 // The corrections the editor's start-up applies after reading, at the places
 // of its sequence (in this order). Nothing is written back until the next save.

@@ -7,7 +7,6 @@
 #include "platform/system/clipboard.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -259,15 +258,9 @@ bool RichText::loadFile(const QString& path, FileType type)
     return true;
 }
 
-bool RichText::saveFile(const QString& path, FileType type) const
+FileWriteResult RichText::saveFile(const QString& path, FileType type) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = type == FileType::Rtf ? textRtf() : rtf::encodePlainText(text());
-    if (f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
+    return writeFileSafely(path, type == FileType::Rtf ? textRtf() : rtf::encodePlainText(text()));
 }
 
 int RichText::clampPos(int pos) const

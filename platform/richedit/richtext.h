@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/surface/color.h"
+#include "platform/system/safe_write.h"
 
 #include <QObject>
 #include <QPoint>
@@ -68,8 +69,9 @@ public:
     // the default font and colour. False when the file cannot be read or a
     // rich-text file is not RTF; the content is then unchanged.
     bool loadFile(const QString& path, FileType type);
-    // Writes the whole content; false when the file cannot be written.
-    bool saveFile(const QString& path, FileType type) const;
+    // Writes the whole content; the file is then the new content whole, or
+    // when that fails the old file untouched, with the reason.
+    FileWriteResult saveFile(const QString& path, FileType type) const;
 
     // --- selection -------------------------------------------------------
     int selStart() const;

@@ -54,15 +54,18 @@ bool isUtf8(const QByteArray& bytes)
 
 } // namespace
 
+QString decodeText8(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (isUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return decodeCodePage(kCodePage1252, bytes.constData(), bytes.size());
+}
+
 QString decodePlainText(const QByteArray& bytes)
 {
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    else if (isUtf8(bytes))
-        text = QString::fromUtf8(bytes);
-    else
-        text = decodeCodePage(kCodePage1252, bytes.constData(), bytes.size());
+    const QString text = decodeText8(bytes);
 
     // One pass: CR LF and lone CR become '\n'.
     QString out(text.size(), Qt::Uninitialized);

@@ -13,6 +13,9 @@ namespace platform::rtf {
 // paragraphs with '\n' only.
 QString decodePlainText(const QByteArray& bytes);
 
+// The same choice of encoding, with the line breaks left as they are.
+QString decodeText8(const QByteArray& bytes);
+
 // Writes UTF-8 without a byte order mark; paragraph ends ('\n', '\r', CR LF,
 // U+2029) and line separators (U+2028) become CR LF.
 QByteArray encodePlainText(const QString& text);

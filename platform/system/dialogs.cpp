@@ -108,6 +108,7 @@ std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, 
     QFileDialog dialog(request.parent, request.title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The script save asks about the name it finally writes itself (see Dialogs).
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setOption(QFileDialog::ReadOnly, !save);
     if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())

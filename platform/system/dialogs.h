@@ -71,8 +71,10 @@ public:
     virtual int messageBox(const MessageBoxRequest& request) = 0;
 
     // Modal open and save dialogs; nothing when cancelled. The open dialog
-    // accepts only existing files; the save dialog asks before an existing
-    // file is replaced only when the request says so.
+    // accepts only existing files. The save dialog asks before an existing
+    // file is replaced only when the request says so: the script save may
+    // write another name than the one chosen (another extension), so it asks
+    // about the name it writes itself.
     virtual std::optional<FileDialogResult> openFile(const FileDialogRequest&) { return std::nullopt; }
     virtual std::optional<FileDialogResult> saveFile(const FileDialogRequest&) { return std::nullopt; }
 

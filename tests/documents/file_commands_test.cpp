@@ -1,12 +1,16 @@
 #include "documents/file_commands.h"
 
 #include "tests/documents/test_editor.h"
+#include "tests/support/failing_disk.h"
 #include "tests/support/fake_platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace documents;
 
@@ -250,7 +254,8 @@ TEST_F(FileCommandsTest, TheFilterDecidesFormatAndExtension)
     } cases[] = {
         {"notes.txt", 2, "notes.rtf", true},
         {"notes.rtf", 1, "notes.txt", false},
-        {"show.final.rtf", 2, "show.rtf", true},
+        {"show.final.rtf", 2, "show.final.rtf", true}, // only a script extension is cut
+        {"show.v2", 1, "show.v2.txt", false},
         {"plain", 1, "plain.txt", false},
         {"rich", 2, "rich.rtf", true},
     };
@@ -275,8 +280,9 @@ TEST_F(FileCommandsTest, TheFilterDecidesFormatAndExtension)
     EXPECT_EQ(fake.dialogs.fileDialogs()[0].filterIndex, 2);
     EXPECT_EQ(fake.dialogs.fileDialogs()[0].filter, file_texts::kSaveFilter);
     // The last write was notes → "plain.txt", then "rich.rtf": the next offer follows it.
-    EXPECT_EQ(fake.dialogs.fileDialogs()[4].fileName, dir.filePath("plain.txt"));
-    EXPECT_EQ(fake.dialogs.fileDialogs()[4].filterIndex, 1);
+    EXPECT_EQ(fake.dialogs.fileDialogs()[5].fileName, dir.filePath("plain.txt"));
+    EXPECT_EQ(fake.dialogs.fileDialogs()[5].filterIndex, 1);
+    EXPECT_TRUE(fake.dialogs.asked().empty()) << "no file existed: no question";
 }
 
 TEST_F(FileCommandsTest, WhiteTextIsSavedBlackWhileTheEditorKeepsIt)
@@ -326,6 +332,109 @@ TEST_F(FileCommandsTest, CancelledOrFailedSaveKeepsTheEditorOpenUntilASaveSuccee
     EXPECT_EQ(state.editor.ScriptDirty, 0);
     EXPECT_EQ(editor.focus, focusBefore); // the focus is left where it is
     EXPECT_TRUE(QFile::exists(dir.filePath("x.rtf")));
+}
+
+TEST_F(FileCommandsTest, AnExistingFileIsReplacedOnlyWhenTheOperatorSaysSo)
+{
+    editor.box.setText("new script");
+    const QString colors = write("colors.rtf", "colour notes");
+    const QString replaceText = colors + " already exists.\n\nDo you want to replace it?";
+
+    // A name with more dots is written as typed: the other file is not touched.
+    fake.dialogs.chooseFile(dir.filePath("colors.final.rtf"), 2);
+    commands.SaveText_Click();
+    EXPECT_TRUE(read(dir.filePath("colors.final.rtf")).startsWith("{\\rtf1"));
+    EXPECT_TRUE(fake.dialogs.asked().empty());
+
+    // The filter turns "colors.txt" into the existing "colors.rtf": No brings
+    // the dialog back with the typed name, and cancelling it writes nothing.
+    state.editor.ScriptDirty = 1;
+    state.dialog.SaveNotDone = 1;
+    fake.dialogs.chooseFile(dir.filePath("colors.txt"), 2);
+    fake.dialogs.answer(orvello::answer::No);
+    fake.dialogs.cancelFileDialog();
+    commands.SaveText_Click();
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    const auto& ask = fake.dialogs.asked()[0];
+    EXPECT_EQ(ask.title, file_texts::kReplaceTitle);
+    EXPECT_EQ(ask.text, replaceText);
+    EXPECT_EQ(ask.buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(ask.defaultAnswer, platform::AnswerNo);
+    ASSERT_EQ(fake.dialogs.saveDialogs(), 3);
+    EXPECT_EQ(fake.dialogs.fileDialogs().back().fileName, dir.filePath("colors.txt"));
+    EXPECT_EQ(fake.dialogs.fileDialogs().back().filterIndex, 2);
+    EXPECT_EQ(read(colors), "colour notes");
+    EXPECT_EQ(state.editor.ScriptDirty, 1);
+    EXPECT_EQ(state.dialog.SaveNotDone, 1);
+
+    // The same name chosen as it is: asked again, and Yes replaces it.
+    fake.dialogs.chooseFile(colors, 2);
+    fake.dialogs.answer(orvello::answer::Yes);
+    commands.SaveText_Click();
+    ASSERT_EQ(fake.dialogs.asked().size(), 2u);
+    EXPECT_EQ(fake.dialogs.asked()[1].text, replaceText);
+    EXPECT_TRUE(read(colors).startsWith("{\\rtf1"));
+    EXPECT_EQ(state.editor.ScriptDirty, 0);
+    EXPECT_EQ(state.dialog.SaveNotDone, 0);
+}
+
+TEST_F(FileCommandsTest, ASaveThatFailsPartWayKeepsTheOldFileTheTextAndSaysWhy)
+{
+    editor.box.setText(QString(3000, u'x')); // more than fits before the device fails
+    struct Failure {
+        const char* what;
+        std::function<void(const QString& folder, const std::function<void()>& save)> around;
+    } failures[] = {
+        {"file size limit", [](const QString&, const std::function<void()>& save) {
+             testsupport::FileSizeLimit limit(64);
+             save();
+         }},
+        {"full file system", [](const QString& folder, const std::function<void()>& save) {
+             testsupport::FullFileSystem disk(folder);
+             if (!disk.mounted()) {
+                 std::cout << "full file system skipped: " << disk.skipReason().toStdString() << "\n";
+                 return;
+             }
+             QFile old(folder + "/script.rtf");
+             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+             old.write("{\\rtf1 old}");
+             old.close();
+             ASSERT_TRUE(disk.fill());
+             save();
+         }},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        const QString folder = dir.filePath(f.what);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + "/script.rtf";
+        f.around(folder, [&] {
+            if (!QFile::exists(path)) {
+                QFile old(path);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("{\\rtf1 old}");
+            }
+            state.editor.ScriptDirty = 1;
+            state.dialog.SaveNotDone = 1; // as the close sets it
+            const auto before = fake.dialogs.asked().size();
+            fake.dialogs.chooseFile(path, 2);
+            fake.dialogs.answer(orvello::answer::Yes); // replace it
+            commands.SaveText_Click();
+
+            EXPECT_EQ(read(path), "{\\rtf1 old}");
+            EXPECT_EQ(state.editor.ScriptDirty, 1);
+            EXPECT_EQ(state.dialog.SaveNotDone, 1); // a close stays cancelled
+            EXPECT_EQ(editor.box.text(), QString(3000, u'x'));
+            EXPECT_FALSE(commands.form31().isVisible());
+            ASSERT_EQ(fake.dialogs.asked().size(), before + 2);
+            const auto& box = fake.dialogs.asked().back();
+            EXPECT_EQ(box.title, file_texts::kSaveFailedTitle);
+            EXPECT_TRUE(box.text.startsWith("I could not save " + path + ".\n\n")) << box.text.toStdString();
+            EXPECT_GT(box.text.size(), QString("I could not save " + path + ".\n\n").size()) << "a reason";
+            EXPECT_EQ(box.icon, platform::MessageIcon::Critical);
+            EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
+        });
+    }
 }
 
 TEST_F(FileCommandsTest, ClearAsksThenResetsFontSizeAndColour)

@@ -33,10 +33,15 @@ TEST(ScriptFiles, FolderAndSaveBaseOfAChosenPath)
         const char* base;
     } cases[] = {
         {"/My.Scripts/show.rtf", "/My.Scripts/show"},
-        {"/s/show.final.rtf", "/s/show"},
+        {"/s/show.final.rtf", "/s/show.final"}, // only a script extension goes
+        {"/s/colors.final", "/s/colors.final"},
+        {"/s/SHOW.TXT", "/s/SHOW"},
+        {"/s/show.doc", "/s/show"},
+        {"/s/show.Docx", "/s/show"},
         {"/s/notes", "/s/notes"},
         {"/My.Scripts/notes", "/My.Scripts/notes"},
         {"/s/.hidden.txt", "/s/.hidden"},
+        {"/s/.rtf", "/s/.rtf"}, // a leading dot belongs to the name
     };
     for (const auto& c : cases)
         EXPECT_EQ(saveBaseOf(QString::fromLatin1(c.path)), QString::fromLatin1(c.base)) << c.path;

@@ -499,3 +499,29 @@ TEST_F(Form1Loaded, ASecondCloseWhileTheQuestionOrTheSaveDialogIsOpenIsNoClose)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Form1Loaded, ASettingsFileThatCannotBeWrittenIsReportedOnce)
+{
+    // A failed script save cancels the first close; the second close writes
+    // the settings again, and fails again, without a second message.
+    state.SettingsFolder = folder() + "missing/";
+    const QString path = state.SettingsFolder + SettingsFileName;
+    type("typed");
+    answerQuestion = [](Form17& q) { QTest::mouseClick(q.Yes, Qt::LeftButton, {}, QPoint(20, 10)); };
+    form->setSaveNameQuery([&](const QString&, const QString&) { return folder() + "missing/script.rtf"; });
+    EXPECT_FALSE(form->close());
+    answerQuestion = [](Form17& q) { QTest::mouseClick(q.No, Qt::LeftButton, {}, QPoint(20, 10)); };
+    EXPECT_TRUE(form->close());
+
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    const auto& box = fake.dialogs.asked()[0];
+    EXPECT_EQ(box.title, SettingsNotSavedTitle);
+    EXPECT_TRUE(box.text.startsWith("I could not save the settings to " + path + ".\n\n")) << box.text.toStdString();
+    EXPECT_GT(box.text.size(), QString("I could not save the settings to " + path + ".\n\n").size()) << "a reason";
+    EXPECT_EQ(box.icon, platform::MessageIcon::Exclamation);
+    EXPECT_EQ(shutDowns, 1);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "startup/file_locations.h"
 #include "startup/settings_file.h"
+#include "tests/support/ordinary_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <string>
 
 using namespace orvello;
 
@@ -244,6 +245,55 @@ TEST(SettingsFile, ReadsEachLineByItsType)
     }
 }
 
+TEST(SettingsFile, EightBitTextIsReadAsWindows1252AndKeepsItsValueThroughAWrite)
+{
+    QList<QByteArray> lines = linesOf(withLine(17, "C:/Users/Ren\xE9/Caf\xE9 Scripts/"));
+    lines[14] = "Fran\xE7ois \x80 Sans"; // line 15, with the euro sign of 1252
+    lines[44] = "/home/zo\xEB/Scripts/";
+    const QByteArray eightBit = lines.join("\r\n") + "\r\n";
+
+    Settings s;
+    ASSERT_EQ(parseSettings(eightBit, s, kContext), SettingsLoadResult::Read);
+    EXPECT_EQ(s.ScriptFolder, QStringLiteral("C:/Users/Ren\u00e9/Caf\u00e9 Scripts/"));
+    EXPECT_EQ(s.EditorFontName, QStringLiteral("Fran\u00e7ois \u20ac Sans"));
+    EXPECT_EQ(s.DefaultScriptFolder, QStringLiteral("/home/zo\u00eb/Scripts/"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(SettingsFileName);
+    ASSERT_TRUE(saveSettings(path, s));
+    Settings again;
+    ASSERT_EQ(loadSettings(path, again, kContext), SettingsLoadResult::Read);
+    EXPECT_EQ(again, s);
+
+    // UTF-8 stays UTF-8: the same characters, not two 1252 characters each.
+    Settings utf8;
+    ASSERT_EQ(parseSettings(withLine(15, "Fran\xC3\xA7ois"), utf8, kContext), SettingsLoadResult::Read);
+    EXPECT_EQ(utf8.EditorFontName, QStringLiteral("Fran\u00e7ois"));
+}
+
+TEST(SettingsFile, ADamagedFileIsKeptBesideBeforeTheDefaultsReplaceIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(SettingsFileName);
+    const QString kept = path + ".bad";
+    ASSERT_TRUE(writeBytes(kept, "an older damaged file"));
+    const QByteArray damaged = withLine(7, " 40000 ");
+    ASSERT_TRUE(writeBytes(path, damaged));
+
+    Settings s;
+    ASSERT_EQ(loadSettings(path, s, kContext), SettingsLoadResult::Damaged);
+    EXPECT_EQ(readBytes(kept), damaged);
+    EXPECT_EQ(readBytes(path), damaged) << "the file itself stays until the next save";
+    ASSERT_TRUE(saveSettings(path, s));
+    EXPECT_EQ(readBytes(kept), damaged);
+
+    // A good file, or none, leaves no copy.
+    ASSERT_TRUE(QFile::remove(kept));
+    ASSERT_EQ(loadSettings(path, s, kContext), SettingsLoadResult::Read);
+    ASSERT_EQ(loadSettings(dir.filePath("none.ini"), s, kContext), SettingsLoadResult::Missing);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{SettingsFileName});
+}
+
 TEST(SettingsFile, LineEndsOtherThanCrLfReadTheSame)
 {
     const Settings original = unusual();
@@ -318,6 +368,9 @@ TEST(SettingsFile, AFileThatCannotBeOpenedIsDamaged)
     Settings s;
     EXPECT_EQ(loadSettings(path, s, kContext), SettingsLoadResult::Damaged);
     EXPECT_EQ(s.EditorFontSize, 27);
+    // What stood there is kept aside, and the next save can write the file.
+    EXPECT_TRUE(QFileInfo(path + ".bad").isDir());
+    EXPECT_TRUE(saveSettings(path, s));
 }
 
 TEST(SettingsFile, AFailedWriteLeavesThePreviousFileWhole)
@@ -344,16 +397,25 @@ TEST(SettingsFile, AFailedWriteLeavesThePreviousFileWhole)
 
 TEST(SettingsFile, AReadOnlyFolderKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(SettingsFileName);
-    const QByteArray old = formatSettings(unusual());
-    ASSERT_TRUE(writeBytes(path, old));
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_FALSE(saveSettings(path, Settings()));
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(readBytes(path), old);
+    testsupport::expectAsOrdinaryUser([]() -> std::string {
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            return "no temporary folder: " + dir.errorString().toStdString();
+        const QString path = dir.filePath(SettingsFileName);
+        const QByteArray old = formatSettings(unusual());
+        if (!writeBytes(path, old))
+            return "the old file could not be written";
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        const auto result = saveSettings(path, Settings());
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (result)
+            return "a write into a read-only folder counted as done";
+        if (result.reason.isEmpty())
+            return "no reason given";
+        if (readBytes(path) != old)
+            return "the old file changed";
+        return {};
+    });
 }
 
 TEST(SettingsFile, ASuccessfulWriteReplacesTheFile)
@@ -451,19 +513,27 @@ TEST(SettingsLocation, BesideTheProgramWhenThereOrWritableElseTheUsersConfig)
 
 TEST(SettingsLocation, AFileAlreadyBesideTheProgramIsUsedEvenWhenTheFolderIsReadOnly)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
-    QTemporaryDir root;
-    const QString program = root.filePath(QStringLiteral("Prog"));
-    const QString config = root.filePath(QStringLiteral("config"));
-    ASSERT_TRUE(QDir().mkpath(program));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_EQ(keptFileFolder(SettingsFileName, program, config), config + QStringLiteral("/orvellolite/"));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(writeBytes(program + QStringLiteral("/orvellolite.ini"), "x"));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_EQ(keptFileFolder(SettingsFileName, program, config), program + u'/');
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    testsupport::expectAsOrdinaryUser([]() -> std::string {
+        QTemporaryDir root;
+        if (!root.isValid())
+            return "no temporary folder: " + root.errorString().toStdString();
+        const QString program = root.filePath(QStringLiteral("Prog"));
+        const QString config = root.filePath(QStringLiteral("config"));
+        if (!QDir().mkpath(program))
+            return "no program folder";
+        std::string failure;
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        if (keptFileFolder(SettingsFileName, program, config) != config + QStringLiteral("/orvellolite/"))
+            failure += "a read-only program folder without the file was used; ";
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!writeBytes(program + QStringLiteral("/orvellolite.ini"), "x"))
+            return "the settings file could not be written";
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        if (keptFileFolder(SettingsFileName, program, config) != program + u'/')
+            failure += "a read-only program folder holding the file was not used";
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return failure;
+    });
 }
 
 TEST(SettingsLocation, TrailingSlashes)
