@@ -511,9 +511,9 @@ TEST_F(Form1Loaded, ASettingsFileThatCannotBeWrittenIsReportedOnce)
     type("typed");
     answerQuestion = [](Form17& q) { QTest::mouseClick(q.Yes, Qt::LeftButton, {}, QPoint(20, 10)); };
     form->setSaveNameQuery([&](const QString&, const QString&) { return folder() + "missing/script.rtf"; });
-    EXPECT_FALSE(form->close());
+    EXPECT_FALSE(closeNow());
     answerQuestion = [](Form17& q) { QTest::mouseClick(q.No, Qt::LeftButton, {}, QPoint(20, 10)); };
-    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(closeNow());
 
     ASSERT_EQ(fake.dialogs.asked().size(), 1u);
     const auto& box = fake.dialogs.asked()[0];
