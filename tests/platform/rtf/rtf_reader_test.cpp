@@ -276,6 +276,35 @@ TEST(RtfReader, CharacterStateFollowsGroupsPlainAndDefaults)
     EXPECT_TRUE(family(formatAt(bare, 0)).isEmpty()); // no font table: the document's font
 }
 
+TEST(RtfReader, ManyFontsEachKeepTheirFamilyForLayoutAndLaterEdits)
+{
+    QByteArray rtf = "{\\rtf1{\\fonttbl";
+    for (int f = 0; f < 300; ++f)
+        rtf += "{\\f" + QByteArray::number(f) + " Font " + QByteArray::number(f) + ";}";
+    rtf += "}";
+    for (int i = 0; i < 600; ++i)
+        rtf += "\\f" + QByteArray::number((i * 7) % 300) + " x";
+    rtf += "}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    for (int i = 0; i < 600; ++i) {
+        const QString want = QStringLiteral("Font %1").arg((i * 7) % 300);
+        const QTextCharFormat f = formatAt(doc, i);
+        ASSERT_EQ(family(f), want) << i;
+        ASSERT_EQ(f.font().families(), QStringList{want}) << "the family reaches the laid-out font, at " << i;
+    }
+    // A family set later by the editor replaces the read one.
+    QTextCursor c(&doc);
+    c.setPosition(10);
+    c.setPosition(20, QTextCursor::KeepAnchor);
+    QTextCharFormat arial;
+    arial.setFontFamilies({QStringLiteral("Arial")});
+    c.mergeCharFormat(arial);
+    EXPECT_EQ(formatAt(doc, 15).font().families(), QStringList{"Arial"});
+    EXPECT_EQ(family(formatAt(doc, 15)), "Arial");
+    EXPECT_EQ(family(formatAt(doc, 25)), QStringLiteral("Font %1").arg((25 * 7) % 300));
+}
+
 TEST(RtfReader, ParagraphFormats)
 {
     const QByteArray rtf = "{\\rtf1\\qc a\\par b\\pard\\par\\qr\\sl360\\slmult0 c\\par\\sl-240 d\\par"
