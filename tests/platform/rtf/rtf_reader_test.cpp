@@ -6,6 +6,7 @@ using namespace rtftest;
 using platform::rtf::insertRtf;
 using platform::rtf::isRtf;
 using platform::rtf::readRtf;
+using platform::rtf::writeRtf;
 
 namespace {
 
@@ -303,6 +304,27 @@ TEST(RtfReader, ManyFontsEachKeepTheirFamilyForLayoutAndLaterEdits)
     EXPECT_EQ(formatAt(doc, 15).font().families(), QStringList{"Arial"});
     EXPECT_EQ(family(formatAt(doc, 15)), "Arial");
     EXPECT_EQ(family(formatAt(doc, 25)), QStringLiteral("Font %1").arg((25 * 7) % 300));
+}
+
+TEST(RtfReader, LongRunsReadWholeAndWriteTheSameBytes)
+{
+    // Runs far longer than the reader's insertion buffer, with astral
+    // characters at every offset, in one format and across paragraphs.
+    QString text;
+    for (int i = 0; text.size() < 70000; ++i) {
+        text += QStringLiteral("word %1 ").arg(i);
+        if (i % 3 == 0)
+            text += QString::fromUcs4(U"\U0001F600");
+        if (i % 997 == 0)
+            text += QChar::ParagraphSeparator;
+    }
+    QTextDocument source;
+    QTextCursor(&source).insertText(text);
+    const QByteArray rtf = writeRtf(source);
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    EXPECT_EQ(doc.toPlainText(), source.toPlainText());
+    EXPECT_EQ(writeRtf(doc), rtf);
 }
 
 TEST(RtfReader, ParagraphFormats)
