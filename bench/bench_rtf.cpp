@@ -197,3 +197,138 @@ BENCHMARK(BM_RtfReadHostile)
     ->ArgsProduct({{3}, {1 << 16, 1 << 18, 1 << 20}})
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
+
+// The reader on the path a user waits for: Open reads the file into the
+// hidden rich-text box (RichText::setTextRtf), whose document the editor then
+// takes. Goals: at least 50 MB/s on the realistic script, and linear time,
+// the cost per byte at 16 MB within 1.5 times that at 64 KB for each shape.
+#include "platform/richedit/richtext.h"
+
+#include <map>
+
+#include <time.h>
+
+namespace {
+
+constexpr double kGoalMBps = 50.0;
+constexpr double kGoalRatio = 1.5;
+
+enum Shape { Paragraphs = 0, FontSwitches = 1, DistinctFonts = 2 };
+
+const char* shapeName(int shape)
+{
+    switch (shape) {
+    case Paragraphs: return "paragraphs";
+    case FontSwitches: return "font switches";
+    default: return "distinct fonts";
+    }
+}
+
+QByteArray shapedRtf(int shape, qsizetype n)
+{
+    QByteArray head = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
+                      "{\\f1\\fnil\\fcharset0 Times New Roman;}{\\f2\\fnil\\fcharset0 Courier New;}";
+    QByteArray body;
+    body.reserve(n + 256);
+    if (shape == DistinctFonts) {
+        // One distinct font name per 150 bytes, each switched to ten times
+        // (3 MB: 20,000 fonts, 200,000 switches).
+        const int fonts = std::max<int>(16, static_cast<int>(n / 150));
+        for (int f = 3; f < fonts; ++f)
+            head += "{\\f" + QByteArray::number(f) + "\\fnil\\fcharset0 Font Number " + QByteArray::number(f) + ";}";
+        head += "}{\\colortbl ;\\red255\\green0\\blue0;}\\f0\\fs24 ";
+        for (int i = 0; body.size() < n; ++i) {
+            body += "\\f" + QByteArray::number(3 + (i * 7919) % (fonts - 3)) + " word ";
+            if (i % 12 == 11)
+                body += "\\par\n";
+        }
+    } else if (shape == FontSwitches) {
+        head += "}{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\f0\\fs24 ";
+        for (int i = 0; body.size() < n; ++i) {
+            body += "\\f" + QByteArray::number(i % 3) + (i % 2 ? "\\b" : "\\b0") + "\\cf" + QByteArray::number(i % 3)
+                + "\\fs" + QByteArray::number(20 + 2 * (i % 5)) + " cue text ";
+            if (i % 8 == 7)
+                body += "\\par\n";
+        }
+    } else {
+        head += "}{\\colortbl ;\\red255\\green0\\blue0;}\\f0\\fs24 ";
+        for (int i = 0; body.size() < n; ++i)
+            body += "The quick brown fox jumps over the lazy dog, line " + QByteArray::number(i) + ".\\par\n";
+    }
+    return head + body + "}";
+}
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Seconds of this thread's CPU for one read into a fresh hidden box; building
+// and freeing the box are not timed. CPU time, not wall time: on a shared
+// machine the wall clock mostly measures the other processes (on a quiet
+// machine the two agree, the read being single-threaded and never waiting).
+double timedLoad(const QByteArray& rtf)
+{
+    auto box = std::make_unique<platform::RichText>();
+    const double start = threadSeconds();
+    box->setTextRtf(rtf);
+    const double took = threadSeconds() - start;
+    benchmark::DoNotOptimize(box->length());
+    return took;
+}
+
+void BM_RtfLoadScript(benchmark::State& state)
+{
+    const QByteArray& rtf = script().rtf;
+    double seconds = 0;
+    for (auto _ : state) {
+        const double s = timedLoad(rtf);
+        state.SetIterationTime(s);
+        seconds += s;
+    }
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.counters["MB"] = rtf.size() / 1e6;
+    state.counters["MB/s"] = rtf.size() * static_cast<double>(state.iterations()) / seconds / 1e6;
+    state.counters["goal_MB/s"] = kGoalMBps;
+}
+
+// Seconds per byte of each shape at 64 KB, for the ratio at the larger sizes.
+std::map<int, double>& smallest()
+{
+    static std::map<int, double> m;
+    return m;
+}
+
+void BM_RtfLoadScaling(benchmark::State& state)
+{
+    const int shape = static_cast<int>(state.range(0));
+    const qsizetype size = state.range(1);
+    const QByteArray rtf = shapedRtf(shape, size);
+    double seconds = 0;
+    for (auto _ : state) {
+        const double s = timedLoad(rtf);
+        state.SetIterationTime(s);
+        seconds += s;
+    }
+    const double perByte = seconds / static_cast<double>(state.iterations()) / static_cast<double>(rtf.size());
+    if (size == (1 << 16))
+        smallest()[shape] = perByte;
+    state.SetLabel(shapeName(shape));
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.counters["MB/s"] = 1e-6 / perByte;
+    state.counters["goal_MB/s"] = kGoalMBps;
+    if (const auto it = smallest().find(shape); it != smallest().end() && size > (1 << 16)) {
+        state.counters["per_byte_vs_64K"] = perByte / it->second;
+        state.counters["goal_ratio"] = kGoalRatio;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RtfLoadScript)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfLoadScaling)
+    ->ArgsProduct({{Paragraphs, FontSwitches, DistinctFonts}, {1 << 16, 1 << 20, 1 << 24}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -112,6 +112,9 @@ bool FileCommands::stageAndInsert(bool append)
 {
     const QString& path = documents_.ScriptFileName;
     const int type = documents_.ScriptFileType;
+    // A FIFO, a device or a folder would block or never end in reading or converting.
+    if (!QFileInfo(path).isFile())
+        return false;
     form31().showWith(text(type == WordFile ? file_texts::kConverting : file_texts::kLoading));
     platform_.eventPump.processPending();
 

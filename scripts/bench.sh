@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimised and runs them; they print their figures and ratios, and never fail a build.
-set -euo pipefail
+# Builds the benchmarks optimised and runs every one; they print their figures and ratios, and never fail a build.
+# A benchmark that fails is reported and the rest still run; the exit status says whether any failed.
+set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/deps.sh"
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVELLO_SANITIZE=OFF >/dev/null
-cmake --build "$root/build/release" --target benchmarks
+"$root/scripts/deps.sh" || exit 1
+build="$root/build/bench"
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVELLO_SANITIZE=OFF -DORVELLO_BENCH=ON \
+  "${launcher[@]}" >/dev/null || exit 1
+cmake --build "$build" --target benchmarks || exit 1
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-for b in "$root"/build/release/bench/bench_*; do
-  [ -x "$b" ] || continue
+failed=()
+ran=0
+for b in "$build"/bench/bench_*; do
+  # The glob also matches the build's own folders (bench_x_autogen): only executable files are benchmarks.
+  [ -f "$b" ] && [ -x "$b" ] || continue
+  ran=$((ran + 1))
   echo "== $(basename "$b")"
   "$b" "$@"
+  rc=$?
+  if [ "$rc" -ne 0 ]; then
+    echo "!! $(basename "$b") failed (exit $rc)" >&2
+    failed+=("$(basename "$b")")
+  fi
 done
+echo "== $ran benchmarks run, ${#failed[@]} failed${failed[*]:+: ${failed[*]}}"
+[ "${#failed[@]}" -eq 0 ]

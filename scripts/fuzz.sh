@@ -24,6 +24,9 @@ cd "$build"
 if [ "$seconds" = 0 ]; then
   exec "$build/tests/platform/rtf/fuzz_rtf_reader" -runs=0 "$root/tests/platform/rtf/corpus"
 fi
+# Inputs may grow to 8 times the largest seed (31 KB): size-dependent faults and
+# superlinear time need long inputs. Without -len_control=0 libFuzzer holds the
+# length at the largest seed's for the whole of a short run.
 "$build/tests/platform/rtf/fuzz_rtf_reader" -seed="${ORVELLO_FUZZ_SEED:-1}" -max_total_time="$seconds" \
   -timeout=10 -rss_limit_mb=4096 \
-  -max_len=65536 -print_final_stats=1 "$work" "${seeds[@]}"
+  -max_len=262144 -len_control=0 -print_final_stats=1 "$work" "${seeds[@]}"

@@ -7,6 +7,7 @@
 #include "platform/system/clipboard.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -243,6 +244,9 @@ void RichText::paste(Clipboard& clipboard)
 
 bool RichText::loadFile(const QString& path, FileType type)
 {
+    // A FIFO's open() waits for a writer and a device may never end: only regular files are read.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;

@@ -11,8 +11,12 @@ namespace platform::rtf {
 QTextCharFormat toCharFormat(const CharFormatSpec& spec)
 {
     QTextCharFormat f;
+    // The family goes in as a string, which Qt reads as a one-element list: Qt
+    // hashes a list property by its type alone, so formats that differ only in
+    // family would share one hash, and every format lookup of a document with
+    // thousands of fonts would compare against all of them.
     if (!spec.family.isEmpty())
-        f.setFontFamilies(QStringList{spec.family});
+        f.setProperty(QTextFormat::FontFamilies, spec.family);
     f.setFontPointSize(spec.halfPoints / 2.0);
     f.setFontWeight(spec.bold ? QFont::Bold : QFont::Normal);
     if (spec.italic)

@@ -301,6 +301,10 @@ private:
             pendingState_ = st;
         }
         text_ += text;
+        // A long run goes in in pieces: the buffer stays in the processor's
+        // cache instead of growing to the size of the document.
+        if (text_.size() >= kChunk && !text_.back().isHighSurrogate())
+            flush();
     }
 
     void flush()
@@ -311,6 +315,8 @@ private:
         text_.resize(0); // keeps the buffer for the next run
         pending_ = false;
     }
+
+    static constexpr qsizetype kChunk = 16 * 1024;
 
     QTextCursor& cur_;
     bool whole_;

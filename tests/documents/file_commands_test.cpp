@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <sys/stat.h>
 
 using namespace documents;
 
@@ -35,6 +36,17 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         return path;
+    }
+    QString fifo(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
+    QString folder(const QString& name)
+    {
+        EXPECT_TRUE(QDir(dir.path()).mkdir(name));
+        return dir.filePath(name);
     }
     QByteArray read(const QString& path)
     {
@@ -210,6 +222,13 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         {"word", doc, true,
          "I could not load " + doc + ".\n\nWhen loading .DOC or .DOCX files, please verify that Word is correctly installed.",
          ""},
+        // Not regular files: refused at once, before any read or conversion could block.
+        {"fifo txt", fifo("pipe.txt"), true, "I could not load " + dir.filePath("pipe.txt") + ".", ""},
+        {"fifo rtf", fifo("pipe.rtf"), true, "I could not load " + dir.filePath("pipe.rtf") + ".", ""},
+        {"fifo doc", fifo("pipe.doc"), true,
+         "I could not load " + dir.filePath("pipe.doc") + ".\n\nWhen loading .DOC or .DOCX files, please verify that Word is correctly installed.",
+         ""},
+        {"folder", folder("folder.rtf"), true, "I could not load " + dir.filePath("folder.rtf") + ".", ""},
         // The script is in; only the list could not be written.
         {"list not writable", good, false, "I could not load " + good + ".", "text"},
     };
@@ -232,6 +251,7 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         EXPECT_FALSE(commands.form31().isVisible());
         EXPECT_EQ(docs.ScriptFileName, c.path);
     }
+    EXPECT_EQ(converter.asked, QStringList{doc}) << "only the regular Word file reaches the converter";
 }
 
 TEST_F(FileCommandsTest, SaveOfAnEmptyEditorOnlyClearsTheChangeFlag)

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -17,6 +18,8 @@
 #include "tests/platform/richedit/richedit_fixtures.h"
 
 #include <vector>
+
+#include <sys/stat.h>
 
 using platform::Alignment;
 using platform::Color;
@@ -780,6 +783,26 @@ TEST(RichTextRtf, LoadAndSaveFiles)
     EXPECT_FALSE(box.loadFile(dir.filePath(QStringLiteral("missing.rtf")), RichText::FileType::Rtf));
     EXPECT_EQ(box.text(), src->text());
     EXPECT_FALSE(box.saveFile(dir.filePath(QStringLiteral("no/such/folder/x.rtf")), RichText::FileType::Rtf));
+}
+
+TEST(RichTextRtf, OnlyRegularFilesAreRead)
+{
+    // A FIFO would block open() until a writer came; a folder has no bytes to read.
+    QTemporaryDir dir;
+    const QString fifoTxt = dir.filePath(QStringLiteral("pipe.txt"));
+    const QString fifoRtf = dir.filePath(QStringLiteral("pipe.rtf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoTxt).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoRtf).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.rtf")));
+    RichText box;
+    box.setText(QStringLiteral("kept"));
+    for (const QString& path : {fifoTxt, fifoRtf, dir.filePath(QStringLiteral("folder.rtf")), QStringLiteral("/dev/zero")}) {
+        for (const auto type : {RichText::FileType::Text, RichText::FileType::Rtf}) {
+            SCOPED_TRACE(path.toStdString());
+            EXPECT_FALSE(box.loadFile(path, type));
+            EXPECT_EQ(box.text(), QStringLiteral("kept"));
+        }
+    }
 }
 
 TEST(RichTextRtf, PrompterLinePathCarriesHighlightPastTheText)

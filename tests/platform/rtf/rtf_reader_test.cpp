@@ -6,6 +6,7 @@ using namespace rtftest;
 using platform::rtf::insertRtf;
 using platform::rtf::isRtf;
 using platform::rtf::readRtf;
+using platform::rtf::writeRtf;
 
 namespace {
 
@@ -274,6 +275,56 @@ TEST(RtfReader, CharacterStateFollowsGroupsPlainAndDefaults)
     QTextDocument bare;
     ASSERT_TRUE(readRtf("{\\rtf1 x}", bare).ok);
     EXPECT_TRUE(family(formatAt(bare, 0)).isEmpty()); // no font table: the document's font
+}
+
+TEST(RtfReader, ManyFontsEachKeepTheirFamilyForLayoutAndLaterEdits)
+{
+    QByteArray rtf = "{\\rtf1{\\fonttbl";
+    for (int f = 0; f < 300; ++f)
+        rtf += "{\\f" + QByteArray::number(f) + " Font " + QByteArray::number(f) + ";}";
+    rtf += "}";
+    for (int i = 0; i < 600; ++i)
+        rtf += "\\f" + QByteArray::number((i * 7) % 300) + " x";
+    rtf += "}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    for (int i = 0; i < 600; ++i) {
+        const QString want = QStringLiteral("Font %1").arg((i * 7) % 300);
+        const QTextCharFormat f = formatAt(doc, i);
+        ASSERT_EQ(family(f), want) << i;
+        ASSERT_EQ(f.font().families(), QStringList{want}) << "the family reaches the laid-out font, at " << i;
+    }
+    // A family set later by the editor replaces the read one.
+    QTextCursor c(&doc);
+    c.setPosition(10);
+    c.setPosition(20, QTextCursor::KeepAnchor);
+    QTextCharFormat arial;
+    arial.setFontFamilies({QStringLiteral("Arial")});
+    c.mergeCharFormat(arial);
+    EXPECT_EQ(formatAt(doc, 15).font().families(), QStringList{"Arial"});
+    EXPECT_EQ(family(formatAt(doc, 15)), "Arial");
+    EXPECT_EQ(family(formatAt(doc, 25)), QStringLiteral("Font %1").arg((25 * 7) % 300));
+}
+
+TEST(RtfReader, LongRunsReadWholeAndWriteTheSameBytes)
+{
+    // Runs far longer than the reader's insertion buffer, with astral
+    // characters at every offset, in one format and across paragraphs.
+    QString text;
+    for (int i = 0; text.size() < 70000; ++i) {
+        text += QStringLiteral("word %1 ").arg(i);
+        if (i % 3 == 0)
+            text += QString::fromUcs4(U"\U0001F600");
+        if (i % 997 == 0)
+            text += QChar::ParagraphSeparator;
+    }
+    QTextDocument source;
+    QTextCursor(&source).insertText(text);
+    const QByteArray rtf = writeRtf(source);
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    EXPECT_EQ(doc.toPlainText(), source.toPlainText());
+    EXPECT_EQ(writeRtf(doc), rtf);
 }
 
 TEST(RtfReader, ParagraphFormats)
