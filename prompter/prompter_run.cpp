@@ -512,8 +512,7 @@ void PrompterRun::phaseWork()
         call(view_.showElapsed, memory_.ClockText);
         break;
     case PhaseTask::PrepareRemaining:
-        memory_.ClockText = remainingText(tables_.lastRow, run_.CurrentRow, memory_.SecondsPerStep,
-                                          pace().traits().remainingCountsRows ? 1 : run_.ScrollStep);
+        memory_.ClockText = remainingText(tables_.lastRow, run_.CurrentRow, memory_.SecondsPerStep, run_.ScrollStep);
         break;
     case PhaseTask::MeasureStepTime: {
         const std::int64_t counterNow = clock_.counter();
