@@ -297,9 +297,19 @@ void PrompterRun::footController()
             call(view_.keyDown, buttons == 1 ? 39 : 37);
         }
     } else if (buttons == 4) {
-        // Acts on release; a device that fails while held reads as released.
-        while (joystick_.buttons() == 4)
+        // Acts on release. Input stays live meanwhile: a request to leave or
+        // reset ends the hold unanswered, and so does a device that goes
+        // away, which is no release.
+        for (;;) {
+            const std::optional<unsigned> now = joystick_.read();
+            if (!now)
+                return;
+            if (*now != 4)
+                break;
             pump_.waitUntil(clock_.counter() + clock_.frequency() / 200);
+            if (run_.ExitRequest != 0)
+                return;
+        }
         call(view_.keyDown, 32);
     }
 }
