@@ -490,6 +490,36 @@ TEST(PrompterInput, ExitButtonAndFootController)
     EXPECT_FALSE(w.form->isVisible());
 }
 
+// With the middle pedal held the loop waits for its release; Esc and the
+// Exit button still leave, and the hold ends without a Space.
+TEST(PrompterInput, LeavingWhileThePedalIsHeld)
+{
+    for (bool exitButton : {false, true}) {
+        SCOPED_TRACE(exitButton ? "Exit button" : "Esc");
+        WindowFixture w(1024, 768, false);
+        w.state.settings.SpeedController = 10;
+        w.fp.eventPump.setPassLimit(20000);
+        Stages s;
+        s.list = {
+            {"Space starts", [&](Form4& f) { key(f.displayView(), Qt::Key_Space); }},
+            {"the middle pedal goes down", [&](Form4&) { w.fp.joystick.hold(4); }},
+            {"leave while it is held",
+             [&](Form4& f) {
+                 EXPECT_EQ(w.state.run.RunState, 0);
+                 if (exitButton)
+                     press(f.exitButtonView(), {5, 5});
+                 else
+                     key(f.displayView(), Qt::Key_Escape);
+             }},
+        };
+        w.start([&](Form4& f) { s.attach(w.fp.eventPump, f); });
+        EXPECT_EQ(s.next, s.list.size());
+        EXPECT_FALSE(w.form->isVisible());
+        EXPECT_TRUE(w.editorShown);
+        EXPECT_EQ(w.state.run.RunState, 0); // no Space paused it on the way out
+    }
+}
+
 // A hand controller moves the pointer over the display: the speed follows,
 // the pointer is confined, hidden and brought back to the centre.
 TEST(PrompterInput, HandControllerAsPointer)
