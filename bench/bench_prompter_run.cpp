@@ -33,7 +33,7 @@ double cpuSeconds()
 
 class NoJoystick final : public platform::Joystick {
 public:
-    unsigned buttons() override { return 0; }
+    std::optional<unsigned> read() override { return std::nullopt; }
 };
 
 // A clock that jumps a second on every read, so no deadline is ever ahead:

@@ -19,8 +19,8 @@
 namespace prompter {
 
 // Input values that belong to the prompter window object. The window keeps
-// one for the life of the program and does not reset it when a run starts:
-// LastSpeedKeyTime carries the speed keys' rhythm into the next run.
+// one for the life of the program: LastSpeedKeyTime carries the speed keys'
+// rhythm into the next run. The pointer's reference does not carry over.
 struct InputState {
     double LastSpeedKeyTime = 0;       // millisecond clock at the last F13 or F14; 0 before the first
     float KnobLeft = 315;              // the speed knob's left edge in the control bar, pixels
@@ -28,6 +28,16 @@ struct InputState {
     std::int16_t MouseAnchorY = 0;
     std::int16_t SkipNextMouseMove = 0; // 1: the next move is the one our own re-centring caused
     float KnobGrabX = 0;               // pointer x over the knob when a button went down, pixels
+
+    // A run's first pointer move takes a fresh reference. The last run's
+    // re-centring point and its pending skip belong to a pointer that has
+    // moved since (or to another controller): kept, they jolt the speed.
+    void runStarting()
+    {
+        MouseAnchorX = 0;
+        MouseAnchorY = 0;
+        SkipNextMouseMove = 0;
+    }
 };
 
 // Where the windows that share the maps differ. The defaults are the normal

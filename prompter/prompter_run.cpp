@@ -297,9 +297,19 @@ void PrompterRun::footController()
             call(view_.keyDown, buttons == 1 ? 39 : 37);
         }
     } else if (buttons == 4) {
-        // Acts on release; a device that fails while held reads as released.
-        while (joystick_.buttons() == 4)
+        // Acts on release. Input stays live meanwhile: a request to leave or
+        // reset ends the hold unanswered, and so does a device that goes
+        // away, which is no release.
+        for (;;) {
+            const std::optional<unsigned> now = joystick_.read();
+            if (!now)
+                return;
+            if (*now != 4)
+                break;
             pump_.waitUntil(clock_.counter() + clock_.frequency() / 200);
+            if (run_.ExitRequest != 0)
+                return;
+        }
         call(view_.keyDown, 32);
     }
 }
@@ -512,8 +522,7 @@ void PrompterRun::phaseWork()
         call(view_.showElapsed, memory_.ClockText);
         break;
     case PhaseTask::PrepareRemaining:
-        memory_.ClockText = remainingText(tables_.lastRow, run_.CurrentRow, memory_.SecondsPerStep,
-                                          pace().traits().remainingCountsRows ? 1 : run_.ScrollStep);
+        memory_.ClockText = remainingText(tables_.lastRow, run_.CurrentRow, memory_.SecondsPerStep, run_.ScrollStep);
         break;
     case PhaseTask::MeasureStepTime: {
         const std::int64_t counterNow = clock_.counter();

@@ -105,7 +105,6 @@ public:
     struct Traits {
         bool sliderOnlyShows = false;     // setting the line slider never jumps
         bool mirrorsRows = false;         // rows land mirrored left to right
-        bool remainingCountsRows = false; // the remaining clock counts rows, not steps
     };
     virtual Traits traits() const = 0;
 

@@ -332,6 +332,7 @@ void UntimedWindowBase::startInput(InputLayout layout, std::initializer_list<QWi
 {
     orvello::AppState& st = ctx_.state;
     platform::Platform& plat = ctx_.platform;
+    ctx_.memory.input.runStarting();
     input_ = std::make_unique<InputContext>(InputContext{st.settings, st.run, ctx_.memory.input, run_->EndWaitState,
                                                          st.dialog.LastSearchText, *this, plat.clock,
                                                          plat.eventPump, plat.cursor, layout});

@@ -28,30 +28,32 @@ std::int64_t roundTicks(double ticks) { return platform::nearestInt(ticks / Tick
 
 } // namespace
 
-TimedPlan planTimedPass(int seconds, std::int64_t frequency, std::int64_t rowsLeft)
+std::int64_t timedStepsLeft(std::int64_t rowsLeft, int scrollStep) { return rowsLeft / std::max(1, scrollStep); }
+
+TimedPlan planTimedPass(int seconds, std::int64_t frequency, std::int64_t stepsLeft)
 {
     TimedPlan p;
     p.totalTicks = roundTicks(double(seconds) * double(frequency));
-    p.ticksPerStep = double(p.totalTicks) / (double(rowsLeft) + 1e-8);
+    p.ticksPerStep = double(p.totalTicks) / (double(stepsLeft) + 1e-8);
     return p;
 }
 
-TimedPlan replanTimedPass(int seconds, std::int64_t frequency, std::int64_t ticksUsed, std::int64_t rowsLeft)
+TimedPlan replanTimedPass(int seconds, std::int64_t frequency, std::int64_t ticksUsed, std::int64_t stepsLeft)
 {
     TimedPlan p;
     const double f = double(frequency);
     p.totalTicks = roundTicks((double(seconds) - double(ticksUsed) / f) * f);
-    p.ticksPerStep = double(p.totalTicks) / (double(rowsLeft) + 1e-8);
+    p.ticksPerStep = double(p.totalTicks) / (double(stepsLeft) + 1e-8);
     return p;
 }
 
-TimedPlan durationChangePlan(int seconds, std::int64_t frequency, std::int64_t rowsAtStart, double ticksPerStep)
+TimedPlan durationChangePlan(int seconds, std::int64_t frequency, std::int64_t stepsAtStart, double ticksPerStep)
 {
     TimedPlan p;
     p.totalTicks = roundTicks(double(seconds) * double(frequency));
     p.ticksPerStep = ticksPerStep;
-    if (rowsAtStart != 0)
-        p.ticksPerStep = double(p.totalTicks) / double(rowsAtStart) * 0.98;
+    if (stepsAtStart != 0)
+        p.ticksPerStep = double(p.totalTicks) / double(stepsAtStart) * 0.98;
     return p;
 }
 
@@ -80,7 +82,7 @@ void TimedPacing::durationChanged(int seconds, orvello::Settings& settings)
 {
     settings.TimedDisplaySeconds = std::int16_t(seconds);
     call(showDuration, seconds);
-    plan = durationChangePlan(seconds, CounterFrequency, RowsAtStart, plan.ticksPerStep);
+    plan = durationChangePlan(seconds, CounterFrequency, timedStepsLeft(RowsAtStart, ScrollStep), plan.ticksPerStep);
 }
 
 RunPacing::Traits TimedPacing::traits() const
@@ -88,8 +90,6 @@ RunPacing::Traits TimedPacing::traits() const
     Traits t;
     t.sliderOnlyShows = true;
     t.mirrorsRows = mirrored;
-    // The remaining clock gives the rows left the time the plan gives them.
-    t.remainingCountsRows = true;
     return t;
 }
 
@@ -102,8 +102,9 @@ void TimedPacing::passReady(PacedRun& r)
     const orvello::Settings& S = r.settings();
     call(showDuration, int(S.TimedDisplaySeconds));
     RowsAtStart = std::int64_t(r.tables().lastRow) - r.runVariables().CurrentRow;
+    ScrollStep = std::max<int>(1, r.runVariables().ScrollStep);
     CounterFrequency = r.clock().frequency();
-    plan = planTimedPass(S.TimedDisplaySeconds, CounterFrequency, RowsAtStart);
+    plan = planTimedPass(S.TimedDisplaySeconds, CounterFrequency, timedStepsLeft(RowsAtStart, ScrollStep));
     paceStart_ = waitStart_ = r.clock().counter();
 }
 
@@ -128,7 +129,7 @@ void TimedPacing::stepStarting(PacedRun& r, std::int64_t row, bool cycleWrapped)
 {
     if (cycleWrapped)
         plan = replanTimedPass(r.settings().TimedDisplaySeconds, CounterFrequency, r.clock().counter() - paceStart_,
-                               std::int64_t(r.tables().lastRow) - row);
+                               timedStepsLeft(std::int64_t(r.tables().lastRow) - row, ScrollStep));
 }
 
 void TimedPacing::waitAfterStep(PacedRun& r)

@@ -16,15 +16,21 @@ struct TimedPlan {
     double ticksPerStep = 0;
 };
 
-// The pass start's plan: seconds spread over the rows left.
-TimedPlan planTimedPass(int seconds, std::int64_t frequency, std::int64_t rowsLeft);
-// The correction every 91 steps: the time still left over the rows left.
+// The steps that still wait when rowsLeft rows remain, scrollStep rows a
+// step: the step that would pass the last row ends the pass instead. With
+// turbo a step covers two rows, so the pace must count steps, not rows, or
+// the script ends early.
+std::int64_t timedStepsLeft(std::int64_t rowsLeft, int scrollStep);
+
+// The pass start's plan: seconds spread over the steps left.
+TimedPlan planTimedPass(int seconds, std::int64_t frequency, std::int64_t stepsLeft);
+// The correction every 91 steps: the time still left over the steps left.
 // Behind the plan it turns zero or negative and the steps stop waiting.
-TimedPlan replanTimedPass(int seconds, std::int64_t frequency, std::int64_t ticksUsed, std::int64_t rowsLeft);
+TimedPlan replanTimedPass(int seconds, std::int64_t frequency, std::int64_t ticksUsed, std::int64_t stepsLeft);
 // A duration set on the bar before Start: 2 % faster than an even share of
-// the rows the pass planned for. No rows planned yet: the per-step share is
-// left alone (the pass start plans afresh).
-TimedPlan durationChangePlan(int seconds, std::int64_t frequency, std::int64_t rowsAtStart, double ticksPerStep);
+// the steps the pass planned for. No steps planned yet: the per-step share
+// is left alone (the pass start plans afresh).
+TimedPlan durationChangePlan(int seconds, std::int64_t frequency, std::int64_t stepsAtStart, double ticksPerStep);
 // "mm:ss" of a duration in seconds: 90 "01:30", 3599 "59:59".
 QString durationText(int seconds);
 
@@ -56,6 +62,7 @@ public:
 
     // The plan in force, for the window and tests.
     std::int64_t RowsAtStart = 0;
+    int ScrollStep = 1; // rows a step of the planned pass
     TimedPlan plan;
     std::int64_t CounterFrequency = 0;
     std::int64_t passes() const { return passes_; }

@@ -33,12 +33,12 @@ void LinuxJoystick::close()
     partial_.clear();
 }
 
-unsigned LinuxJoystick::buttons()
+std::optional<unsigned> LinuxJoystick::read()
 {
     if (fd_ < 0) {
         fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0)
-            return 0;
+            return std::nullopt;
     }
 
     bool gone = false;
@@ -81,7 +81,7 @@ unsigned LinuxJoystick::buttons()
 
     if (gone) {
         close();
-        return 0;
+        return std::nullopt;
     }
     return state_;
 }

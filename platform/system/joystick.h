@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,18 @@ public:
     virtual ~Joystick() = default;
 
     // Buttons held on joystick 0: 1 first, 2 second, 4 third, 8 fourth,
-    // added. 0 without a joystick. Never blocks.
-    virtual unsigned buttons() = 0;
+    // added; nothing when no device answers (none there, or it went away),
+    // so a vanished device is never taken for released buttons. Never blocks.
+    virtual std::optional<unsigned> read() = 0;
+    // The same, with no device read as no buttons.
+    unsigned buttons() { return read().value_or(0u); }
 };
 
 // The Linux joystick interface (struct js_event records read from a device
 // such as /dev/input/js0). The device is opened on demand and read without
 // blocking; button state is kept between reads because the device reports
 // only changes. A missing device, a device that vanishes and a read error all
-// read as no buttons; the next read tries to open the device again.
+// read as no device; the next read tries to open the device again.
 class LinuxJoystick final : public Joystick {
 public:
     explicit LinuxJoystick(std::string devicePath = "/dev/input/js0");
@@ -26,7 +30,7 @@ public:
     LinuxJoystick(const LinuxJoystick&) = delete;
     LinuxJoystick& operator=(const LinuxJoystick&) = delete;
 
-    unsigned buttons() override;
+    std::optional<unsigned> read() override;
 
 private:
     void close();

@@ -482,6 +482,56 @@ TEST(PrompterRun, FootControllerRepeatsArrowsAndActsOnReleaseOfButtonThree)
     EXPECT_EQ(std::count(f.keys.begin(), f.keys.end(), 32), 1);
 }
 
+// While button three is held the loop waits for its release; that wait must
+// still hear Exit, and a device that goes away is no release.
+TEST(PrompterRun, HeldButtonThreeNeverTrapsTheRun)
+{
+    for (int runState : {0, 1}) {
+        SCOPED_TRACE(runState == 0 ? "running" : "paused");
+        {
+            // Held, then Esc or the Exit button: the run leaves, no Space.
+            RunFixture f(kHeights);
+            f.settings.SpeedController = 10;
+            f.settings.ScrollSpeed = 200; // slow: the run is far from the end
+            f.run.RunState = std::int16_t(runState);
+            PrompterRun& r = f.make();
+            f.fp.eventPump.at(50, [&] { f.fp.joystick.hold(4); });
+            int exitAt = 0;
+            f.fp.eventPump.at(300, [&] {
+                exitAt = f.fp.eventPump.passes();
+                f.run.ExitRequest = 1;
+            });
+            f.fp.eventPump.setPassLimit(5000);
+            r.run();
+            EXPECT_EQ(f.leaves, 1);
+            EXPECT_LT(f.fp.eventPump.passes(), exitAt + 50);
+            EXPECT_EQ(std::count(f.keys.begin(), f.keys.end(), 32), 0);
+            EXPECT_EQ(f.run.RunState, runState); // no Space stepped the state
+        }
+        {
+            // Held, then unplugged: nothing is sent and the run goes on.
+            RunFixture f(kHeights);
+            f.settings.SpeedController = 10;
+            f.settings.ScrollSpeed = 200;
+            f.run.RunState = std::int16_t(runState);
+            PrompterRun& r = f.make();
+            f.fp.eventPump.at(50, [&] { f.fp.joystick.hold(4); });
+            std::int64_t stepsAtUnplug = -1;
+            f.fp.eventPump.at(300, [&] {
+                stepsAtUnplug = r.steps();
+                f.fp.joystick.unplug();
+            });
+            f.fp.eventPump.at(2000, [&] { f.run.ExitRequest = 1; });
+            r.run();
+            EXPECT_EQ(std::count(f.keys.begin(), f.keys.end(), 32), 0);
+            if (runState == 0) {
+                EXPECT_GT(r.steps(), stepsAtUnplug);
+            }
+            EXPECT_EQ(f.leaves, 1);
+        }
+    }
+}
+
 TEST(PrompterRun, DirectionChangesMoveTheLeadingEdge)
 {
     RunFixture f(kHeights);

@@ -490,6 +490,36 @@ TEST(PrompterInput, ExitButtonAndFootController)
     EXPECT_FALSE(w.form->isVisible());
 }
 
+// With the middle pedal held the loop waits for its release; Esc and the
+// Exit button still leave, and the hold ends without a Space.
+TEST(PrompterInput, LeavingWhileThePedalIsHeld)
+{
+    for (bool exitButton : {false, true}) {
+        SCOPED_TRACE(exitButton ? "Exit button" : "Esc");
+        WindowFixture w(1024, 768, false);
+        w.state.settings.SpeedController = 10;
+        w.fp.eventPump.setPassLimit(20000);
+        Stages s;
+        s.list = {
+            {"Space starts", [&](Form4& f) { key(f.displayView(), Qt::Key_Space); }},
+            {"the middle pedal goes down", [&](Form4&) { w.fp.joystick.hold(4); }},
+            {"leave while it is held",
+             [&](Form4& f) {
+                 EXPECT_EQ(w.state.run.RunState, 0);
+                 if (exitButton)
+                     press(f.exitButtonView(), {5, 5});
+                 else
+                     key(f.displayView(), Qt::Key_Escape);
+             }},
+        };
+        w.start([&](Form4& f) { s.attach(w.fp.eventPump, f); });
+        EXPECT_EQ(s.next, s.list.size());
+        EXPECT_FALSE(w.form->isVisible());
+        EXPECT_TRUE(w.editorShown);
+        EXPECT_EQ(w.state.run.RunState, 0); // no Space paused it on the way out
+    }
+}
+
 // A hand controller moves the pointer over the display: the speed follows,
 // the pointer is confined, hidden and brought back to the centre.
 TEST(PrompterInput, HandControllerAsPointer)
@@ -538,4 +568,94 @@ TEST(PrompterInput, HandControllerAsPointer)
     EXPECT_EQ(s.next, s.list.size());
     EXPECT_FALSE(cursor.confined());
     EXPECT_EQ(cursor.shapeOf(*w.form->displayView()), platform::CursorShape::Default);
+}
+
+namespace {
+
+// The pointer moves to p on the display as the user moves it; when the
+// program re-centres it, the window system reports that move too.
+void pointerTo(Form4& f, fakes::FakeCursorControl& cursor, QPoint p, Qt::MouseButtons held = Qt::NoButton)
+{
+    QWidget* d = f.displayView();
+    cursor.userMove(d->mapToGlobal(p));
+    const std::size_t before = cursor.moves().size();
+    move(d, p, held);
+    if (cursor.moves().size() != before)
+        move(d, d->mapFromGlobal(cursor.moves().back()), held);
+}
+
+// A move whose re-centring event the run never sees: it leaves first.
+void lastMoveBeforeLeaving(Form4& f, fakes::FakeCursorControl& cursor, QPoint p)
+{
+    cursor.userMove(f.displayView()->mapToGlobal(p));
+    move(f.displayView(), p);
+    key(f.displayView(), Qt::Key_Escape);
+}
+
+} // namespace
+
+// The window object outlives its runs, but each run measures the pointer
+// from its own first move: a hand controller's centre and pending skip from
+// the run before must not turn the next run's first movement into a jump.
+TEST(PrompterInput, EachRunTakesAFreshPointerReference)
+{
+    WindowFixture w(1024, 768, false);
+    orvello::Settings& S = w.state.settings;
+    fakes::FakeCursorControl& cursor = w.fp.cursor;
+
+    // A USB trigger run: the pointer is re-centred after every move.
+    S.SpeedController = 20;
+    S.ScrollSpeed = 60;
+    Stages first;
+    first.list = {
+        {"a click starts", [&](Form4& f) { press(f.displayView(), {100, 100}); }},
+        {"moves, then leaves before the last re-centring is seen",
+         [&](Form4& f) {
+             pointerTo(f, cursor, {100, 100});
+             lastMoveBeforeLeaving(f, cursor, {150, 120});
+         }},
+    };
+    w.start([&](Form4& f) { first.attach(w.fp.eventPump, f); });
+    ASSERT_EQ(first.next, first.list.size());
+    ASSERT_EQ(w.memory.input.SkipNextMouseMove, 1); // what the next run must not inherit
+
+    // The next run with the same controller: a first move, then a nudge.
+    S.ScrollSpeed = 60;
+    Stages second;
+    second.list = {
+        {"a click starts", [&](Form4& f) { press(f.displayView(), {100, 100}); }},
+        {"a first move only takes the reference; a one-pixel nudge changes nothing",
+         [&](Form4& f) {
+             pointerTo(f, cursor, {300, 200});
+             EXPECT_EQ(S.ScrollSpeed, 60);
+             QWidget* d = f.displayView();
+             pointerTo(f, cursor, d->mapFromGlobal(cursor.position()) + QPoint(1, 0));
+             EXPECT_EQ(S.ScrollSpeed, 60);
+             pointerTo(f, cursor, d->mapFromGlobal(cursor.position()) + QPoint(20, 0));
+             EXPECT_EQ(S.ScrollSpeed, 50);
+             lastMoveBeforeLeaving(f, cursor, {150, 120});
+         }},
+    };
+    w.start([&](Form4& f) { second.attach(w.fp.eventPump, f); });
+    ASSERT_EQ(second.next, second.list.size());
+
+    // Then a plain mouse: a left drag 15 pixels to the right is 15 slower.
+    S.SpeedController = 0;
+    S.ScrollSpeed = 60;
+    Stages third;
+    third.list = {
+        {"Space starts", [&](Form4& f) { key(f.displayView(), Qt::Key_Space); }},
+        {"a left drag",
+         [&](Form4& f) {
+             press(f.displayView(), {100, 100});
+             pointerTo(f, cursor, {100, 100}, Qt::LeftButton);
+             EXPECT_EQ(S.ScrollSpeed, 60);
+             pointerTo(f, cursor, {115, 100}, Qt::LeftButton);
+             EXPECT_EQ(S.ScrollSpeed, 45);
+             key(f.displayView(), Qt::Key_Escape);
+         }},
+    };
+    w.start([&](Form4& f) { third.attach(w.fp.eventPump, f); });
+    EXPECT_EQ(third.next, third.list.size());
+    EXPECT_EQ(w.state.run.ExitRequest, 0);
 }

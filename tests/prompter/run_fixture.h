@@ -28,6 +28,7 @@ struct RunFixture {
     std::unique_ptr<prompter::SpeakerMirror> speaker;
     FakeLinePrinter printer;
     std::vector<QString> elapsed, remaining;
+    std::vector<std::int64_t> remainingAt; // counter reading when each remaining text was shown
     std::vector<int> keys;
     std::vector<double> keyTimes;
     std::vector<int> sliderValues;
@@ -51,7 +52,10 @@ struct RunFixture {
             speaker = std::make_unique<prompter::SpeakerMirror>(speakerDisplay, strip);
         prompter::RunView view;
         view.showElapsed = [this](const QString& s) { elapsed.push_back(s); };
-        view.showRemaining = [this](const QString& s) { remaining.push_back(s); };
+        view.showRemaining = [this](const QString& s) {
+            remaining.push_back(s);
+            remainingAt.push_back(fp.clock.now());
+        };
         view.keyDown = [this](int k) {
             keys.push_back(k);
             keyTimes.push_back(double(fp.clock.now()) / platform::Clock::kCounterFrequency);

@@ -79,9 +79,15 @@ struct TimedFixture : testsupport::RunFixture {
 
 } // namespace
 
-TEST(TimedPlan, SpreadsTheDurationOverTheRowsLeft)
+TEST(TimedPlan, SpreadsTheDurationOverTheStepsLeft)
 {
-    // 30 s for 600 rows on a 10 MHz counter: 50 ms a row.
+    // A step that would pass the last row ends the pass: it does not wait.
+    const std::tuple<std::int64_t, int, std::int64_t> steps[] = {
+        {600, 1, 600}, {600, 2, 300}, {601, 2, 300}, {1, 2, 0}, {0, 2, 0}, {7, 0, 7}};
+    for (const auto& [rows, step, want] : steps)
+        EXPECT_EQ(prompter::timedStepsLeft(rows, step), want) << rows << " rows, step " << step;
+
+    // 30 s for 600 steps on a 10 MHz counter: 50 ms a step.
     const prompter::TimedPlan p = prompter::planTimedPass(30, 10'000'000, 600);
     EXPECT_EQ(p.totalTicks, 300'000'000);
     EXPECT_NEAR(p.ticksPerStep, 500'000, 1e-3);
@@ -104,6 +110,14 @@ TEST(TimedPlan, DurationChangeIsTwoPercentFasterAndNeedsPlannedRows)
     const prompter::TimedPlan p = prompter::durationChangePlan(60, F, 1000, 7);
     EXPECT_EQ(p.totalTicks, 600'000'000);
     EXPECT_NEAR(p.ticksPerStep, 600'000 * 0.98, 1e-6);
+    // With turbo the pass planned half as many steps: each lasts twice as long.
+    prompter::TimedPacing pacing;
+    orvello::Settings settings;
+    pacing.CounterFrequency = F;
+    pacing.RowsAtStart = 1000;
+    pacing.ScrollStep = 2;
+    pacing.durationChanged(60, settings);
+    EXPECT_NEAR(pacing.plan.ticksPerStep, 1'200'000 * 0.98, 1e-6);
     // Before any pass planned its rows the step share stays as it was.
     EXPECT_EQ(prompter::durationChangePlan(60, F, 0, 7).ticksPerStep, 7);
 }
@@ -151,16 +165,52 @@ TEST(TimedRun, ScriptEndsAtTheSetDuration)
     }
 }
 
-TEST(TimedRun, TurboEndsEarlyBecauseThePaceCountsRows)
+TEST(TimedRun, EndsAtTheDurationWithAndWithoutTurbo)
 {
-    TimedFixture f(std::vector<int>(20, 30), 30);
-    f.run.ScrollStep = 2;
-    f.makeTimed();
-    f.startAt(3);
-    f.exitWhenEnded();
-    f.r->run();
-    EXPECT_GT(f.endSeconds(), 20);
-    EXPECT_LT(f.endSeconds(), 27);
+    struct Case {
+        const char* name;
+        std::vector<int> heights;
+        int seconds;
+    };
+    const Case cases[] = {
+        {"three lines", {30, 30, 30}, 30},       // the lead-in is most of it
+        {"long script", std::vector<int>(200, 30), 60},
+    };
+    for (const Case& c : cases) {
+        for (int scrollStep : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", ScrollStep " << scrollStep);
+            TimedFixture f(c.heights, c.seconds);
+            f.run.ScrollStep = std::int16_t(scrollStep);
+            f.makeTimed();
+            f.startAt(3);
+            f.exitWhenEnded();
+            f.r->run();
+            EXPECT_NEAR(f.endSeconds(), c.seconds, 0.01 * c.seconds);
+            ASSERT_GE(f.elapsed.size(), 2u);
+            EXPECT_EQ(f.elapsed[f.elapsed.size() - 2], prompter::elapsedText(c.seconds));
+            // Every step that waited advanced ScrollStep rows.
+            EXPECT_EQ(f.r->steps(), prompter::timedStepsLeft(f.pacing.RowsAtStart, scrollStep));
+
+            // Once a cycle has measured the step time, the Remaining clock
+            // tells the time the plan has left (its text is prepared 16
+            // steps before it shows, and rounded to the second).
+            const double stepSeconds = double(c.seconds) / double(f.r->steps());
+            int checked = 0;
+            for (std::size_t i = 0; i < f.remaining.size(); ++i) {
+                const double shownAt = double(f.remainingAt[i] - f.startedAt) / F;
+                if (shownAt < 200 * stepSeconds || shownAt > c.seconds - 1)
+                    continue;
+                const QStringList mmss = f.remaining[i].split(':');
+                ASSERT_EQ(mmss.size(), 2);
+                const double shown = mmss[0].toInt() * 60 + mmss[1].toInt();
+                EXPECT_NEAR(shown, c.seconds - shownAt, 0.6 + 17 * stepSeconds) << f.remaining[i].toStdString();
+                ++checked;
+            }
+            if (c.heights.size() > 3) {
+                EXPECT_GT(checked, 10);
+            }
+        }
+    }
 }
 
 TEST(TimedRun, ReplanCatchesUpWithSlowDrawing)

@@ -91,11 +91,14 @@ TEST(TimedEndToEnd, RunsToTheEndInTheSetDurationAndBack)
         int displayMode;
         bool secondMonitor;
         PrompterWindow window;
+        bool turbo;
     };
-    for (const Case c : {Case{0, false, PrompterWindow::Form22}, Case{4, true, PrompterWindow::Form22},
-                         Case{1, false, PrompterWindow::Form25}}) {
-        SCOPED_TRACE(c.displayMode);
+    for (const Case c : {Case{0, false, PrompterWindow::Form22, false}, Case{4, true, PrompterWindow::Form22, false},
+                         Case{1, false, PrompterWindow::Form25, false}, Case{0, false, PrompterWindow::Form22, true},
+                         Case{1, false, PrompterWindow::Form25, true}}) {
+        SCOPED_TRACE(testing::Message() << "display mode " << c.displayMode << (c.turbo ? ", turbo" : ""));
         TimedWindowFixture w(c.displayMode, c.secondMonitor);
+        w.state.settings.TurboScroll = c.turbo ? 1 : 0;
         std::int64_t startedAt = -1, endedAt = -1;
         bool checkedMidRun = false, hidden = false;
         QString captionWhileScrolling, captionAtEnd, elapsedAtEnd, remainingAtEnd;
@@ -146,6 +149,7 @@ TEST(TimedEndToEnd, RunsToTheEndInTheSetDurationAndBack)
             });
         });
         ASSERT_EQ(w.windows, std::vector<PrompterWindow>{c.window});
+        EXPECT_EQ(w.state.run.ScrollStep, c.turbo ? 2 : 1);
         EXPECT_TRUE(hidden);
         EXPECT_TRUE(checkedMidRun);
         EXPECT_EQ(w.state.settings.TimedDisplaySeconds, 10);

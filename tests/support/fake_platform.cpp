@@ -109,7 +109,7 @@ std::optional<platform::CursorShape> FakeCursorControl::shapeOf(const QWidget& w
     return it->second;
 }
 
-unsigned FakeJoystick::buttons()
+std::optional<unsigned> FakeJoystick::read()
 {
     ++reads_;
     if (!queued_.empty()) {
@@ -117,6 +117,8 @@ unsigned FakeJoystick::buttons()
         queued_.pop_front();
         return mask;
     }
+    if (!plugged_)
+        return std::nullopt;
     return held_;
 }
 

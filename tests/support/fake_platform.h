@@ -144,16 +144,23 @@ private:
     std::vector<QPoint> moves_;
 };
 
-// Reads return the queued button masks one by one, then the held mask.
+// Reads return the queued button masks one by one, then the held mask, or
+// no device once unplugged (holding buttons plugs it in again).
 class FakeJoystick final : public platform::Joystick {
 public:
-    unsigned buttons() override;
-    void hold(unsigned mask) { held_ = mask; }
+    std::optional<unsigned> read() override;
+    void hold(unsigned mask)
+    {
+        held_ = mask;
+        plugged_ = true;
+    }
+    void unplug() { plugged_ = false; }
     void queue(std::initializer_list<unsigned> masks) { queued_.insert(queued_.end(), masks); }
     int reads() const { return reads_; }
 
 private:
     unsigned held_ = 0;
+    bool plugged_ = true;
     std::deque<unsigned> queued_;
     int reads_ = 0;
 };

@@ -65,6 +65,8 @@ TEST_F(JoystickTest, MissingDeviceReadsAsNoButtons)
     LinuxJoystick joystick(path("js0"));
     EXPECT_EQ(joystick.buttons(), 0u);
     EXPECT_EQ(joystick.buttons(), 0u);
+    // ... and tells that no device answered.
+    EXPECT_EQ(joystick.read(), std::nullopt);
 }
 
 TEST_F(JoystickTest, KeepsButtonStateFromEventRecords)
@@ -95,7 +97,7 @@ TEST_F(JoystickTest, RecordSplitAcrossReads)
     const std::string bytes = bytesOf({button(1, true)});
     append(js, bytes.substr(0, 5));
     LinuxJoystick joystick(js);
-    EXPECT_EQ(joystick.buttons(), 0u);
+    EXPECT_EQ(joystick.read(), std::optional<unsigned>(0u)); // a device, nothing held yet
     append(js, bytes.substr(5));
     EXPECT_EQ(joystick.buttons(), 2u);
 }
@@ -108,7 +110,7 @@ TEST_F(JoystickTest, DeviceRemovedBetweenReadsReadsAsNoButtonsAndComesBack)
     EXPECT_EQ(joystick.buttons(), 1u);
 
     ASSERT_EQ(::unlink(js.c_str()), 0);
-    EXPECT_EQ(joystick.buttons(), 0u);
+    EXPECT_EQ(joystick.read(), std::nullopt); // gone, not released
     EXPECT_EQ(joystick.buttons(), 0u);
 
     // Plugged in again: the new device's records count, not the old state.
@@ -139,7 +141,7 @@ TEST_F(JoystickTest, PipeNeverBlocksAndClosedPipeReadsAsNoButtons)
     EXPECT_EQ(joystick.buttons(), 5u);
 
     ::close(writer);
-    EXPECT_EQ(joystick.buttons(), 0u);
+    EXPECT_EQ(joystick.read(), std::nullopt);
     ::close(keepOpen);
 }
 
