@@ -489,7 +489,12 @@ TEST(RichTextFormats, EveryParagraphKeepsItsAlignmentWhenLoaded)
         ASSERT_TRUE(t.setTextRtf(QByteArray(head) + c.body));
         RichText again;
         ASSERT_TRUE(again.setTextRtf(t.textRtf()));
-        for (RichText* doc : {&t, &again}) {
+        // A file is loaded through a second box: all of it, put in place of
+        // the editor's selection.
+        RichText pasted;
+        t.selectAll();
+        ASSERT_TRUE(pasted.replaceSelectionRtf(t.selRtf()));
+        for (RichText* doc : {&t, &again, &pasted}) {
             for (int p = 0; p < 3; ++p) {
                 const int at = doc->text().indexOf(QStringList{"One", "Two", "Three"}[p]);
                 ASSERT_GE(at, 0) << doc->text().toStdString();
