@@ -23,7 +23,9 @@
 #include <QFontComboBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 
@@ -84,6 +86,30 @@ platform::Color shadowOf(platform::Color c)
     return platform::Color::fromRgb(c.red() / 4, c.green() / 4, std::min(255, c.blue() / 2 + 24));
 }
 
+// The size box is only 40 pixels wide: a slim drop-down arrow leaves its
+// text area room for three digits.
+class SizeBoxStyle final : public QProxyStyle {
+public:
+    static constexpr int kArrowWidth = 10;
+
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                         const QWidget* w) const override
+    {
+        if (cc != CC_ComboBox)
+            return QProxyStyle::subControlRect(cc, opt, sc, w);
+        const QRect r = opt->rect;
+        switch (sc) {
+        case SC_ComboBoxArrow:
+            return visualRect(opt->direction, r, QRect(r.right() - kArrowWidth + 1, r.top(), kArrowWidth, r.height()));
+        case SC_ComboBoxEditField:
+            return visualRect(opt->direction, r,
+                              QRect(r.left() + 2, r.top() + 2, r.width() - kArrowWidth - 2, r.height() - 4));
+        default:
+            return QProxyStyle::subControlRect(cc, opt, sc, w);
+        }
+    }
+};
+
 } // namespace
 
 Form1::Form1(platform::Platform& platform, AppState& state, EditorLoadPaths paths, QWidget* parent)
@@ -132,6 +158,9 @@ void Form1::buildToolbar()
         }
         if (name == u"Combo2") {
             Combo2 = new QComboBox(this);
+            auto* style = new SizeBoxStyle;
+            style->setParent(Combo2);
+            Combo2->setStyle(style);
             controls_[name] = Combo2;
             continue;
         }

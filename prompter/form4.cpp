@@ -126,8 +126,11 @@ bool Form4::setUp()
     setGeometry(0, 0, in.screenWidth, in.screenHeight);
     show();
 
-    Vscroll2->setGeometry(layout_.cueStrip.x(), layout_.cueStrip.y(), layout_.cueStrip.width(), 24);
     placeCueArrow(layout_.cueArrowMin);
+    // Wide enough for the strip's largest position, so its digits read whole.
+    const QSize fits = Vscroll2->sizeHint();
+    Vscroll2->setGeometry(layout_.cueStrip.x(), layout_.cueStrip.y(), std::max(layout_.cueStrip.width(), fits.width()),
+                          std::max(24, fits.height()));
     startSliderAndSpeed();
     return true;
 }

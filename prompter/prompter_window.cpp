@@ -324,6 +324,8 @@ UntimedWindowBase::UntimedWindowBase(Form4Context context, Style style, QWidget*
 
 UntimedWindowBase::~UntimedWindowBase() = default;
 
+QWidget* UntimedWindowBase::forwardIconView() const { return Picture4; }
+QWidget* UntimedWindowBase::reverseIconView() const { return Picture5; }
 QWidget* UntimedWindowBase::controlBarView() const { return Picture6; }
 QWidget* UntimedWindowBase::speedKnobView() const { return Image1; }
 QWidget* UntimedWindowBase::exitButtonView() const { return Command3; }
@@ -395,8 +397,13 @@ void UntimedWindowBase::hideControls()
 
 void UntimedWindowBase::showControls()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{Picture6, Picture4, Picture5, Vscroll1})
+    for (QWidget* w : std::initializer_list<QWidget*>{Picture6, Vscroll1})
         w->show();
+    // One icon, for the direction the script runs (or was just asked to run)
+    // in: a change asked for while the controls were hidden is still pending.
+    const orvello::RunVariables& run = ctx_.state.run;
+    const bool forward = run.ReverseRequest != 0 ? false : run.ForwardRequest != 0 ? true : run.Direction != -1;
+    showDirectionIcons(forward, !forward);
     for (QWidget* w : clockControls())
         w->show();
 }

@@ -142,6 +142,8 @@ public:
     QWidget* controlBarView() const;
     QWidget* speedKnobView() const;
     QWidget* exitButtonView() const;
+    QWidget* forwardIconView() const;
+    QWidget* reverseIconView() const;
 
 protected:
     struct Style {

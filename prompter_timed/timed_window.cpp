@@ -1,6 +1,7 @@
 #include "prompter_timed/timed_window.h"
 
 #include "platform/numbers.h"
+#include "platform/scroll_bars.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/keys.h"
 #include "platform/system/platform_services.h"
@@ -99,7 +100,8 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
     HScroll1->setRange(10, 3599);
     HScroll1->setPageStep(10);
     // Through the glass the mirrored bar reads 10 at its left and 3599 at its right.
-    HScroll1->setInvertedAppearance(mirrored_);
+    if (mirrored_)
+        platform::reverseScrollBar(*HScroll1);
     HScroll1->hide();
     connect(HScroll1, &QScrollBar::valueChanged, this, [this](int v) {
         if (input_)

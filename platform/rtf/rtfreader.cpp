@@ -234,14 +234,16 @@ public:
     {
         origBlock_ = cur_.blockFormat();
         origChar_ = cur_.blockCharFormat();
+        endsAlone_ = cur_.atBlockEnd();
     }
 
     void paragraph(const SegmentList& segs, const ParaState& para, const CharState& mark, bool terminated)
     {
         // Block format wanted: the paragraph's own; for the text that joins
-        // the paragraph at the cursor in a paste, the one it had.
-        const std::optional<ParaState> want =
-            (terminated || whole_) ? std::optional<ParaState>(para) : std::nullopt;
+        // the paragraph at the cursor in a paste, the one it had. A pasted
+        // last paragraph with nothing after the cursor to join is all its own.
+        const bool own = terminated || whole_ || (breakPending_ && endsAlone_);
+        const std::optional<ParaState> want = own ? std::optional<ParaState>(para) : std::nullopt;
         if (breakPending_) {
             const CharState& sep = segs.empty() ? mark : segs[0].st;
             if (want == curPara_) {
@@ -324,6 +326,7 @@ private:
     QTextBlockFormat origBlock_;
     QTextCharFormat origChar_;
     std::optional<ParaState> curPara_; // empty: the block's own format
+    bool endsAlone_ = false;           // no text after the cursor in its block
     bool breakPending_ = false;
     bool pending_ = false;
     QString text_;

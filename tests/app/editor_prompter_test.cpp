@@ -100,6 +100,12 @@ protected:
             for (int x = 0; x < shot.width(); ++x)
                 ink += qGray(shot.pixel(x, y)) != qGray(shot.pixel(0, 0));
         clockInk = ink;
+        displayTextInk = 0;
+        const QImage display = f.display().toImage();
+        const QRgb textColor = platform::Color(std::uint32_t(state.settings.TextColor)).toQRgb();
+        for (int y = 0; y < display.height(); ++y)
+            for (int x = 0; x < display.width(); ++x)
+                displayTextInk += (display.pixel(x, y) & 0xFFFFFF) == (textColor & 0xFFFFFF);
         const std::int64_t topRow = state.run.CurrentRow - f.layout().display.height() + 20;
         topLine = f.tables().row(std::max<std::int64_t>(0, topRow)).line;
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -140,6 +146,7 @@ protected:
     bool editorHiddenDuringRun = false;
     int suppressedDuringRun = 0;
     int clockInk = 0;
+    int displayTextInk = 0; // display pixels in the text colour when Esc was pressed
     bool promptersKeyboard = false;
 };
 
@@ -213,6 +220,48 @@ TEST_F(EditorPrompterTest, AnEmptyEditorStartsNothing)
         QTest::mouseClick(e.StartButton, Qt::LeftButton, {}, QPoint(20, 10));
         EXPECT_EQ(session.form4, nullptr);
         EXPECT_TRUE(e.isVisible());
+    };
+    runProgram(fake.platform, state, start);
+    ASSERT_NE(editor, nullptr);
+}
+
+// The operator's most ordinary course with the program's own colours (white
+// text on black): empty the editor, type a new script, start; and a script
+// whose text has no colour of its own (as other programs write it), which
+// prints in the text colour as the editor shows it.
+TEST_F(EditorPrompterTest, TypedAndColourlessTextShowsOnThePrompterInTheTextColour)
+{
+    scenario = [&](Form1& e) {
+        editor = &e;
+        ASSERT_EQ(state.settings.TextColor, 16777215);
+        ASSERT_EQ(state.settings.ScreenColor, 0);
+        platform::RichText& doc = e.rtb1->doc();
+        auto startAndLeave = [&] {
+            state.editor.ScriptDirty = 0;
+            displayTextInk = 0;
+            driveRun(0);
+            pressKey(Qt::Key_F1);
+            EXPECT_EQ(topLine, 1);
+            EXPECT_TRUE(e.isVisible());
+        };
+
+        doc.replaceSelection(script(3));
+        QTest::keyClick(e.rtb1->viewport(), Qt::Key_A, Qt::ControlModifier);
+        pressKey(Qt::Key_Delete);
+        ASSERT_EQ(doc.text(), QString());
+        for (const QString& line : {QStringLiteral("A new script"), QStringLiteral("typed after clearing"),
+                                    QStringLiteral("and a third line")}) {
+            QTest::keyClicks(e.rtb1->viewport(), line);
+            pressKey(Qt::Key_Return);
+        }
+        startAndLeave();
+        EXPECT_GT(displayTextInk, 2000) << "the typed text did not print in the text colour";
+
+        ASSERT_TRUE(doc.setTextRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}"
+                                   "\\pard\\f0\\fs52 A script without colours\\par of its own\\par}"));
+        ASSERT_FALSE(doc.textRtf().contains("\\colortbl"));
+        startAndLeave();
+        EXPECT_GT(displayTextInk, 2000) << "colourless text did not print in the text colour";
     };
     runProgram(fake.platform, state, start);
     ASSERT_NE(editor, nullptr);

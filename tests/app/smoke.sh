@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A real start under a virtual X server: Start, the two-display notice, a few
-# typed lines, F1 to prompt them, Esc back to the editor, Exit, the answer No;
+# A real start under a virtual X server: Start, the two-display notice, the
+# editor emptied and a few lines typed, F1 to prompt them (the prompter must
+# show them), Esc back to the editor, Exit, the answer No;
 # the settings file must be written and the program must end.
 # Usage: smoke.sh <path to OrvelloLite>
 set -euo pipefail
@@ -82,6 +83,8 @@ done
 
 editor=$(window_of_size 1920 1080 15) || fail "no editor window"
 click_in "$editor" 600 300
+# A new script in place of the old: text typed into an emptied editor.
+xdotool key ctrl+a Delete
 xdotool type --delay 20 "A line for the prompter"
 xdotool key Return
 xdotool type --delay 20 "And a second one"
@@ -112,6 +115,25 @@ done
 echo "smoke: prompting"
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "the program ended while prompting"
+
+# Pixels in the text colour (white by default) on the display, the prompter's
+# top 1000 rows (the control strip lies below them), read from an X window dump.
+text_pixels() {
+  local dump="$SMOKE_WORK/prompter.xwd" header offset bpl
+  xwd -id "$1" -silent >"$dump" 2>/dev/null || return 1
+  # Header words: 0 size, 12 bytes per line, 19 colour map entries (12 bytes each).
+  read -r -a header <<<"$(od -An -v -tu4 --endian=big -N 80 "$dump" | tr -s ' \n' '  ')"
+  offset=$((header[0] + header[19] * 12))
+  bpl=${header[12]}
+  tail -c +$((offset + 1)) "$dump" | head -c $((bpl * 1000)) | od -An -v -tx4 -w4 | grep -c 'ffffff$' || true
+}
+if command -v xwd >/dev/null; then
+  ink=$(text_pixels "$prompter") || fail "no dump of the prompter"
+  [ "$ink" -gt 2000 ] || fail "the prompter shows no text ($ink text-coloured pixels)"
+  echo "smoke: the prompter shows the text ($ink text-coloured pixels)"
+else
+  echo "smoke: xwd missing, the prompter's text not checked"
+fi
 
 # Esc leaves the run and the editor comes back.
 xdotool key Escape

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFontComboBox>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -200,6 +201,36 @@ TEST_F(Form1Test, NarrowerSecondDisplayNarrowsTheEditor)
     EXPECT_EQ(form->Hscroll1->value(), 317);
     EXPECT_EQ(form->Hscroll1->minimum(), 317); // the widest the slider goes now
     EXPECT_EQ(state.settings.PrompterWidth, 317);
+}
+
+// The 40-pixel size box shows its sizes whole (two and three digits) on small
+// and large screens, and keeps a drop-down arrow.
+TEST_F(Form1Test, SizeBoxShowsItsNumbersWhole)
+{
+    for (int width : {1024, 1920}) {
+        SCOPED_TRACE(width);
+        useScreens({{0, 0, width, width == 1024 ? 768 : 1080}});
+        writeSettings([](Settings& s) { s.IgnoreTwoDisplayNotice = 1; });
+        auto form = makeEditor();
+        form->load();
+        QComboBox& box = *form->Combo2;
+        EXPECT_EQ(box.width(), 40);
+        QStyleOptionComboBox o;
+        o.initFrom(&box);
+        o.subControls = QStyle::SC_All;
+        o.frame = true;
+        const QRect text = box.style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, &box);
+        const QRect arrow = box.style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxArrow, &box);
+        EXPECT_GE(arrow.width(), 9);
+        EXPECT_FALSE(text.intersects(arrow));
+        const QFontMetrics fm(box.font());
+        QStringList shown;
+        for (int i = 0; i < box.count(); ++i)
+            shown << box.itemText(i);
+        shown << QStringLiteral("100") << QStringLiteral("288");
+        for (const QString& size : shown)
+            EXPECT_LE(fm.horizontalAdvance(size) + 2, text.width()) << size.toStdString();
+    }
 }
 
 TEST_F(Form1Test, EightBitScreenFlattensTheButtonsButTheColourButton)

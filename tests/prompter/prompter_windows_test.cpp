@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -435,10 +436,11 @@ TEST(PrompterInput, EventsSteerARunningPrompter)
              const int top = f.tables().row(run.CurrentRow - f.layout().display.height() + 20).line;
              EXPECT_EQ(top, doc.lineFromChar(doc.selStart()) + 1);
          }},
-        {"F10 enters full screen",
+        {"F10 enters full screen, Backspace reverses unseen",
          [&](Form4& f) {
              displayAt = f.displayView()->pos();
              key(f.displayView(), Qt::Key_F10);
+             key(f.displayView(), Qt::Key_Backspace);
              EXPECT_EQ(S.FullScreenMode, 1);
              EXPECT_EQ(f.displayView()->pos(), displayAt + QPoint(10, 20));
              EXPECT_FALSE(f.controlBarView()->isVisible());
@@ -451,6 +453,17 @@ TEST(PrompterInput, EventsSteerARunningPrompter)
              EXPECT_EQ(f.displayView()->pos(), displayAt);
              EXPECT_TRUE(f.controlBarView()->isVisible());
              EXPECT_TRUE(f.exitButtonView()->isVisible());
+             // Only the icon of the direction asked for last (the paused run
+             // turns round when it moves on).
+             EXPECT_EQ(run.Direction + 2 * run.ReverseRequest, 1 + 2);
+             EXPECT_FALSE(f.forwardIconView()->isVisible());
+             EXPECT_TRUE(f.reverseIconView()->isVisible());
+             // The cue position control shows its value whole.
+             QSpinBox* cue = f.cueArrowControl();
+             ASSERT_TRUE(cue->isVisible());
+             const QFontMetrics fm(cue->font());
+             EXPECT_GE(cue->width(), fm.horizontalAdvance(QString::number(cue->maximum())) + 20);
+             EXPECT_GT(cue->maximum(), 99);
          }},
         {"Esc leaves", [&](Form4& f) { key(f.displayView(), Qt::Key_Escape); }},
     };

@@ -5,6 +5,7 @@
 #include "prompter_timed/timed_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/numbered_script.h"
+#include "tests/support/scroll_bar_clicks.h"
 #include "tests/support/window_rig.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
@@ -234,6 +235,10 @@ TEST(TimedEndToEnd, ResetDurationBarAndFullScreen)
                     EXPECT_EQ(f.displayView()->pos(), laidOut);
                     EXPECT_TRUE(f.exitButton()->isVisible());
                     EXPECT_TRUE(f.durationBar()->isVisible());
+                    // Seen through the glass the mirrored bar runs from 3599 at its left
+                    // end to 10 at its right; the normal one the other way round.
+                    testsupport::expectClicksMoveTheThumbTheirWay(*f.durationBar(), mirrored ? 3599 : 10,
+                                                                  mirrored ? 10 : 3599);
                     // The duration bar: 125 s shows 02:05 and is the next run's duration.
                     f.durationBar()->setValue(125);
                     EXPECT_EQ(f.durationShown(), "02:05");

@@ -61,8 +61,14 @@ inline void expectClicksMoveTheThumbTheirWay(QScrollBar& bar, int leftEnd, int r
         SCOPED_TRACE(c.name);
         bar.setValue(middle);
         const int before = thumbX();
-        click(c.x);
-        EXPECT_EQ(bar.value(), middle + towardsRight * c.moves);
+        // On a short bar over a long range one step may not move the thumb a
+        // whole pixel: click on until it moves, each click one step further.
+        int clicks = 0;
+        do {
+            click(c.x);
+            ++clicks;
+            ASSERT_EQ(bar.value(), middle + towardsRight * c.moves * clicks);
+        } while (thumbX() == before && clicks < 500);
         if (c.moves < 0)
             EXPECT_LT(thumbX(), before);
         else

@@ -468,6 +468,46 @@ TEST(RichTextFormats, AlignmentOfTouchedParagraphs)
     EXPECT_EQ(t.selLength(), t.length()) << "the selection stays";
 }
 
+// Every paragraph keeps its alignment through loading, the last one included,
+// however the file ends it; and through a save and a load again.
+TEST(RichTextFormats, EveryParagraphKeepsItsAlignmentWhenLoaded)
+{
+    const char* head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}";
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"each with \\pard\\qc and \\par", "\\pard\\qc One\\par\\pard\\qc Two\\par\\pard\\qc Three\\par}"},
+        {"the last without \\par", "\\pard\\qc One\\par\\pard\\qc Two\\par\\pard\\qc Three}"},
+        {"one \\qc for all", "\\pard\\qc One\\par Two\\par Three\\par}"},
+        {"the last in a group", "\\pard\\qc One\\par\\pard\\qc Two\\par{\\pard\\qc Three\\par}}"},
+        {"the last in a group without \\par", "\\pard\\qc One\\par\\pard\\qc Two\\par{\\pard\\qc Three}}"},
+        {"an empty last paragraph", "\\pard\\qc One\\par\\pard\\qc Two\\par\\pard\\qc Three\\par\\pard\\qc\\par}"},
+        {"a group ending each paragraph", "{\\pard\\qc\\fs40 One\\par}{\\pard\\qc\\fs40 Two\\par}{\\pard\\qc\\fs40 Three\\par}}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichText t;
+        ASSERT_TRUE(t.setTextRtf(QByteArray(head) + c.body));
+        RichText again;
+        ASSERT_TRUE(again.setTextRtf(t.textRtf()));
+        // A file is loaded through a second box: all of it, put in place of
+        // the editor's selection.
+        RichText pasted;
+        t.selectAll();
+        ASSERT_TRUE(pasted.replaceSelectionRtf(t.selRtf()));
+        for (RichText* doc : {&t, &again, &pasted}) {
+            for (int p = 0; p < 3; ++p) {
+                const int at = doc->text().indexOf(QStringList{"One", "Two", "Three"}[p]);
+                ASSERT_GE(at, 0) << doc->text().toStdString();
+                doc->setSelStart(at);
+                EXPECT_EQ(doc->selAlignment(), Alignment::Center) << p;
+            }
+        }
+    }
+}
+
 // --- notifications --------------------------------------------------------------------------
 
 TEST(RichTextEvents, SelectionChangeOfAnEditArrivesBeforeItsChange)

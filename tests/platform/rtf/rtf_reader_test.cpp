@@ -432,6 +432,16 @@ TEST(RtfReader, InsertedParagraphFormatsApplyToTheParagraphsTheyEnd)
     EXPECT_EQ(align(doc.findBlockByNumber(0)), Qt::AlignHCenter);
     EXPECT_EQ(align(doc.findBlockByNumber(1)), Qt::AlignJustify);
     EXPECT_EQ(align(doc.findBlockByNumber(2)), Qt::AlignRight); // ends with the old mark
+
+    // With nothing after the cursor the last paragraph is the paste's alone
+    // and keeps its own format; a single paragraph still joins the line.
+    cur.movePosition(QTextCursor::End);
+    ASSERT_TRUE(insertRtf("{\\rtf1\\qc d}", cur).ok);
+    EXPECT_EQ(align(doc.findBlockByNumber(2)), Qt::AlignRight);
+    ASSERT_TRUE(insertRtf("{\\rtf1\\qc e\\par\\pard\\qj f}", cur).ok);
+    EXPECT_EQ(doc.toPlainText(), "XYa\nb\ncZde\nf");
+    EXPECT_EQ(align(doc.findBlockByNumber(2)), Qt::AlignHCenter);
+    EXPECT_EQ(align(doc.findBlockByNumber(3)), Qt::AlignJustify);
 }
 
 TEST(RtfReader, WrittenRangePastesBack)
