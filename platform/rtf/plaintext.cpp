@@ -52,6 +52,25 @@ bool isUtf8(const QByteArray& bytes)
     return true;
 }
 
+// What Windows editors save as "Unicode": the mark says the byte order. A
+// lone trailing byte or an unpaired surrogate reads as U+FFFD, not as loss
+// of the rest.
+QString decodeUtf16(const QByteArray& bytes, QStringDecoder::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(QByteArrayView(bytes).sliced(2));
+    // The decoder passes unpaired surrogates through.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    if (bytes.size() % 2 != 0 && !text.endsWith(QChar::ReplacementCharacter))
+        text += QChar::ReplacementCharacter;
+    return text;
+}
+
 } // namespace
 
 QString decodePlainText(const QByteArray& bytes)
@@ -59,6 +78,10 @@ QString decodePlainText(const QByteArray& bytes)
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    else if (bytes.startsWith("\xFF\xFE"))
+        text = decodeUtf16(bytes, QStringDecoder::Utf16LE);
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = decodeUtf16(bytes, QStringDecoder::Utf16BE);
     else if (isUtf8(bytes))
         text = QString::fromUtf8(bytes);
     else
