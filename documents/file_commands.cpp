@@ -128,7 +128,6 @@ bool FileCommands::stageAndInsert(bool append)
     if (type == WordFile) {
         // Takes seconds: the windows are served meanwhile and Cancel stops it.
         const auto rtf = converter_.toRtf(path);
-        form31().showWith(text(file_texts::kConverting));
         if (!rtf || !rtb2_.setTextRtf(*rtf))
             return false;
     } else if (!rtb2_.loadFile(path, type == RichTextFile ? platform::RichText::FileType::Rtf
