@@ -14,9 +14,17 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     platform::prepareEnvironment();
+    // Before the application object, which would abort or, with no display,
+    // run where nobody sees it while holding the single-instance lock.
+    if (const QString problem = platform::displayProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "OrvelloLite: %s\n", problem.toLocal8Bit().constData());
+        return 1;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("OrvelloLite"));
 

@@ -5,6 +5,9 @@
 
 int main(int argc, char** argv)
 {
+    // Measured offscreen unless a platform is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::prepareEnvironment();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

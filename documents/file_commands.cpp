@@ -97,11 +97,20 @@ void FileCommands::LoadText_Click()
         return;
 
     endLoad();
+    using Failure = platform::DocumentConverter::Failure;
+    const bool word = documents_.ScriptFileType == WordFile;
+    if (word && converter_.lastFailure() == Failure::Cancelled)
+        return; // the operator's choice: nothing to report
     platform::MessageBoxRequest failed;
     failed.title = text(file_texts::kLoadFailedTitle);
     failed.text = QStringLiteral("I could not load %1.").arg(path);
-    if (documents_.ScriptFileType == WordFile)
+    if (word && converter_.lastFailure() == Failure::NotInstalled) {
+        failed.text += QStringLiteral("\n\n") + text(file_texts::kOfficeMissing);
+    } else if (word) {
         failed.text += QStringLiteral("\n\n") + text(file_texts::kWordHint);
+        if (converter_.lastFailure() != Failure::None && !converter_.lastError().isEmpty())
+            failed.text += QStringLiteral("\n\n") + text(file_texts::kConverterSaid) + converter_.lastError();
+    }
     failed.icon = platform::MessageIcon::Critical;
     failed.parent = editor_.window();
     platform_.dialogs.messageBox(failed);
@@ -115,10 +124,14 @@ bool FileCommands::stageAndInsert(bool append)
     // A FIFO, a device or a folder would block or never end in reading or converting.
     if (!QFileInfo(path).isFile())
         return false;
-    form31().showWith(text(type == WordFile ? file_texts::kConverting : file_texts::kLoading));
+    if (type == WordFile)
+        form31().showCancellable(text(file_texts::kConverting), [this] { converter_.cancel(); });
+    else
+        form31().showWith(text(file_texts::kLoading));
     platform_.eventPump.processPending();
 
     if (type == WordFile) {
+        // Takes seconds: the windows are served meanwhile and Cancel stops it.
         const auto rtf = converter_.toRtf(path);
         if (!rtf || !rtb2_.setTextRtf(*rtf))
             return false;

@@ -84,7 +84,12 @@ inline constexpr char kUntitled[] = "Untitled.rtf";
 inline constexpr char kAppendTitle[] = "Append Text";
 inline constexpr char kAppendText[] = "Append New Text To The End Of Existing Text?";
 inline constexpr char kLoadFailedTitle[] = "Could Not Load File";
-inline constexpr char kWordHint[] = "When loading .DOC or .DOCX files, please verify that Word is correctly installed.";
+// Word documents are read through LibreOffice Writer.
+inline constexpr char kWordHint[] =
+    "When loading .DOC or .DOCX files, please verify that LibreOffice Writer is correctly installed.";
+inline constexpr char kOfficeMissing[] = "Loading .DOC or .DOCX files needs LibreOffice Writer, which is not installed. "
+                                         "Install it with:\nsudo apt-get install libreoffice-writer-nogui";
+inline constexpr char kConverterSaid[] = "LibreOffice reported: ";
 inline constexpr char kEraseTitle[] = "Erase Text?";
 inline constexpr char kEraseText[] = "Are You Sure You Want To Erase The Text?";
 inline constexpr char kLoading[] = "Loading File.";

@@ -1,7 +1,9 @@
 #include "documents/form31.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 namespace documents {
@@ -24,9 +26,16 @@ Form31::Form31(QWidget* parent)
     f.setBold(true);
     Label1->setFont(f);
     Label1->setGeometry(2, 2, width() - 4, height() - 4);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setGeometry((width() - 90) / 2, 50, 90, 28);
+    CancelButton->hide();
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        if (onCancel_)
+            onCancel_();
+    });
 }
 
-void Form31::showWith(const QString& caption)
+void Form31::place()
 {
     if (!placed_) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -35,9 +44,57 @@ void Form31::showWith(const QString& caption)
         }
         placed_ = true;
     }
+}
+
+void Form31::setCancellable(bool on)
+{
+    if (on == CancelButton->isVisible() && on == (windowModality() == Qt::ApplicationModal))
+        return;
+    // Modality is taken when the window is shown.
+    const bool wasVisible = isVisible();
+    if (wasVisible)
+        QWidget::setVisible(false);
+    setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
+    setFixedSize(315, on ? 86 : 50);
+    CancelButton->setVisible(on);
+    if (wasVisible)
+        QWidget::setVisible(true);
+}
+
+void Form31::showWith(const QString& caption)
+{
+    onCancel_ = nullptr;
+    setCancellable(false);
+    place();
     show();
     Label1->setText(caption);
     repaint();
+}
+
+void Form31::showCancellable(const QString& caption, std::function<void()> onCancel)
+{
+    setCancellable(true); // may hide and show again, which drops a handler
+    onCancel_ = std::move(onCancel);
+    place();
+    show();
+    activateWindow();
+    Label1->setText(caption);
+    repaint();
+}
+
+void Form31::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && onCancel_) {
+        onCancel_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Form31::hideEvent(QHideEvent* event)
+{
+    onCancel_ = nullptr;
+    QWidget::hideEvent(event);
 }
 
 } // namespace documents

@@ -76,7 +76,7 @@ SearchDialog::SearchDialog(Kind kind, platform::Platform& platform, orvello::App
     , icon_(60, 60, platform::colors::white)
 {
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(kind == Kind::Find ? kFindSize : kReplaceSize);
+    setFixedSize(kind == Kind::Replace ? kReplaceSize : kFindSize);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kWindowGrey);
@@ -106,7 +106,7 @@ SearchDialog::SearchDialog(Kind kind, platform::Platform& platform, orvello::App
     QFont boxFont(QStringLiteral("Arial"));
     boxFont.setPointSizeF(scaledPoints(10));
     Text1->setFont(boxFont);
-    Text1->setGeometry(kind == Kind::Find ? QRect(8, 72, 313, 25) : QRect(80, 72, 241, 25));
+    Text1->setGeometry(kind == Kind::Replace ? QRect(80, 72, 241, 25) : QRect(8, 72, 313, 25));
     Text1->installEventFilter(this);
     installEventFilter(this);
 }
@@ -115,7 +115,7 @@ SearchDialog::~SearchDialog() { Picture1->setSurface(nullptr); }
 
 QString SearchDialog::hint() const
 {
-    return QString::fromLatin1(kind_ == Kind::Find ? kFindHint : kReplaceHint);
+    return QString::fromLatin1(kind_ == Kind::Replace ? kReplaceHint : kFindHint);
 }
 
 double SearchDialog::scaledPoints(double points) const
@@ -202,8 +202,13 @@ void SearchDialog::activate()
         MessagePause = 1;
         const std::int64_t start = clock.counter();
         const std::int64_t pause = countsOf(clock, si::kMessagePauseSeconds);
-        while (clock.counter() - start <= pause)
-            pump.waitUntil(start + pause + 1);
+        if (kind_ == Kind::ShortFind) {
+            while (clock.counter() - start < pause)
+                pump.waitUntil(start + pause);
+        } else {
+            while (clock.counter() - start <= pause)
+                pump.waitUntil(start + pause + 1);
+        }
         Label1->setText(hint());
         selectSearchText();
         Text1->setFocus();
@@ -218,6 +223,10 @@ void SearchDialog::runIconAnimation()
     platform::EventPump& pump = platform_.eventPump;
     const std::int16_t& done = state_.dialog.DialogDone;
     const std::int64_t frameTime = countsOf(clock, si::kFrameSeconds);
+    // Form14's frame ends when its time is reached, the others' once it is passed.
+    const std::int64_t frameEnd = kind_ == Kind::ShortFind ? frameTime : frameTime + 1;
+    // Form18 looks at the answer after serving the window's input, the others before.
+    const bool doneAfterServing = kind_ == Kind::Find;
     for (;;) {
         int sourceX = 0;
         for (int frame = 1; frame <= si::kFrames; ++frame) {
@@ -236,12 +245,12 @@ void SearchDialog::runIconAnimation()
                 return;
             // The frame's time, with the window's buttons and keys served.
             for (;;) {
-                if (clock.counter() - start > frameTime)
+                if (clock.counter() - start >= frameEnd)
                     break;
-                if (kind_ == Kind::Replace && done == 1)
+                if (!doneAfterServing && done == 1)
                     break;
-                pump.waitUntil(start + frameTime + 1);
-                if (kind_ == Kind::Find && done == 1)
+                pump.waitUntil(start + frameEnd);
+                if (doneAfterServing && done == 1)
                     break;
             }
             sourceX += si::kStep;
@@ -294,6 +303,22 @@ Form18::Form18(platform::Platform& platform, orvello::AppState& state, QWidget* 
 }
 
 void Form18::enterPressed() { press(search_command::FindNext, false); }
+
+// ---- the find window without Find First -----------------------------------------------
+
+Form14::Form14(platform::Platform& platform, orvello::AppState& state, QWidget* parent)
+    : SearchDialog(Kind::ShortFind, platform, state, parent)
+{
+    FindNext = makeButton("Find Next", 2, QRect(8, 104, 105, 33));
+    FindPrevious = makeButton("Find Previous", 2, QRect(120, 104, 105, 33));
+    ExitButton = makeButton("Exit", 2, QRect(232, 104, 89, 33));
+    connect(FindNext, &vexel::VexelButton::Click, this, [this] { press(search_command::FindNext, false); });
+    connect(FindPrevious, &vexel::VexelButton::Click, this, [this] { press(search_command::FindPrevious, false); });
+    connect(ExitButton, &vexel::VexelButton::Click, this, [this] { press(0, true); });
+    finishLoad();
+}
+
+void Form14::enterPressed() { press(search_command::FindNext, false); }
 
 // ---- the replace window ---------------------------------------------------------------
 

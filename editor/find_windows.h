@@ -1,6 +1,6 @@
 #pragma once
 
-// The find window Form18 and the replace window Form19: a search box, buttons
+// The find windows Form18 and Form14 and the replace window Form19: a search box, buttons
 // that hand its text and a command code back through the dialog answers, a
 // label with a hint or a no-match message, and an animated icon that plays
 // while the window waits for the operator.
@@ -40,7 +40,7 @@ inline constexpr double kMessagePauseSeconds = 1.2;
 // Our own artwork: a magnifying glass that circles over a page.
 void drawSearchIcons(platform::Surface& strip);
 
-// What the two windows share: the box, the label, the icon, the waiting and
+// What the windows share: the box, the label, the icon, the waiting and
 // the hand-over of the answer.
 class SearchDialog : public QWidget, public SearchWindow {
     Q_OBJECT
@@ -73,7 +73,9 @@ public:
     int lastFrame() const { return lastFrame_; } // 1 to 28
 
 protected:
-    enum class Kind { Find, Replace };
+    // ShortFind: Form14, the find window without Find First, whose waits end
+    // when their time is reached rather than passed.
+    enum class Kind { Find, Replace, ShortFind };
     SearchDialog(Kind kind, platform::Platform& platform, orvello::AppState& state, QWidget* parent);
 
     vexel::VexelButton* makeButton(const char* caption, int colorScheme, const QRect& at);
@@ -109,6 +111,20 @@ public:
     Form18(platform::Platform& platform, orvello::AppState& state, QWidget* parent = nullptr);
 
     vexel::VexelButton* FindFirst = nullptr;
+    vexel::VexelButton* FindNext = nullptr;
+    vexel::VexelButton* FindPrevious = nullptr;
+
+protected:
+    void enterPressed() override;
+};
+
+// A find window with Find Next, Find Previous and Exit only. Nothing in the
+// program shows it; it answers as Form18 does.
+class Form14 final : public SearchDialog {
+    Q_OBJECT
+public:
+    Form14(platform::Platform& platform, orvello::AppState& state, QWidget* parent = nullptr);
+
     vexel::VexelButton* FindNext = nullptr;
     vexel::VexelButton* FindPrevious = nullptr;
 

@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool x11-apps poppler-utils
+  libreoffice-writer-nogui
 )
 
 missing=()

@@ -52,6 +52,25 @@ bool isUtf8(const QByteArray& bytes)
     return true;
 }
 
+// What Windows editors save as "Unicode": the mark says the byte order. A
+// lone trailing byte or an unpaired surrogate reads as U+FFFD, not as loss
+// of the rest.
+QString decodeUtf16(const QByteArray& bytes, QStringDecoder::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(QByteArrayView(bytes).sliced(2));
+    // The decoder passes unpaired surrogates through.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    if (bytes.size() % 2 != 0 && !text.endsWith(QChar::ReplacementCharacter))
+        text += QChar::ReplacementCharacter;
+    return text;
+}
+
 } // namespace
 
 QString decodeText8(const QByteArray& bytes)
@@ -65,7 +84,15 @@ QString decodeText8(const QByteArray& bytes)
 
 QString decodePlainText(const QByteArray& bytes)
 {
-    const QString text = decodeText8(bytes);
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    else if (bytes.startsWith("\xFF\xFE"))
+        text = decodeUtf16(bytes, QStringDecoder::Utf16LE);
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = decodeUtf16(bytes, QStringDecoder::Utf16BE);
+    else
+        text = decodeText8(bytes);
 
     // One pass: CR LF and lone CR become '\n'.
     QString out(text.size(), Qt::Uninitialized);

@@ -37,6 +37,8 @@ enum class Kw {
     Pard, Ql, Qc, Qr, Qj, Sl, SlMult,
     // text
     Par, SoftBreak, Line, Tab, Cell, Row, Char,
+    // footnotes: the reference mark's number, the first number
+    FootnoteNumber, FootnoteStart,
     // groups whose text is not document text
     SkipDestination,
 };
@@ -116,6 +118,8 @@ const std::unordered_map<std::string_view, KwInfo>& keywords()
         add("zwj", Kw::Char, 0x200D);
         add("zwnj", Kw::Char, 0x200C);
         add("ltrmark", Kw::Char, 0x200E);
+        add("chftn", Kw::FootnoteNumber);
+        add("ftnstart", Kw::FootnoteStart);
         add("rtlmark", Kw::Char, 0x200F);
         for (auto w : {"info", "stylesheet", "pict", "object", "header", "headerl", "headerr",
                        "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "fldinst",
@@ -147,7 +151,26 @@ struct GroupState {
 struct FontEntry {
     QString name;
     int codePage = 0; // 0: the document's
+    bool symbol = false;
 };
+
+// Symbol fonts (\fcharset2, or named as one) place their glyphs at byte
+// values of their own; list bullets are the ones a script needs: 0xB7 (the
+// bullet of Symbol) and 0x96 (written by office suites for OpenSymbol's).
+bool isSymbolFontName(const QString& name)
+{
+    for (const char* n : {"Symbol", "OpenSymbol", "StarSymbol"})
+        if (name.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The character of one byte in a symbol font; 0 when it reads as in the
+// code page.
+char16_t symbolFontChar(unsigned char byte)
+{
+    return byte == 0xB7 || byte == 0x96 ? u'\u2022' : 0;
+}
 
 struct Segment {
     QString text;
@@ -563,7 +586,7 @@ private:
             }
             if (digits == 0)
                 return;
-            if (bytes_.empty() && top().dest == Dest::Body && codePage() == kCodePage1252) {
+            if (bytes_.empty() && top().dest == Dest::Body && codePage() == kCodePage1252 && !symbolFont()) {
                 if (value == '\r' || value == '\n')
                     value = ' ';
                 segment().text.append(QChar(cp1252ToUnicode(static_cast<unsigned char>(value))));
@@ -710,6 +733,15 @@ private:
             endParagraph();
             return;
         case Kw::Char: unicode(special); return;
+        case Kw::FootnoteNumber: {
+            // The mark in the text: footnotes are numbered in order. The
+            // footnote's own copy of the mark lies in its skipped group.
+            const QString number = QString::number(footnoteStart_ + footnotes_++);
+            for (const QChar d : number)
+                unicode(d.unicode());
+            return;
+        }
+        case Kw::FootnoteStart: footnoteStart_ = std::max(v, 0); return;
         default: return;
         }
     }
@@ -720,16 +752,31 @@ private:
         int cp = 0;
         if (g.dest == Dest::FontTable) {
             cp = codePageOfCharset(fontCharset_);
-        } else if (g.ch.font == cpFont_ && fontsChanged_ == cpFontsChanged_) {
-            cp = cpFontPage_; // the same font as last time
         } else {
-            auto it = fonts_.find(g.ch.font);
-            cp = it != fonts_.end() ? it->second.codePage : 0;
-            cpFont_ = g.ch.font;
-            cpFontsChanged_ = fontsChanged_;
-            cpFontPage_ = cp;
+            lookUpFont();
+            cp = cpFontPage_;
         }
         return cp > 0 ? cp : docCodePage_;
+    }
+
+    bool symbolFont()
+    {
+        if (top().dest != Dest::Body)
+            return false;
+        lookUpFont();
+        return cpFontSymbol_;
+    }
+
+    void lookUpFont()
+    {
+        const int font = top().ch.font;
+        if (font == cpFont_ && fontsChanged_ == cpFontsChanged_)
+            return; // the same font as last time
+        auto it = fonts_.find(font);
+        cpFontPage_ = it != fonts_.end() ? it->second.codePage : 0;
+        cpFontSymbol_ = it != fonts_.end() && it->second.symbol;
+        cpFont_ = font;
+        cpFontsChanged_ = fontsChanged_;
     }
 
     // Literal bytes of the document's text. One pass finds the run's end and
@@ -829,6 +876,11 @@ private:
         }
         if (g.dest != Dest::Body)
             return;
+        // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte.
+        if (c >= 0xF000 && c <= 0xF0FF && symbolFont()) {
+            if (const char16_t sym = symbolFontChar(static_cast<unsigned char>(c & 0xFF)))
+                c = sym;
+        }
         // \u gives UTF-16 units: a high surrogate waits for its low half in
         // the very next character; unpaired halves become U+FFFD.
         if (QChar::isLowSurrogate(c)) {
@@ -852,7 +904,16 @@ private:
     {
         if (bytes_.empty() || stack_.empty())
             return;
-        QString text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+        QString text;
+        if (symbolFont()) {
+            // Byte by byte: the code page's reading of a symbol byte is not the glyph.
+            for (const char b : bytes_) {
+                const char16_t sym = symbolFontChar(static_cast<unsigned char>(b));
+                text += sym ? QString(QChar(sym)) : decodeCodePage(codePage(), &b, 1);
+            }
+        } else {
+            text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+        }
         bytes_.clear();
         for (QChar& c : text)
             if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0
@@ -898,6 +959,7 @@ private:
         FontEntry e;
         e.name = fontName_.trimmed();
         e.codePage = codePageOfCharset(fontCharset_);
+        e.symbol = fontCharset_ == 2 || isSymbolFontName(e.name);
         fonts_[fontNum_] = e;
         ++fontsChanged_;
         fontName_.clear();
@@ -935,6 +997,9 @@ private:
     unsigned cpFontsChanged_ = 0;
     unsigned fontsChanged_ = 1; // counts changes of the font table
     int cpFontPage_ = 0;
+    bool cpFontSymbol_ = false;
+    int footnotes_ = 0;
+    int footnoteStart_ = 1;
     Dest uprOuter_ = Dest::Body;
 
     bool fontOpen_ = false;

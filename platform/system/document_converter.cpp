@@ -1,12 +1,17 @@
 #include "platform/system/document_converter.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace platform {
 
@@ -29,46 +34,78 @@ QStringList OfficeConverter::arguments(const QString& profileDir, const QString&
             QFileInfo(inputPath).absoluteFilePath()};
 }
 
+void OfficeConverter::cancel()
+{
+    if (cancel_)
+        cancel_();
+}
+
 std::optional<QByteArray> OfficeConverter::toRtf(const QString& path)
 {
-    lastError_.clear();
-    auto fail = [this](const QString& why) -> std::optional<QByteArray> {
-        lastError_ = why;
-        return std::nullopt;
-    };
+    if (cancel_)
+        return fail(Failure::Failed, QStringLiteral("a conversion is already running"));
     if (!QFileInfo(path).isFile())
-        return fail(QStringLiteral("no such file"));
+        return fail(Failure::Failed, QStringLiteral("no such file"));
     const QString program = program_.contains(u'/') ? program_ : QStandardPaths::findExecutable(program_);
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
-        return fail(QStringLiteral("%1 is not installed").arg(program_));
+        return fail(Failure::NotInstalled, QStringLiteral("%1 is not installed").arg(program_));
     QTemporaryDir temp;
     if (!temp.isValid())
-        return fail(QStringLiteral("no temporary folder"));
+        return fail(Failure::Failed, QStringLiteral("no temporary folder"));
     const QString profile = temp.filePath(QStringLiteral("profile"));
     const QString out = temp.filePath(QStringLiteral("out"));
     if (!QDir().mkpath(out))
-        return fail(QStringLiteral("no output folder"));
+        return fail(Failure::Failed, QStringLiteral("no output folder"));
 
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments(profile, out, path));
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group: the launcher starts the suite as a child, and a
+    // cancel must stop both.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(timeLimitMs_))
-        return fail(QStringLiteral("%1 did not start").arg(program));
-    if (!process.waitForFinished(timeLimitMs_)) {
-        process.kill();
+        return fail(Failure::Failed, QStringLiteral("%1 did not start: %2").arg(program, process.errorString()));
+
+    // Wait with the windows served, never blocking them.
+    enum class End { Finished, TimedOut, Cancelled } end = End::Finished;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        end = End::TimedOut;
+        loop.quit();
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    cancel_ = [&] {
+        end = End::Cancelled;
+        loop.quit();
+    };
+    limit.start(timeLimitMs_);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    cancel_ = nullptr;
+    if (end != End::Finished && process.state() != QProcess::NotRunning) {
+        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
         process.waitForFinished(5000);
-        return fail(QStringLiteral("%1 took too long").arg(program));
     }
+    if (end == End::Cancelled)
+        return fail(Failure::Cancelled, QStringLiteral("cancelled"));
+    if (end == End::TimedOut)
+        return fail(Failure::Failed, QStringLiteral("%1 took too long").arg(program));
+
+    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return fail(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll())));
+        return fail(Failure::Failed, QStringLiteral("%1 failed: %2").arg(program, said));
+    // The suite reports some failures (no export filter) and still exits 0.
     QFile result(QDir(out).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".rtf")));
     if (!result.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("no converted file"));
+        return fail(Failure::Failed, said.isEmpty() ? QStringLiteral("no converted file") : said);
     QByteArray rtf = result.readAll();
     if (rtf.isEmpty())
-        return fail(QStringLiteral("empty converted file"));
+        return fail(Failure::Failed, QStringLiteral("empty converted file"));
+    succeed();
     return rtf;
 }
 

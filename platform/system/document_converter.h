@@ -8,15 +8,44 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
 
 class DocumentConverter {
 public:
+    enum class Failure { None, NotInstalled, Cancelled, Failed };
+
     virtual ~DocumentConverter() = default;
-    // The document as RTF; nothing when it cannot be converted.
+    // The document as RTF; nothing when it cannot be converted or the
+    // conversion was cancelled. Window events are served while it runs, so
+    // the window stays responsive and can call cancel().
     virtual std::optional<QByteArray> toRtf(const QString& path) = 0;
+    // Stops the running conversion, whose toRtf() then gives nothing.
+    virtual void cancel() {}
+
+    // What went wrong in the last conversion (None after a success), and the
+    // converter's own words about it.
+    Failure lastFailure() const { return lastFailure_; }
+    const QString& lastError() const { return lastError_; }
+
+protected:
+    std::optional<QByteArray> fail(Failure failure, const QString& why)
+    {
+        lastFailure_ = failure;
+        lastError_ = why;
+        return std::nullopt;
+    }
+    void succeed()
+    {
+        lastFailure_ = Failure::None;
+        lastError_.clear();
+    }
+
+private:
+    Failure lastFailure_ = Failure::None;
+    QString lastError_;
 };
 
 class OfficeConverter final : public DocumentConverter {
@@ -25,18 +54,16 @@ public:
     explicit OfficeConverter(QString program = QStringLiteral("soffice"), int timeLimitMs = 120000);
 
     std::optional<QByteArray> toRtf(const QString& path) override;
+    void cancel() override;
 
     // The arguments of one conversion: a private profile (concurrent runs
     // would collide over a shared one), no windows, RTF into outDir.
     static QStringList arguments(const QString& profileDir, const QString& outDir, const QString& inputPath);
 
-    // Why the last conversion failed, for the log; empty after a success.
-    const QString& lastError() const { return lastError_; }
-
 private:
     QString program_;
     int timeLimitMs_;
-    QString lastError_;
+    std::function<void()> cancel_; // set while a conversion runs
 };
 
 } // namespace platform

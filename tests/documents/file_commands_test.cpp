@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -204,36 +206,81 @@ TEST_F(FileCommandsTest, WordDocumentsGoThroughTheConverter)
     EXPECT_TRUE(fake.dialogs.asked().empty());
 }
 
+TEST_F(FileCommandsTest, AConversionCanBeCancelledFromItsProgressWindow)
+{
+    editor.box.setText("kept");
+    converter.result = kRtf; // what it would have given
+    bool modal = false;
+    converter.during = [&] {
+        Form31& progress = commands.form31();
+        ASSERT_TRUE(progress.isVisible());
+        EXPECT_EQ(progress.Label1->text(), file_texts::kConverting);
+        // Nothing else takes input meanwhile; Cancel (or Esc) stops the conversion.
+        modal = progress.isModal();
+        ASSERT_TRUE(progress.CancelButton->isVisible());
+        progress.CancelButton->click();
+    };
+    load(write("show.docx", "x"), orvello::answer::No);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(converter.cancels, 1);
+    EXPECT_EQ(editor.box.text(), "kept");
+    EXPECT_FALSE(commands.form31().isVisible());
+    EXPECT_EQ(fake.dialogs.asked().size(), 1u) << "the append question only: a cancel is not an error";
+
+    // Esc cancels too; plain loads show no Cancel button.
+    converter.during = [&] { QTest::keyClick(&commands.form31(), Qt::Key_Escape); };
+    load(write("show2.docx", "x"), orvello::answer::No);
+    EXPECT_EQ(converter.cancels, 1);
+    EXPECT_EQ(editor.box.text(), "kept");
+    editor.box.clear();
+    load(write("plain.txt", "words"));
+    EXPECT_FALSE(commands.form31().CancelButton->isVisible());
+    EXPECT_FALSE(commands.form31().isModal());
+    EXPECT_EQ(editor.box.text(), "words");
+}
+
 TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
 {
+    using Failure = platform::DocumentConverter::Failure;
     struct Case {
         const char* name;
         QString path;
         bool folderWritable;
         QString expectedText;
         QString editorAfter;
+        Failure conversion = Failure::Failed;
+        QString converterSays;
     };
     converter.result.reset();
     const QString doc = write("SHOW.DOC", "x");
     const QString good = write("good.txt", "text");
+    const QString hint = "\n\nWhen loading .DOC or .DOCX files, please verify that LibreOffice Writer is correctly installed.";
     const Case cases[] = {
         {"unreadable", dir.filePath("gone.txt"), true, "I could not load " + dir.filePath("gone.txt") + ".", ""},
         {"not rtf", write("bad.rtf", "plain words"), true, "I could not load " + dir.filePath("bad.rtf") + ".", ""},
-        {"word", doc, true,
-         "I could not load " + doc + ".\n\nWhen loading .DOC or .DOCX files, please verify that Word is correctly installed.",
-         ""},
+        {"word", doc, true, "I could not load " + doc + "." + hint, ""},
+        // The converter's own reason reaches the operator.
+        {"word, with a reason", doc, true,
+         "I could not load " + doc + "." + hint + "\n\nLibreOffice reported: Error: source file could not be loaded", "",
+         Failure::Failed, "Error: source file could not be loaded"},
+        // No office suite: say which one and how to get it.
+        {"no office suite", doc, true,
+         "I could not load " + doc +
+             ".\n\nLoading .DOC or .DOCX files needs LibreOffice Writer, which is not installed. Install it with:\n"
+             "sudo apt-get install libreoffice-writer-nogui",
+         "", Failure::NotInstalled, "soffice is not installed"},
         // Not regular files: refused at once, before any read or conversion could block.
         {"fifo txt", fifo("pipe.txt"), true, "I could not load " + dir.filePath("pipe.txt") + ".", ""},
         {"fifo rtf", fifo("pipe.rtf"), true, "I could not load " + dir.filePath("pipe.rtf") + ".", ""},
-        {"fifo doc", fifo("pipe.doc"), true,
-         "I could not load " + dir.filePath("pipe.doc") + ".\n\nWhen loading .DOC or .DOCX files, please verify that Word is correctly installed.",
-         ""},
+        {"fifo doc", fifo("pipe.doc"), true, "I could not load " + dir.filePath("pipe.doc") + "." + hint, ""},
         {"folder", folder("folder.rtf"), true, "I could not load " + dir.filePath("folder.rtf") + ".", ""},
         // The script is in; only the list could not be written.
         {"list not writable", good, false, "I could not load " + good + ".", "text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        converter.failure = c.conversion;
+        converter.why = c.converterSays;
         editor.box.clear();
         editor.focus = editor.zooms = 0;
         recentFolder = c.folderWritable ? dir.path() + "/" : dir.path() + "/missing/";

@@ -32,13 +32,23 @@ struct TestEditor final : documents::ScriptEditor {
 
 struct FakeConverter final : platform::DocumentConverter {
     std::optional<QByteArray> result;
+    Failure failure = Failure::Failed; // when there is no result
+    QString why;
     QStringList asked;
+    int cancels = 0;
     std::function<void()> during; // runs while converting
     std::optional<QByteArray> toRtf(const QString& path) override
     {
         asked << path;
+        cancels = 0;
         if (during)
             during();
+        if (cancels > 0)
+            return fail(Failure::Cancelled, QStringLiteral("cancelled"));
+        if (!result)
+            return fail(failure, why);
+        succeed();
         return result;
     }
+    void cancel() override { ++cancels; }
 };

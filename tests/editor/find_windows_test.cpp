@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace editor;
 using namespace search_command;
 
@@ -55,8 +57,9 @@ TEST_F(FindWindows, TheBoxIsPresetAndAButtonHandsItsTextBack)
 
 TEST_F(FindWindows, ButtonsAndKeysHandTheirCodesBack)
 {
+    enum Window { Find, Replace_, ShortFind };
     struct Case {
-        bool replace;
+        Window window;
         std::function<void(SearchDialog&)> act;
         QString text;
         std::int16_t command;
@@ -67,24 +70,35 @@ TEST_F(FindWindows, ButtonsAndKeysHandTheirCodesBack)
     auto replace = [](auto pick) {
         return [pick](SearchDialog& w) { click(pick(static_cast<Form19&>(w))); };
     };
+    auto shortFind = [](auto pick) {
+        return [pick](SearchDialog& w) { click(pick(static_cast<Form14&>(w))); };
+    };
     auto key = [](Qt::Key k) { return [k](SearchDialog& w) { QTest::keyClick(w.Text1, k); }; };
     const Case cases[] = {
-        {false, find([](Form18& f) { return f.FindFirst; }), "abc", FindFirst},
-        {false, find([](Form18& f) { return f.FindNext; }), "abc", FindNext},
-        {false, key(Qt::Key_Return), "abc", FindNext},
-        {false, find([](Form18& f) { return f.ExitButton; }), "", 42}, // Exit keeps the command
-        {false, key(Qt::Key_Escape), "", 42},
-        {true, replace([](Form19& f) { return f.Replace; }), "abc", Replace},
-        {true, replace([](Form19& f) { return f.ReplaceAll; }), "abc", ReplaceAll},
-        {true, key(Qt::Key_Return), "abc", ReplaceAll}, // Enter is Replace All, not Replace
-        {true, replace([](Form19& f) { return f.ExitButton; }), "", Leave},
-        {true, key(Qt::Key_Escape), "", Leave},
+        {Find, find([](Form18& f) { return f.FindFirst; }), "abc", FindFirst},
+        {Find, find([](Form18& f) { return f.FindNext; }), "abc", FindNext},
+        {Find, key(Qt::Key_Return), "abc", FindNext},
+        {Find, find([](Form18& f) { return f.ExitButton; }), "", 42}, // Exit keeps the command
+        {Find, key(Qt::Key_Escape), "", 42},
+        {Replace_, replace([](Form19& f) { return f.Replace; }), "abc", Replace},
+        {Replace_, replace([](Form19& f) { return f.ReplaceAll; }), "abc", ReplaceAll},
+        {Replace_, key(Qt::Key_Return), "abc", ReplaceAll}, // Enter is Replace All, not Replace
+        {Replace_, replace([](Form19& f) { return f.ExitButton; }), "", Leave},
+        {Replace_, key(Qt::Key_Escape), "", Leave},
+        {ShortFind, shortFind([](Form14& f) { return f.FindNext; }), "abc", FindNext},
+        {ShortFind, shortFind([](Form14& f) { return f.FindPrevious; }), "abc", FindPrevious},
+        {ShortFind, key(Qt::Key_Return), "abc", FindNext},
+        {ShortFind, shortFind([](Form14& f) { return f.ExitButton; }), "", 42},
+        {ShortFind, key(Qt::Key_Escape), "", 42},
     };
     Form18 form18(fake.platform, state);
     Form19 form19(fake.platform, state);
+    Form14 form14(fake.platform, state);
     int i = 0;
     for (const Case& k : cases) {
-        SearchDialog& w = k.replace ? static_cast<SearchDialog&>(form19) : form18;
+        SearchDialog& w = k.window == Replace_ ? static_cast<SearchDialog&>(form19)
+                          : k.window == Find   ? static_cast<SearchDialog&>(form18)
+                                               : form14;
         state.dialog.LastSearchText = "abc";
         state.dialog.SearchCommand = 42;
         state.dialog.DialogDone = 0;
@@ -153,6 +167,57 @@ TEST_F(FindWindows, TheIconStartsOverAfter28Frames)
     for (int y = 0; y < 44; y += 7)
         for (int x = 0; x < 43; x += 5)
             ASSERT_EQ(form.iconFrame().pixel(9 + x, 9 + y), first.pixel(x, y)) << x << "," << y;
+}
+
+// Form14's pause and frames end when their time is reached, Form18's one count later.
+TEST_F(FindWindows, TheShortFindWindowStopsWaitingWhenTheTimeIsReached)
+{
+    const std::int64_t frame = std::int64_t(0.04 * platform::Clock::kCounterFrequency);
+    const std::int64_t pause = std::int64_t(1.2 * platform::Clock::kCounterFrequency);
+    struct Case {
+        bool shortFind;
+        std::int64_t past; // counts beyond the exact time per wait
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 1}}) {
+        SCOPED_TRACE(c.shortFind ? "Form14" : "Form18");
+        fakes::FakePlatform fake;
+        fake.eventPump.setPassLimit(5000);
+        std::unique_ptr<SearchDialog> form;
+        if (c.shortFind)
+            form = std::make_unique<Form14>(fake.platform, state);
+        else
+            form = std::make_unique<Form18>(fake.platform, state);
+        state.dialog.DialogDone = 0;
+        state.dialog.LastSearchText = "cat";
+        form->setMessage(kNoMoreMatches);
+        std::int64_t animationStart = -1;
+        // Pass 1 paints the message, pass 2 is the pause; then two passes a frame.
+        fake.eventPump.at(3, [&] {
+            animationStart = fake.clock.now();
+            EXPECT_EQ(form->Label1->text(), form->hint());
+        });
+        fake.eventPump.at(3 + 56, [&] {
+            EXPECT_EQ(form->framesShown(), 29);
+            EXPECT_EQ(fake.clock.now() - animationStart, 28 * (frame + c.past));
+            QTest::keyClick(form->Text1, Qt::Key_Escape);
+        });
+        form->showModal();
+        EXPECT_EQ(animationStart, pause + c.past);
+        EXPECT_EQ(state.dialog.SearchText, "");
+    }
+}
+
+TEST_F(FindWindows, TheShortFindWindowIsLaidOutAsTheFindWindowWithoutFindFirst)
+{
+    Form14 form(fake.platform, state);
+    EXPECT_EQ(form.size(), QSize(334, 149));
+    EXPECT_EQ(form.hint(), Form18(fake.platform, state).hint());
+    EXPECT_EQ(form.Label1->text(), form.hint());
+    EXPECT_EQ(form.Text1->geometry(), QRect(8, 72, 313, 25));
+    EXPECT_EQ(form.FindNext->geometry(), QRect(8, 104, 105, 33));
+    EXPECT_EQ(form.FindPrevious->geometry(), QRect(120, 104, 105, 33));
+    EXPECT_EQ(form.ExitButton->geometry(), QRect(232, 104, 89, 33));
+    EXPECT_EQ(form.findChildren<vexel::VexelButton*>().size(), 3);
 }
 
 TEST_F(FindWindows, TheReplaceWindowPutsItsHintBackAfterACycle)

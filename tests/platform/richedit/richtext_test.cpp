@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
@@ -823,6 +825,18 @@ TEST(RichTextRtf, LoadAndSaveFiles)
     EXPECT_FALSE(box.loadFile(dir.filePath(QStringLiteral("missing.rtf")), RichText::FileType::Rtf));
     EXPECT_EQ(box.text(), src->text());
     EXPECT_FALSE(box.saveFile(dir.filePath(QStringLiteral("no/such/folder/x.rtf")), RichText::FileType::Rtf));
+
+    // "Unicode" text files as Windows editors write them, both byte orders.
+    for (const QStringDecoder::Encoding order : {QStringDecoder::Utf16LE, QStringDecoder::Utf16BE}) {
+        QStringEncoder encode(order, QStringEncoder::Flag::WriteBom);
+        const QString path = dir.filePath(QStringLiteral("unicode.txt"));
+        QFile utf16(path);
+        ASSERT_TRUE(utf16.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        utf16.write(encode(QStringLiteral("Hello\r\nw\u00f6rld")));
+        utf16.close();
+        ASSERT_TRUE(box.loadFile(path, RichText::FileType::Text));
+        EXPECT_EQ(box.text(), QStringLiteral("Hello\nw\u00f6rld"));
+    }
 }
 
 TEST(RichTextRtf, OnlyRegularFilesAreRead)

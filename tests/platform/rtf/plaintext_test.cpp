@@ -37,6 +37,35 @@ TEST(PlainText, DecodesUtf8WithOrWithoutBomElse1252)
     }
 }
 
+TEST(PlainText, DecodesUtf16ByItsByteOrderMark)
+{
+    struct Case {
+        QByteArray bytes;
+        const char* text; // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {QByteArray("\xFF\xFE", 2), ""},
+        {QByteArray("\xFE\xFF", 2), ""},
+        {QByteArray("\xFF\xFEH\0e\0l\0l\0o\0", 12), "Hello"},
+        {QByteArray("\xFE\xFF\0H\0e\0l\0l\0o", 12), "Hello"},
+        // CR LF ends a paragraph; é, € and a surrogate pair (😀) whole.
+        {QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE", 16), "a\né€😀"},
+        {QByteArray("\xFE\xFF" "\0a\0\r\0\n\0\xE9\x20\xAC\xD8\x3D\xDE\x00", 16), "a\né€😀"},
+        // Damage reads as U+FFFD and costs nothing else: a lone surrogate, an odd last byte.
+        {QByteArray("\xFF\xFE\x3D\xD8x\0", 6), "\uFFFDx"},
+        {QByteArray("\xFE\xFF\xDE\x00\xD8\x3D", 6), "\uFFFD\uFFFD"}, // halves in the wrong order
+        {QByteArray("\xFF\xFEx\0y", 5), "x\uFFFD"},
+        // Only a whole mark counts: one FF byte is a Windows-1252 file.
+        {QByteArray("\xFFH", 2), "ÿH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().constData());
+        EXPECT_EQ(decodePlainText(c.bytes), QString::fromUtf8(c.text));
+    }
+    // A mark after the first one is text (a no-break space of zero width), not eaten.
+    EXPECT_EQ(decodePlainText(QByteArray("\xFF\xFE\xFF\xFEx\0", 6)), QString(QChar(0xFEFF)) + u'x');
+}
+
 TEST(PlainText, EveryLineEndIsOneParagraphBreak)
 {
     EXPECT_EQ(decodePlainText("a\r\nb\nc\rd"), "a\nb\nc\nd");

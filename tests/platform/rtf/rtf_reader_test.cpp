@@ -111,6 +111,52 @@ TEST(RtfReader, CodePages)
     }
 }
 
+TEST(RtfReader, FootnoteMarksAreNumberedInOrder)
+{
+    struct Case {
+        const char* body;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        // The mark's group holds the footnote, whose own mark and text are not the script's.
+        {"aaa{\\super \\chftn{\\*\\footnote \\pard {\\super \\chftn} note one}} bbb", "aaa1 bbb"},
+        // As word processors write it: the footnote after the mark, unstarred.
+        {"a{\\cs15\\super \\chftn}{\\footnote \\pard\\plain {\\super \\chftn} one}"
+         " b{\\super \\chftn}{\\footnote {\\super \\chftn} two}"
+         " c{\\super \\chftn{\\*\\footnote {\\super \\chftn} three}}",
+         "a1 b2 c3"},
+        {"\\ftnstart9 x{\\super \\chftn{\\*\\footnote n}}y{\\super \\chftn{\\*\\footnote n}}", "x9y10"},
+        // The separator's "current footnote" word is no number.
+        {"{\\*\\ftnsep\\chftnsep}t", "t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(bodyText(c.body), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(RtfReader, SymbolFontBulletsReadAsBullets)
+{
+    const QByteArray fonts = "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset2 Symbol;}"
+                             "{\\f2\\fnil OpenSymbol;}{\\f3\\fnil\\fcharset2 Wingdings;}{\\f4\\fnil Symbol{\\*\\falt x};}}";
+    struct Case {
+        const char* body;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"{\\pntext\\f1\\'b7\\tab}item", "•\titem"},
+        {"{\\listtext\\pard\\plain \\f2 \\'96\\tab}item", "•\titem"},
+        {"\\f3\\'b7\\f4\\'96\\f1 \xb7", "•••"},     // by charset, by name, as a raw byte
+        {"\\f1\\u61623?\\f2\\u-3946?", "••"},          // as the symbol area of Unicode (U+F0B7, U+F096)
+        {"\\f0\\'96\\'b7\\u61623?", "–·\uF0B7"},       // in a text font the same bytes are text
+        {"\\f1 a\\'41\\f0\\'96", "aA–"},                 // a symbol font's other bytes read as before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(readText("{\\rtf1\\ansi\\deff0" + fonts + "\\f0 " + c.body + "}"), QString::fromUtf8(c.text));
+    }
+}
+
 // The decoders are kept between documents: a byte a code page leaves
 // undefined must not change how later documents in that code page read.
 TEST(RtfReader, AnUndefinedByteDoesNotSpoilLaterDocuments)

@@ -1,8 +1,17 @@
 #include "platform/system/document_converter.h"
 
+#include "platform/rtf/rtfreader.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -69,23 +78,75 @@ TEST(OfficeConverter, FailuresGiveNothing)
 {
     QTemporaryDir dir;
     const QString input = writeInput(dir, "show.doc");
+    using Failure = platform::DocumentConverter::Failure;
     const struct {
         const char* name;
         QString program;
-        int limitMs;
+        Failure failure;
+        const char* reason; // part of lastError()
     } cases[] = {
-        {"not installed", "no-such-office-program-here", 20000},
-        {"fails", fakeProgram(dir, "exit 3"), 20000},
-        {"writes nothing", fakeProgram(dir, "exit 0"), 20000},
+        {"not installed", "no-such-office-program-here", Failure::NotInstalled, "is not installed"},
+        {"fails", fakeProgram(dir, "echo 'Error: source file could not be loaded'; exit 3"), Failure::Failed,
+         "Error: source file could not be loaded"},
+        // The suite's way: a message, no file, and success as its exit status.
+        {"writes nothing", fakeProgram(dir, "echo 'Error: no export filter'; exit 0"), Failure::Failed,
+         "Error: no export filter"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OfficeConverter converter(c.program, c.limitMs);
+        OfficeConverter converter(c.program, 20000);
         EXPECT_FALSE(converter.toRtf(input));
-        EXPECT_FALSE(converter.lastError().isEmpty());
+        EXPECT_EQ(converter.lastFailure(), c.failure);
+        EXPECT_TRUE(converter.lastError().contains(c.reason)) << converter.lastError().toStdString();
     }
     OfficeConverter converter(fakeProgram(dir, "exit 0"));
     EXPECT_FALSE(converter.toRtf(dir.filePath("missing.doc")));
+    EXPECT_EQ(converter.lastFailure(), Failure::Failed);
+}
+
+// The wait serves the window's events; Cancel among them stops the suite and
+// what it started.
+TEST(OfficeConverter, TheWaitServesEventsAndCanBeCancelled)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("child");
+    OfficeConverter converter(fakeProgram(dir, "sleep 60 & echo $! > " + pidFile + "; wait"), 60000);
+    int served = 0;
+    // Cancel once the launcher's child is known, from an event, as a button would.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ++served;
+        if (QFile(pidFile).size() > 0) {
+            poll.stop();
+            converter.cancel();
+        }
+    });
+    poll.start(5);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(converter.toRtf(writeInput(dir, "show.doc")));
+    EXPECT_LT(took.elapsed(), 30000);
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(converter.lastFailure(), platform::DocumentConverter::Failure::Cancelled);
+
+    // The child is gone too (a zombie at most, until its new parent reaps it).
+    QFile pidText(pidFile);
+    ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
+    const QString stat = "/proc/" + QString::fromLatin1(pidText.readAll().trimmed()) + "/stat";
+    QDeadlineTimer limit(10000);
+    auto alive = [&] {
+        QFile f(stat);
+        return f.open(QIODevice::ReadOnly) && !f.readAll().contains(") Z ");
+    };
+    while (alive() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(alive());
+
+    // Cancel with nothing running does nothing; the next conversion runs.
+    converter.cancel();
+    OfficeConverter quick(fakeProgram(dir, "exit 0"));
+    EXPECT_FALSE(quick.toRtf(writeInput(dir, "show.doc")));
+    EXPECT_EQ(quick.lastFailure(), platform::DocumentConverter::Failure::Failed);
 }
 
 TEST(OfficeConverter, AProgramThatHangsIsStoppedAtTheTimeLimit)
@@ -98,19 +159,35 @@ TEST(OfficeConverter, AProgramThatHangsIsStoppedAtTheTimeLimit)
 
 TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
 {
-    if (QStandardPaths::findExecutable("soffice").isEmpty())
+    if (QStandardPaths::findExecutable("soffice").isEmpty()) {
+        // The setup script installs it: in CI its absence is a fault, not a reason to skip.
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "soffice is not installed; scripts/deps.sh installs libreoffice-writer-nogui";
         GTEST_SKIP() << "soffice is not installed";
+    }
     QTemporaryDir dir;
-    QTextDocument doc;
-    doc.setPlainText("Converted words");
-    const QString html = dir.filePath("in.html");
-    QFile f(html);
+    // Word documents made here by the suite itself, from rich text it can read.
+    const QString source = dir.filePath("show.rtf");
+    QFile f(source);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(doc.toHtml().toUtf8());
+    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Converted words\\par "
+            "{\\b Bold} caf\\'e9 \\u8364?\\par}");
     f.close();
-    OfficeConverter converter;
-    const auto rtf = converter.toRtf(html);
-    ASSERT_TRUE(rtf) << converter.lastError().toStdString();
-    EXPECT_TRUE(rtf->startsWith("{\\rtf1"));
-    EXPECT_TRUE(rtf->contains("Converted words"));
+    for (const QString format : {QStringLiteral("doc"), QStringLiteral("docx")}) {
+        SCOPED_TRACE(format.toStdString());
+        QProcess make;
+        make.start("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile-" + format)).toString(),
+                               "--headless", "--norestore", "--convert-to", format, "--outdir", dir.path(), source});
+        ASSERT_TRUE(make.waitForFinished(120000));
+        const QString word = dir.filePath("show." + format);
+        ASSERT_TRUE(QFileInfo(word).size() > 0) << make.readAll().toStdString();
+
+        OfficeConverter converter;
+        const auto rtf = converter.toRtf(word);
+        ASSERT_TRUE(rtf) << converter.lastError().toStdString();
+        EXPECT_EQ(converter.lastFailure(), platform::DocumentConverter::Failure::None);
+        QTextDocument doc;
+        ASSERT_TRUE(platform::rtf::readRtf(*rtf, doc).ok);
+        EXPECT_EQ(doc.toPlainText().trimmed(), QString::fromUtf8("Converted words\nBold café €"));
+    }
 }
