@@ -99,16 +99,18 @@ void FileCommands::LoadText_Click()
     endLoad();
     using Failure = platform::DocumentConverter::Failure;
     const bool word = documents_.ScriptFileType == WordFile;
-    if (word && converter_.lastFailure() == Failure::Cancelled)
+    // Only this load's conversion speaks: an earlier one's failure is not this file's.
+    const Failure conversion = converted_ ? converter_.lastFailure() : Failure::None;
+    if (word && conversion == Failure::Cancelled)
         return; // the operator's choice: nothing to report
     platform::MessageBoxRequest failed;
     failed.title = text(file_texts::kLoadFailedTitle);
     failed.text = QStringLiteral("I could not load %1.").arg(path);
-    if (word && converter_.lastFailure() == Failure::NotInstalled) {
+    if (word && conversion == Failure::NotInstalled) {
         failed.text += QStringLiteral("\n\n") + text(file_texts::kOfficeMissing);
     } else if (word) {
         failed.text += QStringLiteral("\n\n") + text(file_texts::kWordHint);
-        if (converter_.lastFailure() != Failure::None && !converter_.lastError().isEmpty())
+        if (conversion != Failure::None && !converter_.lastError().isEmpty())
             failed.text += QStringLiteral("\n\n") + text(file_texts::kConverterSaid) + converter_.lastError();
     }
     failed.icon = platform::MessageIcon::Critical;
@@ -119,6 +121,7 @@ void FileCommands::LoadText_Click()
 // Steps from the staging to the recent-files list; false at the first failure.
 bool FileCommands::stageAndInsert(bool append)
 {
+    converted_ = false;
     const QString& path = documents_.ScriptFileName;
     const int type = documents_.ScriptFileType;
     // A FIFO, a device or a folder would block or never end in reading or converting.
@@ -132,6 +135,7 @@ bool FileCommands::stageAndInsert(bool append)
 
     if (type == WordFile) {
         // Takes seconds: the windows are served meanwhile and Cancel stops it.
+        converted_ = true;
         const auto rtf = converter_.toRtf(path);
         if (!rtf || !rtb2_.setTextRtf(*rtf))
             return false;

@@ -68,6 +68,7 @@ private:
 
     platform::Platform& platform_;
     platform::DocumentConverter& converter_;
+    bool converted_ = false; // the converter ran for the load in progress
     orvello::AppState& state_;
     DocumentState& documents_;
     ScriptEditor& editor_;
