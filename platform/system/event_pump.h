@@ -27,8 +27,9 @@ public:
 };
 
 // On the Qt event loop of the calling (GUI) thread. Sleeps in the event
-// dispatcher for the coarse part of a wait and finishes with short sleeps, so
-// it wakes within a millisecond of the deadline without keeping a core busy.
+// dispatcher for the coarse part of a wait, then once more without it to
+// shortly before the deadline, and waits the last microseconds out awake: it
+// returns within microseconds of the deadline without keeping a core busy.
 class QtEventPump final : public EventPump {
 public:
     explicit QtEventPump(Clock& clock);
@@ -41,6 +42,7 @@ private:
     Clock& clock_;
     std::unique_ptr<QTimer> wakeTimer_;
     bool woken_ = false;
+    std::int64_t margin_; // how early the last sleep of a wait ends; learnt from the wake-ups
 };
 
 } // namespace platform
