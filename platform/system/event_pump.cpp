@@ -4,7 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,23 +12,21 @@
 #include <ctime>
 #include <optional>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <thread>
 
 namespace platform {
 
 namespace {
 constexpr std::int64_t kCountsPerMs = Clock::kCounterFrequency / 1000;
-// Below this much time left, the dispatcher's timers are too coarse to trust
-// (a precise 1 ms timer fires after about 1.1 ms): finish with one sleep of our own.
-constexpr std::int64_t kFinePhase = 2 * kCountsPerMs;
-// That sleep ends this much before the deadline; the rest is waited out
-// awake. A wake-up from a precise sleep takes some microseconds; a busy
-// machine adds the time until the scheduler runs us, which is why the margin
-// follows what the recent wake-ups took.
-constexpr std::int64_t kMinMargin = kCountsPerMs / 50;  // 20 us
-constexpr std::int64_t kMaxMargin = kCountsPerMs / 4;   // 250 us
-// Far deadlines are approached in steps of at most this.
-constexpr std::int64_t kLongestSleepMs = 60'000;
+// The dispatcher's sleep ends early by what the recent wake-ups took (a
+// wake-up from a precise sleep takes some microseconds; a busy machine adds
+// the time until the scheduler runs us), at most this much; a last stretch
+// this short is waited out awake, anything longer is slept again.
+constexpr std::int64_t kMaxMargin = kCountsPerMs / 5; // 200 us
+constexpr std::int64_t kFinalSpin = kCountsPerMs / 100; // 10 us
 
 // Without this a thread's sleeps end up to 50 us late on purpose (the
 // kernel's timer slack, for batching wake-ups), which is most of a 1 ms step's
@@ -40,30 +38,41 @@ void useExactSleeps()
         return;
     done = true;
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // A short time slice lets a wake-up preempt a busy core sooner (kernels
+    // from 6.12 honour it for ordinary threads; older ones ignore it).
+    struct {
+        std::uint32_t size, policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+    } attr{sizeof attr, 0, 0, 0, 0, 100'000, 0, 0};
+    syscall(SYS_sched_setattr, 0, &attr, 0);
 }
 
-// Sleeps for counts of the performance counter (100 ns each).
-void sleepCounts(std::int64_t counts)
+// The monotonic clock's time counts of the performance counter (100 ns each) from now.
+timespec monotonicIn(std::int64_t counts)
 {
-    if (counts <= 0)
-        return;
-    timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    const std::int64_t ns = std::int64_t(until.tv_nsec) + counts * 100;
-    until.tv_sec += time_t(ns / 1'000'000'000);
-    until.tv_nsec = long(ns % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const std::int64_t ns = std::int64_t(t.tv_nsec) + std::max<std::int64_t>(counts, 0) * 100;
+    t.tv_sec += time_t(ns / 1'000'000'000);
+    t.tv_nsec = long(ns % 1'000'000'000);
+    return t;
 }
 } // namespace
 
 QtEventPump::QtEventPump(Clock& clock)
     : clock_(clock)
-    , margin_(kMinMargin)
 {
 }
 
-QtEventPump::~QtEventPump() = default;
+QtEventPump::~QtEventPump()
+{
+    wakeNotifier_.reset();
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
+}
 
 void QtEventPump::processPending()
 {
@@ -73,62 +82,63 @@ void QtEventPump::processPending()
 bool QtEventPump::waitUntil(std::int64_t deadline)
 {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    std::int64_t now = clock_.counter();
     if (!dispatcher) {
         // No event loop in this thread: nothing to deliver, only wait.
-        const std::int64_t left = deadline - clock_.counter();
-        if (left > 0)
-            std::this_thread::sleep_for(std::chrono::nanoseconds(left * 100));
+        if (deadline > now)
+            std::this_thread::sleep_for(std::chrono::nanoseconds((deadline - now) * 100));
         return true;
     }
     useExactSleeps();
-    if (!wakeTimer_) {
-        wakeTimer_ = std::make_unique<QTimer>();
-        wakeTimer_->setSingleShot(true);
-        wakeTimer_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(wakeTimer_.get(), &QTimer::timeout, [this] { woken_ = true; });
-    }
-
-    for (;;) {
-        const std::int64_t left = deadline - clock_.counter();
-        if (left <= kFinePhase)
-            break;
-        // Sleep in the dispatcher until an event arrives or our timer fires
-        // shortly before the fine phase has to begin.
-        woken_ = false;
-        const std::int64_t ms = std::min<std::int64_t>((left - kFinePhase) / kCountsPerMs + 1, kLongestSleepMs);
-        wakeTimer_->start(static_cast<int>(ms));
-        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        const bool ownTimer = woken_;
-        wakeTimer_->stop();
-        if (!ownTimer)
-            return false;
-    }
-
-    // Fine phase: deliver what is pending, sleep once to shortly before the
-    // deadline without the dispatcher (which could oversleep), deliver again,
-    // and wait the last microseconds out awake.
-    std::optional<std::int64_t> wokeFor; // the wake-up time of the sleep just ended
-    for (;;) {
-        const bool delivered = dispatcher->processEvents(QEventLoop::AllEvents);
-        const std::int64_t now = clock_.counter();
-        if (wokeFor) {
-            // Learn how late wake-ups are: quickly upwards, slowly back down.
-            const std::int64_t want = std::clamp<std::int64_t>(2 * (now - *wokeFor), kMinMargin, kMaxMargin);
-            margin_ = want > margin_ ? want : margin_ - (margin_ - want) / 16;
-            wokeFor.reset();
+    if (!wakeNotifier_ && wakeFd_ < 0) {
+        // A timer file wakes the dispatcher's own sleep at the exact time,
+        // where its timers count whole milliseconds: one sleep serves the
+        // whole wait, and input is delivered as it arrives.
+        wakeFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (wakeFd_ >= 0) {
+            wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+            QObject::connect(wakeNotifier_.get(), &QSocketNotifier::activated, [this] {
+                std::uint64_t expirations = 0;
+                [[maybe_unused]] const ssize_t n = read(wakeFd_, &expirations, sizeof expirations);
+                woken_ = true;
+            });
         }
-        if (now >= deadline)
+    }
+
+    for (;;) {
+        const std::int64_t rest = deadline - now;
+        if (rest <= kFinalSpin) {
+            // Bounded, in case the clock stands still.
+            for (int i = 0; i < 100000 && clock_.counter() < deadline; ++i) {
+            }
+            // What is pending is delivered at least once.
+            dispatcher->processEvents(QEventLoop::AllEvents);
             return true;
-        if (delivered)
-            return false;
-        if (deadline - now > margin_) {
-            wokeFor = deadline - margin_;
-            sleepCounts(*wokeFor - now);
-            continue;
         }
-        // Bounded, in case the clock stands still.
-        for (int i = 0; i < 100000 && clock_.counter() < deadline; ++i) {
+        const std::int64_t wakeAt = deadline - std::min(margin_, rest - kFinalSpin);
+        if (!wakeNotifier_) {
+            const bool delivered = dispatcher->processEvents(QEventLoop::AllEvents);
+            if (delivered)
+                return false;
+            const timespec until = monotonicIn(wakeAt - now);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+            }
+        } else {
+            itimerspec spec{};
+            spec.it_value = monotonicIn(wakeAt - now);
+            timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+            woken_ = false;
+            dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (!woken_) {
+                const itimerspec off{};
+                timerfd_settime(wakeFd_, 0, &off, nullptr);
+                return false; // input arrived: the caller looks before waiting on
+            }
         }
+        now = clock_.counter();
+        // Learn how late wake-ups are: quickly upwards, slowly back down.
+        const std::int64_t late = std::clamp<std::int64_t>(now - wakeAt, 0, kMaxMargin);
+        margin_ = late > margin_ ? (margin_ + late) / 2 : margin_ - (margin_ - late) / 16;
     }
 }
 
