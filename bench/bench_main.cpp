@@ -1,12 +1,12 @@
 #include "platform/platform.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {
     platform::prepareEnvironment();
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // some benchmarks show real windows
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
