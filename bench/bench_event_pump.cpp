@@ -3,6 +3,7 @@
 // naive wait that spins on "process events, read the counter".
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
+#include "bench_load.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -45,8 +46,11 @@ void measure(benchmark::State& state, Wait wait)
     state.counters["cpu_s_per_s"] = cpu / (static_cast<double>(waited) / clock.frequency());
 }
 
+// Also with half the cores busy (second argument 1).
 void BM_PumpWaitUntil(benchmark::State& state)
 {
+    benchload::BackgroundLoad load(state.range(1) != 0);
+    state.SetLabel(state.range(1) != 0 ? "half the cores busy" : "quiet");
     platform::SystemClock pumpClock;
     platform::QtEventPump pump(pumpClock);
     measure(state, [&](platform::Clock&, std::int64_t deadline) {
@@ -69,5 +73,5 @@ void BM_NaiveSpinWait(benchmark::State& state)
 
 // Wait lengths in tenths of a millisecond: the prompter's step delays run
 // from 1 ms to about 23 ms; the dialogs' animation waits 40 ms.
-BENCHMARK(BM_PumpWaitUntil)->Arg(10)->Arg(25)->Arg(50)->Arg(200)->Arg(400)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PumpWaitUntil)->ArgsProduct({{10, 25, 50, 200, 400}, {0, 1}})->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_NaiveSpinWait)->Arg(10)->Arg(50)->Arg(200)->UseRealTime()->MinTime(1.0);

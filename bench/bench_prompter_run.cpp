@@ -13,6 +13,7 @@
 #include "prompter/prompter_run.h"
 #include "prompter/speaker_mirror.h"
 #include "tests/support/fake_line_printer.h"
+#include "bench_load.h"
 
 #include <benchmark/benchmark.h>
 
@@ -216,10 +217,15 @@ BENCHMARK(BM_PrintLine)->Unit(benchmark::kMillisecond);
 
 // Pacing with the real clock and pump: 2,000 steps at a speed; the mean period
 // against the table's delay (period_error_pct) and against the delay plus the
-// step's cost outside the pump's waits, and how late the pump's waits return.
+// step's cost outside the pump's waits, and how late the pump's waits return;
+// on a quiet machine and with half the cores busy. Goal: the period within 2 %
+// of the table and p99 lateness under 1 ms, under load too, with the pacing
+// thread's CPU (cpu_pct_of_core) well short of a whole core.
 void BM_Pacing(benchmark::State& state)
 {
     const int speed = int(state.range(0));
+    const bool loaded = state.range(1) != 0;
+    benchload::BackgroundLoad load(loaded);
     platform::SystemClock clock;
     platform::QtEventPump real(clock);
     MeasuringPump pump(real, clock);
@@ -246,7 +252,11 @@ void BM_Pacing(benchmark::State& state)
             if (r.steps() >= 2001)
                 rig.run.ExitRequest = 1;
         };
+        const double cpuStart = cpuSeconds();
+        const std::int64_t wallStart = clock.counter();
         r.run();
+        state.counters["cpu_pct_of_core"] =
+            (cpuSeconds() - cpuStart) / (double(clock.counter() - wallStart) / clock.frequency()) * 100;
         const double countsPerMs = clock.frequency() / 1000.0;
         const double periodMs = double(lastStep - firstStep) / 2000.0 / countsPerMs;
         const double delay = prompter::buildDelayTable(1, true)[std::size_t(speed)];
@@ -264,13 +274,23 @@ void BM_Pacing(benchmark::State& state)
         for (double l : late)
             sum += l;
         state.counters["late_mean_ms"] = late.empty() ? 0 : sum / double(late.size());
+        state.counters["goal_error_pct"] = 2;
+        state.counters["goal_p99_ms"] = 1;
     }
+    state.SetLabel(loaded ? "half the cores busy" : "quiet");
 }
-BENCHMARK(BM_Pacing)->Arg(0)->Arg(60)->Arg(120)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pacing)
+    ->ArgsProduct({{0, 60, 120}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
-// A paused run for two seconds: CPU time per second of waiting.
+// A paused run for two seconds, after half a second to settle (the run's
+// start draws the display): CPU time per second of waiting, quiet and with
+// half the cores busy. Goal: under 1 % of a core, 2 % under load.
 void BM_PausedCpu(benchmark::State& state)
 {
+    const bool loaded = state.range(0) != 0;
+    benchload::BackgroundLoad load(loaded);
     platform::SystemClock clock;
     platform::QtEventPump real(clock);
     MeasuringPump pump(real, clock);
@@ -280,21 +300,29 @@ void BM_PausedCpu(benchmark::State& state)
         RunRig rig(1920, 1080, false, 100);
         rig.run.RunState = 1;
         prompter::PrompterRun r = rig.make(clock, pump, joy, printer);
-        std::int64_t start = -1;
-        double cpuStart = 0;
+        std::int64_t first = -1, start = -1, end = -1;
+        double cpuStart = 0, cpuEnd = 0;
         pump.onPass = [&] {
-            if (start < 0) {
-                start = clock.counter();
+            const std::int64_t now = clock.counter();
+            if (first < 0)
+                first = now;
+            if (start < 0 && now - first > clock.frequency() / 2) {
+                start = now;
                 cpuStart = cpuSeconds();
             }
-            if (clock.counter() - start > 2 * clock.frequency())
+            if (start >= 0 && end < 0 && now - start > 2 * clock.frequency()) {
+                end = now;
+                cpuEnd = cpuSeconds();
                 rig.run.ExitRequest = 1;
+            }
         };
         r.run();
-        const double wall = double(clock.counter() - start) / clock.frequency();
-        state.counters["cpu_pct_of_core"] = (cpuSeconds() - cpuStart) / wall * 100;
+        const double wall = double(end - start) / clock.frequency();
+        state.counters["cpu_pct_of_core"] = (cpuEnd - cpuStart) / wall * 100;
+        state.counters["goal_pct"] = loaded ? 2 : 1;
     }
+    state.SetLabel(loaded ? "half the cores busy" : "quiet");
 }
-BENCHMARK(BM_PausedCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausedCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,10 +15,17 @@ void MirroredClock::setBackground(platform::Color c)
     visible.setBackground(c);
     source.clear();
     visible.clear();
+    shown_.reset();
 }
 
 void MirroredClock::show(const QString& text)
 {
+    // A paused or waiting run shows its clock many times a second while the
+    // text changes once a second: a redraw would repaint the view each time.
+    Shown now{text, ink, source.font(), source.dpi(), visible.size()};
+    if (shown_ == now)
+        return;
+    shown_ = std::move(now);
     source.clear();
     source.drawText(0, 0, text, ink);
     const int w = visible.width(), h = visible.height();

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 namespace prompter {
 
 // A clock of a mirrored window: the text is printed the normal way into a
@@ -16,7 +18,8 @@ class MirroredClock {
 public:
     MirroredClock(QSize sourceSize, QSize visibleSize, int rightMargin);
 
-    // Clears the source, prints text at its top left and copies it mirrored.
+    // Clears the source, prints text at its top left and copies it mirrored;
+    // does nothing when the clock shows that text in that ink and font already.
     void show(const QString& text);
 
     // Both pictures take the colour and are cleared.
@@ -27,7 +30,17 @@ public:
     platform::Color ink = platform::colors::black;
 
 private:
+    struct Shown {
+        QString text;
+        platform::Color ink;
+        platform::FontSpec font;
+        int dpi = 0;
+        QSize size;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
     int rightMargin_;
+    std::optional<Shown> shown_;
 };
 
 } // namespace prompter

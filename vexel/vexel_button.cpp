@@ -93,6 +93,24 @@ Qt::CursorShape cursorShape(int code)
 
 } // namespace
 
+// Sees the program's pointer events while a hover lasts. Moves over the button
+// itself are judged by its own handler.
+class VEXEL_HIDDEN VexelButton::HoverWatch final : public QObject {
+public:
+    explicit HoverWatch(VexelButton* b) : QObject(b), b_(b) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if ((t == QEvent::MouseMove && watched != b_) || t == QEvent::Enter || t == QEvent::Leave)
+            b_->checkHoverSoon();
+        return false;
+    }
+
+private:
+    VexelButton* b_;
+};
+
 class VEXEL_HIDDEN VexelButton::Host final : public VexelHost {
 public:
     explicit Host(VexelButton* b) : b(b) {}
@@ -141,18 +159,30 @@ public:
         if (!key.isNull())
             b->shortcutId_ = b->grabShortcut(QKeySequence(QStringLiteral("Alt+") + key.toUpper()));
     }
+    // The hover ends when a check finds the cursor gone. Asking the window
+    // system where the cursor is every few milliseconds costs a round trip per
+    // tick; the program's own pointer events tell instead when the cursor may
+    // have gone (a move elsewhere, a leave, a move out of the shape, a hide, a
+    // disable, a move of the button), and one check follows within the timer's
+    // interval. A resting cursor costs nothing.
     void setOverTimer(bool running) override
     {
-        if (running)
-            b->overTimer_->start();
-        else
+        if (b->hoverWatched_ == running)
+            return;
+        b->hoverWatched_ = running;
+        if (running) {
+            qApp->installEventFilter(b->hoverWatch_);
+        } else {
+            qApp->removeEventFilter(b->hoverWatch_);
             b->overTimer_->stop();
+        }
     }
     std::optional<QPoint> cursorPosition() const override
     {
         if (!b->isVisible())
             return std::nullopt;
-        const QPoint global = QCursor::pos();
+        // During a mouse event its own position is the cursor's.
+        const QPoint global = b->eventCursor_ ? *b->eventCursor_ : QCursor::pos();
         // Another window, or a control lying over this one, hides it.
         QWidget* at = QApplication::widgetAt(global);
         const QPoint local = b->mapFromGlobal(global);
@@ -188,8 +218,10 @@ public:
 VexelButton::VexelButton(QWidget* parent)
     : QWidget(parent), host_(std::make_unique<Host>(this)), control_(std::make_unique<Vexel>(host_.get()))
 {
+    hoverWatch_ = new HoverWatch(this);
     overTimer_ = new QTimer(this);
     overTimer_->setInterval(3);
+    overTimer_->setSingleShot(true);
     overTimer_->setTimerType(Qt::PreciseTimer);
     connect(overTimer_, &QTimer::timeout, this, [this] { control_->OverTimerTick(); });
     setFocusPolicy(Qt::StrongFocus);
@@ -201,6 +233,7 @@ VexelButton::VexelButton(QWidget* parent)
 
 VexelButton::~VexelButton()
 {
+    qApp->removeEventFilter(hoverWatch_);
     control_->OnTerminate();
     control_.reset();
 }
@@ -213,6 +246,12 @@ void VexelButton::setDisplayAsDefault(bool on)
 
 int VexelButton::overTimerInterval() const { return overTimer_->interval(); }
 
+void VexelButton::checkHoverSoon()
+{
+    if (hoverWatched_ && !overTimer_->isActive())
+        overTimer_->start();
+}
+
 bool VexelButton::event(QEvent* e)
 {
     if (e->type() == QEvent::Shortcut) {
@@ -222,6 +261,8 @@ bool VexelButton::event(QEvent* e)
             return true;
         }
     }
+    if (e->type() == QEvent::Move)
+        checkHoverSoon();
     return QWidget::event(e);
 }
 
@@ -235,6 +276,7 @@ void VexelButton::resizeEvent(QResizeEvent*)
 {
     control_->OnResize(width(), height());
     update();
+    checkHoverSoon();
 }
 
 void VexelButton::showEvent(QShowEvent* e)
@@ -248,6 +290,7 @@ void VexelButton::hideEvent(QHideEvent* e)
 {
     if (!e->spontaneous())
         control_->OnHide();
+    checkHoverSoon();
 }
 
 void VexelButton::focusInEvent(QFocusEvent*)
@@ -318,8 +361,17 @@ void VexelButton::mouseReleaseEvent(QMouseEvent* e)
 
 void VexelButton::mouseMoveEvent(QMouseEvent* e)
 {
+    QPointer<VexelButton> self(this);
     const QPointF p = e->position();
+    eventCursor_ = e->globalPosition().toPoint();
     control_->OnMouseMove(buttonCode(e->buttons()), shiftCode(e->modifiers()), float(p.x()), float(p.y()));
+    if (!self)
+        return;
+    eventCursor_.reset();
+    // Out of the shape without leaving the rectangle: no leave event comes.
+    const QPoint at = p.toPoint();
+    if (!rect().contains(at) || !control_->WindowRegion().contains(at))
+        checkHoverSoon();
 }
 
 void VexelButton::keyPressEvent(QKeyEvent* e)
@@ -348,6 +400,8 @@ void VexelButton::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange)
         control_->OnAmbientChanged();
+    if (e->type() == QEvent::EnabledChange)
+        checkHoverSoon();
     QWidget::changeEvent(e);
 }
 

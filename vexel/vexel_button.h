@@ -27,7 +27,8 @@ public:
 
     // Whether the container shows this button as its default button.
     void setDisplayAsDefault(bool on);
-    // Interval of the hover timer (3 ms).
+    // Longest time from a sign that the cursor may have left (a leave event,
+    // a move out of the shape, a hide) to the check that ends the hover (3 ms).
     int overTimerInterval() const;
 
 signals:
@@ -61,16 +62,22 @@ protected:
 
 private:
     VEXEL_HIDDEN bool isSecondPress(const QMouseEvent* e);
+    VEXEL_HIDDEN void checkHoverSoon();
 
     class Host;
     friend class Host;
+    class HoverWatch;
+    friend class HoverWatch;
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<Vexel> control_;
     QTimer* overTimer_ = nullptr;
+    HoverWatch* hoverWatch_ = nullptr;
     int shortcutId_ = 0;
     bool displayAsDefault_ = false;
     bool doubleClicked_ = false;
+    bool hoverWatched_ = false;
+    std::optional<QPoint> eventCursor_;
     struct Press {
         Qt::MouseButton button = Qt::NoButton;
         ulong time = 0;

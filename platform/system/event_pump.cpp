@@ -4,25 +4,62 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <optional>
+#include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <thread>
 
 namespace platform {
 
 namespace {
 constexpr std::int64_t kCountsPerMs = Clock::kCounterFrequency / 1000;
-// Below this much time left, the dispatcher's timers are too coarse to trust
-// (a precise 1 ms timer fires after about 1.1 ms): finish with short sleeps.
-constexpr std::int64_t kFinePhase = 2 * kCountsPerMs;
-// A sleep overshoots by the kernel's timer slack (50 us by default): sleep
-// to this much before the deadline at once, then in short naps.
-constexpr std::int64_t kSleepMargin = kCountsPerMs * 3 / 20;
-constexpr std::int64_t kNap = kCountsPerMs / 50;
-// Far deadlines are approached in steps of at most this.
-constexpr std::int64_t kLongestSleepMs = 60'000;
+// The dispatcher's sleep ends early by what the recent wake-ups took (a
+// wake-up from a precise sleep takes some microseconds; a busy machine adds
+// the time until the scheduler runs us), at most this much; a last stretch
+// this short is waited out awake, anything longer is slept again.
+constexpr std::int64_t kMaxMargin = kCountsPerMs / 5; // 200 us
+constexpr std::int64_t kFinalSpin = kCountsPerMs / 100; // 10 us
+
+// Without this a thread's sleeps end up to 50 us late on purpose (the
+// kernel's timer slack, for batching wake-ups), which is most of a 1 ms step's
+// error budget. Per thread, set once.
+void useExactSleeps()
+{
+    thread_local bool done = false;
+    if (done)
+        return;
+    done = true;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // A short time slice lets a wake-up preempt a busy core sooner (kernels
+    // from 6.12 honour it for ordinary threads; older ones ignore it).
+    struct {
+        std::uint32_t size, policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+    } attr{sizeof attr, 0, 0, 0, 0, 100'000, 0, 0};
+    syscall(SYS_sched_setattr, 0, &attr, 0);
+}
+
+// The monotonic clock's time counts of the performance counter (100 ns each) from now.
+timespec monotonicIn(std::int64_t counts)
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const std::int64_t ns = std::int64_t(t.tv_nsec) + std::max<std::int64_t>(counts, 0) * 100;
+    t.tv_sec += time_t(ns / 1'000'000'000);
+    t.tv_nsec = long(ns % 1'000'000'000);
+    return t;
+}
 } // namespace
 
 QtEventPump::QtEventPump(Clock& clock)
@@ -30,7 +67,12 @@ QtEventPump::QtEventPump(Clock& clock)
 {
 }
 
-QtEventPump::~QtEventPump() = default;
+QtEventPump::~QtEventPump()
+{
+    wakeNotifier_.reset();
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
+}
 
 void QtEventPump::processPending()
 {
@@ -40,46 +82,63 @@ void QtEventPump::processPending()
 bool QtEventPump::waitUntil(std::int64_t deadline)
 {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    std::int64_t now = clock_.counter();
     if (!dispatcher) {
         // No event loop in this thread: nothing to deliver, only wait.
-        const std::int64_t left = deadline - clock_.counter();
-        if (left > 0)
-            std::this_thread::sleep_for(std::chrono::nanoseconds(left * 100));
+        if (deadline > now)
+            std::this_thread::sleep_for(std::chrono::nanoseconds((deadline - now) * 100));
         return true;
     }
-    if (!wakeTimer_) {
-        wakeTimer_ = std::make_unique<QTimer>();
-        wakeTimer_->setSingleShot(true);
-        wakeTimer_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(wakeTimer_.get(), &QTimer::timeout, [this] { woken_ = true; });
+    useExactSleeps();
+    if (!wakeNotifier_ && wakeFd_ < 0) {
+        // A timer file wakes the dispatcher's own sleep at the exact time,
+        // where its timers count whole milliseconds: one sleep serves the
+        // whole wait, and input is delivered as it arrives.
+        wakeFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (wakeFd_ >= 0) {
+            wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+            QObject::connect(wakeNotifier_.get(), &QSocketNotifier::activated, [this] {
+                std::uint64_t expirations = 0;
+                [[maybe_unused]] const ssize_t n = read(wakeFd_, &expirations, sizeof expirations);
+                woken_ = true;
+            });
+        }
     }
 
     for (;;) {
-        const std::int64_t left = deadline - clock_.counter();
-        if (left > kFinePhase) {
-            // Sleep in the dispatcher until an event arrives or our timer
-            // fires shortly before the fine phase has to begin.
-            woken_ = false;
-            const std::int64_t ms = std::min<std::int64_t>((left - kFinePhase) / kCountsPerMs + 1, kLongestSleepMs);
-            wakeTimer_->start(static_cast<int>(ms));
-            dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-            const bool ownTimer = woken_;
-            wakeTimer_->stop();
-            if (!ownTimer)
-                return false;
-            continue;
-        }
-
-        // Fine phase: deliver what is pending, then sleep without giving the
-        // dispatcher a chance to oversleep.
-        const bool delivered = dispatcher->processEvents(QEventLoop::AllEvents);
-        const std::int64_t rest = deadline - clock_.counter();
-        if (rest <= 0)
+        const std::int64_t rest = deadline - now;
+        if (rest <= kFinalSpin) {
+            // Bounded, in case the clock stands still.
+            for (int i = 0; i < 100000 && clock_.counter() < deadline; ++i) {
+            }
+            // What is pending is delivered at least once.
+            dispatcher->processEvents(QEventLoop::AllEvents);
             return true;
-        if (delivered)
-            return false;
-        const std::int64_t nap = rest > 2 * kSleepMargin ? rest - kSleepMargin : std::min(rest, kNap);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(nap * 100));
+        }
+        const std::int64_t wakeAt = deadline - std::min(margin_, rest - kFinalSpin);
+        if (!wakeNotifier_) {
+            const bool delivered = dispatcher->processEvents(QEventLoop::AllEvents);
+            if (delivered)
+                return false;
+            const timespec until = monotonicIn(wakeAt - now);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+            }
+        } else {
+            itimerspec spec{};
+            spec.it_value = monotonicIn(wakeAt - now);
+            timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+            woken_ = false;
+            dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (!woken_) {
+                const itimerspec off{};
+                timerfd_settime(wakeFd_, 0, &off, nullptr);
+                return false; // input arrived: the caller looks before waiting on
+            }
+        }
+        now = clock_.counter();
+        // Learn how late wake-ups are: quickly upwards, slowly back down.
+        const std::int64_t late = std::clamp<std::int64_t>(now - wakeAt, 0, kMaxMargin);
+        margin_ = late > margin_ ? (margin_ + late) / 2 : margin_ - (margin_ - late) / 16;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-class QTimer;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -27,8 +27,9 @@ public:
 };
 
 // On the Qt event loop of the calling (GUI) thread. Sleeps in the event
-// dispatcher for the coarse part of a wait and finishes with short sleeps, so
-// it wakes within a millisecond of the deadline without keeping a core busy.
+// dispatcher, woken by input or by a timer file set to the microsecond
+// shortly before the deadline, and waits the last microseconds out awake: it
+// returns within microseconds of the deadline without keeping a core busy.
 class QtEventPump final : public EventPump {
 public:
     explicit QtEventPump(Clock& clock);
@@ -39,8 +40,10 @@ public:
 
 private:
     Clock& clock_;
-    std::unique_ptr<QTimer> wakeTimer_;
+    int wakeFd_ = -1;
+    std::unique_ptr<QSocketNotifier> wakeNotifier_;
     bool woken_ = false;
+    std::int64_t margin_ = 0; // how early a sleep ends; learnt from the wake-ups
 };
 
 } // namespace platform

@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 using prompter::MirroredCaptionStyle;
 
@@ -94,6 +96,50 @@ TEST(MirroredCaption, WritesMirrorWiseOnTheStylesGroundAndSize)
 
 // Visible column x shows source column w - 1 - margin - x; the margin's
 // columns at the right keep the background.
+// An idle run shows its clock on every pass; only a change reaches the view.
+TEST(MirroredClockHelper, RedrawsOnlyWhatChanged)
+{
+    prompter::MirroredClock clock(QSize(57, 15), QSize(49, 15), 2);
+    clock.setBackground(platform::colors::white);
+    int draws = 0;
+    clock.visible.addChangeListener([&](const QRect&) { ++draws; });
+    struct Step {
+        const char* what;
+        std::function<void()> prepare;
+        const char* text;
+        bool redrawn;
+    };
+    const auto nothing = [] {};
+    const std::vector<Step> steps = {
+        {"first text", nothing, "00:01", true},
+        {"same text", nothing, "00:01", false},
+        {"same text again", nothing, "00:01", false},
+        {"next second", nothing, "00:02", true},
+        {"new ink", [&] { clock.ink = platform::Color::fromRgb(0, 0, 120); }, "00:02", true},
+        {"new font", [&] {
+             platform::FontSpec f = clock.source.font();
+             f.pointSize += 2;
+             clock.source.setFont(f);
+         }, "00:02", true},
+        {"cleared by a new background", [&] { clock.setBackground(platform::colors::black); }, "00:02", true},
+        {"same text after that", nothing, "00:02", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.prepare();
+        const int before = draws;
+        clock.show(QString::fromLatin1(s.text));
+        EXPECT_EQ(draws > before, s.redrawn);
+    }
+    // What is shown after the skipped calls is still the last text.
+    prompter::MirroredClock fresh(QSize(57, 15), QSize(49, 15), 2);
+    fresh.setBackground(platform::colors::black);
+    fresh.ink = clock.ink;
+    fresh.source.setFont(clock.source.font());
+    fresh.show(QStringLiteral("00:02"));
+    EXPECT_EQ(fresh.visible.toImage(), clock.visible.toImage());
+}
+
 TEST(MirroredClockHelper, CopiesTheSourceMirroredEndingTheMarginLeftOfTheRightEdge)
 {
     struct Case {

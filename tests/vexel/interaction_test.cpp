@@ -7,9 +7,13 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace vexel;
 using vexel_test::FakeHost;
@@ -444,6 +448,51 @@ TEST_F(WidgetFixture, HoverFollowsTheCursorAndTheMask)
     EXPECT_FALSE(button->control().IsCursorOver());
     EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, 1000));
     EXPECT_FALSE(button->control().Hovered());
+}
+
+// The hover ends however the cursor stops being over the button, and a
+// cursor resting on it keeps no timer polling the window system.
+TEST_F(WidgetFixture, HoverEndsHoweverTheCursorGoesAndARestingCursorIsNotPolled)
+{
+    struct Case {
+        const char* how;
+        std::function<void(QWidget& window, VexelButton& button)> end;
+    };
+    const std::vector<Case> cases = {
+        {"the cursor moves onto the window", [](QWidget& window, VexelButton&) {
+             QCursor::setPos(window.mapToGlobal(QPoint(150, 80)));
+         }},
+        {"the cursor leaves the program", [](QWidget&, VexelButton&) { QCursor::setPos(1000, 1000); }},
+        {"the button is hidden", [](QWidget&, VexelButton& button) { button.hide(); }},
+        {"the button is disabled", [](QWidget&, VexelButton& button) { button.control().setEnabled(false); }},
+        {"the button moves away", [](QWidget&, VexelButton& button) { button.move(100, 60); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QCursor::setPos(1000, 1000);
+        QWidget window;
+        window.resize(200, 100);
+        auto* button = new VexelButton(&window);
+        button->setGeometry(10, 10, 80, 24);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        int overs = 0, outs = 0;
+        QObject::connect(button, &VexelButton::MouseOver, [&] { ++overs; });
+        QObject::connect(button, &VexelButton::MouseOut, [&] { ++outs; });
+
+        QCursor::setPos(button->mapToGlobal(QPoint(40, 12)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overs == 1; }, 1000));
+        QTest::qWait(20);
+        for (const QTimer* t : button->findChildren<QTimer*>())
+            EXPECT_FALSE(t->isActive());
+        EXPECT_TRUE(button->control().Hovered());
+        EXPECT_EQ(outs, 0);
+
+        c.end(window, *button);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, 1000));
+        EXPECT_FALSE(button->control().Hovered());
+        EXPECT_EQ(overs, 1);
+    }
 }
 
 TEST_F(WidgetFixture, DoubleClickRaisesOneMouseDownForTheSecondPress)
