@@ -5,6 +5,7 @@
 #include "editor/editor_startup.h"
 #include "startup/file_locations.h"
 #include "editor/form1.h"
+#include "editor/pickers.h"
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>
@@ -24,7 +25,7 @@ public:
     platform::RichText& text() override { return form_.rtb1->doc(); }
     void focusEditor() override { form_.rtb1->setFocus(); }
     void applyEditorZoom() override { form_.setEditorZoom(orvello::editorZoom(state_.screen.ScaleX)); }
-    QString fontPickerName() override { return form_.Combo1->currentFont().family(); }
+    QString fontPickerName() override { return orvello::pickerFamily(*form_.Combo1); }
     QString sizeBoxText() override { return form_.Combo2->currentText(); }
     QWidget* window() override { return &form_; }
     void setRedraw(bool on) override { form_.rtb1->setRedraw(on); }

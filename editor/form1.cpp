@@ -13,6 +13,7 @@
 #include "startup/file_locations.h"
 #include "editor/form11.h"
 #include "editor/form17.h"
+#include "editor/pickers.h"
 #include "startup/monitors.h"
 #include "vexel/vexel_button.h"
 
@@ -476,7 +477,7 @@ void Form1::applyAppearance(const EditorAppearance& a)
     }
     if (a.backColor)
         doc.setBackColor(*a.backColor);
-    Combo1->setCurrentFont(QFont(a.fontName));
+    showPickerFamily(*Combo1, a.fontName);
     Combo2->setCurrentIndex(Combo2->findText(a.fontSizeText));
 }
 
@@ -586,7 +587,7 @@ editor::EditContext Form1::editContext()
                                state_,
                                *rtb1,
                                *rtb2,
-                               [this] { return Combo1->currentFont().family(); },
+                               [this] { return pickerFamily(*Combo1); },
                                [this] { return Combo2->currentText(); },
                                undoRTB_.get()};
 }

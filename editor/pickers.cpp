@@ -4,7 +4,6 @@
 #include "platform/richedit/richtext.h"
 
 #include <QFontComboBox>
-#include <QSignalBlocker>
 
 namespace orvello {
 
@@ -13,9 +12,32 @@ void placeFontPicker(QFontComboBox& combo1, const QWidget& redo, const QWidget& 
     combo1.setGeometry(redo.x() + redo.width() + 2, combo2.y(), 150, combo1.height());
 }
 
+QString pickerFamily(const QFontComboBox& combo1)
+{
+    // The font's family is the one the system resolved it to.
+    return combo1.currentIndex() >= 0 ? combo1.currentText() : combo1.currentFont().family();
+}
+
+void showPickerFamily(QFontComboBox& combo1, const QString& family)
+{
+    if (family.isEmpty() || family == combo1.currentText())
+        return;
+    int at = combo1.findText(family, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at < 0) {
+        if (combo1.findText(family, Qt::MatchFixedString) >= 0)
+            return;
+        at = 0;
+        while (at < combo1.count() && combo1.itemText(at).compare(family, Qt::CaseInsensitive) < 0)
+            ++at;
+        combo1.insertItem(at, family);
+    }
+    // Not setCurrentFont: it would list the installed families again and show the substitute.
+    combo1.setCurrentIndex(at);
+}
+
 void applyPickerFont(platform::RichText& doc, const QFontComboBox& combo1)
 {
-    doc.setSelFontName(combo1.currentFont().family());
+    doc.setSelFontName(pickerFamily(combo1));
 }
 
 bool applyPickerSize(platform::RichText& doc, const QComboBox& combo2)
@@ -28,18 +50,8 @@ bool applyPickerSize(platform::RichText& doc, const QComboBox& combo2)
 
 bool followSelection(const platform::RichText& doc, QFontComboBox& combo1, QComboBox& combo2)
 {
-    if (const auto name = doc.selFontName()) {
-        if (name->trimmed() != combo1.currentFont().family()) {
-            for (int i = 0; i < combo1.count(); ++i) {
-                if (combo1.itemText(i) == *name) {
-                    // The picker's own change would only set the same font again.
-                    const QSignalBlocker quiet(combo1);
-                    combo1.setCurrentFont(QFont(*name));
-                    break;
-                }
-            }
-        }
-    }
+    if (const auto name = doc.selFontName())
+        showPickerFamily(combo1, name->trimmed());
     const auto size = doc.selFontSize();
     if (!size)
         return false;

@@ -63,6 +63,8 @@ TEST_F(EditorSetupTest, SetupButtonChangesReachTheSettingsFileAtExit)
         EXPECT_TRUE(e.isVisible());
         EXPECT_TRUE(e.rtb1->isAncestorOf(QApplication::focusWidget()) || e.rtb1->hasFocus());
         EXPECT_EQ(setupHostFor(e).editorFontSizes.size(), 41);
+        // The settings' family is offered to the defaults window even where only a substitute draws it.
+        EXPECT_TRUE(setupHostFor(e).editorFontNames.contains(state.settings.EditorFontName));
         e.close();
     };
     runProgram(fake.platform, state, start);

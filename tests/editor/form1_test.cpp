@@ -152,7 +152,7 @@ TEST_F(Form1Test, StartUpLaysOutAppliesTheSettingsAndShowsTheNotices)
     EXPECT_EQ(form->rtb1->doc().defaultColor(), platform::Color(0xFFFFFF));
     EXPECT_EQ(form->Combo2->count(), 41);
     EXPECT_EQ(form->Combo2->currentText(), "20");
-    EXPECT_EQ(form->Combo1->currentFont().family(), QFontInfo(QFont("Courier New")).family());
+    EXPECT_EQ(form->Combo1->currentText(), "Courier New") << "the named family, not its substitute";
     EXPECT_EQ(state.colorTable[9], platform::Color::fromRgb(0, 0, 255));
 }
 

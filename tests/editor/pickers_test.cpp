@@ -1,10 +1,12 @@
 #include "editor/pickers.h"
+#include "editor/editor_command_table.h"
 #include "editor/editor_startup.h"
 #include "tests/editor/editor_fixture.h"
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace orvello;
@@ -26,6 +28,24 @@ protected:
         doc().setSelStart(1);
     }
     QString fontShown() const { return form->Combo1->currentFont().family(); }
+    void chooseFont(const QString& family)
+    {
+        const int i = form->Combo1->findText(family);
+        ASSERT_GE(i, 0) << family.toStdString();
+        form->Combo1->setCurrentIndex(i);
+        emit form->Combo1->activated(i);
+    }
+    static QStringList fontTable(const QByteArray& rtf)
+    {
+        const QString text = QString::fromLatin1(rtf);
+        const int from = text.indexOf(QStringLiteral("{\\fonttbl"));
+        const int to = text.indexOf(QStringLiteral("}}"), from);
+        QStringList names;
+        static const QRegularExpression entry(QStringLiteral("\\{\\\\f\\d+[^ ;]* ([^;]*);"));
+        for (const auto& m : entry.globalMatch(text.mid(from, to - from + 1)))
+            names << m.captured(1);
+        return names;
+    }
     QString sizeShown() const { return form->Combo2->currentText(); }
 };
 
@@ -141,6 +161,30 @@ TEST_F(PickersTest, SettingThePickersFromTheProgramChangesNoText)
     form->Combo1->setCurrentFont(QFont(QStringLiteral("Liberation Mono")));
     EXPECT_EQ(doc().selFontSize(), size);
     EXPECT_EQ(doc().selFontName(), font);
+}
+
+TEST_F(PickersTest, TheNamedFamilyKeepsItsNameWhereTheSystemDrawsASubstitute)
+{
+    // The default settings name Arial, which this system may draw as Liberation Sans.
+    EXPECT_EQ(form->Combo1->currentText(), QStringLiteral("Arial"));
+    doc().setText(QStringLiteral("typed chosen "));
+    doc().select(6, 6);
+    chooseFont(QStringLiteral("Liberation Mono"));
+    chooseFont(QStringLiteral("Arial"));
+    EXPECT_EQ(doc().selFontName(), std::optional<QString>(QStringLiteral("Arial")));
+    doc().setSelStart(doc().length());
+    fake.clipboard.setText(QStringLiteral("pasted"));
+    form->commands().run(EditorCommand::Paste);
+    EXPECT_EQ(fontTable(doc().textRtf()), QStringList{QStringLiteral("Arial")});
+
+    // A family the text names follows the selection the same way, and the list keeps offering Arial.
+    doc().select(0, 5);
+    doc().setSelFontName(QStringLiteral("Times New Roman"));
+    doc().setSelStart(1);
+    EXPECT_EQ(form->Combo1->currentText(), QStringLiteral("Times New Roman"));
+    doc().setSelStart(8);
+    EXPECT_EQ(form->Combo1->currentText(), QStringLiteral("Arial"));
+    EXPECT_EQ(form->Combo1->findText(QStringLiteral("Arial")), form->Combo1->currentIndex());
 }
 
 TEST_F(PickersTest, WhileTheProgramDrivesTheEditorThePickersStay)
