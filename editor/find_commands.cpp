@@ -59,20 +59,7 @@ bool replaceNext(platform::RichText& doc, const QString& what, const QString& wi
 
 int replaceAll(platform::RichText& doc, const QString& what, const QString& with)
 {
-    int count = 0;
-    // 32 bits: the position runs through the whole script.
-    for (int start = 0;;) {
-        const int r = doc.find(what, start);
-        if (r == -1)
-            break;
-        doc.replaceSelection(with);
-        ++count;
-        // Go on right after the inserted text: a replacement that holds the
-        // searched text is not searched again, and a match right behind it
-        // is not skipped.
-        start = r + int(with.size());
-    }
-    return count;
+    return doc.replaceAll(what, with);
 }
 
 void FindButton_Click(EditContext& c, SearchWindow& form18)

@@ -319,27 +319,61 @@ QString RichText::selText() const
     return s;
 }
 
-void RichText::replaceSelection(const QString& text)
+QTextCharFormat RichText::replacementFormat(const QTextCursor& c) const
 {
-    EditScope scope(*this);
-    QTextCursor c = cursor();
-    QTextCharFormat fmt;
     const int start = c.selectionStart();
     const QTextBlock b = doc_->findBlock(start);
     if (c.hasSelection() && start < b.position() + b.length() - 1) {
         QTextCursor probe(doc_);
         probe.setPosition(start + 1);
-        fmt = probe.charFormat();
-    } else {
-        QTextCursor probe = c;
-        probe.setPosition(start);
-        fmt = c.hasSelection() ? probe.charFormat() : c.charFormat();
+        return probe.charFormat();
     }
+    QTextCursor probe = c;
+    probe.setPosition(start);
+    return c.hasSelection() ? probe.charFormat() : c.charFormat();
+}
+
+void RichText::replaceSelection(const QString& text)
+{
+    EditScope scope(*this);
+    QTextCursor c = cursor();
+    const QTextCharFormat fmt = replacementFormat(c);
     c.beginEditBlock();
     c.removeSelectedText();
     c.insertText(normalizeBreaks(text), fmt);
     c.endEditBlock();
     setCursor(c);
+}
+
+int RichText::replaceAll(const QString& what, const QString& with)
+{
+    if (what.isEmpty())
+        return 0;
+    EditScope scope(*this);
+    const QString text = normalizeBreaks(with);
+    QTextCursor c = cursor();
+    int count = 0;
+    // One edit block: the layout hears of the whole change once, at its end.
+    c.beginEditBlock();
+    for (int start = 0; start <= length();) {
+        const QTextCursor found = doc_->find(what, start);
+        if (found.isNull())
+            break;
+        c.setPosition(found.selectionStart());
+        c.setPosition(found.selectionEnd(), QTextCursor::KeepAnchor);
+        const QTextCharFormat fmt = replacementFormat(c);
+        c.removeSelectedText();
+        c.insertText(text, fmt);
+        ++count;
+        // Go on right after the inserted text: a replacement that holds the
+        // searched text is not searched again, and a match right behind it
+        // is not skipped.
+        start = c.position();
+    }
+    c.endEditBlock();
+    if (count > 0)
+        setCursor(c);
+    return count;
 }
 
 // --- character formats --------------------------------------------------------

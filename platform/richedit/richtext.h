@@ -87,6 +87,11 @@ public:
     // first selected character (with nothing selected, the format at the
     // caret). The caret ends after the inserted text.
     void replaceSelection(const QString& text);
+    // Replaces every match of what (case-insensitive, left to right, a
+    // replacement never searched again) as replaceSelection would, in one
+    // edit: one layout pass and one notification. The caret ends after the
+    // last inserted text; with no match nothing changes. Returns the count.
+    int replaceAll(const QString& what, const QString& with);
     // Rich text of the selection, and replacing the selection by rich text
     // (caret after it; what is not RTF goes in as plain text).
     QByteArray selRtf() const;
@@ -226,6 +231,8 @@ private:
     template <class Read>
     auto readCharFormats(Read read) const -> std::optional<decltype(read(std::declval<const QTextCharFormat&>()))>;
     void mergeSelCharFormat(const QTextCharFormat& f);
+    // The format text replacing c's selection takes.
+    QTextCharFormat replacementFormat(const QTextCursor& c) const;
     int clampPos(int pos) const;
     void ensureLines() const;
     void onContentsChange(int from, int removed, int added);

@@ -1,5 +1,7 @@
 #include "editor/undo_tracker.h"
 
+#include "editor/find_commands.h"
+
 #include "platform/richedit/richedit.h"
 #include "tests/editor/undo_fixture.h"
 #include "tests/support/fake_platform.h"
@@ -308,6 +310,45 @@ TEST_F(RichUndo, AFormatChangeIsAStepAndUndoPutsTheSelectionBack)
     EXPECT_EQ(doc().selBold(), std::optional<bool>(false));
     undo.Redo(1);
     doc().select(0, 5);
+    EXPECT_EQ(doc().selBold(), std::optional<bool>(true));
+}
+
+TEST_F(RichUndo, ReplaceAllOfManyMatchesIsOneChangeAndOneStep)
+{
+    QString script;
+    for (int i = 0; i < 2000; ++i)
+        script += QStringLiteral("a Cat %1\n").arg(i);
+    doc().setText(script);
+    // The second line's match in bold: its replacement stays bold.
+    doc().select(int(script.indexOf('\n')) + 3, 3);
+    doc().setSelBold(true);
+    timers.timer.advance(250);
+    const int stepsBefore = undo.getUndoCount();
+    const int startsBefore = timers.timer.starts;
+    QSignalSpy changes(&doc(), &platform::RichText::changed);
+
+    EXPECT_EQ(editor::replaceAll(doc(), "cat", "Dog"), 2000);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(timers.timer.starts - startsBefore, 1);
+    QString want = script;
+    want.replace("Cat", "Dog");
+    EXPECT_EQ(doc().text(), want);
+    // The caret ends after the last replacement.
+    EXPECT_EQ(doc().selStart(), int(want.lastIndexOf("Dog")) + 3);
+    EXPECT_EQ(doc().selLength(), 0);
+    const int secondLine = int(want.indexOf('\n')) + 1;
+    doc().select(secondLine + 2, 3);
+    EXPECT_EQ(doc().selBold(), std::optional<bool>(true));
+    doc().select(secondLine + 6, 1);
+    EXPECT_EQ(doc().selBold(), std::optional<bool>(false));
+    doc().select(2, 3);
+    EXPECT_EQ(doc().selBold(), std::optional<bool>(false));
+
+    timers.timer.advance(250);
+    ASSERT_EQ(undo.getUndoCount(), stepsBefore + 1);
+    undo.Undo(1);
+    EXPECT_EQ(doc().text(), script);
+    doc().select(secondLine + 2, 3);
     EXPECT_EQ(doc().selBold(), std::optional<bool>(true));
 }
 
