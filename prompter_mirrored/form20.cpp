@@ -23,8 +23,6 @@ namespace {
 
 bool handController(const orvello::Settings& S) { return prompter::isHandController(S.SpeedController); }
 
-platform::Color fromQColor(const QColor& c) { return platform::Color::fromRgb(c.red(), c.green(), c.blue()); }
-
 } // namespace
 
 Form20::Form20(Form20Context context, QWidget* parent)
@@ -112,8 +110,8 @@ void Form20::setUp()
     // any script background.
     const QPalette desktop = QApplication::palette();
     for (MirroredClock* clock : {&elapsed, &remaining}) {
-        clock->setBackground(fromQColor(desktop.color(QPalette::Window)));
-        clock->ink = fromQColor(desktop.color(QPalette::WindowText));
+        clock->setBackground(platform::Color::fromQColor(desktop.color(QPalette::Window)));
+        clock->ink = platform::Color::fromQColor(desktop.color(QPalette::WindowText));
         clock->source.setDpi(int(plat.screens.logicalDpiY()));
         clock->show(QStringLiteral("00:00"));
     }
