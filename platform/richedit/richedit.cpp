@@ -310,7 +310,7 @@ QRectF RichEdit::caretRect() const
     QTextLine line = l->lineForTextPosition(rel);
     if (!line.isValid())
         line = l->lineAt(l->lineCount() - 1);
-    const QPointF at = l->position();
+    const QPointF at = text_->document()->documentLayout()->blockBoundingRect(block).topLeft();
     return QRectF(at.x() + line.cursorToX(rel), at.y() + line.y(), 0, line.height());
 }
 

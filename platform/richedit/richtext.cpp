@@ -1,5 +1,7 @@
 #include "platform/richedit/richtext.h"
 
+#include "platform/richedit/paragraph_layout.h"
+
 #include "platform/rtf/plaintext.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
@@ -80,6 +82,8 @@ RichText::RichText(Layout layout, QObject* parent) : QObject(parent), doc_(new Q
 {
     if (layout_ == Layout::None)
         doc_->setDocumentLayout(new NullLayout(doc_));
+    else
+        doc_->setDocumentLayout(new ParagraphLayout(doc_));
     doc_->setUndoRedoEnabled(false);
     doc_->setDocumentMargin(kDocumentMargin);
     QTextOption option = doc_->defaultTextOption();
@@ -134,16 +138,11 @@ void RichText::notify()
     }
 }
 
-void RichText::onContentsChange(int from, int removed, int)
+void RichText::onContentsChange(int, int removed, int)
 {
     pendingChange_ = true;
     if (removed > 0 && length() == 0)
         emptiedByEdit_ = true;
-    if (layout_ == Layout::DisplayLines) {
-        const int b = std::max(0, doc_->findBlock(from).blockNumber());
-        dirtyBlock_ = std::min(dirtyBlock_, b);
-        linesDirty_ = true;
-    }
 }
 
 // --- content ---------------------------------------------------------------
@@ -653,8 +652,6 @@ void RichText::setDefaultFont(const QString& name, double points)
     if (points > 0)
         f.setPointSizeF(points);
     doc_->setDefaultFont(layoutFont(f));
-    dirtyBlock_ = 0;
-    linesDirty_ = true;
 }
 
 void RichText::setDefaultColor(Color c)
@@ -706,51 +703,31 @@ void RichText::setViewWidth(int pixels)
     viewWidth_ = std::max(0, pixels);
     if (layout_ != Layout::DisplayLines)
         return;
-    // A finite page height: an unpaginated layout never finishes once a line
-    // lies below 8,388,607 pixels; a paginated one goes on to the next page.
+    // The paragraph layout wraps at the page's width and never paginates; the
+    // finite height keeps Qt's own layout clear of its hang past 8,388,607
+    // pixels should anything lay this document out with it.
     const QSizeF page(layoutWidth(), kPageHeight);
-    if (page != doc_->pageSize()) {
+    if (page != doc_->pageSize())
         doc_->setPageSize(page);
-        dirtyBlock_ = 0;
-        linesDirty_ = true;
-    }
 }
 
 // --- display lines ------------------------------------------------------------------------------
 
-void RichText::ensureLines() const
+const ParagraphLayout* RichText::lines() const
 {
-    if (!linesDirty_)
-        return;
-    doc_->documentLayout()->documentSize(); // finishes Qt's lazy layout
-    const int n = doc_->blockCount();
-    lineStarts_.resize(n + 1);
-    int b = std::clamp(dirtyBlock_, 0, n - 1);
-    if (b == 0)
-        lineStarts_[0] = 0;
-    int acc = lineStarts_[b];
-    for (QTextBlock block = doc_->findBlockByNumber(b); block.isValid(); block = block.next(), ++b) {
-        lineStarts_[b] = acc;
-        acc += std::max(1, block.layout()->lineCount());
-    }
-    lineStarts_[n] = acc;
-    dirtyBlock_ = n;
-    linesDirty_ = false;
+    return layout_ == Layout::DisplayLines ? static_cast<const ParagraphLayout*>(doc_->documentLayout()) : nullptr;
 }
 
 int RichText::lineCount() const
 {
-    if (layout_ != Layout::DisplayLines)
-        return 0;
-    ensureLines();
-    return lineStarts_.back();
+    const ParagraphLayout* l = lines();
+    return l ? l->lineCount() : 0;
 }
 
 std::pair<int, int> RichText::locateLine(int line) const
 {
-    const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), line);
-    const int b = int(it - lineStarts_.begin()) - 1;
-    return {b, line - lineStarts_[b]};
+    const int b = lines()->blockOfLine(line);
+    return {b, line - lines()->linesBefore(b)};
 }
 
 int RichText::lineIndex(int line) const
@@ -793,7 +770,7 @@ int RichText::lineFromChar(int pos) const
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
     const QTextLine line = lineAtPos(block, pos - block.position());
-    return lineStarts_[block.blockNumber()] + (line.isValid() ? line.lineNumber() : 0);
+    return lines()->linesBefore(block.blockNumber()) + (line.isValid() ? line.lineNumber() : 0);
 }
 
 QPoint RichText::posFromChar(int pos) const
@@ -803,12 +780,12 @@ QPoint RichText::posFromChar(int pos) const
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
     const int rel = pos - block.position();
-    const QTextLayout* l = block.layout();
     const QTextLine line = lineAtPos(block, rel);
     if (!line.isValid())
         return {};
-    const double x = l->position().x() + line.cursorToX(rel);
-    const double y = l->position().y() + line.y();
+    const QPointF at = lines()->blockBoundingRect(block).topLeft();
+    const double x = at.x() + line.cursorToX(rel);
+    const double y = at.y() + line.y();
     return QPoint(toPixels(x * zoom_), toPixels(y * zoom_));
 }
 
@@ -820,7 +797,7 @@ double RichText::lineTop(int line) const
     line = std::clamp(line, 0, n - 1);
     const auto [b, k] = locateLine(line);
     const QTextLayout* l = doc_->findBlockByNumber(b).layout();
-    return l->position().y() + (k < l->lineCount() ? l->lineAt(k).y() : 0.0);
+    return lines()->blockTop(b) + (k < l->lineCount() ? l->lineAt(k).y() : 0.0);
 }
 
 int RichText::lineAtY(double y) const

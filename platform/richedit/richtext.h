@@ -19,6 +19,7 @@ class QTextCharFormat;
 namespace platform {
 
 class Clipboard;
+class ParagraphLayout;
 class Surface;
 
 // Paragraph alignment with the numbers the system stores.
@@ -234,7 +235,8 @@ private:
     // The format text replacing c's selection takes.
     QTextCharFormat replacementFormat(const QTextCursor& c) const;
     int clampPos(int pos) const;
-    void ensureLines() const;
+    // The layout that keeps the display lines; null for a box without them.
+    const ParagraphLayout* lines() const;
     void onContentsChange(int from, int removed, int added);
     // Block number and line within it of display line `line`.
     std::pair<int, int> locateLine(int line) const;
@@ -256,11 +258,6 @@ private:
     // an edit (not a replacement of the whole content) has emptied it since.
     QTextCharFormat typingFormat_;
     bool emptiedByEdit_ = false;
-
-    // lineStarts_[b] = display lines before block b; valid up to dirtyBlock_.
-    mutable std::vector<int> lineStarts_;
-    mutable int dirtyBlock_ = 0;
-    mutable bool linesDirty_ = true;
 };
 
 } // namespace platform

@@ -1,0 +1,406 @@
+#include "platform/richedit/paragraph_layout.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+// Positions add up in 1/64 pixels, truncated, as Qt's document layout adds them.
+std::int64_t fixed(double v)
+{
+    return std::int64_t(v * 64.0);
+}
+
+double real(std::int64_t v)
+{
+    return double(v) / 64.0;
+}
+
+Qt::Alignment visualAlignment(Qt::LayoutDirection dir, Qt::Alignment align)
+{
+    if (!(align & Qt::AlignHorizontal_Mask))
+        align |= Qt::AlignLeft;
+    if (!(align & Qt::AlignAbsolute) && (align & (Qt::AlignLeft | Qt::AlignRight))) {
+        if (dir == Qt::RightToLeft)
+            align ^= (Qt::AlignLeft | Qt::AlignRight);
+        align |= Qt::AlignAbsolute;
+    }
+    return align;
+}
+
+} // namespace
+
+ParagraphLayout::ParagraphLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document)
+{
+    readFrame();
+}
+
+void ParagraphLayout::readFrame()
+{
+    const QTextFrameFormat f = document()->rootFrame()->frameFormat();
+    const std::int64_t edge = fixed(f.border()) + fixed(f.padding());
+    const double page = std::max(0.0, document()->pageSize().width());
+    width_ = real(fixed(page));
+    left_ = fixed(f.leftMargin()) + edge;
+    right_ = fixed(page) - fixed(f.rightMargin()) - edge;
+    topMargin_ = fixed(f.topMargin()) + edge;
+    bottomMargin_ = fixed(f.bottomMargin()) + edge;
+}
+
+ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) const
+{
+    QTextLayout* tl = block.layout();
+    const QTextBlockFormat bf = block.blockFormat();
+    const Qt::LayoutDirection dir = block.textDirection();
+    QTextDocument* doc = document();
+
+    QTextOption option = doc->defaultTextOption();
+    option.setTextDirection(dir);
+    option.setTabs(bf.tabPositions());
+    Qt::Alignment align = doc->defaultTextOption().alignment();
+    if (bf.hasProperty(QTextFormat::BlockAlignment))
+        align = bf.alignment();
+    option.setAlignment(visualAlignment(dir, align));
+    if (bf.nonBreakableLines() || doc->pageSize().width() < 0)
+        option.setWrapMode(QTextOption::ManualWrap);
+    tl->setTextOption(option);
+    const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    std::int64_t extra = 0;
+    if (doc->defaultTextOption().flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
+        extra = fixed(QFontMetricsF(block.charFormat().font()).horizontalAdvance(QChar(0x21B5)));
+    const std::int64_t indent = bf.indent() != 0 ? fixed(bf.indent() * doc->indentWidth()) : 0;
+    const std::int64_t totalLeft = fixed(bf.leftMargin()) + (dir == Qt::RightToLeft ? extra : indent);
+    const std::int64_t totalRight = fixed(bf.rightMargin()) + (dir == Qt::RightToLeft ? indent : extra);
+    const std::int64_t l = left_ + totalLeft;
+    const std::int64_t r = right_ - totalRight;
+    const int heightType = bf.lineHeightType();
+
+    Paragraph p;
+    p.topMargin = fixed(bf.topMargin());
+    p.bottomMargin = fixed(bf.bottomMargin());
+    std::int64_t y = 0;
+    tl->beginLayout();
+    bool firstLine = true;
+    for (;;) {
+        QTextLine line = tl->createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        std::int64_t left = l, right = r;
+        if (firstLine) {
+            const std::int64_t textIndent = fixed(bf.textIndent());
+            if (dir == Qt::LeftToRight)
+                left += textIndent;
+            else
+                right -= textIndent;
+            firstLine = false;
+        }
+        line.setLineWidth(real(right - left));
+        if (fixed(line.naturalTextWidth()) > right - left) {
+            // A word wider than the line: break inside it, as Qt's layout does.
+            line.setLineWidth(real(right - left));
+            if (fixed(line.naturalTextWidth()) > right - left) {
+                if (wordOrAnywhere) {
+                    option.setWrapMode(QTextOption::WrapAnywhere);
+                    tl->setTextOption(option);
+                }
+                line.setLineWidth(std::max(line.naturalTextWidth(), real(right - left)));
+                if (wordOrAnywhere) {
+                    option.setWrapMode(QTextOption::WordWrap);
+                    tl->setTextOption(option);
+                }
+            }
+        }
+
+        const double height = line.height();
+        const std::int64_t advance = fixed(bf.lineHeight(height, 1.0));
+        std::int64_t adjust = 0;
+        if (heightType == QTextBlockFormat::FixedHeight)
+            adjust = fixed(line.ascent() + std::max(line.leading(), 0.0)) - (advance * 4) / 5;
+        else if (heightType == QTextBlockFormat::MinimumHeight)
+            adjust = fixed(height) - advance;
+        line.setPosition(QPointF(real(left - left_), real(y - adjust)));
+        y += advance;
+    }
+    tl->endLayout();
+    p.height = y;
+    p.lines = std::max(1, tl->lineCount());
+    return p;
+}
+
+void ParagraphLayout::documentChanged(int from, int, int added)
+{
+    QTextDocument* doc = document();
+    const int n = doc->blockCount();
+    const int old = int(paragraphs_.size());
+    QTextBlock first = doc->findBlock(from);
+    if (!first.isValid())
+        first = doc->lastBlock();
+    QTextBlock last = doc->findBlock(from + added);
+    if (!last.isValid())
+        last = doc->lastBlock();
+    int fb = first.blockNumber();
+    int lb = last.blockNumber();
+    int oldLast = lb - (n - old);
+
+    const double oldWidth = width_;
+    const std::int64_t oldLeft = left_, oldTop = topMargin_, oldBottom = bottomMargin_;
+    readFrame();
+    const bool frameChanged = width_ != oldWidth || left_ != oldLeft || topMargin_ != oldTop || bottomMargin_ != oldBottom;
+    if (old == 0 || frameChanged || oldLast < fb - 1 || oldLast >= old) {
+        fb = 0;
+        lb = n - 1;
+        oldLast = old - 1;
+        first = doc->begin();
+    }
+
+    std::vector<Paragraph> fresh;
+    fresh.reserve(std::size_t(lb - fb + 1));
+    for (QTextBlock b = first; b.isValid() && int(fresh.size()) < lb - fb + 1; b = b.next())
+        fresh.push_back(layOut(b));
+    const bool sameHeights = n == old && std::equal(fresh.begin(), fresh.end(), paragraphs_.begin() + fb,
+                                                    [](const Paragraph& a, const Paragraph& b) {
+                                                        return a.height == b.height && a.lines == b.lines
+                                                            && a.topMargin == b.topMargin
+                                                            && a.bottomMargin == b.bottomMargin;
+                                                    });
+    paragraphs_.erase(paragraphs_.begin() + fb, paragraphs_.begin() + (oldLast + 1));
+    paragraphs_.insert(paragraphs_.begin() + fb, fresh.begin(), fresh.end());
+
+    tops_.resize(std::size_t(n) + 1);
+    lineStarts_.resize(std::size_t(n) + 1);
+    // Totals before the first changed paragraph still hold; its own top takes its new margin.
+    if (frameChanged)
+        validTo_ = -1;
+    else if (!sameHeights)
+        validTo_ = std::min(validTo_, fb - 1);
+
+    const QSizeF size = documentSize();
+    if (size != reportedSize_) {
+        reportedSize_ = size;
+        emit documentSizeChanged(size);
+    }
+    constexpr double kFar = 1e9;
+    // Lines with a fixed height can reach past their paragraph: a margin of a line or so.
+    const double top = real(top64(fb)) - 64;
+    const double bottom = sameHeights ? real(top64(lb + 1)) + 64 : kFar;
+    emit update(QRectF(-kFar, top, 2 * kFar, bottom - top));
+}
+
+void ParagraphLayout::ensureTotals(int block) const
+{
+    const int n = int(paragraphs_.size());
+    block = std::min(block, n);
+    if (validTo_ < 0) {
+        tops_[0] = topMargin_;
+        lineStarts_[0] = 0;
+        validTo_ = 0;
+    }
+    for (int i = validTo_ + 1; i <= block; ++i) {
+        const Paragraph& prev = paragraphs_[std::size_t(i - 1)];
+        std::int64_t gap = 0;
+        if (i < n)
+            gap = std::max(paragraphs_[std::size_t(i)].topMargin, prev.bottomMargin);
+        tops_[std::size_t(i)] = tops_[std::size_t(i - 1)] + prev.height + gap;
+        lineStarts_[std::size_t(i)] = lineStarts_[std::size_t(i - 1)] + prev.lines;
+    }
+    validTo_ = std::max(validTo_, block);
+}
+
+std::int64_t ParagraphLayout::top64(int block) const
+{
+    block = std::clamp(block, 0, int(paragraphs_.size()));
+    ensureTotals(block);
+    return tops_[std::size_t(block)];
+}
+
+std::int64_t ParagraphLayout::height64() const
+{
+    return top64(int(paragraphs_.size())) + bottomMargin_;
+}
+
+QTextLayout* ParagraphLayout::placed(const QTextBlock& block) const
+{
+    QTextLayout* tl = block.layout();
+    tl->setPosition(QPointF(real(left_), real(top64(block.blockNumber()))));
+    return tl;
+}
+
+int ParagraphLayout::blockAt(std::int64_t y) const
+{
+    const int n = int(paragraphs_.size());
+    ensureTotals(n);
+    const auto it = std::upper_bound(tops_.begin(), tops_.begin() + n, y);
+    return int(it - tops_.begin()) - 1;
+}
+
+int ParagraphLayout::lineCount() const
+{
+    const int n = int(paragraphs_.size());
+    ensureTotals(n);
+    return lineStarts_[std::size_t(n)];
+}
+
+int ParagraphLayout::linesBefore(int block) const
+{
+    block = std::clamp(block, 0, int(paragraphs_.size()));
+    ensureTotals(block);
+    return lineStarts_[std::size_t(block)];
+}
+
+int ParagraphLayout::blockOfLine(int line) const
+{
+    const int n = int(paragraphs_.size());
+    if (n == 0)
+        return 0;
+    ensureTotals(n);
+    const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.begin() + n, line);
+    return std::clamp(int(it - lineStarts_.begin()) - 1, 0, n - 1);
+}
+
+double ParagraphLayout::blockTop(int block) const
+{
+    return real(top64(block));
+}
+
+QSizeF ParagraphLayout::documentSize() const
+{
+    return QSizeF(width_, real(height64()));
+}
+
+QRectF ParagraphLayout::frameBoundingRect(QTextFrame* frame) const
+{
+    if (frame != document()->rootFrame())
+        return {};
+    return QRectF(QPointF(0, 0), documentSize());
+}
+
+QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const
+{
+    if (!block.isValid() || block.blockNumber() >= int(paragraphs_.size()))
+        return {};
+    const QTextLayout* tl = placed(block);
+    return QRectF(tl->position(), tl->boundingRect().size());
+}
+
+int ParagraphLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const
+{
+    if (paragraphs_.empty())
+        return -1;
+    const QPointF p(real(fixed(point.x())), real(fixed(point.y())));
+    enum Hit { Before, After, Inside, Exact };
+
+    // What one paragraph says of the point, as Qt's layout decides it.
+    auto test = [&](const QTextBlock& block, int& position) {
+        const QTextLayout* tl = placed(block);
+        const QRectF rect = tl->boundingRect().translated(tl->position());
+        position = block.position();
+        if (p.y() < rect.top())
+            return Before;
+        if (p.y() > rect.bottom()) {
+            position += block.length();
+            return After;
+        }
+        const QPointF at = p - tl->position();
+        Hit hit = Inside;
+        int offset = 0;
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            const QRectF lr = line.naturalTextRect();
+            if (lr.top() > at.y()) {
+                offset = std::min(offset, line.textStart());
+            } else if (lr.bottom() <= at.y()) {
+                offset = std::max(offset, line.textStart() + line.textLength());
+            } else {
+                if (lr.left() <= at.x() && lr.right() >= at.x())
+                    hit = Exact;
+                offset = accuracy == Qt::ExactHit ? line.xToCursor(at.x(), QTextLine::CursorOnCharacter)
+                                                  : line.xToCursor(at.x());
+                break;
+            }
+        }
+        position += offset;
+        return hit;
+    };
+
+    QTextDocument* doc = document();
+    const int b = std::max(0, blockAt(fixed(p.y())));
+    int position = 0;
+    Hit hit = test(doc->findBlockByNumber(b), position);
+    // Lines spaced closer than their height, or set above their paragraph's
+    // top, overlap a neighbour: the first paragraph in order that holds the
+    // point takes it.
+    for (int k = std::max(0, b - 2); k <= b + 1; ++k) {
+        const QTextBlock block = doc->findBlockByNumber(k);
+        if (k == b || !block.isValid())
+            continue;
+        int at = 0;
+        if (const Hit h = test(block, at); h >= Inside && (hit < Inside || k < b)) {
+            hit = h;
+            position = at;
+            break;
+        }
+        if (k > b)
+            break;
+    }
+    if (accuracy == Qt::ExactHit && hit < Exact)
+        return -1;
+    return std::clamp(position, 0, doc->rootFrame()->lastPosition());
+}
+
+void ParagraphLayout::draw(QPainter* painter, const PaintContext& context)
+{
+    if (paragraphs_.empty())
+        return;
+    const QRectF frameClip(real(left_), 0, real(right_ - left_), real(height64()));
+    const QRectF clip = context.clip.isValid() ? context.clip & frameClip : frameClip;
+    const int n = int(paragraphs_.size());
+    // One paragraph of slack each way: fixed line heights can draw past a paragraph's bounds.
+    int b = context.clip.isValid() ? std::max(0, blockAt(fixed(context.clip.top())) - 1) : 0;
+    const std::int64_t end = context.clip.isValid() ? fixed(context.clip.bottom()) : std::numeric_limits<std::int64_t>::max();
+
+    const QPen oldPen = painter->pen();
+    const QColor text = context.palette.color(QPalette::Text);
+    QList<QTextLayout::FormatRange> selections;
+    for (QTextBlock block = document()->findBlockByNumber(b); block.isValid() && b < n; block = block.next(), ++b) {
+        if (b > 0 && top64(b - 1) > end)
+            break;
+        QTextLayout* tl = placed(block);
+        const QRectF r = tl->boundingRect().translated(tl->position());
+        if (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom()))
+            continue;
+        const QBrush background = block.blockFormat().background();
+        if (background != Qt::NoBrush)
+            painter->fillRect(r, background);
+
+        const int start = block.position();
+        const int length = block.length();
+        selections.clear();
+        for (const Selection& s : context.selections) {
+            const int selStart = s.cursor.selectionStart() - start;
+            const int selEnd = s.cursor.selectionEnd() - start;
+            if (selStart < length && selEnd > 0 && selEnd > selStart) {
+                QTextLayout::FormatRange o;
+                o.start = selStart;
+                o.length = selEnd - selStart;
+                o.format = s.format;
+                selections.append(o);
+            }
+        }
+        painter->setPen(text);
+        tl->draw(painter, QPointF(), selections, clip);
+    }
+    painter->setPen(oldPen);
+}
+
+} // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+
+#include <cstdint>
+#include <vector>
+
+class QTextBlock;
+class QTextBlockFormat;
+
+namespace platform {
+
+// A document layout for a long script in an editable box: it lays out only
+// the paragraphs an edit touched and keeps every paragraph's height and line
+// count, so a keystroke costs one paragraph, not the whole script, and a
+// repaint draws only the paragraphs in view.
+//
+// Line breaks and positions are those of Qt's own document layout for the
+// documents this system makes (paragraphs with alignment, line spacing,
+// margins and indents; no tables, frames, lists or floats), to the 1/64 pixel:
+// vertical positions add up in 1/64-pixel units as Qt's do. Unlike Qt's, it
+// never paginates, so it has no limit on the document's height.
+class ParagraphLayout final : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+public:
+    explicit ParagraphLayout(QTextDocument* document);
+
+    void draw(QPainter* painter, const PaintContext& context) override;
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame* frame) const override;
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    // Display lines: wrapped lines counted over the whole document.
+    int lineCount() const;
+    // Display lines before paragraph `block` (block number).
+    int linesBefore(int block) const;
+    // The paragraph that holds display line `line` (clamped to the document).
+    int blockOfLine(int line) const;
+    // Top of paragraph `block` in layout units.
+    double blockTop(int block) const;
+
+protected:
+    void documentChanged(int from, int removed, int added) override;
+
+private:
+    struct Paragraph {
+        std::int64_t height = 0; // 1/64 pixels, the sum of its line advances
+        std::int64_t topMargin = 0;
+        std::int64_t bottomMargin = 0;
+        int lines = 1;
+    };
+
+    Paragraph layOut(const QTextBlock& block) const;
+    // Brings the running totals up to date as far as paragraph `block`.
+    void ensureTotals(int block) const;
+    std::int64_t top64(int block) const;
+    // The paragraph's layout, moved to its place in the document.
+    QTextLayout* placed(const QTextBlock& block) const;
+    // The last paragraph whose top lies at or above y (1/64 pixels); -1 above the first.
+    int blockAt(std::int64_t y) const;
+    std::int64_t height64() const;
+    void readFrame();
+
+    std::vector<Paragraph> paragraphs_;
+    // tops_[b] and lineStarts_[b] hold for b <= validTo_; the last entry is the end.
+    mutable std::vector<std::int64_t> tops_;
+    mutable std::vector<int> lineStarts_;
+    mutable int validTo_ = -1;
+    std::int64_t left_ = 0, right_ = 0, topMargin_ = 0, bottomMargin_ = 0;
+    double width_ = 0;
+    QSizeF reportedSize_;
+};
+
+} // namespace platform

@@ -1,0 +1,245 @@
+// The paragraph layout must place every line where Qt's own document layout
+// places it (the display lines, the prompter's row map and saved positions
+// depend on it), after a whole layout and after any edit.
+#include "platform/richedit/paragraph_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <functional>
+#include <memory>
+
+using platform::ParagraphLayout;
+
+namespace {
+
+struct Para {
+    double points;
+    int heightType;
+    double height;
+    Qt::Alignment align;
+    const char* text;
+};
+
+// Paragraphs of every shape the reader and the editor make.
+const Para kParas[] = {
+    {12, QTextBlockFormat::SingleHeight, 0, Qt::AlignLeft, "Hello world"},
+    {13.5, QTextBlockFormat::SingleHeight, 0, Qt::AlignLeft, "Thirteen and a half points, long enough to wrap over several lines here"},
+    {26, QTextBlockFormat::ProportionalHeight, 150, Qt::AlignHCenter, "Proportional one hundred and fifty"},
+    {26, QTextBlockFormat::ProportionalHeight, 87, Qt::AlignRight, "Proportional eighty-seven wraps and wraps around the line"},
+    {12, QTextBlockFormat::FixedHeight, 20, Qt::AlignLeft, "Fixed twenty wraps around the line and more and more text"},
+    {12, QTextBlockFormat::FixedHeight, 5, Qt::AlignHCenter, "Fixed five, smaller than the font"},
+    {12, QTextBlockFormat::MinimumHeight, 30, Qt::AlignLeft, "At least thirty wraps around the line and more text"},
+    {12, QTextBlockFormat::MinimumHeight, 10, Qt::AlignLeft, "At least ten"},
+    {9.5, QTextBlockFormat::SingleHeight, 0, Qt::AlignLeft, ""},
+    {17, QTextBlockFormat::SingleHeight, 0, Qt::AlignJustify, "Justified text that is long enough to wrap around the line twice over"},
+    {20, QTextBlockFormat::SingleHeight, 0, Qt::AlignLeft, "Averyveryverylongwordthatcannotfitonalineofthiswidthatall and more"},
+    {12, QTextBlockFormat::SingleHeight, 0, Qt::AlignLeft, "Tabs\tand\ttabs\tand\ttabs\tacross\tthe\tline"},
+};
+
+void fill(QTextDocument& doc, double width, int copies = 1)
+{
+    doc.setDocumentMargin(1.0);
+    QFont f("Arial");
+    f.setPointSizeF(12);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    doc.setDefaultFont(f);
+    QTextOption option = doc.defaultTextOption();
+    option.setTabStopDistance(48);
+    doc.setDefaultTextOption(option);
+    doc.setPageSize(QSizeF(width, 8000000));
+    QTextCursor c(&doc);
+    bool first = true;
+    for (int k = 0; k < copies; ++k) {
+        for (const Para& p : kParas) {
+            QTextBlockFormat bf;
+            bf.setAlignment(p.align);
+            if (p.heightType != QTextBlockFormat::SingleHeight)
+                bf.setLineHeight(p.height, p.heightType);
+            QTextCharFormat cf;
+            cf.setFontPointSize(p.points);
+            if (first) {
+                c.setBlockFormat(bf);
+                c.setBlockCharFormat(cf);
+                first = false;
+            } else {
+                c.insertBlock(bf, cf);
+            }
+            c.insertText(QString::fromUtf8(p.text), cf);
+        }
+    }
+}
+
+// Every line's place and extent, and the document's size.
+struct Placement {
+    QSizeF size;
+    std::vector<std::array<double, 5>> lines; // block top, line y, x, height, text start
+    bool operator==(const Placement&) const = default;
+};
+
+Placement placement(QTextDocument& doc)
+{
+    Placement p;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    p.size = layout->documentSize();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QRectF br = layout->blockBoundingRect(b);
+        const QTextLayout* l = b.layout();
+        for (int i = 0; i < l->lineCount(); ++i) {
+            const QTextLine line = l->lineAt(i);
+            p.lines.push_back({br.top(), line.y(), line.naturalTextRect().x(), line.height(), double(b.position() + line.textStart())});
+        }
+    }
+    return p;
+}
+
+std::unique_ptr<QTextDocument> ours(double width, int copies = 1)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDocumentLayout(new ParagraphLayout(doc.get()));
+    fill(*doc, width, copies);
+    return doc;
+}
+
+std::unique_ptr<QTextDocument> qts(double width, int copies = 1)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    fill(*doc, width, copies);
+    return doc;
+}
+
+} // namespace
+
+TEST(ParagraphLayout, PlacesEveryLineAsQtsLayoutAtEveryWidth)
+{
+    for (double width : {250.3, 97.0, 611.75, 1500.0}) {
+        SCOPED_TRACE(width);
+        auto a = ours(width);
+        auto b = qts(width);
+        EXPECT_EQ(placement(*a), placement(*b));
+    }
+}
+
+TEST(ParagraphLayout, HitTestsAsQtsLayout)
+{
+    auto a = ours(250.3);
+    auto b = qts(250.3);
+    const QSizeF size = b->documentLayout()->documentSize();
+    for (double y = -5; y < size.height() + 10; y += 1.7) {
+        for (double x = -3; x < 260; x += 11.3) {
+            for (auto accuracy : {Qt::FuzzyHit, Qt::ExactHit}) {
+                ASSERT_EQ(a->documentLayout()->hitTest({x, y}, accuracy), b->documentLayout()->hitTest({x, y}, accuracy))
+                    << x << "," << y << " exact " << (accuracy == Qt::ExactHit);
+            }
+        }
+    }
+}
+
+TEST(ParagraphLayout, EditsLeaveTheLayoutAFreshOneWouldMake)
+{
+    using Edit = std::function<void(QTextCursor&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"type a character", [](QTextCursor& c) { c.setPosition(40); c.insertText("x"); }},
+        {"type enough to wrap", [](QTextCursor& c) { c.setPosition(3); c.insertText(QString(" more words").repeated(12)); }},
+        {"split a paragraph", [](QTextCursor& c) { c.setPosition(60); c.insertBlock(); }},
+        {"join two paragraphs", [](QTextCursor& c) { c.setPosition(11); c.deleteChar(); }},
+        {"delete across paragraphs", [](QTextCursor& c) { c.setPosition(20); c.setPosition(300, QTextCursor::KeepAnchor); c.removeSelectedText(); }},
+        {"paste paragraphs", [](QTextCursor& c) { c.setPosition(150); c.insertText("one\ntwo\nthree\u2029four"); }},
+        {"change line spacing", [](QTextCursor& c) {
+             c.setPosition(5);
+             QTextBlockFormat f;
+             f.setLineHeight(40, QTextBlockFormat::MinimumHeight);
+             c.mergeBlockFormat(f);
+         }},
+        {"change font size", [](QTextCursor& c) {
+             c.setPosition(200);
+             c.setPosition(420, QTextCursor::KeepAnchor);
+             QTextCharFormat f;
+             f.setFontPointSize(31);
+             c.mergeCharFormat(f);
+         }},
+        {"empty the document", [](QTextCursor& c) { c.select(QTextCursor::Document); c.removeSelectedText(); }},
+        {"one edit block of many", [](QTextCursor& c) {
+             c.beginEditBlock();
+             for (int i = 0; i < 30; ++i) {
+                 c.setPosition(7 * i + 3);
+                 c.insertText(i % 4 ? "ab" : "\n");
+             }
+             c.endEditBlock();
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        auto a = ours(250.3, 3);
+        auto b = qts(250.3, 3);
+        placement(*a); // totals known before the edit, as in the editor
+        QTextCursor ca(a.get());
+        QTextCursor cb(b.get());
+        edit(ca);
+        edit(cb);
+        EXPECT_EQ(placement(*a), placement(*b));
+    }
+}
+
+TEST(ParagraphLayout, DrawsAsQtsLayoutWithASelection)
+{
+    auto render = [](QTextDocument& doc, const QRectF& clip) {
+        QImage image(260, 560, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.palette.setColor(QPalette::Text, Qt::white);
+        ctx.clip = clip;
+        QAbstractTextDocumentLayout::Selection sel;
+        sel.cursor = QTextCursor(&doc);
+        sel.cursor.setPosition(30);
+        sel.cursor.setPosition(160, QTextCursor::KeepAnchor);
+        sel.format.setBackground(Qt::blue);
+        sel.format.setForeground(Qt::yellow);
+        ctx.selections.append(sel);
+        if (clip.isValid())
+            painter.setClipRect(clip);
+        doc.documentLayout()->draw(&painter, ctx);
+        return image;
+    };
+    auto a = ours(250.3);
+    auto b = qts(250.3);
+    for (const QRectF& clip : {QRectF(), QRectF(0, 120, 260, 90)})
+        EXPECT_EQ(render(*a, clip), render(*b, clip)) << clip.y();
+}
+
+TEST(ParagraphLayout, AnEditReportsOnlyWhatItMoved)
+{
+    auto doc = ours(250.3, 40);
+    const double height = doc->documentLayout()->documentSize().height();
+    QRectF updated;
+    int sizeChanges = 0;
+    QObject::connect(doc->documentLayout(), &QAbstractTextDocumentLayout::update, [&](const QRectF& r) { updated = r; });
+    QObject::connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, [&] { ++sizeChanges; });
+
+    // A character that does not change the paragraph's height repaints that paragraph.
+    QTextCursor c(doc.get());
+    const QTextBlock block = doc->findBlockByNumber(12 * 20); // "Hello world"
+
+    c.setPosition(block.position() + 2);
+    c.insertText("x");
+    const QRectF br = doc->documentLayout()->blockBoundingRect(block);
+    EXPECT_LE(updated.top(), br.top());
+    EXPECT_GE(updated.bottom(), br.bottom());
+    EXPECT_LT(updated.height(), br.height() + 200);
+    EXPECT_EQ(sizeChanges, 0);
+
+    // A new paragraph moves everything below it and grows the document.
+    c.insertBlock();
+    EXPECT_LE(updated.top(), br.top());
+    EXPECT_GT(updated.bottom(), height);
+    EXPECT_EQ(sizeChanges, 1);
+    EXPECT_GT(doc->documentLayout()->documentSize().height(), height);
+}
