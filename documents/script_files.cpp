@@ -4,7 +4,12 @@
 
 #include "platform/system/safe_write.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace documents {
 
@@ -50,6 +55,84 @@ bool blackOrWhite(const std::optional<platform::Color>& c)
 
 } // namespace
 
+namespace {
+
+// What one-character selections read and leave, one after another, in a
+// stretch of mixed colour: read straight from the document, so a long script
+// is not selected a character at a time. A paragraph break reads as the
+// character before it; setting a colour on it sets the break's own format.
+class CharacterColours {
+public:
+    CharacterColours(const platform::RichText& text) : doc_(*text.document()), automatic_(text.defaultColor()) {}
+
+    platform::Color of(const QTextCharFormat& f) const
+    {
+        const QBrush b = f.foreground();
+        return b.style() != Qt::NoBrush ? platform::Color::fromQColor(b.color()) : automatic_;
+    }
+
+    // The colour character pos has now (a break: its own format).
+    platform::Color stored(int pos) const
+    {
+        if (pos < 0)
+            return of(doc_.begin().charFormat());
+        const QTextBlock block = doc_.findBlock(pos);
+        if (pos == block.position() + block.length() - 1)
+            return of(block.next().charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (pos < f.position() + f.length())
+                return of(f.charFormat());
+        }
+        return automatic_;
+    }
+
+    // Flips source to target in [start, start + n) character by character.
+    void flip(platform::RichText& text, int start, int n, platform::Color source, platform::Color target) const
+    {
+        std::vector<platform::Color> after(std::size_t(n), automatic_);
+        std::vector<std::pair<int, int>> runs;
+        QTextBlock block = doc_.findBlock(start);
+        QTextBlock::iterator it = block.begin();
+        for (int k = 0; k < n; ++k) {
+            const int pos = start + k;
+            while (pos >= block.position() + block.length()) {
+                block = block.next();
+                it = block.begin();
+            }
+            const bool isBreak = pos == block.position() + block.length() - 1;
+            platform::Color read = automatic_;
+            platform::Color own = automatic_;
+            if (isBreak) {
+                read = k > 0 ? after[std::size_t(k - 1)] : stored(pos - 1);
+                own = of(block.next().charFormat());
+            } else {
+                while (!it.atEnd() && it.fragment().position() + it.fragment().length() <= pos)
+                    ++it;
+                read = own = it.atEnd() ? automatic_ : of(it.fragment().charFormat());
+            }
+            const bool flips = read == source;
+            after[std::size_t(k)] = flips ? target : own;
+            if (!flips)
+                continue;
+            if (!runs.empty() && runs.back().first + runs.back().second == pos)
+                ++runs.back().second;
+            else
+                runs.push_back({pos, 1});
+        }
+        for (const auto& [from, length] : runs) {
+            text.select(from, length);
+            text.setSelColor(target);
+        }
+    }
+
+private:
+    const QTextDocument& doc_;
+    platform::Color automatic_;
+};
+
+} // namespace
+
 void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength)
 {
     const int length = text.length();
@@ -61,6 +144,8 @@ void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
         return;
     }
     chunkLength = std::max(chunkLength, 1);
+    const CharacterColours colours(text);
+    std::pair<int, int> last{0, 0};
     for (int i = 0; i <= length; i += chunkLength) {
         const int chunk = std::min(chunkLength, length - i);
         if (chunk <= 0)
@@ -70,14 +155,14 @@ void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
         if (blackOrWhite(colour)) {
             if (colour == source)
                 text.setSelColor(target);
+            last = {i, chunk};
             continue;
         }
-        for (int j = i; j < i + chunk; ++j) {
-            text.select(j, 1);
-            if (text.selColor() == source)
-                text.setSelColor(target);
-        }
+        colours.flip(text, i, chunk, source, target);
+        last = {i + chunk - 1, 1};
     }
+    // The selection one character at a time would have left.
+    text.select(last.first, last.second);
 }
 
 void RecentFiles::add(const QString& path)

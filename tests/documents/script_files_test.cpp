@@ -3,8 +3,14 @@
 #include "platform/richedit/richtext.h"
 
 #include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <tuple>
+#include <vector>
 
 using namespace documents;
 
@@ -115,4 +121,99 @@ TEST(BlackWhiteFlip, OnlyTheSourceColourChangesInUniformAndMixedChunks)
     platform::RichText empty;
     blackWhiteFlip(empty, white, black, 30);
     EXPECT_EQ(empty.length(), 0);
+}
+
+namespace {
+
+// The flip one selected character at a time, as the recolouring is defined.
+void flipByCharacter(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength)
+{
+    auto bw = [](const std::optional<platform::Color>& c) { return c && (c->value() == 0 || c->value() == 0xFFFFFF); };
+    const int length = text.length();
+    text.select(0, length);
+    if (bw(text.selColor())) {
+        if (text.selColor() == source)
+            text.setSelColor(target);
+        return;
+    }
+    for (int i = 0; i <= length; i += chunkLength) {
+        const int chunk = std::min(chunkLength, length - i);
+        if (chunk <= 0)
+            break;
+        text.select(i, chunk);
+        const auto colour = text.selColor();
+        if (bw(colour)) {
+            if (colour == source)
+                text.setSelColor(target);
+            continue;
+        }
+        for (int j = i; j < i + chunk; ++j) {
+            text.select(j, 1);
+            if (text.selColor() == source)
+                text.setSelColor(target);
+        }
+    }
+}
+
+// Every character's colour, paragraph breaks' own formats included.
+std::vector<QString> colours(const platform::RichText& t)
+{
+    std::vector<QString> out;
+    for (QTextBlock b = t.document()->begin(); b.isValid(); b = b.next()) {
+        out.push_back(QStringLiteral("block ") + b.charFormat().foreground().color().name()
+                      + QString::number(b.charFormat().foreground().style()));
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            out.push_back(QString::number(it.fragment().length()) + it.fragment().charFormat().foreground().color().name()
+                          + QString::number(it.fragment().charFormat().foreground().style()));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ScriptFiles, FlipReadsAndLeavesWhatCharacterByCharacterWould)
+{
+    const platform::Color black(0), white(0xFFFFFF), red(0xFF0000);
+    const platform::Color palette[] = {black, white, red};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        // Runs of words and breaks (empty paragraphs too) in black, white, red and no colour.
+        QString text;
+        const int pieces = 5 + int(next(40));
+        std::vector<std::pair<int, int>> runs;
+        for (int k = 0; k < pieces; ++k) {
+            const int start = int(text.size());
+            text += next(4) == 0 ? QStringLiteral("\n") : QString(int(1 + next(30)), QChar(u'a' + char(next(26))));
+            runs.push_back({start, int(text.size()) - start});
+        }
+        auto make = [&](platform::RichText& t) {
+            t.setDefaultColor(round % 2 ? white : black);
+            t.setText(text);
+            std::uint32_t s = seed;
+            for (const auto& [start, len] : runs) {
+                s = s * 1664525u + 1013904223u;
+                if ((s >> 8) % 4 == 3)
+                    continue; // no colour of its own
+                t.select(start, len);
+                t.setSelColor(palette[(s >> 8) % 3]);
+            }
+        };
+        for (const auto& [source, target, chunk] : {std::tuple{black, white, 50}, std::tuple{white, black, 30},
+                                                     std::tuple{black, white, 7}}) {
+            platform::RichText expected, actual;
+            make(expected);
+            make(actual);
+            flipByCharacter(expected, source, target, chunk);
+            blackWhiteFlip(actual, source, target, chunk);
+            EXPECT_EQ(colours(actual), colours(expected));
+            EXPECT_EQ(actual.textRtf(), expected.textRtf());
+            EXPECT_EQ(actual.selStart(), expected.selStart());
+            EXPECT_EQ(actual.selLength(), expected.selLength());
+        }
+    }
 }
