@@ -177,9 +177,13 @@ bool FileCommands::stageAndInsert(bool append)
         rtb1.setSelStart(rtb1.selStart());
     const int p = rtb1.selStart();
     rtb2_.selectAll();
-    rtb1.replaceSelectionRtf(rtb2_.selRtf());
-    rtb2_.clear();
-    rtb1.setSelStart(p);
+    {
+        // One change, and the view goes straight to the caret's place.
+        platform::RichText::EditScope insertion(rtb1);
+        rtb1.replaceSelectionRtf(rtb2_.selRtf());
+        rtb2_.clear();
+        rtb1.setSelStart(p);
+    }
     editor_.focusEditor();
     editor_.applyEditorZoom();
 

@@ -1,6 +1,8 @@
 #include "platform/richedit/paragraph_layout.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QTimerEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -54,6 +56,15 @@ void ParagraphLayout::readFrame()
     right_ = fixed(page) - fixed(f.rightMargin()) - edge;
     topMargin_ = fixed(f.topMargin()) + edge;
     bottomMargin_ = fixed(f.bottomMargin()) + edge;
+}
+
+ParagraphLayout::Paragraph ParagraphLayout::margins(const QTextBlock& block) const
+{
+    const QTextBlockFormat bf = block.blockFormat();
+    Paragraph p;
+    p.topMargin = fixed(bf.topMargin());
+    p.bottomMargin = fixed(bf.bottomMargin());
+    return p;
 }
 
 ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) const
@@ -135,6 +146,7 @@ ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) cons
     tl->endLayout();
     p.height = y;
     p.lines = std::max(1, tl->lineCount());
+    p.laidOut = true;
     return p;
 }
 
@@ -164,16 +176,19 @@ void ParagraphLayout::documentChanged(int from, int, int added)
         first = doc->begin();
     }
 
+    // An edit of a few paragraphs is laid out at once, so what it moved is
+    // known exactly; a load or a big paste waits until something asks.
+    constexpr int kEager = 64;
+    const bool eager = lb - fb + 1 <= kEager;
     std::vector<Paragraph> fresh;
     fresh.reserve(std::size_t(lb - fb + 1));
     for (QTextBlock b = first; b.isValid() && int(fresh.size()) < lb - fb + 1; b = b.next())
-        fresh.push_back(layOut(b));
-    const bool sameHeights = n == old && std::equal(fresh.begin(), fresh.end(), paragraphs_.begin() + fb,
-                                                    [](const Paragraph& a, const Paragraph& b) {
-                                                        return a.height == b.height && a.lines == b.lines
-                                                            && a.topMargin == b.topMargin
-                                                            && a.bottomMargin == b.bottomMargin;
-                                                    });
+        fresh.push_back(eager ? layOut(b) : margins(b));
+    const bool sameHeights = eager && n == old
+        && std::equal(fresh.begin(), fresh.end(), paragraphs_.begin() + fb, [](const Paragraph& a, const Paragraph& b) {
+               return b.laidOut && a.height == b.height && a.lines == b.lines && a.topMargin == b.topMargin
+                   && a.bottomMargin == b.bottomMargin;
+           });
     paragraphs_.erase(paragraphs_.begin() + fb, paragraphs_.begin() + (oldLast + 1));
     paragraphs_.insert(paragraphs_.begin() + fb, fresh.begin(), fresh.end());
 
@@ -185,19 +200,52 @@ void ParagraphLayout::documentChanged(int from, int, int added)
     else if (!sameHeights)
         validTo_ = std::min(validTo_, fb - 1);
 
+    reportSize();
+    constexpr double kFar = 1e9;
+    if (eager) {
+        // Lines with a fixed height can reach past their paragraph: a margin of a line or so.
+        const double top = real(top64(fb)) - 64;
+        const double bottom = sameHeights ? real(top64(lb + 1)) + 64 : kFar;
+        emit update(QRectF(-kFar, top, 2 * kFar, bottom - top));
+    } else {
+        emit update(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar));
+    }
+    if (!complete() && !idle_.isActive())
+        idle_.start(0, this);
+}
+
+void ParagraphLayout::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() != idle_.timerId()) {
+        QAbstractTextDocumentLayout::timerEvent(e);
+        return;
+    }
+    // A few milliseconds a step, so input and painting go on meanwhile.
+    QElapsedTimer step;
+    step.start();
+    const int n = int(paragraphs_.size());
+    while (!complete() && step.elapsed() < 8)
+        ensureTotals(std::min(n, validTo_ + 32));
+    if (complete())
+        idle_.stop();
+    reportSize();
+}
+
+void ParagraphLayout::reportSize()
+{
     const QSizeF size = documentSize();
     if (size != reportedSize_) {
         reportedSize_ = size;
         emit documentSizeChanged(size);
     }
-    constexpr double kFar = 1e9;
-    // Lines with a fixed height can reach past their paragraph: a margin of a line or so.
-    const double top = real(top64(fb)) - 64;
-    const double bottom = sameHeights ? real(top64(lb + 1)) + 64 : kFar;
-    emit update(QRectF(-kFar, top, 2 * kFar, bottom - top));
 }
 
-void ParagraphLayout::ensureTotals(int block) const
+bool ParagraphLayout::complete() const
+{
+    return validTo_ >= int(paragraphs_.size());
+}
+
+void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& until) const
 {
     const int n = int(paragraphs_.size());
     block = std::min(block, n);
@@ -206,15 +254,26 @@ void ParagraphLayout::ensureTotals(int block) const
         lineStarts_[0] = 0;
         validTo_ = 0;
     }
+    if (until && until(validTo_))
+        return;
+    QTextBlock pending; // the text block of paragraph i - 1, once one had to be laid out
     for (int i = validTo_ + 1; i <= block; ++i) {
-        const Paragraph& prev = paragraphs_[std::size_t(i - 1)];
+        Paragraph& prev = paragraphs_[std::size_t(i - 1)];
+        if (!prev.laidOut) {
+            pending = pending.isValid() && pending.blockNumber() == i - 1 ? pending : document()->findBlockByNumber(i - 1);
+            prev = layOut(pending);
+        }
+        if (pending.isValid())
+            pending = pending.next();
         std::int64_t gap = 0;
         if (i < n)
             gap = std::max(paragraphs_[std::size_t(i)].topMargin, prev.bottomMargin);
         tops_[std::size_t(i)] = tops_[std::size_t(i - 1)] + prev.height + gap;
         lineStarts_[std::size_t(i)] = lineStarts_[std::size_t(i - 1)] + prev.lines;
+        validTo_ = i;
+        if (until && until(i))
+            return;
     }
-    validTo_ = std::max(validTo_, block);
 }
 
 std::int64_t ParagraphLayout::top64(int block) const
@@ -231,17 +290,26 @@ std::int64_t ParagraphLayout::height64() const
 
 QTextLayout* ParagraphLayout::placed(const QTextBlock& block) const
 {
+    const int b = block.blockNumber();
+    const std::int64_t top = top64(b);
+    if (b < int(paragraphs_.size()) && !paragraphs_[std::size_t(b)].laidOut)
+        paragraphs_[std::size_t(b)] = layOut(block);
     QTextLayout* tl = block.layout();
-    tl->setPosition(QPointF(real(left_), real(top64(block.blockNumber()))));
+    tl->setPosition(QPointF(real(left_), real(top)));
     return tl;
 }
 
 int ParagraphLayout::blockAt(std::int64_t y) const
 {
     const int n = int(paragraphs_.size());
-    ensureTotals(n);
-    const auto it = std::upper_bound(tops_.begin(), tops_.begin() + n, y);
-    return int(it - tops_.begin()) - 1;
+    ensureTotals(n, [&](int i) { return tops_[std::size_t(i)] > y; });
+    const auto end = tops_.begin() + std::min(validTo_, n - 1) + 1;
+    return int(std::upper_bound(tops_.begin(), end, y) - tops_.begin()) - 1;
+}
+
+int ParagraphLayout::blockAtY(double y) const
+{
+    return paragraphs_.empty() ? 0 : std::max(0, blockAt(fixed(y)));
 }
 
 int ParagraphLayout::lineCount() const
@@ -258,13 +326,22 @@ int ParagraphLayout::linesBefore(int block) const
     return lineStarts_[std::size_t(block)];
 }
 
+bool ParagraphLayout::hasLine(int line) const
+{
+    if (line < 0 || paragraphs_.empty())
+        return false;
+    ensureTotals(int(paragraphs_.size()), [&](int i) { return lineStarts_[std::size_t(i)] > line; });
+    return lineStarts_[std::size_t(validTo_)] > line;
+}
+
 int ParagraphLayout::blockOfLine(int line) const
 {
     const int n = int(paragraphs_.size());
     if (n == 0)
         return 0;
-    ensureTotals(n);
-    const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.begin() + n, line);
+    ensureTotals(n, [&](int i) { return lineStarts_[std::size_t(i)] > line; });
+    const auto end = lineStarts_.begin() + std::min(validTo_, n - 1) + 1;
+    const auto it = std::upper_bound(lineStarts_.begin(), end, line);
     return std::clamp(int(it - lineStarts_.begin()) - 1, 0, n - 1);
 }
 
@@ -275,7 +352,19 @@ double ParagraphLayout::blockTop(int block) const
 
 QSizeF ParagraphLayout::documentSize() const
 {
-    return QSizeF(width_, real(height64()));
+    // Totals through whatever is laid out already; nothing new is laid out.
+    const int count = int(paragraphs_.size());
+    ensureTotals(count, [&](int i) { return i < count && !paragraphs_[std::size_t(i)].laidOut; });
+    if (complete())
+        return QSizeF(width_, real(height64()));
+    // Laid out so far, and the rest at the average height so far.
+    const int n = int(paragraphs_.size());
+    const int done = std::max(validTo_, 0);
+    std::int64_t average = fixed(QFontMetricsF(document()->defaultFont()).height());
+    if (done > 0)
+        average = (tops_[std::size_t(done)] - topMargin_) / done;
+    return QSizeF(width_, real(std::max<std::int64_t>(topMargin_, done > 0 ? tops_[std::size_t(done)] : topMargin_)
+                              + average * (n - done) + bottomMargin_));
 }
 
 QRectF ParagraphLayout::frameBoundingRect(QTextFrame* frame) const

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAbstractTextDocumentLayout>
+#include <QBasicTimer>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QTextBlock;
@@ -13,7 +15,10 @@ namespace platform {
 // A document layout for a long script in an editable box: it lays out only
 // the paragraphs an edit touched and keeps every paragraph's height and line
 // count, so a keystroke costs one paragraph, not the whole script, and a
-// repaint draws only the paragraphs in view.
+// repaint draws only the paragraphs in view. A large change (a load, a big
+// paste) is laid out in order only as far as something asks for, and the
+// rest in steps while the program is idle; until then the document's size is
+// an estimate.
 //
 // Line breaks and positions are those of Qt's own document layout for the
 // documents this system makes (paragraphs with alignment, line spacing,
@@ -32,17 +37,24 @@ public:
     QRectF frameBoundingRect(QTextFrame* frame) const override;
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
-    // Display lines: wrapped lines counted over the whole document.
+    // Display lines: wrapped lines counted over the whole document (lays it all out).
     int lineCount() const;
+    // Whether display line `line` exists; lays out only as far as that line.
+    bool hasLine(int line) const;
     // Display lines before paragraph `block` (block number).
     int linesBefore(int block) const;
     // The paragraph that holds display line `line` (clamped to the document).
     int blockOfLine(int line) const;
     // Top of paragraph `block` in layout units.
     double blockTop(int block) const;
+    // The last paragraph whose top lies at or above y; 0 above the first.
+    int blockAtY(double y) const;
+    // Whether every paragraph is laid out (the size is exact).
+    bool complete() const;
 
 protected:
     void documentChanged(int from, int removed, int added) override;
+    void timerEvent(QTimerEvent* e) override;
 
 private:
     struct Paragraph {
@@ -50,11 +62,15 @@ private:
         std::int64_t topMargin = 0;
         std::int64_t bottomMargin = 0;
         int lines = 1;
+        bool laidOut = false;
     };
 
+    Paragraph margins(const QTextBlock& block) const;
     Paragraph layOut(const QTextBlock& block) const;
-    // Brings the running totals up to date as far as paragraph `block`.
-    void ensureTotals(int block) const;
+    // Brings the running totals up to date as far as paragraph `block`,
+    // laying out the paragraphs before it that are not laid out yet; with
+    // `until`, stops early once it returns true for the totals so far.
+    void ensureTotals(int block, const std::function<bool(int)>& until = {}) const;
     std::int64_t top64(int block) const;
     // The paragraph's layout, moved to its place in the document.
     QTextLayout* placed(const QTextBlock& block) const;
@@ -63,7 +79,9 @@ private:
     std::int64_t height64() const;
     void readFrame();
 
-    std::vector<Paragraph> paragraphs_;
+    void reportSize();
+
+    mutable std::vector<Paragraph> paragraphs_;
     // tops_[b] and lineStarts_[b] hold for b <= validTo_; the last entry is the end.
     mutable std::vector<std::int64_t> tops_;
     mutable std::vector<int> lineStarts_;
@@ -71,6 +89,7 @@ private:
     std::int64_t left_ = 0, right_ = 0, topMargin_ = 0, bottomMargin_ = 0;
     double width_ = 0;
     QSizeF reportedSize_;
+    QBasicTimer idle_;
 };
 
 } // namespace platform

@@ -32,9 +32,14 @@ public:
 protected:
     QTextCursor cursor() const override;
     void setCursor(const QTextCursor& c) override;
+    void editEnded() override;
 
 private:
     RichEdit* owner_;
+    // A caret moved inside an edit scope is scrolled to when the scope ends:
+    // a load that passes the caret over the end of a long script on its way
+    // back to the top need not lay the whole script out first.
+    bool scrollPending_ = false;
 };
 
 // The text item: Qt's editing with the parts a rich-text box needs changed.
@@ -142,7 +147,18 @@ void RichEditText::setCursor(const QTextCursor& c)
     }
     owner_->item_->setTextCursor(c);
     owner_->restartBlink();
-    owner_->scrollToCaret();
+    if (insideEdit())
+        scrollPending_ = true;
+    else
+        owner_->scrollToCaret();
+}
+
+void RichEditText::editEnded()
+{
+    if (scrollPending_ && owner_->item_) {
+        scrollPending_ = false;
+        owner_->scrollToCaret();
+    }
 }
 
 namespace {
@@ -282,8 +298,6 @@ QPoint RichEdit::posFromChar(int pos) const
 
 int RichEdit::firstVisibleLine() const
 {
-    if (text_->lineCount() == 0)
-        return 0;
     // The zoom the view shows, which lags the document's while a zoom is applied.
     return text_->lineAtY(verticalScrollBar()->value() / transform().m22());
 }
@@ -301,16 +315,16 @@ QRectF RichEdit::caretRect() const
 {
     const QTextCursor c = item_->textCursor();
     const QTextBlock block = c.block();
+    const QRectF br = text_->document()->documentLayout()->blockBoundingRect(block); // lays the paragraph out
     const QTextLayout* l = block.layout();
     if (!l || l->lineCount() == 0) {
-        const QRectF br = text_->document()->documentLayout()->blockBoundingRect(block);
         return QRectF(br.left() + 1, br.top(), 0, QFontMetricsF(text_->document()->defaultFont()).height());
     }
     const int rel = c.position() - block.position();
     QTextLine line = l->lineForTextPosition(rel);
     if (!line.isValid())
         line = l->lineAt(l->lineCount() - 1);
-    const QPointF at = text_->document()->documentLayout()->blockBoundingRect(block).topLeft();
+    const QPointF at = br.topLeft();
     return QRectF(at.x() + line.cursorToX(rel), at.y() + line.y(), 0, line.height());
 }
 
@@ -327,10 +341,9 @@ void RichEdit::snapTop()
 {
     // The view's own scrolling to a rectangle leaves a pixel or two of the
     // line above in sight; that line is not the first visible one.
-    const int n = text_->lineCount();
     const int value = verticalScrollBar()->value();
     const int line = firstVisibleLine();
-    if (line + 1 >= n)
+    if (text_->lineIndex(line + 1) < 0)
         return;
     const double next = text_->lineTop(line + 1) * text_->zoom();
     if (next > value && next - value <= 2.0)

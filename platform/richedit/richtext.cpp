@@ -732,7 +732,7 @@ std::pair<int, int> RichText::locateLine(int line) const
 
 int RichText::lineIndex(int line) const
 {
-    if (line < 0 || line >= lineCount())
+    if (!lines() || !lines()->hasLine(line))
         return -1;
     const auto [b, k] = locateLine(line);
     const QTextBlock block = doc_->findBlockByNumber(b);
@@ -755,35 +755,37 @@ QTextLine lineAtPos(const QTextBlock& block, int rel)
 
 int RichText::lineLength(int pos) const
 {
-    if (lineCount() == 0)
+    if (!lines())
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
+    lines()->blockBoundingRect(block); // lays the paragraph out
     const QTextLine line = lineAtPos(block, pos - block.position());
     return line.isValid() ? line.textLength() : 0;
 }
 
 int RichText::lineFromChar(int pos) const
 {
-    if (lineCount() == 0)
+    if (!lines())
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
+    lines()->blockBoundingRect(block); // lays the paragraph out
     const QTextLine line = lineAtPos(block, pos - block.position());
     return lines()->linesBefore(block.blockNumber()) + (line.isValid() ? line.lineNumber() : 0);
 }
 
 QPoint RichText::posFromChar(int pos) const
 {
-    if (lineCount() == 0)
+    if (!lines())
         return {};
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
     const int rel = pos - block.position();
+    const QPointF at = lines()->blockBoundingRect(block).topLeft(); // lays the paragraph out
     const QTextLine line = lineAtPos(block, rel);
     if (!line.isValid())
         return {};
-    const QPointF at = lines()->blockBoundingRect(block).topLeft();
     const double x = at.x() + line.cursorToX(rel);
     const double y = at.y() + line.y();
     return QPoint(toPixels(x * zoom_), toPixels(y * zoom_));
@@ -791,29 +793,31 @@ QPoint RichText::posFromChar(int pos) const
 
 double RichText::lineTop(int line) const
 {
-    const int n = lineCount();
-    if (n == 0)
+    const ParagraphLayout* l = lines();
+    if (!l)
         return 0;
-    line = std::clamp(line, 0, n - 1);
+    if (line < 0)
+        line = 0;
+    else if (!l->hasLine(line))
+        line = l->lineCount() - 1;
     const auto [b, k] = locateLine(line);
-    const QTextLayout* l = doc_->findBlockByNumber(b).layout();
-    return lines()->blockTop(b) + (k < l->lineCount() ? l->lineAt(k).y() : 0.0);
+    const QTextLayout* tl = doc_->findBlockByNumber(b).layout();
+    return l->blockTop(b) + (k < tl->lineCount() ? tl->lineAt(k).y() : 0.0);
 }
 
 int RichText::lineAtY(double y) const
 {
-    const int n = lineCount();
-    if (n == 0)
+    const ParagraphLayout* l = lines();
+    if (!l)
         return 0;
-    int lo = 0, hi = n - 1; // last line whose top is at or above y
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (lineTop(mid) <= y)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+    // The last line whose top is at or above y: found near the paragraph
+    // there, so only the part of the text above y is laid out.
+    int line = l->linesBefore(l->blockAtY(y));
+    while (line > 0 && lineTop(line) > y)
+        --line;
+    while (l->hasLine(line + 1) && lineTop(line + 1) <= y)
+        ++line;
+    return line;
 }
 
 double RichText::documentHeight() const

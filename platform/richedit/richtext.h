@@ -202,24 +202,18 @@ signals:
     void backColorChanged();
     void defaultColorChanged();
 
-protected:
-    // The cursor that is the selection; a widget keeps it in its text control.
-    virtual QTextCursor cursor() const;
-    virtual void setCursor(const QTextCursor& c);
-    // Delivers pending selection-change and change notifications in that order.
-    // A box an edit emptied keeps the format of the text it last held for
-    // what is typed next, as a rich-edit control does.
-    void notify();
-    bool insideEdit() const { return editDepth_ > 0; }
-
-    // Groups the steps of one operation into one notification.
+public:
+    // Groups the steps of one operation into one notification; a box on
+    // screen also scrolls to its caret once, at the end.
     class EditScope {
     public:
         explicit EditScope(RichText& t) : t_(t) { ++t_.editDepth_; }
         ~EditScope()
         {
-            if (--t_.editDepth_ == 0)
+            if (--t_.editDepth_ == 0) {
+                t_.editEnded();
                 t_.notify();
+            }
         }
         EditScope(const EditScope&) = delete;
         EditScope& operator=(const EditScope&) = delete;
@@ -227,6 +221,18 @@ protected:
     private:
         RichText& t_;
     };
+
+protected:
+    // The cursor that is the selection; a widget keeps it in its text control.
+    virtual QTextCursor cursor() const;
+    virtual void setCursor(const QTextCursor& c);
+    // Runs when the outermost edit scope ends, before its notifications.
+    virtual void editEnded() {}
+    // Delivers pending selection-change and change notifications in that order.
+    // A box an edit emptied keeps the format of the text it last held for
+    // what is typed next, as a rich-edit control does.
+    void notify();
+    bool insideEdit() const { return editDepth_ > 0; }
 
 private:
     template <class Read>

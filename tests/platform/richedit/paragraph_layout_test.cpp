@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -88,7 +89,7 @@ Placement placement(QTextDocument& doc)
 {
     Placement p;
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
-    p.size = layout->documentSize();
+    layout->blockBoundingRect(doc.lastBlock()); // finishes either layout
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QRectF br = layout->blockBoundingRect(b);
         const QTextLayout* l = b.layout();
@@ -97,6 +98,7 @@ Placement placement(QTextDocument& doc)
             p.lines.push_back({br.top(), line.y(), line.naturalTextRect().x(), line.height(), double(b.position() + line.textStart())});
         }
     }
+    p.size = layout->documentSize(); // exact once every paragraph is laid out
     return p;
 }
 
@@ -242,4 +244,47 @@ TEST(ParagraphLayout, AnEditReportsOnlyWhatItMoved)
     EXPECT_GT(updated.bottom(), height);
     EXPECT_EQ(sizeChanges, 1);
     EXPECT_GT(doc->documentLayout()->documentSize().height(), height);
+}
+
+TEST(ParagraphLayout, ABigChangeIsLaidOutAsFarAsAskedAndTheRestWhenIdle)
+{
+    auto bigChange = [](QTextDocument& doc) {
+        QTextCursor block(&doc);
+        block.beginEditBlock(); // one change, as a load or a big paste makes
+        fill(doc, 250.3, 200);
+        block.endEditBlock();
+    };
+    auto a = std::make_unique<QTextDocument>();
+    auto* layout = new ParagraphLayout(a.get());
+    a->setDocumentLayout(layout);
+    bigChange(*a);
+    // Qt's layout as reference, made in one change with the text typed below.
+    auto b = std::make_unique<QTextDocument>();
+    QTextCursor once(b.get());
+    once.beginEditBlock();
+    fill(*b, 250.3, 200);
+    QTextCursor(b.get()).insertText("typed ");
+    once.endEditBlock();
+
+    // The top of the script is there at once; the size is an estimate meanwhile.
+    ASSERT_FALSE(layout->complete());
+    const QTextBlock first = a->begin().next();
+    EXPECT_EQ(layout->blockBoundingRect(first), b->documentLayout()->blockBoundingRect(b->begin().next()));
+    EXPECT_EQ(layout->hitTest({30, 40}, Qt::FuzzyHit), b->documentLayout()->hitTest({30, 40}, Qt::FuzzyHit) - 6);
+    EXPECT_FALSE(layout->complete());
+    EXPECT_GT(layout->documentSize().height(), 0);
+
+    // Typing at the top meanwhile, and the rest laid out while idle.
+    QTextCursor(a.get()).insertText("typed ");
+    for (int i = 0; i < 10000 && !layout->complete(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(layout->complete());
+    EXPECT_EQ(placement(*a), placement(*b));
+    EXPECT_EQ(layout->lineCount(), [&] {
+        b->documentLayout()->documentSize();
+        int lines = 0;
+        for (QTextBlock k = b->begin(); k.isValid(); k = k.next())
+            lines += k.layout()->lineCount();
+        return lines;
+    }());
 }
