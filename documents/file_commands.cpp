@@ -1,5 +1,6 @@
 #include "documents/file_commands.h"
 
+#include "documents/load_progress.h"
 #include "platform/numbers.h"
 #include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
@@ -7,12 +8,17 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace documents {
 
 namespace {
 
 constexpr platform::Color kBlack{0x000000};
 constexpr platform::Color kWhite{0xFFFFFF};
+// Reading the file into the staging box is about half of a load's work,
+// copying the staged text into the editor the other half.
+constexpr double kStagingShare = 0.5;
 
 QString text(const char* s)
 {
@@ -66,6 +72,8 @@ void FileCommands::LoadText_Click()
         return;
     }
     const QString path = chosen->path;
+    const QString oldFileName = documents_.ScriptFileName;
+    const int oldFileType = documents_.ScriptFileType;
     documents_.ScriptFileName = path;
     state_.settings.ScriptFolder = folderOf(path, state_.settings.ScriptFolder);
     documents_.ScriptFileType = loadTypeOf(path);
@@ -87,22 +95,35 @@ void FileCommands::LoadText_Click()
         return;
     }
     const bool append = state_.dialog.MessageAnswer == orvello::answer::Yes;
+    const int oldSelStart = rtb1.selStart(), oldSelLength = rtb1.selLength();
     if (append) {
         rtb1.setSelStart(rtb1.length());
         editor_.focusEditor();
         for (int i = 0; i < 4; ++i)
             platform_.eventPump.processPending();
     }
-    if (stageAndInsert(append))
+    switch (stageAndInsert(append)) {
+    case LoadOutcome::Loaded:
         return;
+    case LoadOutcome::Cancelled:
+        // The operator's choice: nothing to report, and the editor as it was.
+        // The name goes back too, or a Save would offer, and overwrite, the
+        // file that never came in.
+        rtb2_.clear();
+        documents_.ScriptFileName = oldFileName;
+        documents_.ScriptFileType = oldFileType;
+        rtb1.select(oldSelStart, oldSelLength);
+        endLoad();
+        return;
+    case LoadOutcome::Failed:
+        break;
+    }
 
     endLoad();
     using Failure = platform::DocumentConverter::Failure;
     const bool word = documents_.ScriptFileType == WordFile;
     // Only this load's conversion speaks: an earlier one's failure is not this file's.
     const Failure conversion = converted_ ? converter_.lastFailure() : Failure::None;
-    if (word && conversion == Failure::Cancelled)
-        return; // the operator's choice: nothing to report
     platform::MessageBoxRequest failed;
     failed.title = text(file_texts::kLoadFailedTitle);
     failed.text = QStringLiteral("I could not load %1.").arg(path);
@@ -118,30 +139,44 @@ void FileCommands::LoadText_Click()
     platform_.dialogs.messageBox(failed);
 }
 
-// Steps from the staging to the recent-files list; false at the first failure.
-bool FileCommands::stageAndInsert(bool append)
+// Steps from the staging to the recent-files list, up to the first failure.
+// Until the staged text goes into the editor a cancel stops the load with
+// the editor untouched; from then on the load goes to its end.
+FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
 {
+    using Outcome = LoadOutcome;
     converted_ = false;
     const QString& path = documents_.ScriptFileName;
     const int type = documents_.ScriptFileType;
     // A FIFO, a device or a folder would block or never end in reading or converting.
     if (!QFileInfo(path).isFile())
-        return false;
+        return Outcome::Failed;
+    const QString caption = text(type == WordFile ? file_texts::kConverting : file_texts::kLoading);
     if (type == WordFile)
-        form31().showCancellable(text(file_texts::kConverting), [this] { converter_.cancel(); });
+        form31().showCancellable(caption, [this] { converter_.cancel(); });
     else
-        form31().showWith(text(file_texts::kLoading));
+        form31().showWith(caption);
     platform_.eventPump.processPending();
 
+    LoadProgress progress(platform_.clock, platform_.eventPump, form31(), caption);
+    const platform::rtf::ReadProgress staging = [&](qint64 done, qint64 total) {
+        return progress.at(kStagingShare * double(done) / double(std::max<qint64>(total, 1)));
+    };
+    const auto staged = [&] { return progress.at(kStagingShare); };
     if (type == WordFile) {
         // Takes seconds: the windows are served meanwhile and Cancel stops it.
         converted_ = true;
         const auto rtf = converter_.toRtf(path);
-        if (!rtf || !rtb2_.setTextRtf(*rtf))
-            return false;
-    } else if (!rtb2_.loadFile(path, type == RichTextFile ? platform::RichText::FileType::Rtf
-                                                          : platform::RichText::FileType::Text)) {
-        return false;
+        if (!rtf)
+            return converter_.lastFailure() == platform::DocumentConverter::Failure::Cancelled ? Outcome::Cancelled
+                                                                                              : Outcome::Failed;
+        if (!rtb2_.setTextRtf(*rtf, staging))
+            return progress.cancelled() ? Outcome::Cancelled : Outcome::Failed;
+    } else if (!rtb2_.loadFile(path,
+                               type == RichTextFile ? platform::RichText::FileType::Rtf
+                                                    : platform::RichText::FileType::Text,
+                               staging)) {
+        return progress.cancelled() ? Outcome::Cancelled : Outcome::Failed;
     }
 
     if (append) {
@@ -150,34 +185,54 @@ bool FileCommands::stageAndInsert(bool append)
     }
     for (int at = rtb2_.find(QStringLiteral("\t"), 0); at >= 0; at = rtb2_.find(QStringLiteral("\t"), at)) {
         rtb2_.replaceSelection(QStringLiteral(" "));
+        if (!staged())
+            return Outcome::Cancelled;
     }
 
     platform::RichText& rtb1 = editor_.text();
     if (type == PlainTextFile) {
-        rtb2_.selectAll();
-        rtb2_.setSelColor(platform::Color(std::uint32_t(state_.settings.TextColor)));
-        rtb2_.setSelBold(false);
-        rtb2_.setSelItalic(false);
-        rtb2_.setSelUnderline(false);
-        rtb2_.setSelStrikeThru(false);
-        rtb2_.setSelFontName(editor_.fontPickerName());
-        rtb2_.setSelFontSize(platform::lenientNumber(editor_.sizeBoxText()));
+        // Each step is one edit of the whole staged text.
+        const std::function<void()> steps[] = {
+            [&] { rtb2_.selectAll(); },
+            [&] { rtb2_.setSelColor(platform::Color(std::uint32_t(state_.settings.TextColor))); },
+            [&] { rtb2_.setSelBold(false); },
+            [&] { rtb2_.setSelItalic(false); },
+            [&] { rtb2_.setSelUnderline(false); },
+            [&] { rtb2_.setSelStrikeThru(false); },
+            [&] { rtb2_.setSelFontName(editor_.fontPickerName()); },
+            [&] { rtb2_.setSelFontSize(platform::lenientNumber(editor_.sizeBoxText())); },
+        };
+        for (const auto& step : steps) {
+            step();
+            if (!staged())
+                return Outcome::Cancelled;
+        }
     } else {
         const std::uint32_t back = rtb1.backColor().value();
+        bool flipped = true;
         if (back == kBlack.value())
-            blackWhiteFlip(rtb2_, kBlack, kWhite, 50);
+            flipped = blackWhiteFlip(rtb2_, kBlack, kWhite, 50, staged);
         else if (back == kWhite.value())
-            blackWhiteFlip(rtb2_, kWhite, kBlack, 50);
+            flipped = blackWhiteFlip(rtb2_, kWhite, kBlack, 50, staged);
+        if (!flipped)
+            return Outcome::Cancelled;
         rtb2_.selectAll();
     }
+    rtb2_.selectAll();
+    const QByteArray stagedRtf = rtb2_.selRtf();
+    if (!staged())
+        return Outcome::Cancelled;
 
+    // The editor changes from here: a cancel now could leave it half changed.
+    progress.commit();
     if (append)
         rtb1.setSelStart(rtb1.length());
     else
         rtb1.setSelStart(rtb1.selStart());
     const int p = rtb1.selStart();
-    rtb2_.selectAll();
-    rtb1.replaceSelectionRtf(rtb2_.selRtf());
+    rtb1.replaceSelectionRtf(stagedRtf, [&](qint64 done, qint64 total) {
+        return progress.at(kStagingShare + (1 - kStagingShare) * double(done) / double(std::max<qint64>(total, 1)));
+    });
     rtb2_.clear();
     rtb1.setSelStart(p);
     editor_.focusEditor();
@@ -186,11 +241,11 @@ bool FileCommands::stageAndInsert(bool append)
     documents_.recentFiles.add(path);
     const QString folder = recentFilesFolder_ ? recentFilesFolder_() : QString();
     if (!documents_.recentFiles.write(folder + QString::fromLatin1(kRecentFilesName)))
-        return false;
+        return Outcome::Failed;
 
     form31().hide();
     platform_.eventPump.processPending();
-    return true;
+    return Outcome::Loaded;
 }
 
 void FileCommands::SaveText_Click()

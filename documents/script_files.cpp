@@ -50,7 +50,8 @@ bool blackOrWhite(const std::optional<platform::Color>& c)
 
 } // namespace
 
-void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength)
+bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength,
+                    const std::function<bool()>& keepGoing)
 {
     const int length = text.length();
     text.select(0, length);
@@ -58,13 +59,15 @@ void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
         // A uniform colour that is not the source keeps it.
         if (text.selColor() == source)
             text.setSelColor(target);
-        return;
+        return true;
     }
     chunkLength = std::max(chunkLength, 1);
     for (int i = 0; i <= length; i += chunkLength) {
         const int chunk = std::min(chunkLength, length - i);
         if (chunk <= 0)
             break;
+        if (keepGoing && !keepGoing())
+            return false;
         text.select(i, chunk);
         const auto colour = text.selColor();
         if (blackOrWhite(colour)) {
@@ -78,6 +81,7 @@ void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
                 text.setSelColor(target);
         }
     }
+    return true;
 }
 
 void RecentFiles::add(const QString& path)

@@ -869,6 +869,7 @@ TEST(RichTextRtf, ALoadStoppedByItsProgressKeepsContentAndSelectionAndSaysNothin
         box.setText(QStringLiteral("kept text\nsecond paragraph"));
         box.select(10, 3);
         box.setSelBold(true);
+        ASSERT_EQ(box.lineCount(), 2); // laid out, as a box on screen is
         box.select(5, 7);
         const QByteArray before = box.textRtf();
         QSignalSpy changes(&box, &RichText::changed);
