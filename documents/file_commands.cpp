@@ -8,7 +8,7 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
+#include <iterator>
 
 namespace documents {
 
@@ -16,9 +16,16 @@ namespace {
 
 constexpr platform::Color kBlack{0x000000};
 constexpr platform::Color kWhite{0xFFFFFF};
-// Reading the file into the staging box is about half of a load's work,
-// copying the staged text into the editor the other half.
-constexpr double kStagingShare = 0.5;
+// Shares of a load's work, roughly: reading the file into the staging box,
+// cleaning it there (tabs, colours, fonts), and copying it into the editor.
+constexpr double kReadShare = 0.4;
+constexpr double kCleanShare = 0.2;
+constexpr double kCopyStart = kReadShare + kCleanShare;
+
+double fraction(qint64 done, qint64 total)
+{
+    return total > 0 ? double(done) / double(total) : 1.0;
+}
 
 QString text(const char* s)
 {
@@ -159,10 +166,13 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
     platform_.eventPump.processPending();
 
     LoadProgress progress(platform_.clock, platform_.eventPump, form31(), caption);
-    const platform::rtf::ReadProgress staging = [&](qint64 done, qint64 total) {
-        return progress.at(kStagingShare * double(done) / double(std::max<qint64>(total, 1)));
+    const platform::rtf::ReadProgress reading = [&](qint64 done, qint64 total) {
+        return progress.at(kReadShare * fraction(done, total));
     };
-    const auto staged = [&] { return progress.at(kStagingShare); };
+    // The cleaning steps, each of its own share of the cleaning.
+    const auto cleaning = [&](double from, double to, qint64 done, qint64 total) {
+        return progress.at(kReadShare + kCleanShare * (from + (to - from) * fraction(done, total)));
+    };
     if (type == WordFile) {
         // Takes seconds: the windows are served meanwhile and Cancel stops it.
         converted_ = true;
@@ -170,12 +180,12 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
         if (!rtf)
             return converter_.lastFailure() == platform::DocumentConverter::Failure::Cancelled ? Outcome::Cancelled
                                                                                               : Outcome::Failed;
-        if (!rtb2_.setTextRtf(*rtf, staging))
+        if (!rtb2_.setTextRtf(*rtf, reading))
             return progress.cancelled() ? Outcome::Cancelled : Outcome::Failed;
     } else if (!rtb2_.loadFile(path,
                                type == RichTextFile ? platform::RichText::FileType::Rtf
                                                     : platform::RichText::FileType::Text,
-                               staging)) {
+                               reading)) {
         return progress.cancelled() ? Outcome::Cancelled : Outcome::Failed;
     }
 
@@ -185,7 +195,7 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
     }
     for (int at = rtb2_.find(QStringLiteral("\t"), 0); at >= 0; at = rtb2_.find(QStringLiteral("\t"), at)) {
         rtb2_.replaceSelection(QStringLiteral(" "));
-        if (!staged())
+        if (!cleaning(0, 0.2, at, rtb2_.length()))
             return Outcome::Cancelled;
     }
 
@@ -202,25 +212,26 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
             [&] { rtb2_.setSelFontName(editor_.fontPickerName()); },
             [&] { rtb2_.setSelFontSize(platform::lenientNumber(editor_.sizeBoxText())); },
         };
-        for (const auto& step : steps) {
-            step();
-            if (!staged())
+        for (qint64 i = 0; i < qint64(std::size(steps)); ++i) {
+            steps[i]();
+            if (!cleaning(0.2, 1, i + 1, std::size(steps)))
                 return Outcome::Cancelled;
         }
     } else {
         const std::uint32_t back = rtb1.backColor().value();
+        const auto flipping = [&](int done, int total) { return cleaning(0.2, 1, done, total); };
         bool flipped = true;
         if (back == kBlack.value())
-            flipped = blackWhiteFlip(rtb2_, kBlack, kWhite, 50, staged);
+            flipped = blackWhiteFlip(rtb2_, kBlack, kWhite, 50, flipping);
         else if (back == kWhite.value())
-            flipped = blackWhiteFlip(rtb2_, kWhite, kBlack, 50, staged);
+            flipped = blackWhiteFlip(rtb2_, kWhite, kBlack, 50, flipping);
         if (!flipped)
             return Outcome::Cancelled;
         rtb2_.selectAll();
     }
     rtb2_.selectAll();
     const QByteArray stagedRtf = rtb2_.selRtf();
-    if (!staged())
+    if (!progress.at(kCopyStart))
         return Outcome::Cancelled;
 
     // The editor changes from here: a cancel now could leave it half changed.
@@ -231,7 +242,7 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
         rtb1.setSelStart(rtb1.selStart());
     const int p = rtb1.selStart();
     rtb1.replaceSelectionRtf(stagedRtf, [&](qint64 done, qint64 total) {
-        return progress.at(kStagingShare + (1 - kStagingShare) * double(done) / double(std::max<qint64>(total, 1)));
+        return progress.at(kCopyStart + (1 - kCopyStart) * fraction(done, total));
     });
     rtb2_.clear();
     rtb1.setSelStart(p);

@@ -51,7 +51,7 @@ bool blackOrWhite(const std::optional<platform::Color>& c)
 } // namespace
 
 bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength,
-                    const std::function<bool()>& keepGoing)
+                    const std::function<bool(int done, int total)>& keepGoing)
 {
     const int length = text.length();
     text.select(0, length);
@@ -66,7 +66,7 @@ bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
         const int chunk = std::min(chunkLength, length - i);
         if (chunk <= 0)
             break;
-        if (keepGoing && !keepGoing())
+        if (keepGoing && !keepGoing(i, length))
             return false;
         text.select(i, chunk);
         const auto colour = text.selColor();

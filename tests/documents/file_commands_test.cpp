@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -640,8 +641,11 @@ TEST_F(FileCommandsTest, ABigLoadShowsItsProgressAndLoadsAllOfIt)
         const std::vector<int> percents = painted.percents();
         ASSERT_FALSE(percents.empty()) << painted.shown.join(" | ").toStdString();
         EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-        EXPECT_LT(percents.front(), 50) << "the reading of the file shows";
-        EXPECT_GT(percents.back(), 50) << "the copy into the editor shows";
+        // Reading the file is the first 40 %, cleaning it up to 60 %, copying it into the editor the rest.
+        EXPECT_LT(percents.front(), 40) << "the reading of the file shows";
+        EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int p) { return p > 40 && p < 60; }))
+            << "the clean-up shows";
+        EXPECT_GT(percents.back(), 60) << "the copy into the editor shows";
         EXPECT_LE(percents.back(), 100);
         EXPECT_GT(cancellablePasses, 1) << "the windows were served while Cancel was on offer";
     }
@@ -701,7 +705,9 @@ TEST_F(FileCommandsTest, CancellingABigLoadLeavesEverythingAsItWas)
             const std::vector<int> shown = painted.percents();
             if (shown.empty())
                 return;
-            if ((c.when == When::Reading && shown.back() < 50) || (c.when == When::Cleaning && shown.back() == 50))
+            // Reading the file is the first 40 %, cleaning it up the next 20 %.
+            const int p = shown.back();
+            if ((c.when == When::Reading && p < 40) || (c.when == When::Cleaning && p >= 40 && p < 60))
                 cancelOnce();
         });
         fake.clock.setAdvancePerRead(platform::Clock::kCounterFrequency / 2);
