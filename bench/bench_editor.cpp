@@ -207,6 +207,7 @@ Figures measureEditor()
         out["load_wall_ms"] = load.wall * 1000;
         out["lines"] = doc.lineCount();
         settle();
+        if (qEnvironmentVariableIsSet("ONLY_LOAD")) { state.editor.ScriptDirty = 0; return 0; }
 
         // Keys typed at the top, the middle and the end, each with its repaint.
         box.setFocus();

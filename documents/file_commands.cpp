@@ -1,5 +1,6 @@
 #include "documents/file_commands.h"
 
+#include "documents/load_progress.h"
 #include "platform/numbers.h"
 #include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
@@ -7,12 +8,24 @@
 
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace documents {
 
 namespace {
 
 constexpr platform::Color kBlack{0x000000};
 constexpr platform::Color kWhite{0xFFFFFF};
+// Shares of a load's work, roughly: reading the file into the staging box,
+// cleaning it there (tabs, colours, fonts), and copying it into the editor.
+constexpr double kReadShare = 0.4;
+constexpr double kCleanShare = 0.2;
+constexpr double kCopyStart = kReadShare + kCleanShare;
+
+double fraction(qint64 done, qint64 total)
+{
+    return total > 0 ? double(done) / double(total) : 1.0;
+}
 
 QString text(const char* s)
 {
@@ -66,6 +79,8 @@ void FileCommands::LoadText_Click()
         return;
     }
     const QString path = chosen->path;
+    const QString oldFileName = documents_.ScriptFileName;
+    const int oldFileType = documents_.ScriptFileType;
     documents_.ScriptFileName = path;
     state_.settings.ScriptFolder = folderOf(path, state_.settings.ScriptFolder);
     documents_.ScriptFileType = loadTypeOf(path);
@@ -87,22 +102,35 @@ void FileCommands::LoadText_Click()
         return;
     }
     const bool append = state_.dialog.MessageAnswer == orvello::answer::Yes;
+    const int oldSelStart = rtb1.selStart(), oldSelLength = rtb1.selLength();
     if (append) {
         rtb1.setSelStart(rtb1.length());
         editor_.focusEditor();
         for (int i = 0; i < 4; ++i)
             platform_.eventPump.processPending();
     }
-    if (stageAndInsert(append))
+    switch (stageAndInsert(append)) {
+    case LoadOutcome::Loaded:
         return;
+    case LoadOutcome::Cancelled:
+        // The operator's choice: nothing to report, and the editor as it was.
+        // The name goes back too, or a Save would offer, and overwrite, the
+        // file that never came in.
+        rtb2_.clear();
+        documents_.ScriptFileName = oldFileName;
+        documents_.ScriptFileType = oldFileType;
+        rtb1.select(oldSelStart, oldSelLength);
+        endLoad();
+        return;
+    case LoadOutcome::Failed:
+        break;
+    }
 
     endLoad();
     using Failure = platform::DocumentConverter::Failure;
     const bool word = documents_.ScriptFileType == WordFile;
     // Only this load's conversion speaks: an earlier one's failure is not this file's.
     const Failure conversion = converted_ ? converter_.lastFailure() : Failure::None;
-    if (word && conversion == Failure::Cancelled)
-        return; // the operator's choice: nothing to report
     platform::MessageBoxRequest failed;
     failed.title = text(file_texts::kLoadFailedTitle);
     failed.text = QStringLiteral("I could not load %1.").arg(path);
@@ -118,30 +146,47 @@ void FileCommands::LoadText_Click()
     platform_.dialogs.messageBox(failed);
 }
 
-// Steps from the staging to the recent-files list; false at the first failure.
-bool FileCommands::stageAndInsert(bool append)
+// Steps from the staging to the recent-files list, up to the first failure.
+// Until the staged text goes into the editor a cancel stops the load with
+// the editor untouched; from then on the load goes to its end.
+FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
 {
+    using Outcome = LoadOutcome;
     converted_ = false;
     const QString& path = documents_.ScriptFileName;
     const int type = documents_.ScriptFileType;
     // A FIFO, a device or a folder would block or never end in reading or converting.
     if (!QFileInfo(path).isFile())
-        return false;
+        return Outcome::Failed;
+    const QString caption = text(type == WordFile ? file_texts::kConverting : file_texts::kLoading);
     if (type == WordFile)
-        form31().showCancellable(text(file_texts::kConverting), [this] { converter_.cancel(); });
+        form31().showCancellable(caption, [this] { converter_.cancel(); });
     else
-        form31().showWith(text(file_texts::kLoading));
+        form31().showWith(caption);
     platform_.eventPump.processPending();
 
+    LoadProgress progress(platform_.clock, platform_.eventPump, form31(), caption);
+    const platform::rtf::ReadProgress reading = [&](qint64 done, qint64 total) {
+        return progress.at(kReadShare * fraction(done, total));
+    };
+    // The cleaning steps, each of its own share of the cleaning.
+    const auto cleaning = [&](double from, double to, qint64 done, qint64 total) {
+        return progress.at(kReadShare + kCleanShare * (from + (to - from) * fraction(done, total)));
+    };
     if (type == WordFile) {
         // Takes seconds: the windows are served meanwhile and Cancel stops it.
         converted_ = true;
         const auto rtf = converter_.toRtf(path);
-        if (!rtf || !rtb2_.setTextRtf(*rtf))
-            return false;
-    } else if (!rtb2_.loadFile(path, type == RichTextFile ? platform::RichText::FileType::Rtf
-                                                          : platform::RichText::FileType::Text)) {
-        return false;
+        if (!rtf)
+            return converter_.lastFailure() == platform::DocumentConverter::Failure::Cancelled ? Outcome::Cancelled
+                                                                                              : Outcome::Failed;
+        if (!rtb2_.setTextRtf(*rtf, reading))
+            return progress.cancelled() ? Outcome::Cancelled : Outcome::Failed;
+    } else if (!rtb2_.loadFile(path,
+                               type == RichTextFile ? platform::RichText::FileType::Rtf
+                                                    : platform::RichText::FileType::Text,
+                               reading)) {
+        return progress.cancelled() ? Outcome::Cancelled : Outcome::Failed;
     }
 
     if (append) {
@@ -150,37 +195,58 @@ bool FileCommands::stageAndInsert(bool append)
     }
     for (int at = rtb2_.find(QStringLiteral("\t"), 0); at >= 0; at = rtb2_.find(QStringLiteral("\t"), at)) {
         rtb2_.replaceSelection(QStringLiteral(" "));
+        if (!cleaning(0, 0.2, at, rtb2_.length()))
+            return Outcome::Cancelled;
     }
 
     platform::RichText& rtb1 = editor_.text();
     if (type == PlainTextFile) {
-        rtb2_.selectAll();
-        rtb2_.setSelColor(platform::Color(std::uint32_t(state_.settings.TextColor)));
-        rtb2_.setSelBold(false);
-        rtb2_.setSelItalic(false);
-        rtb2_.setSelUnderline(false);
-        rtb2_.setSelStrikeThru(false);
-        rtb2_.setSelFontName(editor_.fontPickerName());
-        rtb2_.setSelFontSize(platform::lenientNumber(editor_.sizeBoxText()));
+        // Each step is one edit of the whole staged text.
+        const std::function<void()> steps[] = {
+            [&] { rtb2_.selectAll(); },
+            [&] { rtb2_.setSelColor(platform::Color(std::uint32_t(state_.settings.TextColor))); },
+            [&] { rtb2_.setSelBold(false); },
+            [&] { rtb2_.setSelItalic(false); },
+            [&] { rtb2_.setSelUnderline(false); },
+            [&] { rtb2_.setSelStrikeThru(false); },
+            [&] { rtb2_.setSelFontName(editor_.fontPickerName()); },
+            [&] { rtb2_.setSelFontSize(platform::lenientNumber(editor_.sizeBoxText())); },
+        };
+        for (qint64 i = 0; i < qint64(std::size(steps)); ++i) {
+            steps[i]();
+            if (!cleaning(0.2, 1, i + 1, std::size(steps)))
+                return Outcome::Cancelled;
+        }
     } else {
         const std::uint32_t back = rtb1.backColor().value();
+        const auto flipping = [&](int done, int total) { return cleaning(0.2, 1, done, total); };
+        bool flipped = true;
         if (back == kBlack.value())
-            blackWhiteFlip(rtb2_, kBlack, kWhite, 50);
+            flipped = blackWhiteFlip(rtb2_, kBlack, kWhite, 50, flipping);
         else if (back == kWhite.value())
-            blackWhiteFlip(rtb2_, kWhite, kBlack, 50);
+            flipped = blackWhiteFlip(rtb2_, kWhite, kBlack, 50, flipping);
+        if (!flipped)
+            return Outcome::Cancelled;
         rtb2_.selectAll();
     }
+    rtb2_.selectAll();
+    const QByteArray stagedRtf = rtb2_.selRtf();
+    if (!progress.at(kCopyStart))
+        return Outcome::Cancelled;
 
+    // The editor changes from here: a cancel now could leave it half changed.
+    progress.commit();
     if (append)
         rtb1.setSelStart(rtb1.length());
     else
         rtb1.setSelStart(rtb1.selStart());
     const int p = rtb1.selStart();
-    rtb2_.selectAll();
     {
         // One change, and the view goes straight to the caret's place.
         platform::RichText::EditScope insertion(rtb1);
-        rtb1.replaceSelectionRtf(rtb2_.selRtf());
+        rtb1.replaceSelectionRtf(stagedRtf, [&](qint64 done, qint64 total) {
+            return progress.at(kCopyStart + (1 - kCopyStart) * fraction(done, total));
+        });
         rtb2_.clear();
         rtb1.setSelStart(p);
     }
@@ -190,11 +256,11 @@ bool FileCommands::stageAndInsert(bool append)
     documents_.recentFiles.add(path);
     const QString folder = recentFilesFolder_ ? recentFilesFolder_() : QString();
     if (!documents_.recentFiles.write(folder + QString::fromLatin1(kRecentFilesName)))
-        return false;
+        return Outcome::Failed;
 
     form31().hide();
     platform_.eventPump.processPending();
-    return true;
+    return Outcome::Loaded;
 }
 
 void FileCommands::SaveText_Click()

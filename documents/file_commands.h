@@ -61,7 +61,8 @@ public:
     Form31& form31();
 
 private:
-    bool stageAndInsert(bool append);
+    enum class LoadOutcome { Loaded, Failed, Cancelled };
+    LoadOutcome stageAndInsert(bool append);
     // Asks before an existing file is replaced; true for Yes.
     bool confirmReplace(const QString& path);
     void endLoad();

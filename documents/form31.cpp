@@ -67,6 +67,7 @@ void Form31::showWith(const QString& caption)
     setCancellable(false);
     place();
     show();
+    caption_ = caption;
     Label1->setText(caption);
     repaint();
 }
@@ -75,11 +76,25 @@ void Form31::showCancellable(const QString& caption, std::function<void()> onCan
 {
     setCancellable(true); // may hide and show again, which drops a handler
     onCancel_ = std::move(onCancel);
+    CancelButton->setEnabled(true);
     place();
     show();
     activateWindow();
+    caption_ = caption;
     Label1->setText(caption);
     repaint();
+}
+
+void Form31::setProgress(int percent)
+{
+    Label1->setText(QStringLiteral("%1 %2%").arg(caption_).arg(percent));
+    repaint();
+}
+
+void Form31::disableCancel()
+{
+    onCancel_ = nullptr;
+    CancelButton->setEnabled(false);
 }
 
 void Form31::keyPressEvent(QKeyEvent* event)

@@ -23,6 +23,10 @@ public:
     // The same, with a Cancel button that runs onCancel; the other windows
     // take no input meanwhile. Ends with the next showWith() or hide().
     void showCancellable(const QString& caption, std::function<void()> onCancel);
+    // The caption followed by how much is done ("Loading File. 42%"), repainted at once.
+    void setProgress(int percent);
+    // Cancel greys out and Esc does nothing until the window is hidden.
+    void disableCancel();
 
     QLabel* Label1 = nullptr;
     QPushButton* CancelButton = nullptr;
@@ -36,6 +40,7 @@ private:
     void setCancellable(bool on);
 
     bool placed_ = false;
+    QString caption_;
     std::function<void()> onCancel_;
 };
 

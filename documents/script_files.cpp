@@ -53,10 +53,6 @@ bool blackOrWhite(const std::optional<platform::Color>& c)
     return c && (c->value() == 0 || c->value() == 0xFFFFFF);
 }
 
-} // namespace
-
-namespace {
-
 // What one-character selections read and leave, one after another, in a
 // stretch of mixed colour: read straight from the document, so a long script
 // is not selected a character at a time. A paragraph break reads as the
@@ -133,7 +129,8 @@ private:
 
 } // namespace
 
-void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength)
+bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength,
+                    const std::function<bool(int done, int total)>& keepGoing)
 {
     const int length = text.length();
     text.select(0, length);
@@ -141,7 +138,7 @@ void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
         // A uniform colour that is not the source keeps it.
         if (text.selColor() == source)
             text.setSelColor(target);
-        return;
+        return true;
     }
     chunkLength = std::max(chunkLength, 1);
     const CharacterColours colours(text);
@@ -150,6 +147,8 @@ void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
         const int chunk = std::min(chunkLength, length - i);
         if (chunk <= 0)
             break;
+        if (keepGoing && !keepGoing(i, length))
+            return false;
         text.select(i, chunk);
         const auto colour = text.selColor();
         if (blackOrWhite(colour)) {
@@ -163,6 +162,7 @@ void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
     }
     // The selection one character at a time would have left.
     text.select(last.first, last.second);
+    return true;
 }
 
 void RecentFiles::add(const QString& path)

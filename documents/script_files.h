@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform {
 class RichText;
 }
@@ -37,7 +39,10 @@ QString saveBaseOf(const QString& path);
 // Every character of rich text whose colour is `source` takes `target`; other
 // colours stay. Whole uniform stretches are recoloured at once, chunk by
 // chunk, and only chunks of mixed colour one character at a time.
-void blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength);
+// keepGoing, told before every chunk how many characters are done of how
+// many, may stop it part way (result false).
+bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength,
+                    const std::function<bool(int done, int total)>& keepGoing = {});
 
 // The recently loaded files, newest first, each once (letter case counts).
 class RecentFiles {

@@ -182,19 +182,42 @@ QByteArray RichText::textRtf() const
     return rtf::writeRtf(*doc_, 0, -1);
 }
 
-bool RichText::setTextRtf(const QByteArray& rtf)
+template <class Read>
+bool RichText::readWhole(Read read)
 {
-    if (!rtf::isRtf(rtf)) {
-        setText(rtf::decodePlainText(rtf));
+    EditScope scope(*this);
+    const QTextCursor before = cursor();
+    const int anchor = before.anchor(), position = before.position();
+    const bool changeWasPending = pendingChange_, emptiedBefore = emptiedByEdit_;
+    if (!read()) {
+        // Put back as it was: nothing changed, so nothing is announced.
+        QTextCursor c = cursor();
+        c.setPosition(clampPos(anchor));
+        c.setPosition(clampPos(position), QTextCursor::KeepAnchor);
+        setCursor(c);
+        pendingChange_ = changeWasPending;
+        emptiedByEdit_ = emptiedBefore;
         return false;
     }
-    EditScope scope(*this);
-    rtf::readRtf(rtf, *doc_);
     QTextCursor c = cursor();
     c.setPosition(0);
     setCursor(c);
     emptiedByEdit_ = false;
     return true;
+}
+
+bool RichText::setTextRtf(const QByteArray& rtf, const rtf::ReadProgress& progress)
+{
+    if (!rtf::isRtf(rtf)) {
+        const QString text = rtf::decodePlainText(rtf);
+        if (!progress) {
+            setText(text);
+            return false;
+        }
+        readWhole([&] { return rtf::readPlainText(text, *doc_, progress); });
+        return false;
+    }
+    return readWhole([&] { return rtf::readRtf(rtf, *doc_, progress).ok; });
 }
 
 QByteArray RichText::selRtf() const
@@ -203,7 +226,7 @@ QByteArray RichText::selRtf() const
     return rtf::writeRtf(*doc_, c.selectionStart(), c.selectionEnd());
 }
 
-bool RichText::replaceSelectionRtf(const QByteArray& rtf)
+bool RichText::replaceSelectionRtf(const QByteArray& rtf, const rtf::ReadProgress& progress)
 {
     if (!rtf::isRtf(rtf)) {
         replaceSelection(rtf::decodePlainText(rtf));
@@ -211,7 +234,7 @@ bool RichText::replaceSelectionRtf(const QByteArray& rtf)
     }
     EditScope scope(*this);
     QTextCursor c = cursor();
-    rtf::insertRtf(rtf, c);
+    rtf::insertRtf(rtf, c, progress);
     setCursor(c);
     return true;
 }
@@ -241,7 +264,7 @@ void RichText::paste(Clipboard& clipboard)
         replaceSelection(*text);
 }
 
-bool RichText::loadFile(const QString& path, FileType type)
+bool RichText::loadFile(const QString& path, FileType type, const rtf::ReadProgress& progress)
 {
     // A FIFO's open() waits for a writer and a device may never end: only regular files are read.
     if (!QFileInfo(path).isFile())
@@ -255,10 +278,14 @@ bool RichText::loadFile(const QString& path, FileType type)
     if (type == FileType::Rtf) {
         if (!rtf::isRtf(bytes))
             return false;
-        return setTextRtf(bytes);
+        return setTextRtf(bytes, progress);
     }
-    setText(rtf::decodePlainText(bytes));
-    return true;
+    const QString text = rtf::decodePlainText(bytes);
+    if (!progress) {
+        setText(text);
+        return true;
+    }
+    return readWhole([&] { return rtf::readPlainText(text, *doc_, progress); });
 }
 
 FileWriteResult RichText::saveFile(const QString& path, FileType type) const

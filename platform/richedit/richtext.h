@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtf/read_progress.h"
 #include "platform/surface/color.h"
 #include "platform/system/safe_write.h"
 
@@ -61,15 +62,18 @@ public:
 
     // Rich text of the whole box. Setting it puts the caret at 0 (and a
     // box on screen back at the top); what is not RTF goes in as plain text.
-    // Returns whether RTF was read.
+    // Returns whether RTF was read. progress follows the reading and may stop
+    // it: the result is then false, content and selection as they were.
     QByteArray textRtf() const;
-    bool setTextRtf(const QByteArray& rtf);
+    bool setTextRtf(const QByteArray& rtf, const rtf::ReadProgress& progress = {});
 
     enum class FileType { Rtf = 0, Text = 1 };
     // Replaces the content by the file's (caret at 0). Plain text comes in in
     // the default font and colour. False when the file cannot be read or a
-    // rich-text file is not RTF; the content is then unchanged.
-    bool loadFile(const QString& path, FileType type);
+    // rich-text file is not RTF; the content is then unchanged. progress
+    // follows the reading and may stop it: false too, content and selection
+    // as they were.
+    bool loadFile(const QString& path, FileType type, const rtf::ReadProgress& progress = {});
     // Writes the whole content; the file is then the new content whole, or
     // when that fails the old file untouched, with the reason.
     FileWriteResult saveFile(const QString& path, FileType type) const;
@@ -94,9 +98,10 @@ public:
     // last inserted text; with no match nothing changes. Returns the count.
     int replaceAll(const QString& what, const QString& with);
     // Rich text of the selection, and replacing the selection by rich text
-    // (caret after it; what is not RTF goes in as plain text).
+    // (caret after it; what is not RTF goes in as plain text). progress only
+    // follows the replacement, which is never stopped half done.
     QByteArray selRtf() const;
-    bool replaceSelectionRtf(const QByteArray& rtf);
+    bool replaceSelectionRtf(const QByteArray& rtf, const rtf::ReadProgress& progress = {});
 
     // Clipboard: the selection goes out as rich and plain text (nothing when
     // nothing is selected); paste prefers rich text.
@@ -235,6 +240,10 @@ protected:
     bool insideEdit() const { return editDepth_ > 0; }
 
 private:
+    // Replaces the whole content through read (false when progress stopped
+    // it, content as it was); caret to 0 when done.
+    template <class Read>
+    bool readWhole(Read read);
     template <class Read>
     auto readCharFormats(Read read) const -> std::optional<decltype(read(std::declval<const QTextCharFormat&>()))>;
     void mergeSelCharFormat(const QTextCharFormat& f);

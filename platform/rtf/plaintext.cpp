@@ -4,7 +4,10 @@
 
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace platform::rtf {
 
@@ -110,6 +113,38 @@ QString decodePlainText(const QByteArray& bytes)
     }
     out.truncate(n);
     return out;
+}
+
+bool readPlainText(const QString& text, QTextDocument& document, const ReadProgress& progress)
+{
+    KeptDocument kept(document, bool(progress));
+    ProgressGate gate(progress, text.size());
+    QTextCursor c(&document);
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.setBlockFormat(QTextBlockFormat());
+    c.setBlockCharFormat(QTextCharFormat());
+    c.removeSelectedText();
+    const QTextCharFormat plain;
+    if (!progress) {
+        c.insertText(text, plain);
+    } else {
+        for (qsizetype at = 0; at < text.size();) {
+            if (!gate.keepGoing(text.size() - at))
+                break;
+            qsizetype n = std::min<qsizetype>(ProgressGate::kStep, text.size() - at);
+            if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
+                ++n; // a pair goes in whole
+            c.insertText(text.mid(at, n), plain);
+            at += n;
+        }
+    }
+    c.endEditBlock();
+    if (gate.stopped()) {
+        kept.restore();
+        return false;
+    }
+    return true;
 }
 
 QByteArray encodePlainText(const QString& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtf/read_progress.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +14,11 @@ namespace platform::rtf {
 // UTF-8. CR LF, LF and CR all end a paragraph: the result separates
 // paragraphs with '\n' only.
 QString decodePlainText(const QByteArray& bytes);
+
+// Replaces the document's content by text (paragraphs separated by '\n') in
+// the default formats. It goes in piece by piece so that progress can follow
+// and stop it; stopped, the document is as it was and the result is false.
+bool readPlainText(const QString& text, QTextDocument& document, const ReadProgress& progress = {});
 
 // The same choice of encoding, with the line breaks left as they are.
 QString decodeText8(const QByteArray& bytes);

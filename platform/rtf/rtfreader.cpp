@@ -365,7 +365,7 @@ public:
     {
     }
 
-    void run()
+    void run(ProgressGate& gate)
     {
         // Blanks around the opening brace were accepted by isRtf.
         while (p_ < end_ && *p_ != '{')
@@ -377,6 +377,8 @@ public:
                 ++p_;
         }
         while (p_ < end_) {
+            if (!gate.keepGoing(end_ - p_))
+                return;
             const char c = *p_;
             if (c == '{') {
                 ++p_;
@@ -1011,14 +1013,17 @@ private:
     int red_ = 0, green_ = 0, blue_ = 0;
 };
 
-RtfReadResult parseInto(const QByteArray& rtf, QTextCursor& cursor, bool whole)
+RtfReadResult parseInto(const QByteArray& rtf, QTextCursor& cursor, bool whole, const ReadProgress& progress)
 {
     std::unordered_map<int, FontEntry> fonts;
     std::vector<QColor> colours;
     FormatCache formats(fonts, colours);
     Emitter emitter(cursor, whole, formats);
     Parser parser(rtf, emitter, formats, fonts, colours);
-    parser.run();
+    ProgressGate gate(progress, rtf.size());
+    parser.run(gate);
+    if (gate.stopped())
+        return {false, QStringLiteral("cancelled"), true};
     return {true, {}};
 }
 
@@ -1042,28 +1047,38 @@ bool isRtf(const QByteArray& data)
     return end - p >= 4 && std::string_view(p, 4) == "\\rtf";
 }
 
-RtfReadResult readRtf(const QByteArray& rtf, QTextDocument& document)
+RtfReadResult readRtf(const QByteArray& rtf, QTextDocument& document, const ReadProgress& progress)
 {
     if (!isRtf(rtf))
         return {false, QStringLiteral("not RTF")};
+    KeptDocument kept(document, bool(progress));
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
     cursor.setBlockFormat(QTextBlockFormat());
     cursor.setBlockCharFormat(QTextCharFormat());
-    RtfReadResult r = parseInto(rtf, cursor, true);
+    RtfReadResult r = parseInto(rtf, cursor, true, progress);
     cursor.endEditBlock();
+    if (r.cancelled)
+        kept.restore();
     return r;
 }
 
-RtfReadResult insertRtf(const QByteArray& rtf, QTextCursor& cursor)
+RtfReadResult insertRtf(const QByteArray& rtf, QTextCursor& cursor, const ReadProgress& progress)
 {
     if (!isRtf(rtf))
         return {false, QStringLiteral("not RTF")};
+    ReadProgress follow;
+    if (progress) {
+        follow = [&progress](qint64 done, qint64 total) {
+            progress(done, total);
+            return true;
+        };
+    }
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    RtfReadResult r = parseInto(rtf, cursor, false);
+    RtfReadResult r = parseInto(rtf, cursor, false, follow);
     cursor.endEditBlock();
     return r;
 }

@@ -4,14 +4,18 @@
 #include "tests/support/failing_disk.h"
 #include "tests/support/fake_platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -82,6 +86,70 @@ protected:
 const QByteArray kRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\colortbl;\\red0\\green0\\blue0;"
                         "\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"
                         "\\f0\\fs40\\cf1 Bl\\tab ack\\cf2 White\\cf3 Red\\par}";
+
+// A script big enough for the readers to report on (a few hundred KB), as
+// file bytes and as the editor's text after loading (tabs become blanks).
+struct BigScript {
+    QByteArray bytes;
+    QString text;
+};
+
+BigScript bigRtf()
+{
+    BigScript s;
+    s.bytes = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}"
+              "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\\f0\\fs24 ";
+    for (int i = 0; i < 4000; ++i) {
+        // Colours change every few paragraphs: the recolouring works chunk by chunk.
+        s.bytes += (i / 25) % 2 ? "\\cf2 " : "\\cf1 ";
+        s.bytes += "Paragraph " + QByteArray::number(i) + "\\tab of a long script.\\par\n";
+        s.text += QStringLiteral("Paragraph %1 of a long script.\n").arg(i);
+    }
+    s.bytes += "}";
+    s.text.chop(1); // the last \par is the document's own end
+    return s;
+}
+
+BigScript bigText()
+{
+    BigScript s;
+    for (int i = 0; i < 6000; ++i) {
+        s.bytes += "Line " + QByteArray::number(i) + "\tof a long plain script.\r\n";
+        s.text += QStringLiteral("Line %1 of a long plain script.\n").arg(i);
+    }
+    return s;
+}
+
+// The captions the progress window painted, each change once. The window
+// paints once it is exposed, which takes the real event loop: each pass of
+// the fake pump must run it (serve()).
+class PaintedCaptions : public QObject {
+public:
+    explicit PaintedCaptions(QLabel* label) { label->installEventFilter(this); }
+    static void serve() { QCoreApplication::processEvents(); }
+    QStringList shown;
+    // The percentages among them ("Loading File. 42%"), in order.
+    std::vector<int> percents() const
+    {
+        std::vector<int> out;
+        static const QRegularExpression percent(QStringLiteral("^[^%]+\\. (\\d+)%$"));
+        for (const QString& s : shown)
+            if (const auto m = percent.match(s); m.hasMatch())
+                out.push_back(m.captured(1).toInt());
+        return out;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QString text = static_cast<QLabel*>(watched)->text();
+            if (shown.isEmpty() || shown.last() != text)
+                shown << text;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -531,4 +599,158 @@ TEST_F(FileCommandsTest, ClearAsksThenResetsFontSizeAndColour)
     EXPECT_EQ(fake.dialogs.asked().size(), 2u);
     EXPECT_EQ(editor.box.defaultFontSize(), 30.0);
     EXPECT_EQ(editor.zooms, 2);
+}
+
+TEST_F(FileCommandsTest, ABigLoadShowsItsProgressAndLoadsAllOfIt)
+{
+    const struct {
+        const char* name;
+        QString file;
+        BigScript script;
+    } cases[] = {
+        {"rtf", "big.rtf", bigRtf()},
+        {"text", "big.txt", bigText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.box.clear();
+        const QString path = write(c.file, c.script.bytes);
+        PaintedCaptions painted(commands.form31().Label1);
+        int cancellablePasses = 0;
+        fake.eventPump.onEveryPass([&](int) {
+            PaintedCaptions::serve();
+            Form31& w = commands.form31();
+            if (w.isVisible() && w.isModal() && w.CancelButton->isVisible() && w.CancelButton->isEnabled())
+                ++cancellablePasses;
+        });
+        // Every look at the clock finds half a second gone.
+        fake.clock.setAdvancePerRead(platform::Clock::kCounterFrequency / 2);
+        load(path);
+        fake.clock.setAdvancePerRead(0);
+        fake.eventPump.onEveryPass(nullptr);
+
+        EXPECT_TRUE(editor.box.text() == c.script.text) << "the whole script is in";
+        EXPECT_EQ(colourAt(0), c.name == std::string("rtf") ? kWhite : platform::Color(0x00FF00));
+        EXPECT_TRUE(fake.dialogs.asked().empty());
+        EXPECT_FALSE(commands.form31().isVisible());
+        EXPECT_EQ(commands.rtb2().length(), 0);
+        EXPECT_EQ(docs.recentFiles.entries().value(0), path);
+
+        ASSERT_FALSE(painted.shown.isEmpty());
+        EXPECT_EQ(painted.shown.first(), file_texts::kLoading) << "it starts as every load does";
+        const std::vector<int> percents = painted.percents();
+        ASSERT_FALSE(percents.empty()) << painted.shown.join(" | ").toStdString();
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        // Reading the file is the first 40 %, cleaning it up to 60 %, copying it into the editor the rest.
+        EXPECT_LT(percents.front(), 40) << "the reading of the file shows";
+        EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int p) { return p > 40 && p < 60; }))
+            << "the clean-up shows";
+        EXPECT_GT(percents.back(), 60) << "the copy into the editor shows";
+        EXPECT_LE(percents.back(), 100);
+        EXPECT_GT(cancellablePasses, 1) << "the windows were served while Cancel was on offer";
+    }
+}
+
+TEST_F(FileCommandsTest, CancellingABigLoadLeavesEverythingAsItWas)
+{
+    // An earlier load, whose name and recent-files list must stay.
+    const QString earlier = write("earlier.txt", "old text\nsecond line");
+    load(earlier);
+    ASSERT_EQ(editor.box.text(), "old text\nsecond line");
+    const QByteArray listBefore = read(recentFolder + "files.ini");
+    ASSERT_FALSE(listBefore.isEmpty());
+    editor.box.select(4, 3);
+    editor.box.setSelBold(true);
+
+    const QString bigRtfPath = write("big.rtf", bigRtf().bytes);
+    const QString bigTextPath = write("big.txt", bigText().bytes);
+    const QString wordPath = write("big.docx", "x");
+    converter.result = bigRtf().bytes;
+
+    enum class When { Converting, Reading, Cleaning };
+    const auto cancelByButton = [](Form31& w) { w.CancelButton->click(); };
+    const auto cancelByEsc = [](Form31& w) { QTest::keyClick(&w, Qt::Key_Escape); };
+    const struct {
+        const char* name;
+        QString path;
+        int answer;
+        When when;
+        std::function<void(Form31&)> cancel;
+    } cases[] = {
+        {"rtf, reading, insert", bigRtfPath, orvello::answer::No, When::Reading, cancelByButton},
+        {"rtf, reading, append", bigRtfPath, orvello::answer::Yes, When::Reading, cancelByEsc},
+        {"rtf, recolouring", bigRtfPath, orvello::answer::Yes, When::Cleaning, cancelByButton},
+        {"text, reading", bigTextPath, orvello::answer::No, When::Reading, cancelByEsc},
+        {"text, formatting, append", bigTextPath, orvello::answer::Yes, When::Cleaning, cancelByButton},
+        {"word, converting", wordPath, orvello::answer::Yes, When::Converting, cancelByButton},
+        {"word, reading", wordPath, orvello::answer::No, When::Reading, cancelByEsc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.box.select(2, 5);
+        const QByteArray textBefore = editor.box.textRtf();
+        const auto asked = fake.dialogs.asked().size();
+        QSignalSpy changes(&editor.box, &platform::RichText::changed);
+        PaintedCaptions painted(commands.form31().Label1);
+        bool cancelled = false;
+        const auto cancelOnce = [&] {
+            if (!cancelled) {
+                cancelled = true;
+                c.cancel(commands.form31());
+            }
+        };
+        converter.during = c.when == When::Converting ? std::function<void()>(cancelOnce) : nullptr;
+        fake.eventPump.onEveryPass([&](int) {
+            PaintedCaptions::serve();
+            const std::vector<int> shown = painted.percents();
+            if (shown.empty())
+                return;
+            // Reading the file is the first 40 %, cleaning it up the next 20 %.
+            const int p = shown.back();
+            if ((c.when == When::Reading && p < 40) || (c.when == When::Cleaning && p >= 40 && p < 60))
+                cancelOnce();
+        });
+        fake.clock.setAdvancePerRead(platform::Clock::kCounterFrequency / 2);
+        editor.focus = 0;
+        load(c.path, c.answer);
+        fake.clock.setAdvancePerRead(0);
+        fake.eventPump.onEveryPass(nullptr);
+
+        ASSERT_TRUE(cancelled);
+        EXPECT_EQ(editor.box.textRtf(), textBefore);
+        EXPECT_EQ(editor.box.selStart(), 2);
+        EXPECT_EQ(editor.box.selLength(), 5);
+        EXPECT_EQ(changes.count(), 0) << "an unchanged editor is not marked changed";
+        EXPECT_EQ(docs.ScriptFileName, earlier) << "a later Save must not offer the file that never came in";
+        EXPECT_EQ(docs.ScriptFileType, PlainTextFile);
+        EXPECT_EQ(docs.recentFiles.entries(), QStringList{earlier});
+        EXPECT_EQ(read(recentFolder + "files.ini"), listBefore);
+        EXPECT_EQ(fake.dialogs.asked().size(), asked + 1) << "the append question only: a cancel says nothing";
+        EXPECT_FALSE(commands.form31().isVisible());
+        EXPECT_EQ(commands.rtb2().length(), 0);
+        EXPECT_GE(editor.focus, 1);
+    }
+    converter.during = nullptr;
+
+    // Nothing is left over from the cancelled loads.
+    editor.box.clear();
+    load(write("after.txt", "after"));
+    EXPECT_EQ(editor.box.text(), "after");
+}
+
+TEST_F(FileCommandsTest, AQuickLoadOffersNoCancelAndServesNoWindowsMidway)
+{
+    PaintedCaptions painted(commands.form31().Label1);
+    bool cancelOffered = false;
+    fake.eventPump.onEveryPass([&](int) {
+        PaintedCaptions::serve();
+        cancelOffered |= commands.form31().CancelButton->isVisible();
+    });
+    // A millisecond passes with every look at the clock: well under a second in all.
+    fake.clock.setAdvancePerRead(platform::Clock::kCounterFrequency / 1000);
+    load(write("show.rtf", kRtf));
+    EXPECT_EQ(editor.box.text(), "Bl ackWhiteRed");
+    EXPECT_FALSE(cancelOffered);
+    EXPECT_EQ(painted.shown, QStringList{file_texts::kLoading});
+    EXPECT_EQ(fake.eventPump.passes(), 2) << "once when the window shows, once at the end, as always";
 }

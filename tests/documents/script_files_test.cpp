@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace documents;
@@ -216,4 +217,28 @@ TEST(ScriptFiles, FlipReadsAndLeavesWhatCharacterByCharacterWould)
             EXPECT_EQ(actual.selLength(), expected.selLength());
         }
     }
+}
+
+TEST(BlackWhiteFlip, SaysHowFarItIsAndStopsWhenTold)
+{
+    const platform::Color black(0), white(0xFFFFFF), red(0x0000FF);
+    platform::RichText t;
+    t.setDefaultColor(black);
+    t.setText(QString(230, u'x'));
+    t.select(0, 1);
+    t.setSelColor(red); // mixed as a whole: chunk by chunk
+
+    std::vector<std::pair<int, int>> told;
+    EXPECT_FALSE(blackWhiteFlip(t, black, white, 50, [&](int done, int total) {
+        told.emplace_back(done, total);
+        return told.size() < 3;
+    }));
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{0, 230}, {50, 230}, {100, 230}}));
+    EXPECT_EQ(colourAt(t, 0), red);
+    EXPECT_EQ(colourAt(t, 99), white);
+    EXPECT_EQ(colourAt(t, 100), black) << "nothing after the stop";
+    EXPECT_EQ(colourAt(t, 229), black);
+
+    EXPECT_TRUE(blackWhiteFlip(t, black, white, 50, [](int, int) { return true; }));
+    EXPECT_EQ(colourAt(t, 229), white);
 }

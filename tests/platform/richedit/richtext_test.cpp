@@ -839,6 +839,62 @@ TEST(RichTextRtf, LoadAndSaveFiles)
     }
 }
 
+TEST(RichTextRtf, ALoadStoppedByItsProgressKeepsContentAndSelectionAndSaysNothing)
+{
+    QTemporaryDir dir;
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs24 ";
+    QByteArray txt;
+    for (int i = 0; i < 8000; ++i) {
+        rtf += "Paragraph \\b " + QByteArray::number(i) + "\\b0  of a long script.\\par\n";
+        txt += "Line " + QByteArray::number(i) + " of a long plain script.\r\n";
+    }
+    rtf += "}";
+    const struct {
+        const char* name;
+        QString path;
+        RichText::FileType type;
+    } files[] = {
+        {"rtf", dir.filePath(QStringLiteral("long.rtf")), RichText::FileType::Rtf},
+        {"text", dir.filePath(QStringLiteral("long.txt")), RichText::FileType::Text},
+    };
+    for (const auto& f : files) {
+        QFile out(f.path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.type == RichText::FileType::Rtf ? rtf : txt);
+    }
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        RichText box(RichText::Layout::DisplayLines);
+        box.setViewWidth(400);
+        box.setText(QStringLiteral("kept text\nsecond paragraph"));
+        box.select(10, 3);
+        box.setSelBold(true);
+        ASSERT_EQ(box.lineCount(), 2); // laid out, as a box on screen is
+        box.select(5, 7);
+        const QByteArray before = box.textRtf();
+        QSignalSpy changes(&box, &RichText::changed);
+        QSignalSpy moves(&box, &RichText::selectionChanged);
+        int asked = 0;
+        EXPECT_FALSE(box.loadFile(f.path, f.type, [&](qint64, qint64) { return ++asked < 2; }));
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(box.textRtf(), before);
+        EXPECT_EQ(box.selStart(), 5);
+        EXPECT_EQ(box.selLength(), 7);
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(moves.count(), 0);
+        expectConsistentLines(box);
+
+        // Followed to its end, the load is the load without progress.
+        RichText plain;
+        ASSERT_TRUE(plain.loadFile(f.path, f.type));
+        EXPECT_TRUE(box.loadFile(f.path, f.type, [](qint64, qint64) { return true; }));
+        EXPECT_EQ(box.textRtf(), plain.textRtf());
+        EXPECT_EQ(box.selStart(), 0);
+        EXPECT_EQ(box.selLength(), 0);
+        EXPECT_EQ(changes.count(), 1);
+    }
+}
+
 TEST(RichTextRtf, OnlyRegularFilesAreRead)
 {
     // A FIFO would block open() until a writer came; a folder has no bytes to read.
