@@ -451,7 +451,9 @@ void ParagraphLayout::draw(QPainter* painter, const PaintContext& context)
 {
     if (paragraphs_.empty())
         return;
-    const QRectF frameClip(real(left_), 0, real(right_ - left_), real(height64()));
+    // The frame's clip; below, only once the text is laid out to its end.
+    const QSizeF size = documentSize();
+    const QRectF frameClip(real(left_), 0, real(right_ - left_), complete() ? size.height() : 2e9);
     const QRectF clip = context.clip.isValid() ? context.clip & frameClip : frameClip;
     const int n = int(paragraphs_.size());
     // One paragraph of slack each way: fixed line heights can draw past a paragraph's bounds.

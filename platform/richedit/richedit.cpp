@@ -15,8 +15,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
+
+namespace {
+QObject* textControlOf(QGraphicsTextItem* item)
+{
+    for (QObject* child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0)
+            return child;
+    }
+    return nullptr;
+}
+} // namespace
 
 // The document core of the box, whose selection is the text item's cursor.
 class RichEditText final : public RichText {
@@ -32,14 +44,19 @@ public:
 protected:
     QTextCursor cursor() const override;
     void setCursor(const QTextCursor& c) override;
+    void editStarting() override;
     void editEnded() override;
 
 private:
+    // Sets the item's caret without its signals or scrolling.
+    void setItemCursorQuietly(const QTextCursor& c);
+
     RichEdit* owner_;
-    // A caret moved inside an edit scope is scrolled to when the scope ends:
-    // a load that passes the caret over the end of a long script on its way
-    // back to the top need not lay the whole script out first.
-    bool scrollPending_ = false;
+    // While an edit scope runs, the caret is kept here and the item holds
+    // none: the item would otherwise follow its caret through the edit (to
+    // the end of a loaded script, say) and lay the text out to find it.
+    std::optional<QTextCursor> held_;
+    bool moved_ = false; // the scope moved the caret: the view follows it at the end
 };
 
 // The text item: Qt's editing with the parts a rich-text box needs changed.
@@ -136,6 +153,8 @@ private:
 
 QTextCursor RichEditText::cursor() const
 {
+    if (held_)
+        return *held_;
     return owner_->item_ ? owner_->item_->textCursor() : RichText::cursor();
 }
 
@@ -145,32 +164,45 @@ void RichEditText::setCursor(const QTextCursor& c)
         RichText::setCursor(c);
         return;
     }
+    if (held_) {
+        held_ = c;
+        moved_ = true;
+        return;
+    }
     owner_->item_->setTextCursor(c);
     owner_->restartBlink();
-    if (insideEdit())
-        scrollPending_ = true;
-    else
-        owner_->scrollToCaret();
+    owner_->scrollToCaret();
+}
+
+void RichEditText::setItemCursorQuietly(const QTextCursor& c)
+{
+    QObject* control = textControlOf(owner_->item_);
+    const bool blocked = control && control->blockSignals(true);
+    owner_->item_->setTextCursor(c);
+    if (control)
+        control->blockSignals(blocked);
+}
+
+void RichEditText::editStarting()
+{
+    if (!owner_->item_)
+        return;
+    held_ = owner_->item_->textCursor(); // a cursor of the document: it follows the edits
+    moved_ = false;
+    setItemCursorQuietly(QTextCursor());
 }
 
 void RichEditText::editEnded()
 {
-    if (scrollPending_ && owner_->item_) {
-        scrollPending_ = false;
-        owner_->scrollToCaret();
-    }
+    if (!held_)
+        return;
+    const QTextCursor c = *held_;
+    held_.reset();
+    if (moved_)
+        setCursor(c);
+    else
+        setItemCursorQuietly(c);
 }
-
-namespace {
-QObject* textControlOf(QGraphicsTextItem* item)
-{
-    for (QObject* child : item->children()) {
-        if (qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0)
-            return child;
-    }
-    return nullptr;
-}
-} // namespace
 
 RichEdit::RichEdit(Clipboard& clipboard, QWidget* parent)
     : QGraphicsView(parent)

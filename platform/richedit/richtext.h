@@ -212,7 +212,11 @@ public:
     // screen also scrolls to its caret once, at the end.
     class EditScope {
     public:
-        explicit EditScope(RichText& t) : t_(t) { ++t_.editDepth_; }
+        explicit EditScope(RichText& t) : t_(t)
+        {
+            if (t_.editDepth_++ == 0)
+                t_.editStarting();
+        }
         ~EditScope()
         {
             if (--t_.editDepth_ == 0) {
@@ -231,7 +235,8 @@ protected:
     // The cursor that is the selection; a widget keeps it in its text control.
     virtual QTextCursor cursor() const;
     virtual void setCursor(const QTextCursor& c);
-    // Runs when the outermost edit scope ends, before its notifications.
+    // Run when the outermost edit scope begins, and when it ends (before its notifications).
+    virtual void editStarting() {}
     virtual void editEnded() {}
     // Delivers pending selection-change and change notifications in that order.
     // A box an edit emptied keeps the format of the text it last held for
