@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -48,11 +49,52 @@ struct KwInfo {
     char16_t ch = 0; // for Kw::Char
 };
 
-const std::unordered_map<std::string_view, KwInfo>& keywords()
+// Control words by name. Every control word of a file is looked up, so the
+// table is one open-addressed array probed with a short inline hash.
+class KeywordTable {
+public:
+    void add(std::string_view word, Kw kw, char16_t ch = 0)
+    {
+        std::size_t i = hash(word) & kMask;
+        while (!slots_[i].word.empty())
+            i = (i + 1) & kMask;
+        slots_[i] = Slot{word, KwInfo{kw, ch}};
+    }
+
+    const KwInfo* find(std::string_view word) const
+    {
+        for (std::size_t i = hash(word) & kMask;; i = (i + 1) & kMask) {
+            const Slot& s = slots_[i];
+            if (s.word.empty())
+                return nullptr;
+            if (s.word == word)
+                return &s.info;
+        }
+    }
+
+private:
+    static std::size_t hash(std::string_view w)
+    {
+        std::uint32_t h = 2166136261u;
+        for (const char c : w)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h ^ (h >> 15);
+    }
+
+    static constexpr std::size_t kSize = 1024; // several times the words: probes stay short
+    static constexpr std::size_t kMask = kSize - 1;
+    struct Slot {
+        std::string_view word;
+        KwInfo info{Kw::None};
+    };
+    std::array<Slot, kSize> slots_{};
+};
+
+const KeywordTable& keywords()
 {
-    static const std::unordered_map<std::string_view, KwInfo> table = [] {
-        std::unordered_map<std::string_view, KwInfo> t;
-        auto add = [&](std::string_view w, Kw k, char16_t ch = 0) { t.emplace(w, KwInfo{k, ch}); };
+    static const KeywordTable table = [] {
+        KeywordTable t;
+        auto add = [&](std::string_view w, Kw k, char16_t ch = 0) { t.add(w, k, ch); };
         add("rtf", Kw::Rtf);
         add("ansi", Kw::Ansi);
         add("mac", Kw::Mac);
@@ -154,6 +196,63 @@ struct FontEntry {
     bool symbol = false;
 };
 
+// The font table by number. Tables number their fonts 0, 1, 2, ...: those
+// sit in an array, so a switch to another of thousands of fonts costs one
+// index instead of a hash lookup; far-flung numbers go to a map, so a file
+// naming font 2147483647 costs no more memory than one naming font 1.
+class FontTable {
+public:
+    const FontEntry* find(int n) const
+    {
+        if (n >= 0 && n < static_cast<int>(dense_.size()))
+            return present_[n] ? &dense_[n] : nullptr;
+        if (sparse_.empty())
+            return nullptr;
+        const auto it = sparse_.find(n);
+        return it == sparse_.end() ? nullptr : &it->second;
+    }
+
+    void set(int n, FontEntry e)
+    {
+        if (n >= 0 && n >= static_cast<int>(dense_.size()) && n < 2 * count_ + 256) {
+            dense_.resize(n + 1);
+            present_.resize(n + 1, false);
+            for (auto it = sparse_.begin(); it != sparse_.end();) {
+                if (it->first >= 0 && it->first <= n) {
+                    dense_[it->first] = std::move(it->second);
+                    present_[it->first] = true;
+                    it = sparse_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (n >= 0 && n < static_cast<int>(dense_.size())) {
+            if (!present_[n])
+                ++count_;
+            dense_[n] = std::move(e);
+            present_[n] = true;
+            return;
+        }
+        if (sparse_.insert_or_assign(n, std::move(e)).second)
+            ++count_;
+    }
+
+    void clear()
+    {
+        dense_.clear();
+        present_.clear();
+        sparse_.clear();
+        count_ = 0;
+    }
+
+private:
+    std::vector<FontEntry> dense_;
+    std::vector<bool> present_;
+    std::unordered_map<int, FontEntry> sparse_;
+    int count_ = 0;
+};
+
 // Symbol fonts (\fcharset2, or named as one) place their glyphs at byte
 // values of their own; list bullets are the ones a script needs: 0xB7 (the
 // bullet of Symbol) and 0x96 (written by office suites for OpenSymbol's).
@@ -205,23 +304,118 @@ private:
     std::size_t n_ = 0;
 };
 
-// Turns reader states into Qt formats, once per distinct state.
+std::size_t mixHash(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ULL ^ (b + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
+}
+
+std::size_t hashOf(const CharState& s)
+{
+    const std::uint64_t a = static_cast<std::uint32_t>(s.font) | std::uint64_t(static_cast<std::uint32_t>(s.halfPoints)) << 32;
+    const std::uint64_t flags = (s.bold ? 1u : 0u) | (s.italic ? 2u : 0u) | (s.underline ? 4u : 0u) | (s.strike ? 8u : 0u);
+    const std::uint64_t b = static_cast<std::uint32_t>(s.fg) ^ std::uint64_t(static_cast<std::uint32_t>(s.bg)) << 28 ^ flags << 60;
+    return mixHash(a, b);
+}
+
+struct ParaStateHash {
+    std::size_t operator()(const ParaState& p) const noexcept
+    {
+        return mixHash(static_cast<std::uint64_t>(p.align) | std::uint64_t(p.lineMultiple) << 8,
+                       static_cast<std::uint32_t>(p.lineSpacing));
+    }
+};
+
+// Turns reader states into Qt formats, once per distinct state, and hands out
+// the same format object for the same state every time: Qt's format
+// collection then finds it by its cached hash and compares it by pointer.
+// States and their formats sit in one open-addressed array, so a lookup among
+// thousands of states (a document with thousands of fonts) touches one or two
+// cache lines, not a chain of nodes.
 class FormatCache {
 public:
-    FormatCache(const std::unordered_map<int, FontEntry>& fonts, const std::vector<QColor>& colours)
-        : fonts_(fonts), colours_(colours)
+    FormatCache(const FontTable& fonts, const std::vector<QColor>& colours) : fonts_(fonts), colours_(colours) {}
+
+    // The font or colour table changed: the same state may mean another format.
+    void clear()
     {
+        slots_.clear();
+        used_ = 0;
+        last_ = nullptr;
     }
-    void clear() { cache_.clear(); }
+
+    // The reference holds until the next call.
     const QTextCharFormat& get(const CharState& st)
     {
-        auto it = cache_.find(st);
-        if (it != cache_.end())
-            return it->second;
+        if (last_ && lastState_ == st)
+            return *last_;
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hashOf(st) & mask;
+        while (slots_[i].used) {
+            if (slots_[i].st == st)
+                return remember(slots_[i]);
+            i = (i + 1) & mask;
+        }
+        Slot& slot = slots_[i];
+        slot.st = st;
+        slot.format = make(st);
+        slot.used = true;
+        ++used_;
+        return remember(slot);
+    }
+
+    const QTextBlockFormat& block(const ParaState& para)
+    {
+        if (lastBlock_ && lastPara_ == para)
+            return *lastBlock_;
+        auto it = blocks_.find(para);
+        if (it == blocks_.end())
+            it = blocks_.emplace(para, toBlockFormat(para)).first;
+        lastPara_ = para;
+        lastBlock_ = &it->second;
+        return *lastBlock_;
+    }
+
+private:
+    struct Slot {
+        CharState st;
+        bool used = false;
+        QTextCharFormat format;
+    };
+
+    const QTextCharFormat& remember(const Slot& slot)
+    {
+        lastState_ = slot.st;
+        last_ = &slot.format;
+        return slot.format;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::move(slots_);
+        slots_ = std::vector<Slot>(std::max<std::size_t>(64, old.size() * 2));
+        const std::size_t mask = slots_.size() - 1;
+        for (Slot& s : old) {
+            if (!s.used)
+                continue;
+            std::size_t i = hashOf(s.st) & mask;
+            while (slots_[i].used)
+                i = (i + 1) & mask;
+            slots_[i] = std::move(s);
+        }
+        last_ = nullptr;
+    }
+
+    QTextCharFormat make(const CharState& st) const
+    {
         CharFormatSpec spec;
-        auto f = fonts_.find(st.font);
-        if (f != fonts_.end())
-            spec.family = f->second.name;
+        if (const FontEntry* f = fonts_.find(st.font))
+            spec.family = f->name;
         spec.halfPoints = st.halfPoints;
         spec.bold = st.bold;
         spec.italic = st.italic;
@@ -229,19 +423,25 @@ public:
         spec.strike = st.strike;
         spec.foreground = colour(st.fg);
         spec.background = colour(st.bg);
-        return cache_.emplace(st, toCharFormat(spec)).first->second;
+        return toCharFormat(spec);
     }
 
-private:
     QColor colour(int index) const
     {
         if (index < 0 || index >= static_cast<int>(colours_.size()))
             return {};
         return colours_[index];
     }
-    const std::unordered_map<int, FontEntry>& fonts_;
+
+    const FontTable& fonts_;
     const std::vector<QColor>& colours_;
-    std::unordered_map<CharState, QTextCharFormat, CharStateHash> cache_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    CharState lastState_;
+    const QTextCharFormat* last_ = nullptr;
+    std::unordered_map<ParaState, QTextBlockFormat, ParaStateHash> blocks_;
+    ParaState lastPara_;
+    const QTextBlockFormat* lastBlock_ = nullptr;
 };
 
 // Puts paragraphs into the document with as few calls into Qt as possible:
@@ -312,9 +512,9 @@ public:
     }
 
 private:
-    QTextBlockFormat blockFormat(const std::optional<ParaState>& p) const
+    const QTextBlockFormat& blockFormat(const std::optional<ParaState>& p) const
     {
-        return p ? toBlockFormat(*p) : origBlock_;
+        return p ? formats_.block(*p) : origBlock_;
     }
 
     void piece(const QString& text, const CharState& st)
@@ -359,7 +559,7 @@ private:
 class Parser {
 public:
     Parser(const QByteArray& data, Emitter& emitter, FormatCache& formats,
-           std::unordered_map<int, FontEntry>& fonts, std::vector<QColor>& colours)
+           FontTable& fonts, std::vector<QColor>& colours)
         : p_(data.constData()), end_(data.constData() + data.size()), emit_(emitter),
           formats_(formats), fonts_(fonts), colours_(colours)
     {
@@ -524,9 +724,8 @@ private:
         if (stack_.empty())
             return;
 
-        const auto& table = keywords();
-        const auto it = table.find(word);
-        const Kw kw = it == table.end() ? Kw::None : it->second.kw;
+        const KwInfo* info = keywords().find(word);
+        const Kw kw = info ? info->kw : Kw::None;
 
         if (starred_) {
             // An ignorable destination: skipped unless it is one we read.
@@ -547,7 +746,7 @@ private:
         if (kw == Kw::None)
             return;
         const int v = static_cast<int>(n);
-        keyword(kw, it->second.ch, has, v);
+        keyword(kw, info->ch, has, v);
     }
 
     // After a skipped group: its "}" is consumed, so its state goes too.
@@ -772,9 +971,9 @@ private:
         const int font = top().ch.font;
         if (font == cpFont_ && fontsChanged_ == cpFontsChanged_)
             return; // the same font as last time
-        auto it = fonts_.find(font);
-        cpFontPage_ = it != fonts_.end() ? it->second.codePage : 0;
-        cpFontSymbol_ = it != fonts_.end() && it->second.symbol;
+        const FontEntry* f = fonts_.find(font);
+        cpFontPage_ = f ? f->codePage : 0;
+        cpFontSymbol_ = f && f->symbol;
         cpFont_ = font;
         cpFontsChanged_ = fontsChanged_;
     }
@@ -960,7 +1159,7 @@ private:
         e.name = fontName_.trimmed();
         e.codePage = codePageOfCharset(fontCharset_);
         e.symbol = fontCharset_ == 2 || isSymbolFontName(e.name);
-        fonts_[fontNum_] = e;
+        fonts_.set(fontNum_, std::move(e));
         ++fontsChanged_;
         fontName_.clear();
         fontOpen_ = false;
@@ -979,7 +1178,7 @@ private:
     const char* end_;
     Emitter& emit_;
     FormatCache& formats_;
-    std::unordered_map<int, FontEntry>& fonts_;
+    FontTable& fonts_;
     std::vector<QColor>& colours_;
 
     std::vector<GroupState> stack_;
@@ -1013,7 +1212,7 @@ private:
 
 RtfReadResult parseInto(const QByteArray& rtf, QTextCursor& cursor, bool whole)
 {
-    std::unordered_map<int, FontEntry> fonts;
+    FontTable fonts;
     std::vector<QColor> colours;
     FormatCache formats(fonts, colours);
     Emitter emitter(cursor, whole, formats);
