@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -332,9 +333,9 @@ struct ParaStateHash {
 // Turns reader states into Qt formats, once per distinct state, and hands out
 // the same format object for the same state every time: Qt's format
 // collection then finds it by its cached hash and compares it by pointer.
-// States and their formats sit in one open-addressed array, so a lookup among
-// thousands of states (a document with thousands of fonts) touches one or two
-// cache lines, not a chain of nodes.
+// The states and formats are kept in the order they were made; an
+// open-addressed array of their numbers finds them, so a document with
+// thousands of fonts costs a few small arrays, not a node per state.
 class FormatCache {
 public:
     FormatCache(const FontTable& fonts, const std::vector<QColor>& colours) : fonts_(fonts), colours_(colours) {}
@@ -343,30 +344,29 @@ public:
     void clear()
     {
         slots_.clear();
-        used_ = 0;
+        entries_.clear();
         last_ = nullptr;
     }
 
-    // The reference holds until the next call.
     const QTextCharFormat& get(const CharState& st)
     {
-        if (last_ && lastState_ == st)
-            return *last_;
-        if (2 * (used_ + 1) > slots_.size())
+        if (last_ && last_->st == st)
+            return last_->format;
+        if (2 * (entries_.size() + 1) > slots_.size())
             grow();
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hashOf(st) & mask;
-        while (slots_[i].used) {
-            if (slots_[i].st == st)
-                return remember(slots_[i]);
-            i = (i + 1) & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            Entry& e = entries_[slots_[i] - 1];
+            if (e.st == st) {
+                last_ = &e;
+                return e.format;
+            }
         }
-        Slot& slot = slots_[i];
-        slot.st = st;
-        slot.format = make(st);
-        slot.used = true;
-        ++used_;
-        return remember(slot);
+        entries_.push_back({st, make(st)});
+        slots_[i] = static_cast<std::uint32_t>(entries_.size());
+        last_ = &entries_.back();
+        return last_->format;
     }
 
     const QTextBlockFormat& block(const ParaState& para)
@@ -382,33 +382,21 @@ public:
     }
 
 private:
-    struct Slot {
+    struct Entry {
         CharState st;
-        bool used = false;
         QTextCharFormat format;
     };
 
-    const QTextCharFormat& remember(const Slot& slot)
-    {
-        lastState_ = slot.st;
-        last_ = &slot.format;
-        return slot.format;
-    }
-
     void grow()
     {
-        std::vector<Slot> old = std::move(slots_);
-        slots_ = std::vector<Slot>(std::max<std::size_t>(64, old.size() * 2));
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
         const std::size_t mask = slots_.size() - 1;
-        for (Slot& s : old) {
-            if (!s.used)
-                continue;
-            std::size_t i = hashOf(s.st) & mask;
-            while (slots_[i].used)
+        for (std::size_t n = 0; n < entries_.size(); ++n) {
+            std::size_t i = hashOf(entries_[n].st) & mask;
+            while (slots_[i] != 0)
                 i = (i + 1) & mask;
-            slots_[i] = std::move(s);
+            slots_[i] = static_cast<std::uint32_t>(n + 1);
         }
-        last_ = nullptr;
     }
 
     QTextCharFormat make(const CharState& st) const
@@ -435,10 +423,9 @@ private:
 
     const FontTable& fonts_;
     const std::vector<QColor>& colours_;
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
-    CharState lastState_;
-    const QTextCharFormat* last_ = nullptr;
+    std::vector<std::uint32_t> slots_; // entry number + 1; 0: empty
+    std::deque<Entry> entries_;         // keeps its elements in place as it grows
+    const Entry* last_ = nullptr;
     std::unordered_map<ParaState, QTextBlockFormat, ParaStateHash> blocks_;
     ParaState lastPara_;
     const QTextBlockFormat* lastBlock_ = nullptr;
