@@ -210,8 +210,10 @@ BENCHMARK(BM_RtfReadHostile)
 #include <map>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -275,6 +277,40 @@ long threadPageFaults()
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
     return u.ru_minflt;
+}
+
+// This thread's CPU for one page of fresh memory, touched once: measured on
+// 64 MB. A fraction of a microsecond on bare metal; many microseconds on some
+// virtual machines, where a large document's first touch of its memory then
+// outweighs building it.
+double secondsPerFreshPage()
+{
+    static const double seconds = [] {
+        const std::size_t bytes = std::size_t(64) << 20;
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return 0.0;
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const long faults = threadPageFaults();
+        const double start = threadSeconds();
+        for (std::size_t i = 0; i < bytes; i += page)
+            static_cast<volatile char*>(p)[i] = 1;
+        const double took = threadSeconds() - start;
+        const long touched = threadPageFaults() - faults;
+        munmap(p, bytes);
+        return touched > 0 ? took / static_cast<double>(touched) : 0.0;
+    }();
+    return seconds;
+}
+
+// Counters that tell the fresh-memory cost from the rest: the share of the
+// time the page faults took, and the rate without them.
+void faultCounters(benchmark::State& state, double seconds, long faults, double bytes)
+{
+    const double faultSeconds = static_cast<double>(faults) * secondsPerFreshPage();
+    state.counters["fault_share"] = seconds > 0 ? std::min(1.0, faultSeconds / seconds) : 0.0;
+    if (seconds > faultSeconds)
+        state.counters["MB/s_less_faults"] = bytes / (seconds - faultSeconds) / 1e6;
 }
 
 // What one timed load cost.
@@ -411,6 +447,7 @@ void BM_RtfLoadScript(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * rtf.size());
     state.counters["MB"] = rtf.size() / 1e6;
     state.counters["faults_per_MB"] = faults / static_cast<double>(state.iterations()) / (rtf.size() / 1e6);
+    faultCounters(state, seconds, faults, static_cast<double>(rtf.size()) * static_cast<double>(state.iterations()));
     state.counters["MB/s"] = rtf.size() * static_cast<double>(state.iterations()) / seconds / 1e6;
     state.counters["goal_MB/s"] = kGoalMBps;
 }
@@ -445,6 +482,7 @@ void scaling(benchmark::State& state, int what, std::size_t bytes, TimeOne timeO
     state.counters["MB/s"] = 1e-6 / perByte;
     state.counters["goal_MB/s"] = kGoalMBps;
     state.counters["faults_per_MB"] = faults / n / (static_cast<double>(bytes) / 1e6);
+    faultCounters(state, seconds, faults, static_cast<double>(bytes) * n);
     if (const auto it = smallest().find({shape, what}); it != smallest().end() && size > (1 << 16)) {
         state.counters["per_byte_vs_64K"] = perByte / it->second;
         state.counters["goal_ratio"] = kGoalRatio;
