@@ -205,8 +205,8 @@ class FontTable {
 public:
     const FontEntry* find(int n) const
     {
-        if (n >= 0 && n < static_cast<int>(dense_.size()))
-            return present_[n] ? &dense_[n] : nullptr;
+        if (n >= 0 && n < static_cast<int>(dense_.size()) && present_[n])
+            return &dense_[n];
         if (sparse_.empty())
             return nullptr;
         const auto it = sparse_.find(n);
@@ -215,21 +215,15 @@ public:
 
     void set(int n, FontEntry e)
     {
+        // The array grows only as far as the table is dense; a number it
+        // grows over may stay in the map, where find() still looks.
         if (n >= 0 && n >= static_cast<int>(dense_.size()) && n < 2 * count_ + 256) {
             dense_.resize(n + 1);
             present_.resize(n + 1, false);
-            for (auto it = sparse_.begin(); it != sparse_.end();) {
-                if (it->first >= 0 && it->first <= n) {
-                    dense_[it->first] = std::move(it->second);
-                    present_[it->first] = true;
-                    it = sparse_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
         }
         if (n >= 0 && n < static_cast<int>(dense_.size())) {
-            if (!present_[n])
+            const bool known = present_[n] || (!sparse_.empty() && sparse_.erase(n) > 0);
+            if (!known)
                 ++count_;
             dense_[n] = std::move(e);
             present_[n] = true;
@@ -331,8 +325,8 @@ struct ParaStateHash {
 };
 
 // Turns reader states into Qt formats, once per distinct state, and hands out
-// the same format object for the same state every time: Qt's format
-// collection then finds it by its cached hash and compares it by pointer.
+// the same format object for the same state every time, so Qt's format
+// collection finds it by the hash the object has already computed.
 // The states and formats are kept in the order they were made; an
 // open-addressed array of their numbers finds them, so a document with
 // thousands of fonts costs a few small arrays, not a node per state.

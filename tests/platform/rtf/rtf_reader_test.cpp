@@ -360,14 +360,14 @@ TEST(RtfReader, FontsAreFoundByNumberHoweverTheyAreNumbered)
     for (int f = 0; f < 300; ++f)
         table += "{\\f" + QByteArray::number(f) + " F" + QByteArray::number(f) + ";}";
     table += "{\\f301 F301;}{\\f2147483647 Max;}{\\f-3 Negative;}{\\f1000000 Far;}"
-             "{\\f7 Seven again;}{\\f5000\\fcharset204 Cyrillic;}{\\f6000\\fcharset2 Symbol;}}";
+             "{\\f7 Seven again;}{\\f5000\\fcharset204 Cyrillic;}{\\f6000\\fcharset2 Symbol;}{\\f299 Last;}}";
     struct Case {
         const char* font;
         const char* family; // empty: not in the table, the document's font
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"0", "F0", "a"},          {"299", "F299", "a"},       {"300", "F300", "a"},
+        {"0", "F0", "a"},          {"299", "Last", "a"},       {"300", "F300", "a"},
         {"301", "F301", "a"},      {"2147483647", "Max", "a"}, {"-3", "Negative", "a"},
         {"1000000", "Far", "a"},   {"7", "Seven again", "a"},  {"302", "", "a"},
         {"999999", "", "a"},       {"5000", "Cyrillic", "\\'e0"},
