@@ -452,6 +452,30 @@ void BM_RtfLoadScript(benchmark::State& state)
     state.counters["goal_MB/s"] = kGoalMBps;
 }
 
+// The script built by Qt alone from its runs: the floor under the reader's
+// figure above, page faults included.
+void BM_QtOnlyInsertScript(benchmark::State& state)
+{
+    const QByteArray& rtf = script().rtf;
+    const QtOnlyInsert runs(rtf);
+    double seconds = 0;
+    long faults = 0;
+    for (auto _ : state) {
+        const Load l = timedFill([&runs](platform::RichText& box) {
+            QTextCursor c(box.document());
+            runs.insert(c);
+        });
+        state.SetIterationTime(l.seconds);
+        seconds += l.seconds;
+        faults += l.faults;
+    }
+    const double bytes = static_cast<double>(rtf.size()) * static_cast<double>(state.iterations());
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.counters["MB/s"] = bytes / seconds / 1e6;
+    state.counters["faults_per_MB"] = faults / static_cast<double>(state.iterations()) / (rtf.size() / 1e6);
+    faultCounters(state, seconds, faults, bytes);
+}
+
 // Seconds per byte of each shape at 64 KB, for the ratio at the larger sizes;
 // the second key tells the reader (0) from Qt's insertion alone (1).
 std::map<std::pair<int, int>, double>& smallest()
@@ -513,6 +537,7 @@ void BM_QtOnlyInsertScaling(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RtfLoadScript)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtOnlyInsertScript)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RtfLoadScaling)
     ->ArgsProduct({{Paragraphs, FontSwitches, DistinctFonts}, {1 << 16, 1 << 20, 1 << 24}})
     ->UseManualTime()
