@@ -521,7 +521,9 @@ void BM_RtfLoadScaling(benchmark::State& state)
 
 // The same documents built by Qt alone from their runs, with no RTF to read:
 // what the reader cannot go below, and how much of its growth per byte is
-// Qt's own (figures per byte of the RTF, as above).
+// Qt's own (figures per byte of the RTF, as above). Its set-up reads the
+// document once, and the memory that frees may serve the timed insertion:
+// compare the rates without faults.
 void BM_QtOnlyInsertScaling(benchmark::State& state)
 {
     const QByteArray rtf = shapedRtf(static_cast<int>(state.range(0)), state.range(1));
