@@ -204,9 +204,16 @@ BENCHMARK(BM_RtfReadHostile)
 // the cost per byte at 16 MB within 1.5 times that at 64 KB for each shape.
 #include "platform/richedit/richtext.h"
 
-#include <map>
+#include <QTextBlock>
+#include <QTextFragment>
 
+#include <map>
+#include <vector>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -265,70 +272,279 @@ double threadSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Seconds of this thread's CPU for one read into a fresh hidden box; building
-// and freeing the box are not timed. CPU time, not wall time: on a shared
+long threadPageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+// This thread's CPU for one page of fresh memory, touched once: measured on
+// 64 MB. A fraction of a microsecond on bare metal; many microseconds on some
+// virtual machines, where a large document's first touch of its memory then
+// outweighs building it.
+double secondsPerFreshPage()
+{
+    static const double seconds = [] {
+        const std::size_t bytes = std::size_t(64) << 20;
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return 0.0;
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const long faults = threadPageFaults();
+        const double start = threadSeconds();
+        for (std::size_t i = 0; i < bytes; i += page)
+            static_cast<volatile char*>(p)[i] = 1;
+        const double took = threadSeconds() - start;
+        const long touched = threadPageFaults() - faults;
+        munmap(p, bytes);
+        return touched > 0 ? took / static_cast<double>(touched) : 0.0;
+    }();
+    return seconds;
+}
+
+// Counters that tell the fresh-memory cost from the rest: the share of the
+// time the page faults took, and the rate without them.
+void faultCounters(benchmark::State& state, double seconds, long faults, double bytes)
+{
+    const double faultSeconds = static_cast<double>(faults) * secondsPerFreshPage();
+    state.counters["fault_share"] = seconds > 0 ? std::min(1.0, faultSeconds / seconds) : 0.0;
+    if (seconds > faultSeconds)
+        state.counters["MB/s_less_faults"] = bytes / (seconds - faultSeconds) / 1e6;
+}
+
+// What one timed load cost.
+struct Load {
+    double seconds = 0;
+    long faults = 0; // pages the load touched first (fresh memory from the system)
+};
+
+// This thread's CPU for one read into a fresh hidden box; building and
+// freeing the box are not timed. CPU time, not wall time: on a shared
 // machine the wall clock mostly measures the other processes (on a quiet
 // machine the two agree, the read being single-threaded and never waiting).
-double timedLoad(const QByteArray& rtf)
+// Page faults are counted beside it: most of a large document's memory is
+// fresh from the system, and on some virtual machines each fresh page costs
+// several microseconds of this thread's time.
+template <typename Fill>
+Load timedFill(Fill fill)
 {
     auto box = std::make_unique<platform::RichText>();
+    const long faults = threadPageFaults();
     const double start = threadSeconds();
-    box->setTextRtf(rtf);
+    fill(*box);
     const double took = threadSeconds() - start;
     benchmark::DoNotOptimize(box->length());
-    return took;
+    return {took, threadPageFaults() - faults};
 }
+
+Load timedLoad(const QByteArray& rtf)
+{
+    return timedFill([&rtf](platform::RichText& box) { box.setTextRtf(rtf); });
+}
+
+// The document a read made, as the runs Qt needs to build it again: the floor
+// under the reader. Insertion is batched as a reader can best do it: text of
+// one format with its paragraph breaks in one call, a block format only where
+// it changes, one format object per format.
+class QtOnlyInsert {
+public:
+    explicit QtOnlyInsert(const QByteArray& rtf)
+    {
+        platform::RichText box;
+        box.setTextRtf(rtf);
+        const QTextDocument& doc = *box.document();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            const int block = index(blockIndex_, blocks_, b.blockFormatIndex(), b.blockFormat());
+            bool first = true;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const int format = index(charIndex_, chars_, f.charFormatIndex(), f.charFormat());
+                runs_.push_back({f.text(), format, first && b != doc.begin(), block});
+                first = false;
+            }
+            if (first)
+                runs_.push_back(
+                    {QString(), index(charIndex_, chars_, b.charFormatIndex(), b.charFormat()), b != doc.begin(), block});
+        }
+    }
+
+    void insert(QTextCursor& c) const
+    {
+        QString text;
+        int format = -1;
+        int block = -1;
+        auto flush = [&] {
+            if (format >= 0 && !text.isEmpty())
+                c.insertText(text, chars_[format]);
+            text.resize(0);
+        };
+        c.beginEditBlock();
+        for (const Run& r : runs_) {
+            if (r.startsBlock && r.block == block) {
+                if (r.format != format) {
+                    flush();
+                    format = r.format;
+                }
+                text += QChar::ParagraphSeparator;
+            } else if (r.startsBlock) {
+                flush();
+                c.insertBlock(blocks_[r.block], chars_[r.format]);
+                block = r.block;
+                format = r.format;
+            } else if (block < 0) {
+                c.setBlockFormat(blocks_[r.block]);
+                block = r.block;
+            }
+            if (r.format != format) {
+                flush();
+                format = r.format;
+            }
+            text += r.text;
+            if (text.size() >= 16 * 1024)
+                flush();
+        }
+        flush();
+        c.endEditBlock();
+    }
+
+private:
+    struct Run {
+        QString text;
+        int format;
+        bool startsBlock;
+        int block;
+    };
+
+    // Our index of a format, by the read document's own index of it.
+    template <typename Format>
+    static int index(std::map<int, int>& byDocIndex, std::vector<Format>& formats, int docIndex, const Format& f)
+    {
+        const auto [it, added] = byDocIndex.try_emplace(docIndex, static_cast<int>(formats.size()));
+        if (added)
+            formats.push_back(f);
+        return it->second;
+    }
+
+    std::vector<Run> runs_;
+    std::vector<QTextCharFormat> chars_;
+    std::vector<QTextBlockFormat> blocks_;
+    std::map<int, int> charIndex_;
+    std::map<int, int> blockIndex_;
+};
 
 void BM_RtfLoadScript(benchmark::State& state)
 {
     const QByteArray& rtf = script().rtf;
     double seconds = 0;
+    long faults = 0;
     for (auto _ : state) {
-        const double s = timedLoad(rtf);
-        state.SetIterationTime(s);
-        seconds += s;
+        const Load l = timedLoad(rtf);
+        state.SetIterationTime(l.seconds);
+        seconds += l.seconds;
+        faults += l.faults;
     }
     state.SetBytesProcessed(state.iterations() * rtf.size());
     state.counters["MB"] = rtf.size() / 1e6;
+    state.counters["faults_per_MB"] = faults / static_cast<double>(state.iterations()) / (rtf.size() / 1e6);
+    faultCounters(state, seconds, faults, static_cast<double>(rtf.size()) * static_cast<double>(state.iterations()));
     state.counters["MB/s"] = rtf.size() * static_cast<double>(state.iterations()) / seconds / 1e6;
     state.counters["goal_MB/s"] = kGoalMBps;
 }
 
-// Seconds per byte of each shape at 64 KB, for the ratio at the larger sizes.
-std::map<int, double>& smallest()
+// The script built by Qt alone from its runs: the floor under the reader's
+// figure above, page faults included.
+void BM_QtOnlyInsertScript(benchmark::State& state)
 {
-    static std::map<int, double> m;
+    const QByteArray& rtf = script().rtf;
+    const QtOnlyInsert runs(rtf);
+    double seconds = 0;
+    long faults = 0;
+    for (auto _ : state) {
+        const Load l = timedFill([&runs](platform::RichText& box) {
+            QTextCursor c(box.document());
+            runs.insert(c);
+        });
+        state.SetIterationTime(l.seconds);
+        seconds += l.seconds;
+        faults += l.faults;
+    }
+    const double bytes = static_cast<double>(rtf.size()) * static_cast<double>(state.iterations());
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.counters["MB/s"] = bytes / seconds / 1e6;
+    state.counters["faults_per_MB"] = faults / static_cast<double>(state.iterations()) / (rtf.size() / 1e6);
+    faultCounters(state, seconds, faults, bytes);
+}
+
+// Seconds per byte of each shape at 64 KB, for the ratio at the larger sizes;
+// the second key tells the reader (0) from Qt's insertion alone (1).
+std::map<std::pair<int, int>, double>& smallest()
+{
+    static std::map<std::pair<int, int>, double> m;
     return m;
 }
 
-void BM_RtfLoadScaling(benchmark::State& state)
+template <typename TimeOne>
+void scaling(benchmark::State& state, int what, std::size_t bytes, TimeOne timeOne)
 {
     const int shape = static_cast<int>(state.range(0));
     const qsizetype size = state.range(1);
-    const QByteArray rtf = shapedRtf(shape, size);
     double seconds = 0;
+    long faults = 0;
     for (auto _ : state) {
-        const double s = timedLoad(rtf);
-        state.SetIterationTime(s);
-        seconds += s;
+        const Load l = timeOne();
+        state.SetIterationTime(l.seconds);
+        seconds += l.seconds;
+        faults += l.faults;
     }
-    const double perByte = seconds / static_cast<double>(state.iterations()) / static_cast<double>(rtf.size());
+    const double n = static_cast<double>(state.iterations());
+    const double perByte = seconds / n / static_cast<double>(bytes);
     if (size == (1 << 16))
-        smallest()[shape] = perByte;
+        smallest()[{shape, what}] = perByte;
     state.SetLabel(shapeName(shape));
-    state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
     state.counters["MB/s"] = 1e-6 / perByte;
     state.counters["goal_MB/s"] = kGoalMBps;
-    if (const auto it = smallest().find(shape); it != smallest().end() && size > (1 << 16)) {
+    state.counters["faults_per_MB"] = faults / n / (static_cast<double>(bytes) / 1e6);
+    faultCounters(state, seconds, faults, static_cast<double>(bytes) * n);
+    if (const auto it = smallest().find({shape, what}); it != smallest().end() && size > (1 << 16)) {
         state.counters["per_byte_vs_64K"] = perByte / it->second;
         state.counters["goal_ratio"] = kGoalRatio;
     }
 }
 
+void BM_RtfLoadScaling(benchmark::State& state)
+{
+    const QByteArray rtf = shapedRtf(static_cast<int>(state.range(0)), state.range(1));
+    scaling(state, 0, rtf.size(), [&rtf] { return timedLoad(rtf); });
+}
+
+// The same documents built by Qt alone from their runs, with no RTF to read:
+// what the reader cannot go below, and how much of its growth per byte is
+// Qt's own (figures per byte of the RTF, as above). Its set-up reads the
+// document once, and the memory that frees may serve the timed insertion:
+// compare the rates without faults.
+void BM_QtOnlyInsertScaling(benchmark::State& state)
+{
+    const QByteArray rtf = shapedRtf(static_cast<int>(state.range(0)), state.range(1));
+    const QtOnlyInsert runs(rtf);
+    scaling(state, 1, rtf.size(), [&runs] {
+        return timedFill([&runs](platform::RichText& box) {
+            QTextCursor c(box.document());
+            runs.insert(c);
+        });
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_RtfLoadScript)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtOnlyInsertScript)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RtfLoadScaling)
+    ->ArgsProduct({{Paragraphs, FontSwitches, DistinctFonts}, {1 << 16, 1 << 20, 1 << 24}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtOnlyInsertScaling)
     ->ArgsProduct({{Paragraphs, FontSwitches, DistinctFonts}, {1 << 16, 1 << 20, 1 << 24}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

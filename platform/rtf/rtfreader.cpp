@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -48,11 +50,52 @@ struct KwInfo {
     char16_t ch = 0; // for Kw::Char
 };
 
-const std::unordered_map<std::string_view, KwInfo>& keywords()
+// Control words by name. Every control word of a file is looked up, so the
+// table is one open-addressed array probed with a short inline hash.
+class KeywordTable {
+public:
+    void add(std::string_view word, Kw kw, char16_t ch = 0)
+    {
+        std::size_t i = hash(word) & kMask;
+        while (!slots_[i].word.empty())
+            i = (i + 1) & kMask;
+        slots_[i] = Slot{word, KwInfo{kw, ch}};
+    }
+
+    const KwInfo* find(std::string_view word) const
+    {
+        for (std::size_t i = hash(word) & kMask;; i = (i + 1) & kMask) {
+            const Slot& s = slots_[i];
+            if (s.word.empty())
+                return nullptr;
+            if (s.word == word)
+                return &s.info;
+        }
+    }
+
+private:
+    static std::size_t hash(std::string_view w)
+    {
+        std::uint32_t h = 2166136261u;
+        for (const char c : w)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h ^ (h >> 15);
+    }
+
+    static constexpr std::size_t kSize = 1024; // several times the words: probes stay short
+    static constexpr std::size_t kMask = kSize - 1;
+    struct Slot {
+        std::string_view word;
+        KwInfo info{Kw::None};
+    };
+    std::array<Slot, kSize> slots_{};
+};
+
+const KeywordTable& keywords()
 {
-    static const std::unordered_map<std::string_view, KwInfo> table = [] {
-        std::unordered_map<std::string_view, KwInfo> t;
-        auto add = [&](std::string_view w, Kw k, char16_t ch = 0) { t.emplace(w, KwInfo{k, ch}); };
+    static const KeywordTable table = [] {
+        KeywordTable t;
+        auto add = [&](std::string_view w, Kw k, char16_t ch = 0) { t.add(w, k, ch); };
         add("rtf", Kw::Rtf);
         add("ansi", Kw::Ansi);
         add("mac", Kw::Mac);
@@ -154,6 +197,57 @@ struct FontEntry {
     bool symbol = false;
 };
 
+// The font table by number. Tables number their fonts 0, 1, 2, ...: those
+// sit in an array, so a switch to another of thousands of fonts costs one
+// index instead of a hash lookup; far-flung numbers go to a map, so a file
+// naming font 2147483647 costs no more memory than one naming font 1.
+class FontTable {
+public:
+    const FontEntry* find(int n) const
+    {
+        if (n >= 0 && n < static_cast<int>(dense_.size()) && present_[n])
+            return &dense_[n];
+        if (sparse_.empty())
+            return nullptr;
+        const auto it = sparse_.find(n);
+        return it == sparse_.end() ? nullptr : &it->second;
+    }
+
+    void set(int n, FontEntry e)
+    {
+        // The array grows only as far as the table is dense; a number it
+        // grows over may stay in the map, where find() still looks.
+        if (n >= 0 && n >= static_cast<int>(dense_.size()) && n < 2 * count_ + 256) {
+            dense_.resize(n + 1);
+            present_.resize(n + 1, false);
+        }
+        if (n >= 0 && n < static_cast<int>(dense_.size())) {
+            const bool known = present_[n] || (!sparse_.empty() && sparse_.erase(n) > 0);
+            if (!known)
+                ++count_;
+            dense_[n] = std::move(e);
+            present_[n] = true;
+            return;
+        }
+        if (sparse_.insert_or_assign(n, std::move(e)).second)
+            ++count_;
+    }
+
+    void clear()
+    {
+        dense_.clear();
+        present_.clear();
+        sparse_.clear();
+        count_ = 0;
+    }
+
+private:
+    std::vector<FontEntry> dense_;
+    std::vector<bool> present_;
+    std::unordered_map<int, FontEntry> sparse_;
+    int count_ = 0;
+};
+
 // Symbol fonts (\fcharset2, or named as one) place their glyphs at byte
 // values of their own; list bullets are the ones a script needs: 0xB7 (the
 // bullet of Symbol) and 0x96 (written by office suites for OpenSymbol's).
@@ -205,23 +299,105 @@ private:
     std::size_t n_ = 0;
 };
 
-// Turns reader states into Qt formats, once per distinct state.
+std::size_t mixHash(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ULL ^ (b + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
+}
+
+std::size_t hashOf(const CharState& s)
+{
+    const std::uint64_t a = static_cast<std::uint32_t>(s.font) | std::uint64_t(static_cast<std::uint32_t>(s.halfPoints)) << 32;
+    const std::uint64_t flags = (s.bold ? 1u : 0u) | (s.italic ? 2u : 0u) | (s.underline ? 4u : 0u) | (s.strike ? 8u : 0u);
+    const std::uint64_t b = static_cast<std::uint32_t>(s.fg) ^ std::uint64_t(static_cast<std::uint32_t>(s.bg)) << 28 ^ flags << 60;
+    return mixHash(a, b);
+}
+
+struct ParaStateHash {
+    std::size_t operator()(const ParaState& p) const noexcept
+    {
+        return mixHash(static_cast<std::uint64_t>(p.align) | std::uint64_t(p.lineMultiple) << 8,
+                       static_cast<std::uint32_t>(p.lineSpacing));
+    }
+};
+
+// Turns reader states into Qt formats, once per distinct state, and hands out
+// the same format object for the same state every time, so Qt's format
+// collection finds it by the hash the object has already computed.
+// The states and formats are kept in the order they were made; an
+// open-addressed array of their numbers finds them, so a document with
+// thousands of fonts costs a few small arrays, not a node per state.
 class FormatCache {
 public:
-    FormatCache(const std::unordered_map<int, FontEntry>& fonts, const std::vector<QColor>& colours)
-        : fonts_(fonts), colours_(colours)
+    FormatCache(const FontTable& fonts, const std::vector<QColor>& colours) : fonts_(fonts), colours_(colours) {}
+
+    // The font or colour table changed: the same state may mean another format.
+    void clear()
     {
+        slots_.clear();
+        entries_.clear();
+        last_ = nullptr;
     }
-    void clear() { cache_.clear(); }
+
     const QTextCharFormat& get(const CharState& st)
     {
-        auto it = cache_.find(st);
-        if (it != cache_.end())
-            return it->second;
+        if (last_ && last_->st == st)
+            return last_->format;
+        if (2 * (entries_.size() + 1) > slots_.size())
+            grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hashOf(st) & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            Entry& e = entries_[slots_[i] - 1];
+            if (e.st == st) {
+                last_ = &e;
+                return e.format;
+            }
+        }
+        entries_.push_back({st, make(st)});
+        slots_[i] = static_cast<std::uint32_t>(entries_.size());
+        last_ = &entries_.back();
+        return last_->format;
+    }
+
+    const QTextBlockFormat& block(const ParaState& para)
+    {
+        if (lastBlock_ && lastPara_ == para)
+            return *lastBlock_;
+        auto it = blocks_.find(para);
+        if (it == blocks_.end())
+            it = blocks_.emplace(para, toBlockFormat(para)).first;
+        lastPara_ = para;
+        lastBlock_ = &it->second;
+        return *lastBlock_;
+    }
+
+private:
+    struct Entry {
+        CharState st;
+        QTextCharFormat format;
+    };
+
+    void grow()
+    {
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t n = 0; n < entries_.size(); ++n) {
+            std::size_t i = hashOf(entries_[n].st) & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = static_cast<std::uint32_t>(n + 1);
+        }
+    }
+
+    QTextCharFormat make(const CharState& st) const
+    {
         CharFormatSpec spec;
-        auto f = fonts_.find(st.font);
-        if (f != fonts_.end())
-            spec.family = f->second.name;
+        if (const FontEntry* f = fonts_.find(st.font))
+            spec.family = f->name;
         spec.halfPoints = st.halfPoints;
         spec.bold = st.bold;
         spec.italic = st.italic;
@@ -229,19 +405,24 @@ public:
         spec.strike = st.strike;
         spec.foreground = colour(st.fg);
         spec.background = colour(st.bg);
-        return cache_.emplace(st, toCharFormat(spec)).first->second;
+        return toCharFormat(spec);
     }
 
-private:
     QColor colour(int index) const
     {
         if (index < 0 || index >= static_cast<int>(colours_.size()))
             return {};
         return colours_[index];
     }
-    const std::unordered_map<int, FontEntry>& fonts_;
+
+    const FontTable& fonts_;
     const std::vector<QColor>& colours_;
-    std::unordered_map<CharState, QTextCharFormat, CharStateHash> cache_;
+    std::vector<std::uint32_t> slots_; // entry number + 1; 0: empty
+    std::deque<Entry> entries_;         // keeps its elements in place as it grows
+    const Entry* last_ = nullptr;
+    std::unordered_map<ParaState, QTextBlockFormat, ParaStateHash> blocks_;
+    ParaState lastPara_;
+    const QTextBlockFormat* lastBlock_ = nullptr;
 };
 
 // Puts paragraphs into the document with as few calls into Qt as possible:
@@ -312,9 +493,9 @@ public:
     }
 
 private:
-    QTextBlockFormat blockFormat(const std::optional<ParaState>& p) const
+    const QTextBlockFormat& blockFormat(const std::optional<ParaState>& p) const
     {
-        return p ? toBlockFormat(*p) : origBlock_;
+        return p ? formats_.block(*p) : origBlock_;
     }
 
     void piece(const QString& text, const CharState& st)
@@ -359,7 +540,7 @@ private:
 class Parser {
 public:
     Parser(const QByteArray& data, Emitter& emitter, FormatCache& formats,
-           std::unordered_map<int, FontEntry>& fonts, std::vector<QColor>& colours)
+           FontTable& fonts, std::vector<QColor>& colours)
         : p_(data.constData()), end_(data.constData() + data.size()), emit_(emitter),
           formats_(formats), fonts_(fonts), colours_(colours)
     {
@@ -526,9 +707,8 @@ private:
         if (stack_.empty())
             return;
 
-        const auto& table = keywords();
-        const auto it = table.find(word);
-        const Kw kw = it == table.end() ? Kw::None : it->second.kw;
+        const KwInfo* info = keywords().find(word);
+        const Kw kw = info ? info->kw : Kw::None;
 
         if (starred_) {
             // An ignorable destination: skipped unless it is one we read.
@@ -549,7 +729,7 @@ private:
         if (kw == Kw::None)
             return;
         const int v = static_cast<int>(n);
-        keyword(kw, it->second.ch, has, v);
+        keyword(kw, info->ch, has, v);
     }
 
     // After a skipped group: its "}" is consumed, so its state goes too.
@@ -774,9 +954,9 @@ private:
         const int font = top().ch.font;
         if (font == cpFont_ && fontsChanged_ == cpFontsChanged_)
             return; // the same font as last time
-        auto it = fonts_.find(font);
-        cpFontPage_ = it != fonts_.end() ? it->second.codePage : 0;
-        cpFontSymbol_ = it != fonts_.end() && it->second.symbol;
+        const FontEntry* f = fonts_.find(font);
+        cpFontPage_ = f ? f->codePage : 0;
+        cpFontSymbol_ = f && f->symbol;
         cpFont_ = font;
         cpFontsChanged_ = fontsChanged_;
     }
@@ -962,7 +1142,7 @@ private:
         e.name = fontName_.trimmed();
         e.codePage = codePageOfCharset(fontCharset_);
         e.symbol = fontCharset_ == 2 || isSymbolFontName(e.name);
-        fonts_[fontNum_] = e;
+        fonts_.set(fontNum_, std::move(e));
         ++fontsChanged_;
         fontName_.clear();
         fontOpen_ = false;
@@ -981,7 +1161,7 @@ private:
     const char* end_;
     Emitter& emit_;
     FormatCache& formats_;
-    std::unordered_map<int, FontEntry>& fonts_;
+    FontTable& fonts_;
     std::vector<QColor>& colours_;
 
     std::vector<GroupState> stack_;
@@ -1015,7 +1195,7 @@ private:
 
 RtfReadResult parseInto(const QByteArray& rtf, QTextCursor& cursor, bool whole, const ReadProgress& progress)
 {
-    std::unordered_map<int, FontEntry> fonts;
+    FontTable fonts;
     std::vector<QColor> colours;
     FormatCache formats(fonts, colours);
     Emitter emitter(cursor, whole, formats);

@@ -352,6 +352,153 @@ TEST(RtfReader, ManyFontsEachKeepTheirFamilyForLayoutAndLaterEdits)
     EXPECT_EQ(family(formatAt(doc, 25)), QStringLiteral("Font %1").arg((25 * 7) % 300));
 }
 
+// Font numbers as files write them: in order, out of order, far apart,
+// negative, redefined. Each switch finds its own font's family and code page.
+TEST(RtfReader, FontsAreFoundByNumberHoweverTheyAreNumbered)
+{
+    QByteArray table = "{\\fonttbl{\\f300 F300;}";
+    for (int f = 0; f < 300; ++f)
+        table += "{\\f" + QByteArray::number(f) + " F" + QByteArray::number(f) + ";}";
+    table += "{\\f301 F301;}{\\f2147483647 Max;}{\\f-3 Negative;}{\\f1000000 Far;}"
+             "{\\f7 Seven again;}{\\f5000\\fcharset204 Cyrillic;}{\\f6000\\fcharset2 Symbol;}{\\f299 Last;}}";
+    struct Case {
+        const char* font;
+        const char* family; // empty: not in the table, the document's font
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"0", "F0", "a"},          {"299", "Last", "a"},       {"300", "F300", "a"},
+        {"301", "F301", "a"},      {"2147483647", "Max", "a"}, {"-3", "Negative", "a"},
+        {"1000000", "Far", "a"},   {"7", "Seven again", "a"},  {"302", "", "a"},
+        {"999999", "", "a"},       {"5000", "Cyrillic", "\\'e0"},
+        {"6000", "Symbol", "\\'b7"},
+    };
+    QByteArray body;
+    for (const Case& c : cases)
+        body += QByteArray("\\f") + c.font + " " + c.text;
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1\\ansi" + table + body + "}", doc).ok);
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("aaaaaaaaaaа•"));
+    for (int i = 0; i < static_cast<int>(cases.size()); ++i) {
+        SCOPED_TRACE(cases[i].font);
+        EXPECT_EQ(family(formatAt(doc, i)), QString::fromUtf8(cases[i].family));
+    }
+}
+
+// A second font or colour table replaces the first: the same reader state
+// then means another format, also where that state was used just before.
+TEST(RtfReader, ALaterTableChangesWhatTheSameStateMeans)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1{\\fonttbl{\\f0 First;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\cf1 a\\par\\pard\\qc b\\par"
+                        "{\\fonttbl{\\f0 Second;}}{\\colortbl;\\red0\\green0\\blue255;}c\\cf0 y\\f1 x\\par}",
+                        doc)
+                    .ok);
+    ASSERT_EQ(doc.toPlainText(), "a\nb\ncyx");
+    EXPECT_EQ(family(formatAt(doc, 0)), "First");
+    EXPECT_EQ(formatAt(doc, 0).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(family(formatAt(doc, 4)), "Second");
+    EXPECT_EQ(formatAt(doc, 4).foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(family(formatAt(doc, 5)), "Second");
+    EXPECT_FALSE(formatAt(doc, 5).hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_TRUE(family(formatAt(doc, 6)).isEmpty());
+}
+
+// A control word is matched whole: a prefix or an extension of a known word
+// is an unknown word and is skipped.
+TEST(RtfReader, ControlWordsMatchWhole)
+{
+    struct Case {
+        const char* body;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"a\\pa b\\parx c\\par d", "abc\nd"},
+        {"a\\tabx b\\ta c\\tab d", "abc\td"},
+        {"\\bulletx a\\bulle b\\bullet c", "ab•c"},
+        {"\\emdas a\\emdashes b\\emdash c", "ab—c"},
+        {"a\\lin b\\line c", "ab\u2028c"},
+        {"\\uc0\\u233x\\ux99 y", "éxy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(bodyText(c.body), QString::fromUtf8(c.text));
+    }
+}
+
+// Thousands of paragraphs whose formats change in every way the reader
+// batches: each paragraph keeps its own text, alignment, spacing and runs,
+// and an empty paragraph keeps its mark's size.
+TEST(RtfReader, ManyParagraphsKeepTheirOwnFormats)
+{
+    const int n = 3000;
+    const char* aligns[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
+    const Qt::Alignment qtAligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+    for (int f = 0; f < 7; ++f)
+        rtf += "{\\f" + QByteArray::number(f) + " Font" + QByteArray::number(f) + ";}";
+    rtf += "}{\\colortbl;\\red255\\green0\\blue0;}";
+    auto empty = [](int i) { return i % 11 == 5; };
+    for (int i = 0; i < n; ++i) {
+        // Alignment changes every few paragraphs, so runs of equal paragraphs
+        // alternate with changes.
+        rtf += "\\pard" + QByteArray(aligns[(i / 3) % 4]);
+        if (i % 5 == 0)
+            rtf += "\\sl" + QByteArray::number(240 + 15 * (i % 4));
+        if (empty(i)) {
+            rtf += "\\plain\\fs" + QByteArray::number(20 + 2 * (i % 9)) + "\\par\n";
+            continue;
+        }
+        rtf += "\\plain\\f" + QByteArray::number(i % 7);
+        if (i % 3 == 0)
+            rtf += "{\\b\\cf1 cue" + QByteArray::number(i) + "} ";
+        else
+            rtf += " ";
+        rtf += "line " + QByteArray::number(i) + "\\par\n";
+    }
+    rtf += "}";
+
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    ASSERT_EQ(doc.blockCount(), n);
+    int i = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next(), ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(align(b), qtAligns[(i / 3) % 4]);
+        const QTextBlockFormat bf = b.blockFormat();
+        if (i % 5 == 0) {
+            EXPECT_EQ(bf.lineHeightType(), QTextBlockFormat::MinimumHeight);
+            EXPECT_DOUBLE_EQ(bf.lineHeight(), (240 + 15 * (i % 4)) / 15.0);
+        } else {
+            EXPECT_FALSE(bf.hasProperty(QTextFormat::LineHeightType) && bf.lineHeightType() != QTextBlockFormat::SingleHeight);
+        }
+        if (empty(i)) {
+            EXPECT_TRUE(b.text().isEmpty());
+            EXPECT_DOUBLE_EQ(b.charFormat().fontPointSize(), (20 + 2 * (i % 9)) / 2.0);
+            continue;
+        }
+        const QString line = QStringLiteral("line %1").arg(i);
+        const QString font = QStringLiteral("Font%1").arg(i % 7);
+        if (i % 3 == 0) {
+            const QString cue = QStringLiteral("cue%1").arg(i);
+            ASSERT_EQ(b.text(), cue + " " + line);
+            const QTextCharFormat c = formatAt(doc, b.position());
+            EXPECT_EQ(c.fontWeight(), QFont::Bold);
+            EXPECT_EQ(c.foreground().color(), QColor(255, 0, 0));
+            EXPECT_EQ(family(c), font);
+            const QTextCharFormat rest = formatAt(doc, b.position() + cue.size());
+            EXPECT_EQ(rest.fontWeight(), QFont::Normal);
+            EXPECT_FALSE(rest.hasProperty(QTextFormat::ForegroundBrush));
+            EXPECT_EQ(family(rest), font);
+        } else {
+            ASSERT_EQ(b.text(), line);
+            const QTextCharFormat c = formatAt(doc, b.position());
+            EXPECT_EQ(c.fontWeight(), QFont::Normal);
+            EXPECT_EQ(family(c), font);
+        }
+    }
+}
+
 TEST(RtfReader, LongRunsReadWholeAndWriteTheSameBytes)
 {
     // Runs far longer than the reader's insertion buffer, with astral
