@@ -480,12 +480,14 @@ PrompterRun::Next PrompterRun::step()
     ++steps_;
     if (settings_.FullScreenMode == 0)
         phaseWork();
+    stepDrawnCount_ = clock_.counter();
     return Next::Steps;
 }
 
 void PrompterRun::waitAfterStep(PacedRun&)
 {
-    const std::int64_t waitStart = clock_.counter();
+    // Presenting the step is part of its wait, not of its drawing.
+    const std::int64_t waitStart = stepDrawnCount_;
     const double countsPerMs = double(clock_.frequency()) / 1000.0;
     // The pump's sleeps wake some tens of microseconds late; the last stretch
     // before the deadline is spun instead, so a 1 ms step stays 1 ms.
@@ -554,6 +556,8 @@ PrompterRun::Next PrompterRun::stepLoop()
                 return n;
             if (n == Next::Restart)
                 continue;
+            // Both displays show this step, or neither does yet.
+            call(view_.present);
             p.waitAfterStep(*this);
         }
         if (run_.ExitRequest == 1) {
