@@ -173,8 +173,15 @@ void SurfacePresenter::memberChanged()
 {
     if (timer_.isActive())
         return;
-    const std::int64_t wait = lastPresentNs_ + intervalNs_ - now_();
-    timer_.start(wait > 0 ? int((wait + 999'999) / 1'000'000) : 0);
+    // Changes after a quiet spell go out at once. While a presentation is
+    // not due yet, whoever presents after each step (the prompter's run) has
+    // a refresh's grace to do it between its steps; the timer only catches
+    // what nobody presented, and never lands a presentation in the middle
+    // of a step's wait.
+    const std::int64_t now = now_();
+    const std::int64_t due = lastPresentNs_ + intervalNs_;
+    const std::int64_t wait = due > now ? due - now + intervalNs_ : 0;
+    timer_.start(int((wait + 999'999) / 1'000'000));
 }
 
 bool SurfacePresenter::presentIfDue()
