@@ -1,7 +1,8 @@
 // What the program costs while nobody works it: the whole program on the real
 // platform, CPU time of the process as a share of a core over a wall interval,
 // in each state a user leaves it in: the editor with the pointer resting on a
-// toolbar button, and each prompter window waiting for its start and paused.
+// toolbar button, each prompter window waiting for its start and paused, and
+// the timed windows ended (the script has scrolled in and the run waits).
 // Each state also runs with half the cores kept busy by other processes.
 // Goal: under 1 % of a core on a quiet machine, under 2 % under that load.
 #include "app/editor_prompter.h"
@@ -10,6 +11,7 @@
 #include "editor/form1.h"
 #include "platform/richedit/richedit.h"
 #include "platform/system/platform_services.h"
+#include "prompter_timed/timed_window.h"
 #include "startup/form2.h"
 #include "startup/settings_file.h"
 #include "vexel/vexel_button.h"
@@ -53,7 +55,7 @@ void click(QWidget* w)
     }
 }
 
-enum class Idle { EditorHover, Waiting, Paused };
+enum class Idle { EditorHover, Waiting, Paused, Ended };
 
 struct Window {
     const char* name;
@@ -73,6 +75,7 @@ double measureIdle(const Window& window, Idle idle)
     s.IgnoreTwoDisplayNotice = 1;
     s.DisplayMode = std::int16_t(window.displayMode);
     s.TimedDisplay = std::int16_t(window.timedDisplay);
+    s.TimedDisplaySeconds = 10; // the shortest a timed run takes to end
     orvello::saveSettings(dir.path() + "/" + orvello::SettingsFileName, s);
 
     platform::SystemPlatform system(QStringLiteral("orvellolite-bench-idle"));
@@ -86,7 +89,8 @@ double measureIdle(const Window& window, Idle idle)
     // drives the run; runs inside whatever loop is pumping.
     double share = -1, cpuAt = 0, wallAt = 0;
     QElapsedTimer sinceRun;
-    enum class Phase { Start, Editor, RunWaiting, Settling, Measuring, Done } phase = Phase::Start;
+    enum class Phase { Start, Editor, RunWaiting, Scrolling, Settling, Measuring, Done } phase = Phase::Start;
+    bool scrolled = false;
     QTimer driver;
     driver.setInterval(50);
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -103,10 +107,29 @@ double measureIdle(const Window& window, Idle idle)
             break;
         case Phase::RunWaiting:
             if (state.run.RunState == 3 && sinceRun.elapsed() > 300) {
+                if (idle == Idle::Ended) {
+                    // Start, as the operator does, and let the script scroll in.
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* timed = dynamic_cast<prompter_timed::TimedWindow*>(w); timed && timed->isVisible())
+                            click(timed->startButton());
+                    phase = Phase::Scrolling;
+                    sinceRun.restart();
+                    return;
+                }
                 if (idle == Idle::Paused)
                     state.run.RunState = 0; // started, paused below
                 phase = Phase::Settling;
                 sinceRun.restart();
+            }
+            break;
+        case Phase::Scrolling:
+            scrolled = scrolled || state.run.RunState == 0;
+            if (scrolled && state.run.RunState == 3) {
+                phase = Phase::Settling;
+                sinceRun.restart();
+            } else if (sinceRun.elapsed() > 60'000) {
+                phase = Phase::Done; // never ended: no figure
+                state.run.ExitRequest = 1;
             }
             break;
         case Phase::Settling:
@@ -170,7 +193,10 @@ void BM_IdleCpu(benchmark::State& st)
         st.counters["cpu_pct_of_core"] = share * 100;
         st.counters["goal_pct"] = loaded ? 2 : 1;
     }
-    const char* what = idle == Idle::EditorHover ? "pointer on a button" : idle == Idle::Waiting ? "waiting" : "paused";
+    const char* what = idle == Idle::EditorHover ? "pointer on a button"
+                       : idle == Idle::Waiting   ? "waiting"
+                       : idle == Idle::Paused    ? "paused"
+                                                 : "ended";
     st.SetLabel(std::string(window.name) + " " + what + (loaded ? ", half the cores busy" : ", quiet"));
 }
 
@@ -179,8 +205,9 @@ void idleStates(benchmark::internal::Benchmark* b)
     for (int loaded : {0, 1}) {
         b->Args({0, int(Idle::EditorHover), loaded});
         for (int w = 1; w < 5; ++w)
-            for (Idle idle : {Idle::Waiting, Idle::Paused})
-                b->Args({w, int(idle), loaded});
+            for (Idle idle : {Idle::Waiting, Idle::Paused, Idle::Ended})
+                if (idle != Idle::Ended || kWindows[w].timedDisplay == 1)
+                    b->Args({w, int(idle), loaded});
     }
 }
 

@@ -1,9 +1,11 @@
 // The prompter run: the cost of one scroll step at two screen sizes with one
 // and two displays (against a naive whole-display move), printing one new
 // line at the fitted size into the strip, the pacing error of the real clock
-// and event pump, and the CPU a paused run burns.
+// and event pump (also with both displays shown in windows of their own), and
+// the CPU a paused run burns.
 #include "platform/richedit/richtext.h"
 #include "platform/surface/surface.h"
+#include "platform/surface/surface_view.h"
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
 #include "platform/system/joystick.h"
@@ -15,12 +17,16 @@
 #include "tests/support/fake_line_printer.h"
 #include "bench_load.h"
 
+#include <QCoreApplication>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <sys/resource.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -123,10 +129,10 @@ struct RunRig {
     }
 
     prompter::PrompterRun make(platform::Clock& clock, platform::EventPump& pump, platform::Joystick& joy,
-                               prompter::LinePrinter& printer)
+                               prompter::LinePrinter& printer, prompter::RunView view = {})
     {
         prompter::PrompterRun r({clock, pump, joy}, {display, strip, speaker.get()}, printer, tables, settings, run,
-                                memory, geo);
+                                memory, geo, std::move(view));
         r.lineCount = int(tables.lineTable.size());
         r.sliderMax = r.lineCount;
         return r;
@@ -281,6 +287,136 @@ void BM_Pacing(benchmark::State& state)
 }
 BENCHMARK(BM_Pacing)
     ->ArgsProduct({{0, 60, 120}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The operator's and the speaker's displays shown in top-level windows of
+// their own, as in a two-display run.
+struct ShownDisplays {
+    QWidget operatorWindow, speakerWindow;
+    platform::SurfaceView* operatorView = new platform::SurfaceView(&operatorWindow);
+    platform::SurfaceView* speakerView = new platform::SurfaceView(&speakerWindow);
+    platform::SurfacePresenter presenter;
+
+    ShownDisplays(RunRig& rig, platform::Clock& clock, bool together)
+    {
+        presenter.setTimeSource([&clock] { return clock.counter() * (1'000'000'000 / clock.frequency()); });
+        for (auto [view, surface, window] : {std::tuple{operatorView, &rig.display, &operatorWindow},
+                                             std::tuple{speakerView, &rig.speakerDisplay, &speakerWindow}}) {
+            if (together)
+                presenter.add(view);
+            view->resize(surface->size());
+            view->setSurface(surface);
+            window->resize(surface->size());
+            window->show();
+        }
+        QCoreApplication::processEvents();
+    }
+    ~ShownDisplays()
+    {
+        operatorView->setSurface(nullptr);
+        speakerView->setSurface(nullptr);
+    }
+};
+
+// Pacing of a two-display run whose displays are presented: each view on its
+// own timer (as before) or both together after the step. Besides the pacing
+// figures of BM_Pacing: how many steps apart the two windows' pictures were
+// (steps_apart_max, steps_apart_mean: sampled after every pump call; 0 means
+// the screens always showed the same step), the presentations per second of
+// each, and the time one presentation of both takes. Goal: steps apart 0 with
+// no worse period error or lateness than each view on its own.
+void BM_PacingShown(benchmark::State& state)
+{
+    const int speed = int(state.range(0));
+    const bool loaded = state.range(1) != 0;
+    const bool together = state.range(2) != 0;
+    benchload::BackgroundLoad load(loaded);
+    platform::SystemClock clock;
+    platform::QtEventPump real(clock);
+    MeasuringPump pump(real, clock);
+    NoJoystick joy;
+    BlankPrinter printer;
+    for (auto _ : state) {
+        RunRig rig(1920, 1080, true, 100);
+        rig.settings.ScrollSpeed = speed;
+        ShownDisplays shown(rig, clock, together);
+        prompter::RunView view;
+        std::int64_t presentCounts = 0;
+        int presentations = 0;
+        if (together)
+            view.present = [&] {
+                const std::int64_t t0 = clock.counter();
+                if (shown.presenter.presentIfDue()) {
+                    presentCounts += clock.counter() - t0;
+                    ++presentations;
+                }
+            };
+        prompter::PrompterRun r = rig.make(clock, pump, joy, printer, std::move(view));
+        std::int64_t firstStep = -1, lastStep = 0, stepsSeen = 0, waitAtFirst = 0, waitAtLast = 0;
+        pump.lateMs.clear();
+        int opCount = shown.operatorView->presentCount(), spCount = shown.speakerView->presentCount();
+        const int opStart = opCount, spStart = spCount;
+        std::int64_t opStep = 0, spStep = 0, apartMax = 0;
+        double apartSum = 0;
+        std::int64_t samples = 0;
+        const auto sample = [&] {
+            if (shown.operatorView->presentCount() != opCount) {
+                opCount = shown.operatorView->presentCount();
+                opStep = r.steps();
+            }
+            if (shown.speakerView->presentCount() != spCount) {
+                spCount = shown.speakerView->presentCount();
+                spStep = r.steps();
+            }
+            const std::int64_t apart = std::abs(opStep - spStep);
+            apartMax = std::max(apartMax, apart);
+            apartSum += double(apart);
+            ++samples;
+        };
+        pump.onPass = [&] {
+            if (r.steps() != stepsSeen) {
+                stepsSeen = r.steps();
+                if (firstStep < 0) {
+                    firstStep = clock.counter();
+                    waitAtFirst = pump.waitCounts;
+                }
+                lastStep = clock.counter();
+                waitAtLast = pump.waitCounts;
+            }
+            sample();
+            if (r.steps() >= 2001)
+                rig.run.ExitRequest = 1;
+        };
+        const double cpuStart = cpuSeconds();
+        r.run();
+        pump.onPass = nullptr;
+        const double countsPerMs = clock.frequency() / 1000.0;
+        const double wallS = double(lastStep - firstStep) / clock.frequency();
+        const double periodMs = double(lastStep - firstStep) / 2000.0 / countsPerMs;
+        const double delay = prompter::buildDelayTable(1, true)[std::size_t(speed)];
+        std::vector<double> late = pump.lateMs;
+        std::sort(late.begin(), late.end());
+        state.counters["period_ms"] = periodMs;
+        state.counters["delay_ms"] = delay;
+        state.counters["period_error_pct"] = (periodMs - delay) / delay * 100;
+        state.counters["step_cost_ms"] = periodMs - double(waitAtLast - waitAtFirst) / 2000.0 / countsPerMs;
+        state.counters["late_p99_ms"] = late.empty() ? 0 : late[std::size_t(double(late.size() - 1) * 0.99)];
+        state.counters["cpu_pct_of_core"] = (cpuSeconds() - cpuStart) / wallS * 100;
+        state.counters["steps_apart_max"] = double(apartMax);
+        state.counters["steps_apart_mean"] = samples ? apartSum / double(samples) : 0;
+        state.counters["operator_presents_per_s"] = (opCount - opStart) / wallS;
+        state.counters["speaker_presents_per_s"] = (spCount - spStart) / wallS;
+        if (presentations > 0)
+            state.counters["present_both_ms"] = double(presentCounts) / presentations / countsPerMs;
+        state.counters["goal_error_pct"] = 2;
+        state.counters["goal_p99_ms"] = 1;
+    }
+    state.SetLabel(std::string(together ? "presented together" : "each view on its own") +
+                   (loaded ? ", half the cores busy" : ", quiet"));
+}
+BENCHMARK(BM_PacingShown)
+    ->ArgsProduct({{0, 60}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -480,26 +480,27 @@ PrompterRun::Next PrompterRun::step()
     ++steps_;
     if (settings_.FullScreenMode == 0)
         phaseWork();
+    stepDrawnCount_ = clock_.counter();
     return Next::Steps;
 }
 
 void PrompterRun::waitAfterStep(PacedRun&)
 {
-    const std::int64_t waitStart = clock_.counter();
+    // Presenting the step is part of its wait, not of its drawing.
+    const std::int64_t waitStart = stepDrawnCount_;
     const double countsPerMs = double(clock_.frequency()) / 1000.0;
-    // The pump's sleeps wake some tens of microseconds late; the last stretch
-    // before the deadline is spun instead, so a 1 ms step stays 1 ms.
-    const std::int64_t spin = std::int64_t(0.06 * countsPerMs);
+    // The pump wakes early enough by itself and waits the last microseconds
+    // out awake. The speed is read afresh whenever input arrives meanwhile.
     std::int64_t deadline = 0;
-    // The speed is read afresh whenever input arrives during the wait.
     do {
         deadline = waitStart
                    + std::int64_t(std::ceil(delays_[std::size_t(speedIndex(settings_.ScrollSpeed))] * countsPerMs));
-    } while (!pump_.waitUntil(deadline - spin));
-    // Bounded, and handed back to the pump, in case the clock stands still.
-    for (int i = 0; i < 20000 && clock_.counter() < deadline; ++i) {
+    } while (!pump_.waitUntil(deadline));
+    // A step lasts at least 100 counts; counted, not pumped, so nothing but
+    // the full range's one more pass stands between the delay and the next
+    // step. Bounded, in case the clock stands still.
+    for (int i = 0; i < 20000 && clock_.counter() - stepStartCount_ < 100; ++i) {
     }
-    pump_.waitUntil(std::max(deadline, stepStartCount_ + 100));
     if (settings_.SpeedFullRange != 0)
         pump_.processPending();
 }
@@ -554,6 +555,8 @@ PrompterRun::Next PrompterRun::stepLoop()
                 return n;
             if (n == Next::Restart)
                 continue;
+            // Both displays show this step, or neither does yet.
+            call(view_.present);
             p.waitAfterStep(*this);
         }
         if (run_.ExitRequest == 1) {

@@ -39,6 +39,9 @@ struct RunView {
     std::function<void()> focusDisplay;
     std::function<void()> drawCueArrow;  // two displays, at every start
     std::function<void(int key)> keyDown; // Picture1's key handler (foot controller)
+    // After each step's drawing: every display (the speaker's too) reaches
+    // the screen in this one call when a refresh is due.
+    std::function<void()> present;
     // Leaving: release the cursor, unload the speaker window, hide the
     // prompter window, show the editor.
     std::function<void()> leave;
@@ -280,6 +283,7 @@ private:
     int phase_ = -1;
     std::int64_t steps_ = 0;
     std::int64_t stepStartCount_ = 0;
+    std::int64_t stepDrawnCount_ = 0; // the step's drawing ended; its delay counts from here
     std::int64_t cycleStartCount_ = 0;
     double elapsedStart_ = 0;
     double footKeyTime_ = -1;

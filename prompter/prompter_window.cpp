@@ -37,6 +37,10 @@ PrompterWindowBase::PrompterWindowBase(Form4Context context, QWidget* parent)
     view1_->hide();
     view3_ = surfaceView(this, &Picture3);
     view3_->hide();
+    platform::Clock& clock = ctx_.platform.clock;
+    presenter_.setTimeSource([&clock] { return clock.counter() * (1'000'000'000 / clock.frequency()); });
+    presenter_.add(view1_);
+    presenter_.add(view3_);
 }
 
 PrompterWindowBase::~PrompterWindowBase()
@@ -153,6 +157,7 @@ void PrompterWindowBase::openSpeaker()
     st.SpeakerRect = st.MonitorRect;
     const QRect r(st.SpeakerRect.Left, st.SpeakerRect.Top, st.SpeakerRect.Width, st.SpeakerRect.Height);
     speaker_ = std::make_unique<SpeakerScriptM>(r, Picture2);
+    speaker_->presentWith(presenter_);
     speaker_->show();
 }
 
@@ -279,6 +284,7 @@ void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView vi
         Vscroll1->setValue(v);
     };
     view.focusDisplay = [this] { view1_->setFocus(); };
+    view.present = [this] { presenter_.presentIfDue(); };
 
     platform::Platform& plat = ctx_.platform;
     run_ = std::make_unique<PrompterRun>(

@@ -2,6 +2,7 @@
 
 #include "platform/richedit/richtext.h"
 #include "platform/surface/surface.h"
+#include "platform/surface/surface_view.h"
 #include "prompter/input_context.h"
 #include "prompter/layout.h"
 #include "prompter/measurement.h"
@@ -22,7 +23,6 @@ class QSpinBox;
 
 namespace platform {
 struct Platform;
-class SurfaceView;
 } // namespace platform
 
 namespace vexel {
@@ -121,6 +121,9 @@ protected:
     ProcessingTables tables_;
     int lineCount_ = 1;
     int cueArrowValue_ = 0;
+    // The display and cue strip views of this window and of the speaker's
+    // reach the screen together; the run presents them after each step.
+    platform::SurfacePresenter presenter_;
     std::unique_ptr<SpeakerScriptM> speaker_;
     std::unique_ptr<RichTextLinePrinter> printer_;
     std::unique_ptr<PrompterRun> run_;

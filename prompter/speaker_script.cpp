@@ -43,6 +43,14 @@ void SpeakerScriptM::place(const SpeakerLayout& layout, platform::Color backgrou
     view1_->show();
 }
 
+void SpeakerScriptM::presentWith(platform::SurfacePresenter& presenter)
+{
+    presenter.add(view1_);
+    presenter.add(view3_);
+}
+
+QWidget* SpeakerScriptM::displayView() const { return view1_; }
+
 void SpeakerScriptM::setCueStripVisible(bool visible) { view3_->setVisible(visible); }
 
 } // namespace prompter

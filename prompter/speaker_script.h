@@ -9,8 +9,9 @@
 #include <memory>
 
 namespace platform {
+class SurfacePresenter;
 class SurfaceView;
-}
+} // namespace platform
 
 namespace prompter {
 
@@ -26,6 +27,9 @@ public:
     void place(const SpeakerLayout& layout, platform::Color background);
 
     SpeakerMirror& mirror() { return *mirror_; }
+    // The speaker's views reach the screen with the operator's.
+    void presentWith(platform::SurfacePresenter& presenter);
+    QWidget* displayView() const;
     // The cue strip follows the operator's.
     void setCueStripVisible(bool visible);
     platform::Surface Picture1;

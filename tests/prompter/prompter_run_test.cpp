@@ -1,5 +1,6 @@
 #include "prompter/prompter_run.h"
 
+#include "prompter/pacing.h"
 #include "prompter/run_clock.h"
 #include "run_fixture.h"
 #include "tests/support/milestones.h"
@@ -156,6 +157,49 @@ TEST(PrompterRun, DelayOfEachStepComesFromTheTableAtTheRoundedSpeed)
         for (std::size_t i = 1; i < t.size(); ++i)
             EXPECT_NEAR(t[i] - t[i - 1], c.delayMs, 0.005);
         EXPECT_EQ(f.run.Direction, c.direction);
+    }
+}
+
+// A step asks the pump to wait for its own deadline (the pump wakes itself in
+// time; nothing spins ahead of it), and after the deadline only the full
+// range's one more pass comes before the next step, so the delay is not
+// stretched by passes the pacing does not call for.
+TEST(PrompterRun, StepWaitsForItsDeadlineWithNoExtraPassAfterIt)
+{
+    struct Case {
+        bool fullRange;
+        double speed;
+        int passesAfterDeadline;
+    };
+    for (const Case c : {Case{true, 0, 1}, Case{true, 200, 1}, Case{false, 0, 0}, Case{false, 100, 0}}) {
+        SCOPED_TRACE(testing::Message() << (c.fullRange ? "full" : "split") << " range, speed " << c.speed);
+        RunFixture f(kHeights);
+        f.settings.SpeedFullRange = c.fullRange;
+        f.settings.ScrollSpeed = c.speed;
+        PrompterRun& r = f.make();
+        const std::int64_t delay =
+            std::int64_t(std::ceil(buildDelayTable(1, c.fullRange)[std::size_t(c.speed)] * 10'000));
+        std::vector<int> passesAtStep;
+        std::int64_t seen = 0;
+        f.fp.eventPump.onEveryPass([&](int pass) {
+            if (r.steps() != seen) {
+                seen = r.steps();
+                passesAtStep.push_back(pass);
+            }
+            if (r.steps() >= 20)
+                f.run.ExitRequest = 1;
+        });
+        r.run();
+        // The fake clock stands still while drawing: each step's drawing ends
+        // at the previous deadline, and the one wait of the next step is for
+        // one delay later.
+        const std::vector<std::int64_t>& d = f.fp.eventPump.deadlines();
+        ASSERT_GE(d.size(), 10u);
+        for (std::size_t i = 2; i + 1 < d.size(); ++i)
+            EXPECT_EQ(d[i] - d[i - 1], delay) << "wait " << i;
+        // One wait per step, then the passes the range calls for.
+        for (std::size_t i = 2; i + 1 < passesAtStep.size(); ++i)
+            EXPECT_EQ(passesAtStep[i] - passesAtStep[i - 1], 1 + c.passesAfterDeadline) << "step " << i;
     }
 }
 

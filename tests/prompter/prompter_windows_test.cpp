@@ -1,5 +1,6 @@
 #include "platform/richedit/richedit.h"
 #include "platform/richedit/richtext.h"
+#include "platform/surface/surface_view.h"
 #include "prompter/form23.h"
 #include "prompter/form4.h"
 #include "prompter/script_lines.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QWheelEvent>
@@ -269,6 +271,58 @@ TEST(PrompterEndToEnd, StartScrollEscapeAndBackToTheStopLine)
         EXPECT_EQ(w.state.settings.ShowCueArrow, 0);
         EXPECT_GT(w.form->tables().totalHeight, 0);
     }
+}
+
+// Two displays: whenever the operator's window is given a new picture, the
+// speaker's is given the same step in the same pass, and the two pictures are
+// mirror images of each other.
+TEST(PrompterEndToEnd, TwoDisplaysReachTheScreenTogether)
+{
+    WindowFixture w(1024, 768, true);
+    int together = 0;
+    int opSeen = -1, spSeen = -1;
+    w.start([&](Form4& f) {
+        w.fp.eventPump.onEveryPass([&](int) {
+            orvello::RunVariables& run = w.state.run;
+            if (!f.run() || !f.speaker())
+                return;
+            if (run.RunState == 3) {
+                run.RunState = 0;
+                f.run()->startElapsedClock();
+            }
+            auto* op = qobject_cast<platform::SurfaceView*>(f.displayView());
+            auto* sp = qobject_cast<platform::SurfaceView*>(f.speaker()->displayView());
+            ASSERT_TRUE(op && sp);
+            if (f.run()->steps() == 0) {
+                // The real pump lets the window system open the windows.
+                QCoreApplication::processEvents();
+                opSeen = op->presentCount();
+                spSeen = sp->presentCount();
+                return;
+            }
+            const bool opNew = op->presentCount() != opSeen, spNew = sp->presentCount() != spSeen;
+            ASSERT_EQ(opNew, spNew) << "after step " << f.run()->steps();
+            opSeen = op->presentCount();
+            spSeen = sp->presentCount();
+            if (opNew) {
+                ++together;
+                const QImage opShot = op->window()->screen()->grabWindow(op->window()->winId()).toImage();
+                const QImage spShot = sp->window()->screen()->grabWindow(sp->window()->winId()).toImage();
+                const QPoint o = op->mapTo(op->window(), QPoint(0, 0)), s = sp->mapTo(sp->window(), QPoint(0, 0));
+                const int W = op->width(), H = op->height();
+                for (int y = 10; y <= H - 10; y += 5)
+                    for (int x = 0; x < W; x += 11)
+                        ASSERT_EQ(spShot.pixel(s.x() + W - 1 - x, s.y() + y), opShot.pixel(o.x() + x, o.y() + y))
+                            << "step " << f.run()->steps() << " at " << x << "," << y;
+            }
+            if (f.run()->steps() >= 300 && run.ExitRequest == 0) {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(f.displayView(), &esc);
+            }
+        });
+    });
+    EXPECT_TRUE(w.editorShown);
+    EXPECT_GE(together, 10);
 }
 
 TEST(PrompterEndToEnd, MissingDisplay2StopsBeforeTheRun)

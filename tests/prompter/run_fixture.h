@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -33,6 +34,7 @@ struct RunFixture {
     std::vector<double> keyTimes;
     std::vector<int> sliderValues;
     int leaves = 0;
+    std::function<void()> present; // the run's presentation point
     std::unique_ptr<prompter::PrompterRun> r;
 
     explicit RunFixture(const std::vector<int>& heights)
@@ -62,6 +64,10 @@ struct RunFixture {
         };
         view.showSliderValue = [this](int v) { sliderValues.push_back(v); };
         view.leave = [this] { ++leaves; };
+        view.present = [this] {
+            if (present)
+                present();
+        };
         r = std::make_unique<prompter::PrompterRun>(
             prompter::PrompterRun::Services{fp.clock, fp.eventPump, fp.joystick},
             prompter::PrompterRun::Surfaces{display, strip, speaker.get()}, printer, tables, settings, run, memory,
