@@ -8,6 +8,7 @@
 //
 // Goals: keystroke < 5 ms, full repaint < 2 ms, load < 0.5 s, F1 to first
 // frame < 1 s, Replace All of 10,000 matches < 2 s, 10 MB paste < 3 s.
+// BENCH_EDITOR_LOAD_ONLY=1 stops after the load and F1 (for profiling).
 #include "app/editor_prompter.h"
 #include "app/program.h"
 #include "documents/documents_session.h"
@@ -207,7 +208,40 @@ Figures measureEditor()
         out["load_wall_ms"] = load.wall * 1000;
         out["lines"] = doc.lineCount();
         settle();
-        if (qEnvironmentVariableIsSet("ONLY_LOAD")) { state.editor.ScriptDirty = 0; return 0; }
+
+        // F1 at once, while the rest of the script may still be laid out:
+        // until a prompter display has shown its first frame.
+        {
+            double firstFrame = -1;
+            const double cpu0 = threadSeconds(), wall0 = wallSeconds();
+            QTimer watch;
+            watch.setInterval(1);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (firstFrame >= 0)
+                    return;
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (!w->isVisible() || w == &e)
+                        continue;
+                    for (auto* view : w->findChildren<platform::SurfaceView*>())
+                        if (view->presentCount() > 0) {
+                            firstFrame = wallSeconds() - wall0;
+                            out["f1_ms"] = (threadSeconds() - cpu0) * 1000;
+                            out["f1_wall_ms"] = firstFrame * 1000;
+                            state.run.ExitRequest = 1;
+                            return;
+                        }
+                }
+            });
+            watch.start();
+            box.setFocus();
+            sendKey(&box, Qt::Key_F1, QString());
+            watch.stop();
+            settle();
+        }
+        if (qEnvironmentVariableIsSet("BENCH_EDITOR_LOAD_ONLY")) {
+            state.editor.ScriptDirty = 0;
+            return 0;
+        }
 
         // Keys typed at the top, the middle and the end, each with its repaint.
         box.setFocus();
@@ -287,6 +321,7 @@ void BM_EditorLongScript(benchmark::State& st)
     st.counters["goal_key_ms"] = 5;
     st.counters["goal_repaint_ms"] = 2;
     st.counters["goal_load_ms"] = 500;
+    st.counters["goal_f1_ms"] = 1000;
     st.counters["goal_replace_all_ms"] = 2000;
     st.counters["goal_paste_ms"] = 3000;
 }
