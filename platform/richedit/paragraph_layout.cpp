@@ -1,6 +1,7 @@
 #include "platform/richedit/paragraph_layout.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QTimerEvent>
 #include <QPainter>
@@ -10,7 +11,11 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <limits>
+#include <optional>
+#include <thread>
 
 namespace platform {
 
@@ -26,6 +31,10 @@ double real(std::int64_t v)
 {
     return double(v) / 64.0;
 }
+
+// Laying out this many paragraphs or more at once measures copies of them on every core.
+constexpr int kMeasureAhead = 256;
+constexpr int kMeasureBatch = 8192;
 
 Qt::Alignment visualAlignment(Qt::LayoutDirection dir, Qt::Alignment align)
 {
@@ -67,53 +76,82 @@ ParagraphLayout::Paragraph ParagraphLayout::margins(const QTextBlock& block) con
     return p;
 }
 
-ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) const
+namespace {
+
+double advanceFor(int type, double lineHeight, double height)
 {
-    QTextLayout* tl = block.layout();
+    switch (type) {
+    case QTextBlockFormat::ProportionalHeight: return height * lineHeight / 100.0;
+    case QTextBlockFormat::FixedHeight: return lineHeight;
+    case QTextBlockFormat::MinimumHeight: return std::max(height, lineHeight);
+    case QTextBlockFormat::LineDistanceHeight: return height + lineHeight;
+    default: return height;
+    }
+}
+
+} // namespace
+
+// What a paragraph's lines need from its document, copied out so a copy of
+// the paragraph can be measured away from the document too.
+struct ParagraphLayout::LineRules {
+    QTextOption option;
+    Qt::LayoutDirection dir = Qt::LeftToRight;
+    std::int64_t frameLeft = 0, l = 0, r = 0, textIndent = 0;
+    int heightType = QTextBlockFormat::SingleHeight;
+    double lineHeight = 0;
+};
+
+ParagraphLayout::LineRules ParagraphLayout::rulesFor(const QTextBlock& block) const
+{
     const QTextBlockFormat bf = block.blockFormat();
     const Qt::LayoutDirection dir = block.textDirection();
     QTextDocument* doc = document();
 
-    QTextOption option = doc->defaultTextOption();
-    option.setTextDirection(dir);
-    option.setTabs(bf.tabPositions());
+    LineRules rules;
+    rules.dir = dir;
+    rules.option = doc->defaultTextOption();
+    rules.option.setTextDirection(dir);
+    rules.option.setTabs(bf.tabPositions());
     Qt::Alignment align = doc->defaultTextOption().alignment();
     if (bf.hasProperty(QTextFormat::BlockAlignment))
         align = bf.alignment();
-    option.setAlignment(visualAlignment(dir, align));
+    rules.option.setAlignment(visualAlignment(dir, align));
     if (bf.nonBreakableLines() || doc->pageSize().width() < 0)
-        option.setWrapMode(QTextOption::ManualWrap);
-    tl->setTextOption(option);
-    const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+        rules.option.setWrapMode(QTextOption::ManualWrap);
 
     std::int64_t extra = 0;
     if (doc->defaultTextOption().flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
         extra = fixed(QFontMetricsF(block.charFormat().font()).horizontalAdvance(QChar(0x21B5)));
     const std::int64_t indent = bf.indent() != 0 ? fixed(bf.indent() * doc->indentWidth()) : 0;
-    const std::int64_t totalLeft = fixed(bf.leftMargin()) + (dir == Qt::RightToLeft ? extra : indent);
-    const std::int64_t totalRight = fixed(bf.rightMargin()) + (dir == Qt::RightToLeft ? indent : extra);
-    const std::int64_t l = left_ + totalLeft;
-    const std::int64_t r = right_ - totalRight;
-    const int heightType = bf.lineHeightType();
+    rules.frameLeft = left_;
+    rules.l = left_ + fixed(bf.leftMargin()) + (dir == Qt::RightToLeft ? extra : indent);
+    rules.r = right_ - (fixed(bf.rightMargin()) + (dir == Qt::RightToLeft ? indent : extra));
+    rules.textIndent = fixed(bf.textIndent());
+    rules.heightType = bf.lineHeightType();
+    rules.lineHeight = bf.lineHeight();
+    return rules;
+}
 
+ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules rules)
+{
+    QTextOption& option = rules.option;
+    tl.setTextOption(option);
+    const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
     Paragraph p;
-    p.topMargin = fixed(bf.topMargin());
-    p.bottomMargin = fixed(bf.bottomMargin());
     std::int64_t y = 0;
-    tl->beginLayout();
+    tl.beginLayout();
     bool firstLine = true;
     for (;;) {
-        QTextLine line = tl->createLine();
+        QTextLine line = tl.createLine();
         if (!line.isValid())
             break;
         line.setLeadingIncluded(true);
-        std::int64_t left = l, right = r;
+        std::int64_t left = rules.l, right = rules.r;
         if (firstLine) {
-            const std::int64_t textIndent = fixed(bf.textIndent());
-            if (dir == Qt::LeftToRight)
-                left += textIndent;
+            if (rules.dir == Qt::LeftToRight)
+                left += rules.textIndent;
             else
-                right -= textIndent;
+                right -= rules.textIndent;
             firstLine = false;
         }
         line.setLineWidth(real(right - left));
@@ -123,30 +161,153 @@ ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) cons
             if (fixed(line.naturalTextWidth()) > right - left) {
                 if (wordOrAnywhere) {
                     option.setWrapMode(QTextOption::WrapAnywhere);
-                    tl->setTextOption(option);
+                    tl.setTextOption(option);
                 }
                 line.setLineWidth(std::max(line.naturalTextWidth(), real(right - left)));
                 if (wordOrAnywhere) {
                     option.setWrapMode(QTextOption::WordWrap);
-                    tl->setTextOption(option);
+                    tl.setTextOption(option);
                 }
             }
         }
 
         const double height = line.height();
-        const std::int64_t advance = fixed(bf.lineHeight(height, 1.0));
+        const std::int64_t advance = fixed(advanceFor(rules.heightType, rules.lineHeight, height));
         std::int64_t adjust = 0;
-        if (heightType == QTextBlockFormat::FixedHeight)
+        if (rules.heightType == QTextBlockFormat::FixedHeight)
             adjust = fixed(line.ascent() + std::max(line.leading(), 0.0)) - (advance * 4) / 5;
-        else if (heightType == QTextBlockFormat::MinimumHeight)
+        else if (rules.heightType == QTextBlockFormat::MinimumHeight)
             adjust = fixed(height) - advance;
-        line.setPosition(QPointF(real(left - left_), real(y - adjust)));
+        line.setPosition(QPointF(real(left - rules.frameLeft), real(y - adjust)));
         y += advance;
     }
-    tl->endLayout();
+    tl.endLayout();
     p.height = y;
-    p.lines = std::max(1, tl->lineCount());
+    p.lines = std::max(1, tl.lineCount());
+    return p;
+}
+
+namespace {
+
+// A font as a request that another thread can make afresh: fonts and formats
+// share their data between copies, and text layout writes into it, so no
+// object of the document's crosses to a measuring thread.
+struct FontRequest {
+    QString description;
+    double pointSize = -1; // exactly: the description rounds it
+    QFont::HintingPreference hinting = QFont::PreferDefaultHinting;
+    int verticalAlignment = QTextCharFormat::AlignNormal;
+};
+
+struct Copy {
+    int index = 0;
+    QString text;
+    int baseFont = 0;                       // the paragraph's own font (an empty paragraph's height)
+    std::vector<std::array<int, 3>> runs;   // start, length, font
+    std::int64_t height = 0;
+    int lines = 1;
+};
+
+} // namespace
+
+void ParagraphLayout::measureAhead(int from, int count) const
+{
+    const int n = int(paragraphs_.size());
+    std::vector<Copy> copies;
+    std::vector<LineRules> rules;
+    std::vector<FontRequest> requests;
+    QHash<int, int> requestOfFormat;
+    auto request = [&](int formatIndex, const QTextCharFormat& f) {
+        const auto it = requestOfFormat.constFind(formatIndex);
+        if (it != requestOfFormat.cend())
+            return *it;
+        const QFont font = f.font();
+        requests.push_back({font.toString(), font.pointSizeF(), font.hintingPreference(), int(f.verticalAlignment())});
+        return *requestOfFormat.insert(formatIndex, int(requests.size()) - 1);
+    };
+    QTextBlock block = document()->findBlockByNumber(from);
+    for (int i = from; i < n && block.isValid() && int(copies.size()) < count; ++i, block = block.next()) {
+        if (paragraphs_[std::size_t(i)].measured)
+            continue;
+        Copy c;
+        c.index = i;
+        c.text = block.text();
+        c.baseFont = request(block.charFormatIndex(), block.charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int font = request(f.charFormatIndex(), f.charFormat());
+            const int start = f.position() - block.position();
+            if (!c.runs.empty() && c.runs.back()[2] == font && c.runs.back()[0] + c.runs.back()[1] == start)
+                c.runs.back()[1] += f.length();
+            else
+                c.runs.push_back({start, f.length(), font});
+        }
+        copies.push_back(std::move(c));
+        rules.push_back(rulesFor(block));
+    }
+    if (copies.empty())
+        return;
+
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        std::vector<std::optional<QFont>> fonts(requests.size());
+        auto fontOf = [&](int k) -> const QFont& {
+            if (!fonts[std::size_t(k)]) {
+                QFont f;
+                const FontRequest& r = requests[std::size_t(k)];
+                f.fromString(r.description);
+                if (r.pointSize > 0)
+                    f.setPointSizeF(r.pointSize);
+                f.setHintingPreference(r.hinting);
+                fonts[std::size_t(k)] = f;
+            }
+            return *fonts[std::size_t(k)];
+        };
+        for (std::size_t j = next++; j < copies.size(); j = next++) {
+            Copy& c = copies[j];
+            QTextLayout tl(c.text, fontOf(c.baseFont));
+            QList<QTextLayout::FormatRange> ranges;
+            for (const auto& [start, length, font] : c.runs) {
+                QTextLayout::FormatRange r;
+                r.start = start;
+                r.length = length;
+                r.format.setFont(fontOf(font));
+                const int align = requests[std::size_t(font)].verticalAlignment;
+                if (align != QTextCharFormat::AlignNormal)
+                    r.format.setVerticalAlignment(QTextCharFormat::VerticalAlignment(align));
+                ranges.append(r);
+            }
+            tl.setFormats(ranges);
+            const Paragraph p = layLines(tl, rules[j]);
+            c.height = p.height;
+            c.lines = p.lines;
+        }
+    };
+    const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    const std::size_t helpers = std::min<std::size_t>(cores - 1, copies.size() / 64);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    for (const Copy& c : copies) {
+        Paragraph& p = paragraphs_[std::size_t(c.index)];
+        p.height = c.height;
+        p.lines = c.lines;
+        p.measured = true;
+    }
+}
+
+ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) const
+{
+    Paragraph p = layLines(*block.layout(), rulesFor(block));
+    const Paragraph m = margins(block);
+    p.topMargin = m.topMargin;
+    p.bottomMargin = m.bottomMargin;
     p.laidOut = true;
+    p.measured = true;
     return p;
 }
 
@@ -186,7 +347,7 @@ void ParagraphLayout::documentChanged(int from, int, int added)
         fresh.push_back(eager ? layOut(b) : margins(b));
     const bool sameHeights = eager && n == old
         && std::equal(fresh.begin(), fresh.end(), paragraphs_.begin() + fb, [](const Paragraph& a, const Paragraph& b) {
-               return b.laidOut && a.height == b.height && a.lines == b.lines && a.topMargin == b.topMargin
+               return b.measured && a.height == b.height && a.lines == b.lines && a.topMargin == b.topMargin
                    && a.bottomMargin == b.bottomMargin;
            });
     paragraphs_.erase(paragraphs_.begin() + fb, paragraphs_.begin() + (oldLast + 1));
@@ -225,7 +386,7 @@ void ParagraphLayout::timerEvent(QTimerEvent* e)
     step.start();
     const int n = int(paragraphs_.size());
     while (!complete() && step.elapsed() < 8)
-        ensureTotals(std::min(n, validTo_ + 32));
+        ensureTotals(std::min(n, validTo_ + kMeasureAhead));
     if (complete())
         idle_.stop();
     reportSize();
@@ -259,7 +420,9 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
     QTextBlock pending; // the text block of paragraph i - 1, once one had to be laid out
     for (int i = validTo_ + 1; i <= block; ++i) {
         Paragraph& prev = paragraphs_[std::size_t(i - 1)];
-        if (!prev.laidOut) {
+        if (!prev.measured && (until ? n : block) - (i - 1) >= kMeasureAhead)
+            measureAhead(i - 1, until ? kMeasureAhead : std::min(kMeasureBatch, block - (i - 1)));
+        if (!prev.measured) {
             pending = pending.isValid() && pending.blockNumber() == i - 1 ? pending : document()->findBlockByNumber(i - 1);
             prev = layOut(pending);
         }
@@ -292,8 +455,14 @@ QTextLayout* ParagraphLayout::placed(const QTextBlock& block) const
 {
     const int b = block.blockNumber();
     const std::int64_t top = top64(b);
-    if (b < int(paragraphs_.size()) && !paragraphs_[std::size_t(b)].laidOut)
-        paragraphs_[std::size_t(b)] = layOut(block);
+    if (b < int(paragraphs_.size()) && !paragraphs_[std::size_t(b)].laidOut) {
+        Paragraph& p = paragraphs_[std::size_t(b)];
+        const Paragraph laid = layOut(block);
+        // A measurement that differed would leave what follows misplaced.
+        if (p.measured && (laid.height != p.height || laid.lines != p.lines))
+            validTo_ = std::min(validTo_, b);
+        p = laid;
+    }
     QTextLayout* tl = block.layout();
     tl->setPosition(QPointF(real(left_), real(top)));
     return tl;
@@ -354,7 +523,7 @@ QSizeF ParagraphLayout::documentSize() const
 {
     // Totals through whatever is laid out already; nothing new is laid out.
     const int count = int(paragraphs_.size());
-    ensureTotals(count, [&](int i) { return i < count && !paragraphs_[std::size_t(i)].laidOut; });
+    ensureTotals(count, [&](int i) { return i < count && !paragraphs_[std::size_t(i)].measured; });
     if (complete())
         return QSizeF(width_, real(height64()));
     // Laid out so far, and the rest at the average height so far.

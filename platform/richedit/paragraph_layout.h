@@ -9,6 +9,7 @@
 
 class QTextBlock;
 class QTextBlockFormat;
+class QTextLayout;
 
 namespace platform {
 
@@ -62,11 +63,18 @@ private:
         std::int64_t topMargin = 0;
         std::int64_t bottomMargin = 0;
         int lines = 1;
-        bool laidOut = false;
+        bool laidOut = false;  // its text block's own layout is done
+        bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };
+    struct LineRules;
 
     Paragraph margins(const QTextBlock& block) const;
+    LineRules rulesFor(const QTextBlock& block) const;
+    static Paragraph layLines(QTextLayout& tl, LineRules rules);
     Paragraph layOut(const QTextBlock& block) const;
+    // Measures up to `count` paragraphs from `from` that are not measured yet,
+    // on copies of their text, on every core.
+    void measureAhead(int from, int count) const;
     // Brings the running totals up to date as far as paragraph `block`,
     // laying out the paragraphs before it that are not laid out yet; with
     // `until`, stops early once it returns true for the totals so far.

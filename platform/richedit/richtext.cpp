@@ -763,6 +763,7 @@ int RichText::lineIndex(int line) const
         return -1;
     const auto [b, k] = locateLine(line);
     const QTextBlock block = doc_->findBlockByNumber(b);
+    lines()->blockBoundingRect(block); // lays the paragraph out
     const QTextLayout* l = block.layout();
     if (k >= l->lineCount())
         return block.position();
@@ -828,8 +829,10 @@ double RichText::lineTop(int line) const
     else if (!l->hasLine(line))
         line = l->lineCount() - 1;
     const auto [b, k] = locateLine(line);
-    const QTextLayout* tl = doc_->findBlockByNumber(b).layout();
-    return l->blockTop(b) + (k < tl->lineCount() ? tl->lineAt(k).y() : 0.0);
+    const QTextBlock block = doc_->findBlockByNumber(b);
+    const double top = l->blockBoundingRect(block).top(); // lays the paragraph out
+    const QTextLayout* tl = block.layout();
+    return top + (k < tl->lineCount() ? tl->lineAt(k).y() : 0.0);
 }
 
 int RichText::lineAtY(double y) const

@@ -66,6 +66,10 @@ void fill(QTextDocument& doc, double width, int copies = 1)
                 bf.setLineHeight(p.height, p.heightType);
             QTextCharFormat cf;
             cf.setFontPointSize(p.points);
+            if (p.text[0] == 'T') { // bold and italic shape apart
+                cf.setFontWeight(QFont::Bold);
+                cf.setFontItalic(p.text[1] == 'a');
+            }
             if (first) {
                 c.setBlockFormat(bf);
                 c.setBlockCharFormat(cf);
@@ -279,12 +283,14 @@ TEST(ParagraphLayout, ABigChangeIsLaidOutAsFarAsAskedAndTheRestWhenIdle)
     for (int i = 0; i < 10000 && !layout->complete(); ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(layout->complete());
-    EXPECT_EQ(placement(*a), placement(*b));
+    // Measured on copies of the paragraphs (on other threads), before any is laid out here.
+    const QSizeF reference = b->documentLayout()->documentSize();
+    EXPECT_EQ(layout->documentSize(), reference);
     EXPECT_EQ(layout->lineCount(), [&] {
-        b->documentLayout()->documentSize();
         int lines = 0;
         for (QTextBlock k = b->begin(); k.isValid(); k = k.next())
             lines += k.layout()->lineCount();
         return lines;
     }());
+    EXPECT_EQ(placement(*a), placement(*b));
 }
