@@ -83,6 +83,27 @@ public:
         return automatic_;
     }
 
+    // The colour the selection [start, start + n) reads: std::nullopt where
+    // it mixes colours; a stretch of breaks only reads the character before.
+    std::optional<platform::Color> uniform(int start, int n) const
+    {
+        const int end = start + n;
+        std::optional<platform::Color> value;
+        for (QTextBlock b = doc_.findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (f.position() + f.length() <= start || f.position() >= end)
+                    continue;
+                const platform::Color c = of(f.charFormat());
+                if (!value)
+                    value = c;
+                else if (*value != c)
+                    return std::nullopt;
+            }
+        }
+        return value ? value : std::optional<platform::Color>(stored(start - 1));
+    }
+
     // Flips source to target in [start, start + n) character by character.
     void flip(platform::RichText& text, int start, int n, platform::Color source, platform::Color target) const
     {
@@ -149,11 +170,12 @@ bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
             break;
         if (keepGoing && !keepGoing(i, length))
             return false;
-        text.select(i, chunk);
-        const auto colour = text.selColor();
+        const auto colour = colours.uniform(i, chunk);
         if (blackOrWhite(colour)) {
-            if (colour == source)
+            if (colour == source) {
+                text.select(i, chunk);
                 text.setSelColor(target);
+            }
             last = {i, chunk};
             continue;
         }
