@@ -157,7 +157,9 @@ Figures measureEditor()
     {
         QFile f(script);
         f.open(QIODevice::WriteOnly);
-        f.write(scriptRtf(kScriptLines));
+        // BENCH_EDITOR_LINES tries other lengths.
+        const int lines = qEnvironmentVariableIsSet("BENCH_EDITOR_LINES") ? qEnvironmentVariableIntValue("BENCH_EDITOR_LINES") : kScriptLines;
+        f.write(scriptRtf(lines));
     }
     orvello::Settings s;
     orvello::setDefaultSettings(s, {768, dir.path() + "/"}, 26);
