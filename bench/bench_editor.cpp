@@ -23,6 +23,7 @@
 #include "platform/system/printer.h"
 #include "startup/form2.h"
 #include "startup/settings_file.h"
+#include "bench_ui.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -130,16 +131,6 @@ void sendKey(QWidget* w, int key, const QString& text)
     QApplication::sendEvent(w, &release);
 }
 
-void click(QWidget* w)
-{
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-}
-
 // Paints what is pending, as the event loop does after an input event.
 void settle()
 {
@@ -190,7 +181,7 @@ Figures measureEditor()
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<orvello::Form2*>(w); f && f->isVisible()) {
                 startClicker.stop();
-                click(f->StartButton);
+                benchui::click(f->StartButton);
                 return;
             }
     });

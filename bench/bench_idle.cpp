@@ -14,6 +14,7 @@
 #include "prompter_timed/timed_window.h"
 #include "startup/form2.h"
 #include "startup/settings_file.h"
+#include "bench_ui.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -43,16 +44,6 @@ double wallSeconds()
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-void click(QWidget* w)
-{
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
 }
 
 enum class Idle { EditorHover, Waiting, Paused, Ended };
@@ -101,7 +92,7 @@ double measureIdle(const Window& window, Idle idle)
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* f = qobject_cast<orvello::Form2*>(w); f && f->isVisible()) {
                     phase = Phase::Editor;
-                    click(f->StartButton);
+                    benchui::click(f->StartButton);
                     return;
                 }
             break;
@@ -111,7 +102,7 @@ double measureIdle(const Window& window, Idle idle)
                     // Start, as the operator does, and let the script scroll in.
                     for (QWidget* w : QApplication::topLevelWidgets())
                         if (auto* timed = dynamic_cast<prompter_timed::TimedWindow*>(w); timed && timed->isVisible())
-                            click(timed->startButton());
+                            benchui::click(timed->startButton());
                     phase = Phase::Scrolling;
                     sinceRun.restart();
                     return;
@@ -175,7 +166,7 @@ double measureIdle(const Window& window, Idle idle)
         QCursor::setPos(5000, 5000);
         phase = Phase::RunWaiting;
         sinceRun.start();
-        click(button); // returns when the run has left
+        benchui::click(button); // returns when the run has left
         return 0;
     };
     orvello::runProgram(system.platform(), state, start);
