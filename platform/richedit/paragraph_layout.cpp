@@ -35,6 +35,10 @@ double real(std::int64_t v)
 // Laying out this many paragraphs or more at once measures copies of them on every core.
 constexpr int kMeasureAhead = 256;
 constexpr int kMeasureBatch = 8192;
+// An idle step measures this many: some 10 ms on all cores, few enough that
+// typing meanwhile is not held up, enough that the measuring threads, which
+// start afresh each time, fonts and all, are not started too often.
+constexpr int kIdleBatch = 2048;
 
 Qt::Alignment visualAlignment(Qt::LayoutDirection dir, Qt::Alignment align)
 {
@@ -386,7 +390,7 @@ void ParagraphLayout::timerEvent(QTimerEvent* e)
     step.start();
     const int n = int(paragraphs_.size());
     while (!complete() && step.elapsed() < 8)
-        ensureTotals(std::min(n, validTo_ + kMeasureAhead));
+        ensureTotals(std::min(n, validTo_ + kIdleBatch));
     if (complete())
         idle_.stop();
     reportSize();
