@@ -227,7 +227,6 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
             flipped = blackWhiteFlip(rtb2_, kWhite, kBlack, 50, flipping);
         if (!flipped)
             return Outcome::Cancelled;
-        rtb2_.selectAll();
     }
     rtb2_.selectAll();
     const QByteArray stagedRtf = rtb2_.selRtf();

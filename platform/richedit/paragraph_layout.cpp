@@ -385,7 +385,7 @@ void ParagraphLayout::timerEvent(QTimerEvent* e)
         QAbstractTextDocumentLayout::timerEvent(e);
         return;
     }
-    // A few milliseconds a step, so input and painting go on meanwhile.
+    // Batches until some 8 ms have passed, so input and painting go on meanwhile.
     QElapsedTimer step;
     step.start();
     const int n = int(paragraphs_.size());
@@ -516,11 +516,6 @@ int ParagraphLayout::blockOfLine(int line) const
     const auto end = lineStarts_.begin() + std::min(validTo_, n - 1) + 1;
     const auto it = std::upper_bound(lineStarts_.begin(), end, line);
     return std::clamp(int(it - lineStarts_.begin()) - 1, 0, n - 1);
-}
-
-double ParagraphLayout::blockTop(int block) const
-{
-    return real(top64(block));
 }
 
 QSizeF ParagraphLayout::documentSize() const

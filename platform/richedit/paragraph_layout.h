@@ -46,8 +46,8 @@ public:
     int linesBefore(int block) const;
     // The paragraph that holds display line `line` (clamped to the document).
     int blockOfLine(int line) const;
-    // Top of paragraph `block` in layout units.
-    double blockTop(int block) const;
+    // The paragraph's own layout, laid out and placed in the document.
+    const QTextLayout* laidOut(const QTextBlock& block) const { return placed(block); }
     // The last paragraph whose top lies at or above y; 0 above the first.
     int blockAtY(double y) const;
     // Whether every paragraph is laid out (the size is exact).

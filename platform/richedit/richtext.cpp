@@ -164,17 +164,12 @@ int RichText::length() const
 
 void RichText::setText(const QString& text)
 {
-    EditScope scope(*this);
-    QTextCursor c(doc_);
-    c.beginEditBlock();
-    c.select(QTextCursor::Document);
-    c.setBlockFormat(QTextBlockFormat());
-    c.setBlockCharFormat(QTextCharFormat());
-    c.insertText(normalizeBreaks(text), QTextCharFormat());
-    c.endEditBlock();
-    c.setPosition(0);
-    setCursor(c);
-    emptiedByEdit_ = false; // new content comes in its own format
+    setPlainText(normalizeBreaks(text), {});
+}
+
+bool RichText::setPlainText(const QString& text, const rtf::ReadProgress& progress)
+{
+    return readWhole([&] { return rtf::readPlainText(text, *doc_, progress); });
 }
 
 QByteArray RichText::textRtf() const
@@ -209,12 +204,7 @@ bool RichText::readWhole(Read read)
 bool RichText::setTextRtf(const QByteArray& rtf, const rtf::ReadProgress& progress)
 {
     if (!rtf::isRtf(rtf)) {
-        const QString text = rtf::decodePlainText(rtf);
-        if (!progress) {
-            setText(text);
-            return false;
-        }
-        readWhole([&] { return rtf::readPlainText(text, *doc_, progress); });
+        setPlainText(rtf::decodePlainText(rtf), progress);
         return false;
     }
     return readWhole([&] { return rtf::readRtf(rtf, *doc_, progress).ok; });
@@ -280,12 +270,7 @@ bool RichText::loadFile(const QString& path, FileType type, const rtf::ReadProgr
             return false;
         return setTextRtf(bytes, progress);
     }
-    const QString text = rtf::decodePlainText(bytes);
-    if (!progress) {
-        setText(text);
-        return true;
-    }
-    return readWhole([&] { return rtf::readPlainText(text, *doc_, progress); });
+    return setPlainText(rtf::decodePlainText(bytes), progress);
 }
 
 FileWriteResult RichText::saveFile(const QString& path, FileType type) const
@@ -763,20 +748,18 @@ int RichText::lineIndex(int line) const
         return -1;
     const auto [b, k] = locateLine(line);
     const QTextBlock block = doc_->findBlockByNumber(b);
-    lines()->blockBoundingRect(block); // lays the paragraph out
-    const QTextLayout* l = block.layout();
+    const QTextLayout* l = lines()->laidOut(block);
     if (k >= l->lineCount())
         return block.position();
     return block.position() + l->lineAt(k).textStart();
 }
 
 namespace {
-QTextLine lineAtPos(const QTextBlock& block, int rel)
+QTextLine lineAtPos(const QTextLayout& l, int rel)
 {
-    const QTextLayout* l = block.layout();
-    QTextLine line = l->lineForTextPosition(rel);
-    if (!line.isValid() && l->lineCount() > 0)
-        line = l->lineAt(rel <= 0 ? 0 : l->lineCount() - 1);
+    QTextLine line = l.lineForTextPosition(rel);
+    if (!line.isValid() && l.lineCount() > 0)
+        line = l.lineAt(rel <= 0 ? 0 : l.lineCount() - 1);
     return line;
 }
 } // namespace
@@ -787,8 +770,7 @@ int RichText::lineLength(int pos) const
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
-    lines()->blockBoundingRect(block); // lays the paragraph out
-    const QTextLine line = lineAtPos(block, pos - block.position());
+    const QTextLine line = lineAtPos(*lines()->laidOut(block), pos - block.position());
     return line.isValid() ? line.textLength() : 0;
 }
 
@@ -798,8 +780,7 @@ int RichText::lineFromChar(int pos) const
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
-    lines()->blockBoundingRect(block); // lays the paragraph out
-    const QTextLine line = lineAtPos(block, pos - block.position());
+    const QTextLine line = lineAtPos(*lines()->laidOut(block), pos - block.position());
     return lines()->linesBefore(block.blockNumber()) + (line.isValid() ? line.lineNumber() : 0);
 }
 
@@ -810,8 +791,9 @@ QPoint RichText::posFromChar(int pos) const
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
     const int rel = pos - block.position();
-    const QPointF at = lines()->blockBoundingRect(block).topLeft(); // lays the paragraph out
-    const QTextLine line = lineAtPos(block, rel);
+    const QTextLayout* l = lines()->laidOut(block);
+    const QPointF at = l->position();
+    const QTextLine line = lineAtPos(*l, rel);
     if (!line.isValid())
         return {};
     const double x = at.x() + line.cursorToX(rel);
@@ -830,9 +812,8 @@ double RichText::lineTop(int line) const
         line = l->lineCount() - 1;
     const auto [b, k] = locateLine(line);
     const QTextBlock block = doc_->findBlockByNumber(b);
-    const double top = l->blockBoundingRect(block).top(); // lays the paragraph out
-    const QTextLayout* tl = block.layout();
-    return top + (k < tl->lineCount() ? tl->lineAt(k).y() : 0.0);
+    const QTextLayout* tl = l->laidOut(block);
+    return tl->position().y() + (k < tl->lineCount() ? tl->lineAt(k).y() : 0.0);
 }
 
 int RichText::lineAtY(double y) const

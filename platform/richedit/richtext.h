@@ -249,6 +249,8 @@ private:
     // it, content as it was); caret to 0 when done.
     template <class Read>
     bool readWhole(Read read);
+    // Plain text, its paragraphs split at '\n', in place of the content.
+    bool setPlainText(const QString& text, const rtf::ReadProgress& progress);
     template <class Read>
     auto readCharFormats(Read read) const -> std::optional<decltype(read(std::declval<const QTextCharFormat&>()))>;
     void mergeSelCharFormat(const QTextCharFormat& f);
