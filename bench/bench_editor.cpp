@@ -6,6 +6,9 @@
 // is single-threaded; on a shared machine wall time mostly measures the
 // others) with wall time beside them.
 //
+// Keystrokes at the top, the full repaint and the layout are also timed on
+// the naive editor in the same run (ratios `*_naive_over_ours`).
+//
 // Goals: keystroke < 5 ms, full repaint < 2 ms, load < 0.5 s, F1 to first
 // frame < 1 s, Replace All of 10,000 matches < 2 s, 10 MB paste < 3 s.
 // BENCH_EDITOR_LOAD_ONLY=1 stops after the load and F1 (for profiling).
@@ -28,6 +31,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -39,6 +45,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -139,6 +146,67 @@ void settle()
 
 using Figures = std::map<std::string, double>;
 
+// The naive editor, for the ratios: Qt's own text item and document layout
+// on a copy of the loaded script, in a view of the same size and zoom. It
+// lays out the whole document before its first paint and every paragraph
+// after an edit again.
+void measureNaive(const platform::RichEdit& box, const QTextDocument& loaded, Figures& out)
+{
+    std::unique_ptr<QTextDocument> copy(loaded.clone());
+    copy->setDocumentMargin(loaded.documentMargin());
+    copy->setUndoRedoEnabled(false);
+    const double zoom = box.zoom();
+    QGraphicsScene scene;
+    scene.setBackgroundBrush(Qt::black);
+    QGraphicsView view(&scene);
+    view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(box.size());
+    view.setTransform(QTransform::fromScale(zoom, zoom));
+    view.show();
+    settle();
+
+    auto* item = new QGraphicsTextItem;
+    item->setDefaultTextColor(Qt::white);
+    item->setTextInteractionFlags(Qt::TextEditorInteraction);
+    scene.addItem(item);
+    const Took load = timed([&] {
+        item->setDocument(copy.get());
+        item->setTextWidth(view.viewport()->width() / zoom);
+        view.viewport()->repaint();
+    });
+    out["naive_layout_ms"] = load.cpu * 1000;
+    scene.setFocusItem(item);
+    view.setFocus();
+    QTextCursor top(copy.get());
+    item->setTextCursor(top);
+    settle();
+
+    const int keys = 8;
+    double sum = 0;
+    for (int k = 0; k < 2 * keys; ++k) {
+        const Took t = timed([&] {
+            if (k < keys)
+                sendKey(&view, Qt::Key_A, QStringLiteral("a"));
+            else
+                sendKey(&view, Qt::Key_Backspace, QString());
+            settle();
+        });
+        sum += t.cpu;
+    }
+    out["naive_key_top_ms"] = sum / (2 * keys) * 1000;
+
+    const int paints = 10;
+    const Took paint = timed([&] {
+        for (int i = 0; i < paints; ++i)
+            view.viewport()->repaint();
+    });
+    out["naive_repaint_ms"] = paint.cpu / paints * 1000;
+    delete item; // before the document it shows
+}
+
 // Runs the program once and measures every path; figures in milliseconds.
 Figures measureEditor()
 {
@@ -201,6 +269,8 @@ Figures measureEditor()
         out["load_wall_ms"] = load.wall * 1000;
         out["lines"] = doc.lineCount();
         settle();
+        std::unique_ptr<QTextDocument> loaded(doc.document()->clone());
+        loaded->setDocumentMargin(doc.document()->documentMargin());
 
         // F1 at once, while the rest of the script may still be laid out:
         // until a prompter display has shown its first frame.
@@ -239,7 +309,7 @@ Figures measureEditor()
         // Keys typed at the top, the middle and the end, each with its repaint.
         box.setFocus();
         const int keys = 40;
-        double worst = 0, sum = 0;
+        double worst = 0, sum = 0, topSum = 0;
         int count = 0;
         for (int place : {0, 1, 2}) {
             const int at = place == 0 ? 0 : place == 1 ? doc.lineIndex(doc.lineCount() / 2) : doc.length();
@@ -256,11 +326,14 @@ Figures measureEditor()
                 });
                 worst = std::max(worst, t.cpu);
                 sum += t.cpu;
+                if (place == 0)
+                    topSum += t.cpu;
                 ++count;
             }
         }
         out["key_ms"] = sum / count * 1000;
         out["key_worst_ms"] = worst * 1000;
+        out["key_top_ms"] = topSum / (2 * keys) * 1000;
 
         // The whole visible box repainted.
         doc.setSelStart(doc.lineIndex(doc.lineCount() / 3));
@@ -271,6 +344,12 @@ Figures measureEditor()
                 box.viewport()->repaint();
         });
         out["repaint_ms"] = paint.cpu / paints * 1000;
+
+        measureNaive(box, *loaded, out);
+        loaded.reset();
+        out["key_top_naive_over_ours"] = out["naive_key_top_ms"] / out["key_top_ms"];
+        out["repaint_naive_over_ours"] = out["naive_repaint_ms"] / out["repaint_ms"];
+        out["layout_naive_over_load"] = out["naive_layout_ms"] / out["load_ms"];
 
         // Replace All: the replace window's action on the editor's text.
         int replaced = 0;
