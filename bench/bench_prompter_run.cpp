@@ -221,6 +221,58 @@ void BM_PrintLine(benchmark::State& state)
 }
 BENCHMARK(BM_PrintLine)->Unit(benchmark::kMillisecond);
 
+// Where the timed steps started and ended, seen from the pump's passes: the
+// first step's and the last step's clock counter and the pump's waiting then.
+struct StepWatch {
+    static constexpr std::int64_t kSteps = 2000;
+    std::int64_t firstStep = -1, lastStep = 0, stepsSeen = 0, waitAtFirst = 0, waitAtLast = 0;
+
+    // Called after every pass; true once the run has made its steps.
+    bool see(std::int64_t steps, platform::Clock& clock, const MeasuringPump& pump)
+    {
+        if (steps != stepsSeen) {
+            stepsSeen = steps;
+            if (firstStep < 0) {
+                firstStep = clock.counter();
+                waitAtFirst = pump.waitCounts;
+            }
+            lastStep = clock.counter();
+            waitAtLast = pump.waitCounts;
+        }
+        return steps >= kSteps + 1;
+    }
+    double periodMs(const platform::Clock& clock) const
+    {
+        return double(lastStep - firstStep) / double(kSteps) / (clock.frequency() / 1000.0);
+    }
+    // The step's own cost: drawing and pumping outside the timed wait.
+    double costMs(const platform::Clock& clock) const
+    {
+        return periodMs(clock) - double(waitAtLast - waitAtFirst) / double(kSteps) / (clock.frequency() / 1000.0);
+    }
+};
+
+// The pacing figures both pacing benchmarks print, with their goals.
+void pacingCounters(benchmark::State& state, const StepWatch& watch, const MeasuringPump& pump,
+                    const platform::Clock& clock, int speed)
+{
+    const double periodMs = watch.periodMs(clock);
+    const double delay = prompter::buildDelayTable(1, true)[std::size_t(speed)];
+    std::vector<double> late = pump.lateMs;
+    std::sort(late.begin(), late.end());
+    state.counters["period_ms"] = periodMs;
+    state.counters["delay_ms"] = delay;
+    state.counters["period_error_pct"] = (periodMs - delay) / delay * 100;
+    state.counters["step_cost_ms"] = watch.costMs(clock);
+    state.counters["late_p99_ms"] = late.empty() ? 0 : late[std::size_t(double(late.size() - 1) * 0.99)];
+    double sum = 0;
+    for (double l : late)
+        sum += l;
+    state.counters["late_mean_ms"] = late.empty() ? 0 : sum / double(late.size());
+    state.counters["goal_error_pct"] = 2;
+    state.counters["goal_p99_ms"] = 1;
+}
+
 // Pacing with the real clock and pump: 2,000 steps at a speed; the mean period
 // against the table's delay (period_error_pct) and against the delay plus the
 // step's cost outside the pump's waits, and how late the pump's waits return;
@@ -241,21 +293,10 @@ void BM_Pacing(benchmark::State& state)
         RunRig rig(1920, 1080, false, 100);
         rig.settings.ScrollSpeed = speed;
         prompter::PrompterRun r = rig.make(clock, pump, joy, printer);
-        std::int64_t firstStep = -1, lastStep = 0;
-        std::int64_t stepsSeen = 0;
+        StepWatch watch;
         pump.lateMs.clear();
-        std::int64_t waitAtFirst = 0, waitAtLast = 0;
         pump.onPass = [&] {
-            if (r.steps() != stepsSeen) {
-                stepsSeen = r.steps();
-                if (firstStep < 0) {
-                    firstStep = clock.counter();
-                    waitAtFirst = pump.waitCounts;
-                }
-                lastStep = clock.counter();
-                waitAtLast = pump.waitCounts;
-            }
-            if (r.steps() >= 2001)
+            if (watch.see(r.steps(), clock, pump))
                 rig.run.ExitRequest = 1;
         };
         const double cpuStart = cpuSeconds();
@@ -263,25 +304,9 @@ void BM_Pacing(benchmark::State& state)
         r.run();
         state.counters["cpu_pct_of_core"] =
             (cpuSeconds() - cpuStart) / (double(clock.counter() - wallStart) / clock.frequency()) * 100;
-        const double countsPerMs = clock.frequency() / 1000.0;
-        const double periodMs = double(lastStep - firstStep) / 2000.0 / countsPerMs;
-        const double delay = prompter::buildDelayTable(1, true)[std::size_t(speed)];
-        // The step's own cost: drawing and pumping outside the timed wait.
-        const double costMs = periodMs - double(waitAtLast - waitAtFirst) / 2000.0 / countsPerMs;
-        state.counters["step_cost_ms"] = costMs;
-        state.counters["error_vs_delay_plus_cost_pct"] = (periodMs - delay - costMs) / (delay + costMs) * 100;
-        std::vector<double> late = pump.lateMs;
-        std::sort(late.begin(), late.end());
-        state.counters["period_ms"] = periodMs;
-        state.counters["delay_ms"] = delay;
-        state.counters["period_error_pct"] = (periodMs - delay) / delay * 100;
-        state.counters["late_p99_ms"] = late.empty() ? 0 : late[std::size_t(double(late.size() - 1) * 0.99)];
-        double sum = 0;
-        for (double l : late)
-            sum += l;
-        state.counters["late_mean_ms"] = late.empty() ? 0 : sum / double(late.size());
-        state.counters["goal_error_pct"] = 2;
-        state.counters["goal_p99_ms"] = 1;
+        pacingCounters(state, watch, pump, clock, speed);
+        const double delay = state.counters["delay_ms"], costMs = state.counters["step_cost_ms"];
+        state.counters["error_vs_delay_plus_cost_pct"] = (watch.periodMs(clock) - delay - costMs) / (delay + costMs) * 100;
     }
     state.SetLabel(loaded ? "half the cores busy" : "quiet");
 }
@@ -353,7 +378,7 @@ void BM_PacingShown(benchmark::State& state)
                 }
             };
         prompter::PrompterRun r = rig.make(clock, pump, joy, printer, std::move(view));
-        std::int64_t firstStep = -1, lastStep = 0, stepsSeen = 0, waitAtFirst = 0, waitAtLast = 0;
+        StepWatch watch;
         pump.lateMs.clear();
         int opCount = shown.operatorView->presentCount(), spCount = shown.speakerView->presentCount();
         const int opStart = opCount, spStart = spCount;
@@ -375,42 +400,23 @@ void BM_PacingShown(benchmark::State& state)
             ++samples;
         };
         pump.onPass = [&] {
-            if (r.steps() != stepsSeen) {
-                stepsSeen = r.steps();
-                if (firstStep < 0) {
-                    firstStep = clock.counter();
-                    waitAtFirst = pump.waitCounts;
-                }
-                lastStep = clock.counter();
-                waitAtLast = pump.waitCounts;
-            }
+            const bool done = watch.see(r.steps(), clock, pump);
             sample();
-            if (r.steps() >= 2001)
+            if (done)
                 rig.run.ExitRequest = 1;
         };
         const double cpuStart = cpuSeconds();
         r.run();
         pump.onPass = nullptr;
-        const double countsPerMs = clock.frequency() / 1000.0;
-        const double wallS = double(lastStep - firstStep) / clock.frequency();
-        const double periodMs = double(lastStep - firstStep) / 2000.0 / countsPerMs;
-        const double delay = prompter::buildDelayTable(1, true)[std::size_t(speed)];
-        std::vector<double> late = pump.lateMs;
-        std::sort(late.begin(), late.end());
-        state.counters["period_ms"] = periodMs;
-        state.counters["delay_ms"] = delay;
-        state.counters["period_error_pct"] = (periodMs - delay) / delay * 100;
-        state.counters["step_cost_ms"] = periodMs - double(waitAtLast - waitAtFirst) / 2000.0 / countsPerMs;
-        state.counters["late_p99_ms"] = late.empty() ? 0 : late[std::size_t(double(late.size() - 1) * 0.99)];
+        const double wallS = double(watch.lastStep - watch.firstStep) / clock.frequency();
+        pacingCounters(state, watch, pump, clock, speed);
         state.counters["cpu_pct_of_core"] = (cpuSeconds() - cpuStart) / wallS * 100;
         state.counters["steps_apart_max"] = double(apartMax);
         state.counters["steps_apart_mean"] = samples ? apartSum / double(samples) : 0;
         state.counters["operator_presents_per_s"] = (opCount - opStart) / wallS;
         state.counters["speaker_presents_per_s"] = (spCount - spStart) / wallS;
         if (presentations > 0)
-            state.counters["present_both_ms"] = double(presentCounts) / presentations / countsPerMs;
-        state.counters["goal_error_pct"] = 2;
-        state.counters["goal_p99_ms"] = 1;
+            state.counters["present_both_ms"] = double(presentCounts) / presentations / (clock.frequency() / 1000.0);
     }
     state.SetLabel(std::string(together ? "presented together" : "each view on its own") +
                    (loaded ? ", half the cores busy" : ", quiet"));
