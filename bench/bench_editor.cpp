@@ -1,6 +1,7 @@
 // The editor on a long script, as a user waits for it: the whole program on
 // the real (offscreen) platform with its defaults (white Arial on black), a
-// 32,765-line RTF script opened through File > Open, keys typed into the
+// 32,765-line RTF script (one font, and several fonts and sizes: see
+// bench_scripts.h) opened through File > Open, keys typed into the
 // visible box with its repaint, a full repaint, Replace All, a 10 MB paste,
 // and F1 to the prompter's first frame. Figures are thread CPU (the program
 // is single-threaded; on a shared machine wall time mostly measures the
@@ -26,6 +27,7 @@
 #include "platform/system/printer.h"
 #include "startup/form2.h"
 #include "startup/settings_file.h"
+#include "bench_scripts.h"
 #include "bench_ui.h"
 #include "vexel/vexel_button.h"
 
@@ -76,44 +78,6 @@ Took timed(F&& f)
     const double c = threadSeconds(), w = wallSeconds();
     f();
     return {threadSeconds() - c, wallSeconds() - w};
-}
-
-// A script as an operator writes one, one display line per paragraph at the
-// editor's width: plain lines, bold red cues (every third, 10,922 of them),
-// centred story headings, blank lines.
-QByteArray scriptRtf(int paragraphs)
-{
-    QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextCharFormat body;
-    body.setFontFamilies({"Arial"});
-    body.setFontPointSize(12);
-    body.setForeground(QColor(255, 255, 255));
-    QTextCharFormat cue = body;
-    cue.setFontWeight(QFont::Bold);
-    cue.setForeground(QColor(255, 0, 0));
-    QTextCharFormat heading = body;
-    heading.setFontPointSize(18);
-    QTextBlockFormat left;
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    c.beginEditBlock();
-    for (int i = 0; i < paragraphs; ++i) {
-        if (i > 0)
-            c.insertBlock(i % 40 == 0 ? centred : left, body);
-        if (i % 40 == 0) {
-            c.insertText(QStringLiteral("Story %1").arg(i / 40), heading);
-        } else if (i % 3 == 0) {
-            c.insertText(QStringLiteral("[CUE %1] ").arg(i), cue);
-            c.insertText(QStringLiteral("and the café stays open"), body);
-        } else if (i % 13 == 0) {
-            // blank line
-        } else {
-            c.insertText(QStringLiteral("The quick brown fox jumps, line %1.").arg(i), body);
-        }
-    }
-    c.endEditBlock();
-    return platform::rtf::writeRtf(doc);
 }
 
 // Opens the chosen file and says yes to every question.
@@ -208,7 +172,7 @@ void measureNaive(const platform::RichEdit& box, const QTextDocument& loaded, Fi
 }
 
 // Runs the program once and measures every path; figures in milliseconds.
-Figures measureEditor()
+Figures measureEditor(bool mixed)
 {
     Figures out;
     QTemporaryDir dir;
@@ -218,7 +182,9 @@ Figures measureEditor()
         f.open(QIODevice::WriteOnly);
         // BENCH_EDITOR_LINES tries other lengths.
         const int lines = qEnvironmentVariableIsSet("BENCH_EDITOR_LINES") ? qEnvironmentVariableIntValue("BENCH_EDITOR_LINES") : kScriptLines;
-        f.write(scriptRtf(lines));
+        const QByteArray rtf = mixed ? benchscripts::mixedScript(lines) : benchscripts::oneFontScript(lines);
+        out["script_MB"] = rtf.size() / 1e6;
+        f.write(rtf);
     }
     orvello::Settings s;
     orvello::setDefaultSettings(s, {768, dir.path() + "/"}, 26);
@@ -268,6 +234,7 @@ Figures measureEditor()
         out["load_ms"] = load.cpu * 1000;
         out["load_wall_ms"] = load.wall * 1000;
         out["lines"] = doc.lineCount();
+        out["characters"] = doc.length();
         settle();
         std::unique_ptr<QTextDocument> loaded(doc.document()->clone());
         loaded->setDocumentMargin(doc.document()->documentMargin());
@@ -383,11 +350,12 @@ Figures measureEditor()
     return out;
 }
 
+// Argument 0: the one-font script; 1: the script in several fonts and sizes.
 void BM_EditorLongScript(benchmark::State& st)
 {
     Figures f;
     for (auto _ : st)
-        f = measureEditor();
+        f = measureEditor(st.range(0) == 1);
     for (const auto& [name, value] : f)
         st.counters[name] = value;
     st.counters["goal_key_ms"] = 5;
@@ -400,4 +368,4 @@ void BM_EditorLongScript(benchmark::State& st)
 
 } // namespace
 
-BENCHMARK(BM_EditorLongScript)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorLongScript)->ArgName("mixed")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
