@@ -39,7 +39,9 @@ QString processingLabel(int lineCount, const QString& groupSeparator)
 ScriptExtent scriptExtent(const ScriptLines& editor)
 {
     ScriptExtent e;
-    e.lineCount = std::min(editor.lineCount(), MaxLineCount);
+    // Past the cap only whether a further line exists matters: asking for
+    // that line lays the text out no further than the measurement will.
+    e.lineCount = editor.lineIndex(MaxLineCount) >= 0 ? MaxLineCount : std::min(editor.lineCount(), MaxLineCount);
     e.lastLineStart = editor.lineIndex(e.lineCount - 1);
     e.lastLineLength = editor.lineLength(e.lastLineStart);
     return e;

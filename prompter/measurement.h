@@ -36,7 +36,7 @@ class ScriptLines {
 public:
     virtual ~ScriptLines() = default;
     virtual int lineCount() const = 0;
-    // First character of a 0-based display line.
+    // First character of a 0-based display line; -1 when there is no such line.
     virtual int lineIndex(int line) const = 0;
     // Length, without the line break, of the display line holding a character.
     virtual int lineLength(int charIndex) const = 0;

@@ -6,13 +6,20 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace prompter {
 
 int RichTextScriptLines::lineCount() const { return doc_.lineCount(); }
 int RichTextScriptLines::lineIndex(int line) const { return doc_.lineIndex(line); }
 int RichTextScriptLines::lineLength(int charIndex) const { return doc_.lineLength(charIndex); }
-int RichTextScriptLines::charTop(int charIndex) const { return doc_.posFromChar(charIndex).y() + 1; }
+int RichTextScriptLines::charTop(int charIndex) const
+{
+    // The top of the character's line, rounded as posFromChar rounds it,
+    // without the horizontal position that posFromChar would shape the line for.
+    const double y = doc_.lineTop(doc_.lineFromChar(charIndex)) * doc_.zoom();
+    return int(std::floor(y + 0.5)) + 1;
+}
 int RichTextScriptLines::lineFromChar(int charIndex) const { return doc_.lineFromChar(charIndex); }
 QString RichTextScriptLines::text() const { return doc_.text(); }
 

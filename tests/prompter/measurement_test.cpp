@@ -221,11 +221,14 @@ TEST(MeasureScript, ShowsProgressAndProcessesEventsEvery250Lines)
 
 TEST(ScriptExtent, CapsTheLineCount)
 {
-    FakeScriptLines editor(plainLines(std::vector<int>(MaxLineCount + 5, 1)));
-    const ScriptExtent e = scriptExtent(editor);
-    EXPECT_EQ(e.lineCount, MaxLineCount);
-    EXPECT_EQ(e.lastLineStart, editor.lineIndex(MaxLineCount - 1));
-    EXPECT_EQ(e.lastLineLength, QStringLiteral("line %1").arg(MaxLineCount).size());
+    for (const int lines : {1, MaxLineCount - 1, MaxLineCount, MaxLineCount + 1, MaxLineCount + 5}) {
+        FakeScriptLines editor(plainLines(std::vector<int>(std::size_t(lines), 1)));
+        const ScriptExtent e = scriptExtent(editor);
+        const int counted = std::min(lines, MaxLineCount);
+        EXPECT_EQ(e.lineCount, counted) << lines;
+        EXPECT_EQ(e.lastLineStart, editor.lineIndex(counted - 1)) << lines;
+        EXPECT_EQ(e.lastLineLength, QStringLiteral("line %1").arg(counted).size()) << lines;
+    }
 }
 
 TEST(ProcessingTables, RowsOutsideTheMapReadAsAfterTheScript)

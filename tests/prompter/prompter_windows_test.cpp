@@ -110,6 +110,30 @@ TEST(RichTextScriptLines, MeasuresTheEditorsDisplayLines)
     EXPECT_LT(lines.charTop(0), lines.charTop(13));
 }
 
+TEST(RichTextScriptLines, LineTopsAreThoseOfTheCharacterPositions)
+{
+    // Sizes, wrapped and empty lines, spacing and zooms that do not divide
+    // evenly: a line's top must round as the position of its first character.
+    const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}{\f1\fnil\fcharset0 Times New Roman;}})"
+                           R"(\pard\f0\fs23 Small first line that wraps in the narrow box, and goes on\par)"
+                           R"(\pard\par)"
+                           R"(\pard\qc\f1\fs72 Big\f0\fs20  and small on one line that also wraps somewhere\par)"
+                           R"(\pard\sl400\slmult0\fs31 Spaced at least twenty pixels, wrapping again and again\par)"
+                           R"(\pard\qr\fs17 end})";
+    for (const auto& [num, den] : {std::pair{60, 10}, std::pair{7, 3}, std::pair{0, 0}, std::pair{23, 20}}) {
+        platform::RichText doc(platform::RichText::Layout::DisplayLines);
+        doc.setTextRtf(rtf);
+        ASSERT_TRUE(doc.setZoom(num, den));
+        doc.setViewWidth(int(300 * doc.zoom()));
+        RichTextScriptLines lines(doc);
+        ASSERT_GE(lines.lineCount(), 8);
+        for (int i = 0; i < lines.lineCount(); ++i) {
+            const int start = lines.lineIndex(i);
+            EXPECT_EQ(lines.charTop(start), doc.posFromChar(start).y() + 1) << "zoom " << num << "/" << den << " line " << i;
+        }
+    }
+}
+
 TEST(Form23, ShowsTheCountAndFillsTheProgressBar)
 {
     platform::RichText doc(platform::RichText::Layout::DisplayLines);
