@@ -28,7 +28,10 @@
 #include "platform/system/platform_services.h"
 #include "platform/system/printer.h"
 #include "prompter/form23.h"
+#include "prompter/form4.h"
 #include "prompter/prompter_window.h"
+#include "prompter_mirrored/form20.h"
+#include "prompter_timed/timed_window.h"
 #include "startup/form2.h"
 #include "startup/settings_file.h"
 #include "bench_scripts.h"
@@ -221,6 +224,11 @@ Figures measureStart(Script which, Window window)
         out["f1_wall_ms"] = watch.frameWall * 1000;
         out["processing_shown_ms"] = watch.processingWall < 0 ? -1 : watch.processingWall * 1000;
         out["goal_f1_ms"] = which == Script::SizeChanges ? 3000 : 1000;
+        const prompter::PrompterWindowBase* w = session.form4 ? static_cast<prompter::PrompterWindowBase*>(session.form4.get())
+                                                : session.form20 ? static_cast<prompter::PrompterWindowBase*>(session.form20.get())
+                                                                 : static_cast<prompter::PrompterWindowBase*>(session.timed.get());
+        if (w)
+            out["row_map_rows"] = double(w->tables().rowMap.size());
         state.editor.ScriptDirty = 0; // leave without the save question
         return 0;
     };

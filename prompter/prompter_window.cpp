@@ -207,7 +207,7 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
     {
         Form23 f23;
         RichTextScriptLines lines(ctx_.editor);
-        lineCount_ = std::max(1, scriptExtent(lines).lineCount);
+        lineCount_ = std::max(1, measuredLineCount(lines));
         MeasureInput mi;
         mi.target = target;
         mi.lineCount = lineCount_;

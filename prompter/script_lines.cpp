@@ -12,6 +12,14 @@ namespace prompter {
 
 int RichTextScriptLines::lineCount() const { return doc_.lineCount(); }
 int RichTextScriptLines::lineIndex(int line) const { return doc_.lineIndex(line); }
+bool RichTextScriptLines::hasLine(int line) const
+{
+    // Every paragraph is at least one line.
+    if (line >= 0 && line < doc_.document()->blockCount() && doc_.layoutMode() == platform::RichText::Layout::DisplayLines)
+        return true;
+    return doc_.lineIndex(line) >= 0;
+}
+
 int RichTextScriptLines::lineLength(int charIndex) const { return doc_.lineLength(charIndex); }
 int RichTextScriptLines::charTop(int charIndex) const
 {

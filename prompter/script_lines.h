@@ -17,6 +17,7 @@ public:
 
     int lineCount() const override;
     int lineIndex(int line) const override;
+    bool hasLine(int line) const override;
     int lineLength(int charIndex) const override;
     int charTop(int charIndex) const override;
     int lineFromChar(int charIndex) const override;

@@ -110,7 +110,7 @@ TEST(RichTextScriptLines, MeasuresTheEditorsDisplayLines)
     EXPECT_LT(lines.charTop(0), lines.charTop(13));
 }
 
-TEST(RichTextScriptLines, LineTopsAreThoseOfTheCharacterPositions)
+TEST(RichTextScriptLines, LineTopsAndLinesAreTheBoxs)
 {
     // Sizes, wrapped and empty lines, spacing and zooms that do not divide
     // evenly: a line's top must round as the position of its first character.
@@ -131,6 +131,8 @@ TEST(RichTextScriptLines, LineTopsAreThoseOfTheCharacterPositions)
             const int start = lines.lineIndex(i);
             EXPECT_EQ(lines.charTop(start), doc.posFromChar(start).y() + 1) << "zoom " << num << "/" << den << " line " << i;
         }
+        for (int i = -1; i <= lines.lineCount() + 1; ++i)
+            EXPECT_EQ(lines.hasLine(i), i >= 0 && i < lines.lineCount()) << "zoom " << num << "/" << den << " line " << i;
     }
 }
 
