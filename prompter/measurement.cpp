@@ -89,9 +89,9 @@ QString processingLabel(int lineCount, const QString& groupSeparator)
 
 int measuredLineCount(const ScriptLines& editor)
 {
-    // Past the cap only whether a further line exists matters: the whole
-    // text is counted only when it is shorter than that.
-    return editor.hasLine(MaxLineCount) ? MaxLineCount : std::min(editor.lineCount(), MaxLineCount);
+    // A script that reaches the cap needs no counting: the whole text is
+    // counted only when it is shorter than that.
+    return editor.hasLine(MaxLineCount - 1) ? MaxLineCount : std::min(editor.lineCount(), MaxLineCount);
 }
 
 ScriptExtent scriptExtent(const ScriptLines& editor)
