@@ -175,7 +175,7 @@ inline QByteArray sizeChangeScript(int paragraphs)
         f.setFontPointSize(sizes[i % 8]);
         if (i > 0)
             c.insertBlock(QTextBlockFormat(), f);
-        c.insertText(QStringLiteral("Line %1 of the script, and the size changes here.").arg(i), f);
+        c.insertText(QStringLiteral("Line %1 of the script, where the font size changes again in every paragraph.").arg(i), f);
     }
     c.endEditBlock();
     return platform::rtf::writeRtf(doc);

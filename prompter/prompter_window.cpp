@@ -196,25 +196,35 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
     const platform::Color back = ctx_.editor.backColor();
 
     const int dpi = int(plat.screens.logicalDpiY());
-    SurfaceTextWidth width(dpi);
-    const FontFit fit = fitScript(ctx_.scriptRtf.toStdString(), width.function(), screenFitFactor(in),
-                                  ctx_.editor.defaultFontName());
-    rtb2.setTextRtf(QByteArray::fromStdString(fit.rescaledRtf));
-    rtb2.setBackColor(back);
-    // Text without a colour of its own shows as the editor shows it.
-    rtb2.setDefaultColor(ctx_.editor.defaultColor());
-    ctx_.editor.setSelStart(0);
     {
+        // The processing window shows from the start: magnifying a long
+        // script takes a while before the measurement begins.
+        const IdleLayoutHold hold(ctx_.editor);
         Form23 f23;
         RichTextScriptLines lines(ctx_.editor);
         lineCount_ = std::max(1, measuredLineCount(lines));
+        const QString groupSeparator = QLocale().groupSeparator();
+        f23.open(lineCount_, groupSeparator, plat.eventPump);
+
+        SurfaceTextWidth width(dpi);
+        const FontFit fit = fitScript(ctx_.scriptRtf.toStdString(), width.function(), screenFitFactor(in),
+                                      ctx_.editor.defaultFontName());
+        rtb2.setTextRtf(QByteArray::fromStdString(fit.rescaledRtf), [&plat](qint64, qint64) {
+            plat.eventPump.processPending();
+            return true;
+        });
+        rtb2.setBackColor(back);
+        // Text without a colour of its own shows as the editor shows it.
+        rtb2.setDefaultColor(ctx_.editor.defaultColor());
+        ctx_.editor.setSelStart(0);
+
         MeasureInput mi;
         mi.target = target;
         mi.lineCount = lineCount_;
         mi.magnification = fit.magnification;
         mi.lineSpacingIndex = int(S.LineSpacingIndex);
         mi.displayHeight = displayHeight;
-        mi.groupSeparator = QLocale().groupSeparator();
+        mi.groupSeparator = groupSeparator;
         tables_ = f23.measure(lines, surfaceTextHeight(dpi), mi, plat.eventPump);
     }
     plat.eventPump.processPending();

@@ -2,6 +2,8 @@
 
 #include "platform/richedit/richtext.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -46,6 +48,24 @@ CharFont RichTextScriptLines::charFont(int charIndex) const
     out.name = families.isEmpty() ? doc_.defaultFontName() : families.front();
     out.pointSize = f.fontPointSize() > 0 ? f.fontPointSize() : doc_.defaultFontSize();
     return out;
+}
+
+IdleLayoutHold::IdleLayoutHold(const platform::RichText& box) : document_(box.document())
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+IdleLayoutHold::~IdleLayoutHold() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool IdleLayoutHold::eventFilter(QObject* watched, QEvent* event)
+{
+    // The idle work runs on timers of the document's own objects (its layout).
+    if (event->type() != QEvent::Timer)
+        return false;
+    for (const QObject* o = watched; o; o = o->parent())
+        if (o == document_)
+            return true;
+    return false;
 }
 
 } // namespace prompter

@@ -2,6 +2,10 @@
 
 #include "prompter/measurement.h"
 
+#include <QObject>
+
+class QTextDocument;
+
 namespace platform {
 class RichText;
 }
@@ -26,6 +30,27 @@ public:
 
 private:
     const platform::RichText& doc_;
+};
+
+// While it lives, a box's text is laid out only as far as something asks:
+// the rest of the layout, which the box does at the program's idle moments,
+// waits. The processing window lets events through every 250 lines; each of
+// those moments would otherwise lay out a long stretch of the script beyond
+// what the measurement needs, and the prompter's first frame would wait for it.
+// Hold it only where events are processed without waiting for more: the held
+// work stays due and would keep a waiting event loop awake.
+class IdleLayoutHold final : public QObject {
+public:
+    explicit IdleLayoutHold(const platform::RichText& box);
+    ~IdleLayoutHold() override;
+    IdleLayoutHold(const IdleLayoutHold&) = delete;
+    IdleLayoutHold& operator=(const IdleLayoutHold&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTextDocument* document_;
 };
 
 } // namespace prompter

@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTextDocument>
+#include <QTimerEvent>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,35 @@ TEST(RichTextScriptLines, LineTopsAndLinesAreTheBoxs)
     }
 }
 
+TEST(IdleLayoutHold, HoldsTheBoxsTimersWhileItLives)
+{
+    // Counts the timer events that reach it.
+    struct Ticker final : QObject {
+        int ticks = 0;
+        void timerEvent(QTimerEvent*) override { ++ticks; }
+    };
+    platform::RichText box(platform::RichText::Layout::DisplayLines);
+    auto* underTheBox = new Ticker; // owned by the box's document, as its layout's timers are
+    underTheBox->setParent(box.document());
+    auto* deeper = new Ticker;
+    deeper->setParent(underTheBox);
+    Ticker elsewhere;
+    for (Ticker* t : {underTheBox, deeper, &elsewhere})
+        t->startTimer(0);
+    {
+        const IdleLayoutHold hold(box);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(underTheBox->ticks, 0);
+        EXPECT_EQ(deeper->ticks, 0);
+        EXPECT_GT(elsewhere.ticks, 0);
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(underTheBox->ticks, 0);
+    EXPECT_GT(deeper->ticks, 0);
+}
+
 TEST(Form23, ShowsTheCountAndFillsTheProgressBar)
 {
     platform::RichText doc(platform::RichText::Layout::DisplayLines);
@@ -205,6 +236,29 @@ TEST(StartPrompter, EditorComesBackAtTheStopLine)
         EXPECT_TRUE(f.editor.redraw);
         EXPECT_EQ(f.editor.focused, 1);
     }
+}
+
+TEST(StartPrompter, HandsOverTheScriptWithTheCaretAtTheStart)
+{
+    StartFixture f;
+    platform::RichText& doc = f.editor.doc();
+    doc.setText(script(40));
+    doc.select(0, 5);
+    doc.setSelBold(true);
+    doc.setSelStart(doc.lineIndex(35));
+    ASSERT_GT(f.editor.firstVisibleLine(), 0);
+    const QByteArray rtf = doc.textRtf();
+    const QTextDocument* document = doc.document();
+    f.during = [&] {
+        EXPECT_EQ(f.handOver.ScriptRtf, rtf);
+        EXPECT_EQ(doc.textRtf(), rtf);
+        EXPECT_EQ(doc.document(), document);
+        EXPECT_EQ(doc.selStart(), 0);
+        EXPECT_EQ(doc.selLength(), 0);
+        EXPECT_EQ(f.editor.firstVisibleLine(), 0);
+    };
+    f.start();
+    ASSERT_EQ(f.windows.size(), 1u);
 }
 
 TEST(StartPrompter, UnknownDisplayModeRunsNoWindow)
@@ -302,6 +356,31 @@ TEST(PrompterEndToEnd, StartScrollEscapeAndBackToTheStopLine)
 // Two displays: whenever the operator's window is given a new picture, the
 // speaker's is given the same step in the same pass, and the two pictures are
 // mirror images of each other.
+// The processing window is up, with its label, before the magnified script
+// is read and measured.
+TEST(PrompterEndToEnd, ProcessingWindowShowsFromTheStart)
+{
+    WindowFixture w(1024, 768, false);
+    bool seen = false;
+    w.start([&](Form4& f) {
+        w.fp.eventPump.at(1, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* p = dynamic_cast<Form23*>(top); p && p->isVisible()) {
+                    seen = true;
+                    EXPECT_EQ(p->Label1->text(), processingLabel(w.editor.doc().lineCount()));
+                }
+            EXPECT_EQ(f.rtb2.length(), 0);
+            EXPECT_EQ(f.run(), nullptr);
+        });
+        w.fp.eventPump.onEveryPass([&](int) {
+            if (f.run() && w.state.run.RunState == 3)
+                w.state.run.ExitRequest = 1;
+        });
+    });
+    EXPECT_TRUE(seen);
+    EXPECT_GT(w.form->rtb2.length(), 0);
+}
+
 TEST(PrompterEndToEnd, TwoDisplaysReachTheScreenTogether)
 {
     WindowFixture w(1024, 768, true);
