@@ -196,10 +196,12 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
     const platform::Color back = ctx_.editor.backColor();
 
     const int dpi = int(plat.screens.logicalDpiY());
+    // The editor's own idle layout waits until the first frame is up (it
+    // would run at every event the processing window lets through).
+    layoutHold_ = std::make_unique<IdleLayoutHold>(ctx_.editor);
     {
         // The processing window shows from the start: magnifying a long
         // script takes a while before the measurement begins.
-        const IdleLayoutHold hold(ctx_.editor);
         Form23 f23;
         RichTextScriptLines lines(ctx_.editor);
         lineCount_ = std::max(1, measuredLineCount(lines));
@@ -274,6 +276,7 @@ void PrompterWindowBase::noteAbortedRun()
 
 void PrompterWindowBase::closeWindow()
 {
+    layoutHold_.reset();
     speaker_.reset();
     hide();
     if (ctx_.showEditor)
@@ -293,7 +296,16 @@ void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView vi
         const QSignalBlocker block(Vscroll1);
         Vscroll1->setValue(v);
     };
-    view.focusDisplay = [this] { view1_->setFocus(); };
+    view.focusDisplay = [this] {
+        view1_->setFocus();
+        // The run's start point has drawn the display: the first frame goes
+        // out now (or at the next refresh, or once the window is exposed),
+        // and only then may the editor's idle layout go on.
+        if (layoutHold_ && layoutHold_->holding()) {
+            layoutHold_->releaseAfterPaint(view1_);
+            presenter_.presentIfDue();
+        }
+    };
     view.present = [this] { presenter_.presentIfDue(); };
 
     platform::Platform& plat = ctx_.platform;

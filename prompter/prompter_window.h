@@ -31,6 +31,7 @@ class VexelButton;
 
 namespace prompter {
 
+class IdleLayoutHold;
 class InputAdapter;
 class SpeakerScriptM;
 class RichTextLinePrinter;
@@ -127,6 +128,8 @@ protected:
     std::unique_ptr<SpeakerScriptM> speaker_;
     std::unique_ptr<RichTextLinePrinter> printer_;
     std::unique_ptr<PrompterRun> run_;
+    // From the script's preparation to the run's first frame.
+    std::unique_ptr<IdleLayoutHold> layoutHold_;
 
     platform::SurfaceView* view1_ = nullptr;
     platform::SurfaceView* view3_ = nullptr;

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTextCursor>
+#include <QTimer>
+#include <QWidget>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -55,10 +57,35 @@ IdleLayoutHold::IdleLayoutHold(const platform::RichText& box) : document_(box.do
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-IdleLayoutHold::~IdleLayoutHold() { QCoreApplication::instance()->removeEventFilter(this); }
+IdleLayoutHold::~IdleLayoutHold() { release(); }
+
+void IdleLayoutHold::release()
+{
+    if (!holding_)
+        return;
+    holding_ = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void IdleLayoutHold::releaseAfterPaint(const QWidget* widget)
+{
+    paintedBy_ = widget;
+    if (!latest_) {
+        // Should the widget never paint, the held work must not keep a
+        // waiting event loop busy for long.
+        latest_ = new QTimer(this);
+        latest_->setSingleShot(true);
+        connect(latest_, &QTimer::timeout, this, [this] { release(); });
+        latest_->start(100);
+    }
+}
 
 bool IdleLayoutHold::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Paint && paintedBy_ && watched == paintedBy_) {
+        release();
+        return false;
+    }
     // The idle work runs on timers of the document's own objects (its layout).
     if (event->type() != QEvent::Timer)
         return false;

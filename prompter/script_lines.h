@@ -5,6 +5,8 @@
 #include <QObject>
 
 class QTextDocument;
+class QTimer;
+class QWidget;
 
 namespace platform {
 class RichText;
@@ -32,7 +34,7 @@ private:
     const platform::RichText& doc_;
 };
 
-// While it lives, a box's text is laid out only as far as something asks:
+// While it holds, a box's text is laid out only as far as something asks:
 // the rest of the layout, which the box does at the program's idle moments,
 // waits. The processing window lets events through every 250 lines; each of
 // those moments would otherwise lay out a long stretch of the script beyond
@@ -46,11 +48,20 @@ public:
     IdleLayoutHold(const IdleLayoutHold&) = delete;
     IdleLayoutHold& operator=(const IdleLayoutHold&) = delete;
 
+    // Lets go once the widget has painted, or after a moment at the latest.
+    void releaseAfterPaint(const QWidget* widget);
+    bool holding() const { return holding_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void release();
+
     QTextDocument* document_;
+    const QWidget* paintedBy_ = nullptr;
+    QTimer* latest_ = nullptr;
+    bool holding_ = true;
 };
 
 } // namespace prompter

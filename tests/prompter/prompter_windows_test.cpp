@@ -32,6 +32,12 @@ QString script(int lines)
     return testsupport::numberedScript(lines, QStringLiteral(" of the script, with some words"));
 }
 
+// Counts the timer events that reach it.
+struct Ticker final : QObject {
+    int ticks = 0;
+    void timerEvent(QTimerEvent*) override { ++ticks; }
+};
+
 // A box that scrolls only as far as the caret needs, `visible` lines tall.
 class FakeEditorBox final : public EditorBox {
 public:
@@ -140,11 +146,6 @@ TEST(RichTextScriptLines, LineTopsAndLinesAreTheBoxs)
 
 TEST(IdleLayoutHold, HoldsTheBoxsTimersWhileItLives)
 {
-    // Counts the timer events that reach it.
-    struct Ticker final : QObject {
-        int ticks = 0;
-        void timerEvent(QTimerEvent*) override { ++ticks; }
-    };
     platform::RichText box(platform::RichText::Layout::DisplayLines);
     auto* underTheBox = new Ticker; // owned by the box's document, as its layout's timers are
     underTheBox->setParent(box.document());
@@ -379,6 +380,39 @@ TEST(PrompterEndToEnd, ProcessingWindowShowsFromTheStart)
     });
     EXPECT_TRUE(seen);
     EXPECT_GT(w.form->rtb2.length(), 0);
+}
+
+// The editor's idle work (its layout's timers) waits from the script's
+// preparation until the run has drawn its first frame, and goes on after.
+TEST(PrompterEndToEnd, EditorIdleWorkWaitsForTheFirstFrame)
+{
+    for (bool two : {false, true}) {
+        SCOPED_TRACE(two);
+        WindowFixture w(1024, 768, two);
+        auto* idle = new Ticker;
+        idle->setParent(w.editor.doc().document());
+        idle->startTimer(0);
+        int passesBeforeTheFrame = 0;
+        w.start([&](Form4& f) {
+            w.fp.eventPump.onEveryPass([&](int) {
+                // The display is drawn from the start point once the run
+                // stands at the display's height less 20 rows.
+                const bool drawn = f.run() && w.state.run.CurrentRow == f.layout().display.height() - 20;
+                QCoreApplication::processEvents();
+                if (!drawn) {
+                    ++passesBeforeTheFrame;
+                    EXPECT_EQ(idle->ticks, 0);
+                }
+                if (drawn && w.state.run.RunState == 3)
+                    w.state.run.ExitRequest = 1;
+            });
+        });
+        EXPECT_GT(passesBeforeTheFrame, 3); // the processing window's among them
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_GT(idle->ticks, 0);
+        delete idle;
+    }
 }
 
 TEST(PrompterEndToEnd, TwoDisplaysReachTheScreenTogether)
