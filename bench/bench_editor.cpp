@@ -2,17 +2,17 @@
 // the real (offscreen) platform with its defaults (white Arial on black), a
 // 32,765-line RTF script (one font, and several fonts and sizes: see
 // bench_scripts.h) opened through File > Open, keys typed into the
-// visible box with its repaint, a full repaint, Replace All, a 10 MB paste,
-// and F1 to the prompter's first frame. Figures are thread CPU (the program
-// is single-threaded; on a shared machine wall time mostly measures the
-// others) with wall time beside them.
+// visible box with its repaint, a full repaint, Replace All and a 10 MB
+// paste (F1 has a benchmark of its own, bench_prompter_start). Figures are
+// thread CPU (the program is single-threaded; on a shared machine wall time
+// mostly measures the others) with wall time beside them.
 //
 // Keystrokes at the top, the full repaint and the layout are also timed on
 // the naive editor in the same run (ratios `*_naive_over_ours`).
 //
-// Goals: keystroke < 5 ms, full repaint < 2 ms, load < 0.5 s, F1 to first
-// frame < 1 s, Replace All of 10,000 matches < 2 s, 10 MB paste < 3 s.
-// BENCH_EDITOR_LOAD_ONLY=1 stops after the load and F1 (for profiling).
+// Goals: keystroke < 5 ms, full repaint < 2 ms, load < 0.5 s, Replace All of
+// 10,000 matches < 2 s, 10 MB paste < 3 s.
+// BENCH_EDITOR_LOAD_ONLY=1 stops after the load (for profiling).
 #include "app/editor_prompter.h"
 #include "app/program.h"
 #include "documents/documents_session.h"
@@ -20,7 +20,6 @@
 #include "editor/form1.h"
 #include "platform/richedit/richedit.h"
 #include "platform/rtf/rtfwriter.h"
-#include "platform/surface/surface_view.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
@@ -239,35 +238,6 @@ Figures measureEditor(bool mixed)
         std::unique_ptr<QTextDocument> loaded(doc.document()->clone());
         loaded->setDocumentMargin(doc.document()->documentMargin());
 
-        // F1 at once, while the rest of the script may still be laid out:
-        // until a prompter display has shown its first frame.
-        {
-            double firstFrame = -1;
-            const double cpu0 = threadSeconds(), wall0 = wallSeconds();
-            QTimer watch;
-            watch.setInterval(1);
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                if (firstFrame >= 0)
-                    return;
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    if (!w->isVisible() || w == &e)
-                        continue;
-                    for (auto* view : w->findChildren<platform::SurfaceView*>())
-                        if (view->presentCount() > 0) {
-                            firstFrame = wallSeconds() - wall0;
-                            out["f1_ms"] = (threadSeconds() - cpu0) * 1000;
-                            out["f1_wall_ms"] = firstFrame * 1000;
-                            state.run.ExitRequest = 1;
-                            return;
-                        }
-                }
-            });
-            watch.start();
-            box.setFocus();
-            sendKey(&box, Qt::Key_F1, QString());
-            watch.stop();
-            settle();
-        }
         if (qEnvironmentVariableIsSet("BENCH_EDITOR_LOAD_ONLY")) {
             state.editor.ScriptDirty = 0;
             return 0;
@@ -361,7 +331,6 @@ void BM_EditorLongScript(benchmark::State& st)
     st.counters["goal_key_ms"] = 5;
     st.counters["goal_repaint_ms"] = 2;
     st.counters["goal_load_ms"] = 500;
-    st.counters["goal_f1_ms"] = 1000;
     st.counters["goal_replace_all_ms"] = 2000;
     st.counters["goal_paste_ms"] = 3000;
 }
