@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWidget>
@@ -15,13 +16,32 @@
 namespace prompter {
 
 int RichTextScriptLines::lineCount() const { return doc_.lineCount(); }
-int RichTextScriptLines::lineIndex(int line) const { return doc_.lineIndex(line); }
+void RichTextScriptLines::layOutThrough(int line) const
+{
+    if (doc_.layoutMode() != platform::RichText::Layout::DisplayLines)
+        return;
+    const QTextDocument* d = doc_.document();
+    while (line >= linesBeforeNext_) {
+        const QTextBlock b = d->findBlockByNumber(next_);
+        if (!b.isValid())
+            return;
+        // The line of the paragraph's last character lays the paragraph out.
+        linesBeforeNext_ = doc_.lineFromChar(b.position() + std::max(0, b.length() - 2)) + 1;
+        ++next_;
+    }
+}
+
+int RichTextScriptLines::lineIndex(int line) const
+{
+    layOutThrough(line);
+    return doc_.lineIndex(line);
+}
 bool RichTextScriptLines::hasLine(int line) const
 {
     // Every paragraph is at least one line.
     if (line >= 0 && line < doc_.document()->blockCount() && doc_.layoutMode() == platform::RichText::Layout::DisplayLines)
         return true;
-    return doc_.lineIndex(line) >= 0;
+    return lineIndex(line) >= 0;
 }
 
 int RichTextScriptLines::lineLength(int charIndex) const { return doc_.lineLength(charIndex); }

@@ -17,6 +17,11 @@ namespace prompter {
 // The editor's display lines as measurement reads them. Positions are the
 // rich text's, where a paragraph break is one '\n'; tops are in the box's
 // zoomed pixels with its one-pixel inset.
+//
+// Measurement reads the lines from the first on: the paragraphs are laid out
+// in that order, each once, as far as the line asked for. (Asked for a line
+// beyond what is laid out, the box would first estimate the paragraphs ahead
+// on copies and then lay them out again.)
 class RichTextScriptLines final : public ScriptLines {
 public:
     explicit RichTextScriptLines(const platform::RichText& doc) : doc_(doc) {}
@@ -31,7 +36,14 @@ public:
     CharFont charFont(int charIndex) const override;
 
 private:
+    // Lays out the paragraphs in order up to the one that holds line.
+    void layOutThrough(int line) const;
+
     const platform::RichText& doc_;
+    // The first paragraph not laid out in order yet, and the lines before it.
+    // An edit meanwhile makes them a guess, which costs time, not truth.
+    mutable int next_ = 0;
+    mutable int linesBeforeNext_ = 0;
 };
 
 // While it holds, a box's text is laid out only as far as something asks:

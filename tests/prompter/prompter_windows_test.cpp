@@ -144,6 +144,71 @@ TEST(RichTextScriptLines, LineTopsAndLinesAreTheBoxs)
     }
 }
 
+namespace {
+
+// The box's lines asked for directly, as any reader would.
+class DirectLines final : public ScriptLines {
+public:
+    explicit DirectLines(const platform::RichText& doc) : doc_(doc) {}
+    int lineCount() const override { return doc_.lineCount(); }
+    int lineIndex(int line) const override { return doc_.lineIndex(line); }
+    int lineLength(int charIndex) const override { return doc_.lineLength(charIndex); }
+    int charTop(int charIndex) const override { return doc_.posFromChar(charIndex).y() + 1; }
+    int lineFromChar(int charIndex) const override { return doc_.lineFromChar(charIndex); }
+    QString text() const override { return doc_.text(); }
+    CharFont charFont(int charIndex) const override { return RichTextScriptLines(doc_).charFont(charIndex); }
+
+private:
+    const platform::RichText& doc_;
+};
+
+// A long script in several sizes, wrapping in places, as the editor holds it.
+QByteArray sizedScript(int paragraphs)
+{
+    QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}{\f1\fnil\fcharset0 Times New Roman;}})";
+    for (int i = 0; i < paragraphs; ++i) {
+        rtf += QByteArray(i % 3 == 0 ? "\\pard\\qc" : "\\pard") + "\\f" + QByteArray::number(i % 2) + "\\fs" +
+               QByteArray::number(16 + (i * 7) % 40) + " Paragraph " + QByteArray::number(i);
+        if (i % 5 == 0)
+            rtf += " goes on long enough to wrap in the box at least once, maybe twice";
+        rtf += "\\par\r\n";
+    }
+    return rtf + "}";
+}
+
+} // namespace
+
+// Reading the lines in order, paragraph by paragraph, measures exactly what
+// asking the box for each line does.
+TEST(RichTextScriptLines, MeasuresAsTheBoxAnswers)
+{
+    const QByteArray rtf = sizedScript(1200);
+    platform::RichText inOrder(platform::RichText::Layout::DisplayLines), direct(platform::RichText::Layout::DisplayLines);
+    for (platform::RichText* box : {&inOrder, &direct}) {
+        box->setTextRtf(rtf);
+        ASSERT_TRUE(box->setZoom(60, 10));
+        box->setViewWidth(3000);
+    }
+    const RichTextScriptLines lines(inOrder);
+    const DirectLines reference(direct);
+    MeasureInput in;
+    in.lineCount = measuredLineCount(lines);
+    ASSERT_EQ(in.lineCount, measuredLineCount(reference));
+    ASSERT_GT(in.lineCount, 1200);
+    in.magnification = 3;
+    const ProcessingTables a = measureScript(lines, surfaceTextHeight(96), in);
+    const ProcessingTables b = measureScript(reference, surfaceTextHeight(96), in);
+    ASSERT_EQ(a.lineTable.size(), b.lineTable.size());
+    for (std::size_t i = 0; i < a.lineTable.size(); ++i) {
+        ASSERT_EQ(a.lineTable[i].start, b.lineTable[i].start) << i;
+        ASSERT_EQ(a.lineTable[i].length, b.lineTable[i].length) << i;
+    }
+    EXPECT_EQ(a.totalHeight, b.totalHeight);
+    ASSERT_EQ(a.rowMap.size(), b.rowMap.size());
+    for (std::size_t r = 0; r < a.rowMap.size(); r += 7)
+        ASSERT_EQ(a.rowMap[r], b.rowMap[r]) << r;
+}
+
 TEST(IdleLayoutHold, HoldsTheBoxsTimersWhileItLives)
 {
     platform::RichText box(platform::RichText::Layout::DisplayLines);
