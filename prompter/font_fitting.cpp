@@ -34,7 +34,7 @@ TextWidthFunction SurfaceTextWidth::function() const
     return [self = *this](const QString& name, int size) { return self(name, size); };
 }
 
-std::vector<QString> scriptFontNames(const std::string& rtf)
+std::vector<QString> scriptFontNames(std::string_view rtf)
 {
     std::vector<QString> names;
     std::size_t i = rtf.find("\\fonttbl");
@@ -84,7 +84,7 @@ int fittedFontSize(const TextWidthFunction& width, const QString& fontName, doub
 
 namespace {
 
-bool isControlBackslash(const std::string& s, std::size_t p)
+bool isControlBackslash(std::string_view s, std::size_t p)
 {
     // A backslash starts a control word unless it is itself escaped: count
     // the run of backslashes that ends at p.
@@ -105,7 +105,7 @@ std::string wholeNumberText(double v)
 
 } // namespace
 
-std::string rescaleFontSizes(const std::string& rtf, double magnification)
+std::string rescaleFontSizes(std::string_view rtf, double magnification)
 {
     // One pass into a new string: a size that grows a digit must not move
     // the rest of a script of many megabytes.
@@ -131,7 +131,7 @@ std::string rescaleFontSizes(const std::string& rtf, double magnification)
     return out;
 }
 
-FontFit fitScript(const std::string& scriptRtf, const TextWidthFunction& width, double factor,
+FontFit fitScript(std::string_view scriptRtf, const TextWidthFunction& width, double factor,
                   const QString& fallbackFont)
 {
     FontFit fit;

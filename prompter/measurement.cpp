@@ -23,6 +23,19 @@ TextHeightFunction surfaceTextHeight(int dpi)
     };
 }
 
+ScriptLines::Markers ScriptLines::markers() const
+{
+    Markers m;
+    const QString s = text();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('^'))
+            m.bookmarks.push_back(int(i));
+        else if (s[i] == QLatin1Char('~'))
+            m.storyBreaks.push_back(int(i));
+    }
+    return m;
+}
+
 RowMapEntry RowMap::operator[](std::size_t r) const
 {
     const auto after = std::upper_bound(runs_.begin(), runs_.end(), std::int64_t(r),
@@ -113,15 +126,15 @@ void call(const std::function<void()>& f)
 
 void fillBookmarks(const ScriptLines& editor, ProcessingTables& t)
 {
-    const QString text = editor.text();
-    if (!text.contains(QLatin1Char('^')) && !text.contains(QLatin1Char('~')))
+    const ScriptLines::Markers markers = editor.markers();
+    if (markers.bookmarks.empty() && markers.storyBreaks.empty())
         return;
     std::vector<std::int32_t> items;
-    for (const QChar marker : {QLatin1Char('^'), QLatin1Char('~')}) {
+    for (const std::vector<int>* positions : {&markers.bookmarks, &markers.storyBreaks}) {
         int last = -1;
-        for (qsizetype i = text.indexOf(marker); i >= 0; i = text.indexOf(marker, i + 1)) {
+        for (const int i : *positions) {
             // The line is looked up at the character after the marker.
-            const int line = editor.lineFromChar(int(i + 1));
+            const int line = editor.lineFromChar(i + 1);
             if (line != last) {
                 last = line;
                 items.push_back(line);

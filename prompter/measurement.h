@@ -49,6 +49,13 @@ public:
     virtual int lineFromChar(int charIndex) const = 0;
     // The plain text; index i is character position i.
     virtual QString text() const = 0;
+    // Positions of every bookmark marker "^" and story-break marker "~", in
+    // text order; by default found in text().
+    struct Markers {
+        std::vector<int> bookmarks;
+        std::vector<int> storyBreaks;
+    };
+    virtual Markers markers() const;
     // Font name and size (unmagnified) of the character at a position; the
     // position after a line's last character gives the line break's font.
     virtual CharFont charFont(int charIndex) const = 0;

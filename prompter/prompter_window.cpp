@@ -209,9 +209,11 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
         f23.open(lineCount_, groupSeparator, plat.eventPump);
 
         SurfaceTextWidth width(dpi);
-        const FontFit fit = fitScript(ctx_.scriptRtf.toStdString(), width.function(), screenFitFactor(in),
-                                      ctx_.editor.defaultFontName());
-        rtb2.setTextRtf(QByteArray::fromStdString(fit.rescaledRtf), [&plat](qint64, qint64) {
+        const FontFit fit = fitScript(std::string_view(ctx_.scriptRtf.constData(), std::size_t(ctx_.scriptRtf.size())),
+                                      width.function(), screenFitFactor(in), ctx_.editor.defaultFontName());
+        // Read in place: a long script is not copied once more.
+        const QByteArray magnified = QByteArray::fromRawData(fit.rescaledRtf.data(), qsizetype(fit.rescaledRtf.size()));
+        rtb2.setTextRtf(magnified, [&plat](qint64, qint64) {
             plat.eventPump.processPending();
             return true;
         });

@@ -55,6 +55,23 @@ int RichTextScriptLines::charTop(int charIndex) const
 int RichTextScriptLines::lineFromChar(int charIndex) const { return doc_.lineFromChar(charIndex); }
 QString RichTextScriptLines::text() const { return doc_.text(); }
 
+ScriptLines::Markers RichTextScriptLines::markers() const
+{
+    // Paragraph by paragraph: a long script is never copied whole.
+    Markers m;
+    for (QTextBlock b = doc_.document()->begin(); b.isValid(); b = b.next()) {
+        const QString s = b.text();
+        const QChar* c = s.constData();
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (c[i] == QLatin1Char('^'))
+                m.bookmarks.push_back(b.position() + int(i));
+            else if (c[i] == QLatin1Char('~'))
+                m.storyBreaks.push_back(b.position() + int(i));
+        }
+    }
+    return m;
+}
+
 CharFont RichTextScriptLines::charFont(int charIndex) const
 {
     const int length = doc_.length();

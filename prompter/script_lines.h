@@ -33,6 +33,7 @@ public:
     int charTop(int charIndex) const override;
     int lineFromChar(int charIndex) const override;
     QString text() const override;
+    Markers markers() const override;
     CharFont charFont(int charIndex) const override;
 
 private:

@@ -209,6 +209,27 @@ TEST(RichTextScriptLines, MeasuresAsTheBoxAnswers)
         ASSERT_EQ(a.rowMap[r], b.rowMap[r]) << r;
 }
 
+TEST(RichTextScriptLines, FindsTheMarkersOfTheText)
+{
+    const QString texts[] = {
+        QStringLiteral("no markers here\nnor here"),
+        QStringLiteral("^----\n^ at the start, ~ in the middle, two ^^ and one at the end ^"),
+        QStringLiteral("\n\n~\n\nan empty paragraph before ^\n~"),
+        QStringLiteral("^"),
+    };
+    for (const QString& text : texts) {
+        platform::RichText doc(platform::RichText::Layout::DisplayLines);
+        doc.setViewWidth(400);
+        doc.setText(text);
+        const RichTextScriptLines lines(doc);
+        const ScriptLines::Markers found = lines.markers();
+        const ScriptLines::Markers inText = lines.ScriptLines::markers();
+        EXPECT_EQ(found.bookmarks, inText.bookmarks) << text.toStdString();
+        EXPECT_EQ(found.storyBreaks, inText.storyBreaks) << text.toStdString();
+        EXPECT_EQ(int(found.bookmarks.size()), int(text.count(QLatin1Char('^')))) << text.toStdString();
+    }
+}
+
 TEST(IdleLayoutHold, HoldsTheBoxsTimersWhileItLives)
 {
     platform::RichText box(platform::RichText::Layout::DisplayLines);
