@@ -228,7 +228,6 @@ struct FontEntry {
     QString name;
     int codePage = 0; // 0: the document's
     bool symbol = false;
-    SymbolArea area = SymbolArea::Symbol;
 };
 
 // The font table by number. Tables number their fonts 0, 1, 2, ...: those
@@ -379,26 +378,12 @@ public:
         last_ = nullptr;
     }
 
-    const QTextCharFormat& get(const CharState& st)
-    {
-        if (last_ && last_->st == st)
-            return last_->format;
-        if (2 * (entries_.size() + 1) > slots_.size())
-            grow();
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = hashOf(st) & mask;
-        for (; slots_[i] != 0; i = (i + 1) & mask) {
-            Entry& e = entries_[slots_[i] - 1];
-            if (e.st == st) {
-                last_ = &e;
-                return e.format;
-            }
-        }
-        entries_.push_back({st, make(st)});
-        slots_[i] = static_cast<std::uint32_t>(entries_.size());
-        last_ = &entries_.back();
-        return last_->format;
-    }
+    const QTextCharFormat& get(const CharState& st) { return entry(st).format; }
+
+    // Which glyphs the state's font places in the symbol area. Decided with
+    // the family the text is given, so the text reads back the same from
+    // what is written, even where a later font table renames the font.
+    SymbolArea symbolArea(const CharState& st) { return entry(st).area; }
 
     const QTextBlockFormat& block(const ParaState& para)
     {
@@ -416,7 +401,30 @@ private:
     struct Entry {
         CharState st;
         QTextCharFormat format;
+        SymbolArea area = SymbolArea::Symbol;
     };
+
+    const Entry& entry(const CharState& st)
+    {
+        if (last_ && last_->st == st)
+            return *last_;
+        if (2 * (entries_.size() + 1) > slots_.size())
+            grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hashOf(st) & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            Entry& e = entries_[slots_[i] - 1];
+            if (e.st == st) {
+                last_ = &e;
+                return e;
+            }
+        }
+        const FontEntry* font = fonts_.find(st.font);
+        entries_.push_back({st, make(st), symbolAreaOfFont(font ? font->name : QString())});
+        slots_[i] = static_cast<std::uint32_t>(entries_.size());
+        last_ = &entries_.back();
+        return *last_;
+    }
 
     void grow()
     {
@@ -554,9 +562,26 @@ private:
     {
         if (!pending_)
             return;
+        showSymbolArea();
         cur_.insertText(text_, formats_.get(pendingState_));
         text_.resize(0); // keeps the buffer for the next run
         pending_ = false;
+    }
+
+    // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte; a text
+    // font does not draw them, so they go in as the characters they show.
+    void showSymbolArea()
+    {
+        char16_t* d = reinterpret_cast<char16_t*>(text_.data());
+        const qsizetype n = text_.size();
+        qsizetype i = 0;
+        while (i < n && static_cast<char16_t>(d[i] - 0xF020) > 0xDF)
+            ++i;
+        if (i == n)
+            return;
+        const SymbolArea area = formats_.symbolArea(pendingState_);
+        for (; i < n; ++i)
+            d[i] = fromSymbolArea(d[i], area);
     }
 
     static constexpr qsizetype kChunk = 16 * 1024;
@@ -1106,7 +1131,6 @@ private:
         const FontEntry* f = fonts_.find(font);
         cpFontPage_ = f ? f->codePage : 0;
         cpFontSymbol_ = f && f->symbol;
-        cpFontArea_ = f ? f->area : SymbolArea::Symbol;
         cpFont_ = font;
         cpFontsChanged_ = fontsChanged_;
     }
@@ -1208,7 +1232,11 @@ private:
         }
         if (g.dest != Dest::Body)
             return;
-        c = fromSymbolArea(c);
+        // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte.
+        if (c >= 0xF000 && c <= 0xF0FF && symbolFont()) {
+            if (const char16_t sym = symbolFontChar(static_cast<unsigned char>(c & 0xFF)))
+                c = sym;
+        }
         // \u gives UTF-16 units: a high surrogate waits for its low half in
         // the very next character; unpaired halves become U+FFFD.
         if (QChar::isLowSurrogate(c)) {
@@ -1243,40 +1271,19 @@ private:
             text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
         }
         bytes_.clear();
-        GroupState& g = top();
-        const bool body = g.dest == Dest::Body;
         qsizetype n = 0;
-        for (const QChar c : text) {
-            char16_t t = textChar(c.unicode());
-            if (t && body)
-                t = fromSymbolArea(t);
-            if (t)
+        for (const QChar c : text)
+            if (const char16_t t = textChar(c.unicode()))
                 text[n++] = QChar(t);
-        }
         text.truncate(n);
+        GroupState& g = top();
         if (g.dest == Dest::FontTable) {
             fontName_ += text;
             return;
         }
-        if (!body || text.isEmpty())
+        if (g.dest != Dest::Body || text.isEmpty())
             return;
         segment().text += text;
-    }
-
-    // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte: a text
-    // font does not draw them, so they read as the characters they show.
-    char16_t fromSymbolArea(char16_t c)
-    {
-        if (c < 0xF000 || c > 0xF0FF)
-            return c;
-        lookUpFont();
-        const char16_t shown = platform::rtf::fromSymbolArea(c, cpFontArea_);
-        if (shown != c)
-            return shown;
-        if (cpFontSymbol_)
-            if (const char16_t sym = symbolFontChar(static_cast<unsigned char>(c & 0xFF)))
-                return sym;
-        return c;
     }
 
     // Replaces a high surrogate whose low half did not follow.
@@ -1322,7 +1329,6 @@ private:
         e.name = fontName_.trimmed();
         e.codePage = entryCodePage();
         e.symbol = fontCharset_ == 2 || isSymbolFontName(e.name);
-        e.area = symbolAreaOfFont(e.name);
         fonts_.set(fontNum_, std::move(e));
         ++fontsChanged_;
         fontName_.clear();
@@ -1367,7 +1373,6 @@ private:
     unsigned fontsChanged_ = 1; // counts changes of the font table
     int cpFontPage_ = 0;
     bool cpFontSymbol_ = false;
-    SymbolArea cpFontArea_ = SymbolArea::Symbol;
     struct Notes {
         long long start = 1;
         long long count = 0;

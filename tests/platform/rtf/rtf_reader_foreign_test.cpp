@@ -165,6 +165,9 @@ TEST(RtfForeignFiles, SymbolAreaCharactersReadAsTheCharactersTheyShow)
         // Fonts with glyphs of their own keep them; by \fcharset2 a bullet is still a bullet.
         {doc("\\f3\\u61623?\\u61473?"), "\uF0B7\uF021"},
         {doc("\\f4\\u61623?\\u61473?"), "•\uF021"},
+        // A later font table renames a font that text before it in the
+        // paragraph still uses: the text is read as in the font it is given.
+        {"{\\rtf1{\\fonttbl{\\f3 Webdings;}}\\f3 a\\u61607?{\\fonttbl{\\f3 Symbol;}}b\\par}", "a♣b"},
         // Symbol has no glyph there; and outside the area nothing changes.
         {doc("\\f0\\u61568?\\u61680?\\u61471?\\u63743?\\u61440?"), "\uF080\uF0F0\uF01F\uF8FF\uF000"},
     });
