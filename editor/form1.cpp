@@ -154,6 +154,7 @@ void Form1::buildToolbar()
         if (name == u"Combo1") {
             Combo1 = new QFontComboBox(this);
             Combo1->setEditable(false);
+            listFamiliesOnce(*Combo1);
             controls_[name] = Combo1;
             continue;
         }

@@ -913,4 +913,45 @@ void RichText::printRange(int start, int length, Surface& surface, PrintWrap wra
     });
 }
 
+RichText::PrintedRange::PrintedRange(const RichText& text, int start, int length)
+    : line_(std::make_unique<QTextDocument>())
+    , defaultColor_(text.defaultColor_)
+{
+    text.layOutForPrint(start, std::max(0, length), *line_, 0);
+}
+
+RichText::PrintedRange::~PrintedRange() = default;
+
+double RichText::PrintedRange::naturalWidth() const
+{
+    return line_->isEmpty() ? 0 : line_->idealWidth();
+}
+
+double RichText::PrintedRange::wrapTo(int width)
+{
+    QTextOption option = line_->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    line_->setDefaultTextOption(option);
+    line_->setTextWidth(std::max(1, width));
+    wrapped_ = true;
+    return line_->documentLayout()->documentSize().height();
+}
+
+void RichText::PrintedRange::draw(QPainter& painter, QSizeF size)
+{
+    if (line_->isEmpty() || size.width() <= 0 || size.height() <= 0)
+        return;
+    if (!wrapped_ || line_->textWidth() != size.width())
+        line_->setTextWidth(size.width());
+    const QRectF clip(QPointF(0, 0), size);
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(clip, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    ctx.palette.setColor(QPalette::Text, defaultColor_.toQColor());
+    line_->documentLayout()->draw(&painter, ctx);
+    painter.restore();
+}
+
 } // namespace platform

@@ -15,6 +15,29 @@
 
 namespace platform {
 
+QString OfficeConverter::reasonOf(const QString& output)
+{
+    // The suite may warn first (about Java, say) and give its reason after:
+    // the "Error:" lines are the reason; without any, what is neither a
+    // warning nor its progress line.
+    QStringList errors;
+    QStringList others;
+    for (const QString& raw : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(u"Error", Qt::CaseInsensitive))
+            errors << line;
+        else if (!line.startsWith(u"Warning", Qt::CaseInsensitive) && !line.startsWith(u"convert "))
+            others << line;
+    }
+    if (!errors.isEmpty())
+        return errors.join(u'\n');
+    if (!others.isEmpty())
+        return others.join(u'\n');
+    return output.trimmed();
+}
+
 OfficeConverter::OfficeConverter(QString program, int timeLimitMs)
     : program_(std::move(program))
     , timeLimitMs_(timeLimitMs)
@@ -95,7 +118,7 @@ std::optional<QByteArray> OfficeConverter::toRtf(const QString& path)
     if (end == End::TimedOut)
         return fail(Failure::Failed, QStringLiteral("%1 took too long").arg(program));
 
-    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
+    const QString said = reasonOf(QString::fromLocal8Bit(process.readAll()));
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return fail(Failure::Failed, QStringLiteral("%1 failed: %2").arg(program, said));
     // The suite reports some failures (no export filter) and still exits 0.

@@ -91,6 +91,10 @@ TEST(OfficeConverter, FailuresGiveNothing)
         // The suite's way: a message, no file, and success as its exit status.
         {"writes nothing", fakeProgram(dir, "echo 'Error: no export filter'; exit 0"), Failure::Failed,
          "Error: no export filter"},
+        // A damaged document: a warning about Java first, then the reason.
+        {"warns first", fakeProgram(dir, "echo 'Warning: failed to launch javaldx - java may not function correctly'; "
+                                         "echo 'Error: source file could not be loaded'; exit 0"),
+         Failure::Failed, "Error: source file could not be loaded"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,10 +102,32 @@ TEST(OfficeConverter, FailuresGiveNothing)
         EXPECT_FALSE(converter.toRtf(input));
         EXPECT_EQ(converter.lastFailure(), c.failure);
         EXPECT_TRUE(converter.lastError().contains(c.reason)) << converter.lastError().toStdString();
+        EXPECT_FALSE(converter.lastError().contains("Warning")) << converter.lastError().toStdString();
     }
     OfficeConverter converter(fakeProgram(dir, "exit 0"));
     EXPECT_FALSE(converter.toRtf(dir.filePath("missing.doc")));
     EXPECT_EQ(converter.lastFailure(), Failure::Failed);
+}
+
+TEST(OfficeConverter, TheReasonIsTheErrorLineNotTheWarningsBeforeIt)
+{
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {
+        {"Warning: failed to launch javaldx - java may not function correctly\nError: source file could not be loaded\n",
+         "Error: source file could not be loaded"},
+        {"Error: one\nWarning: between\nError: two", "Error: one\nError: two"},
+        {"convert /a.docx -> /o/a.rtf using filter : Rich Text Format\nsomething else went wrong",
+         "something else went wrong"},
+        {"Warning: only a warning\n", "Warning: only a warning"}, // nothing better to say
+        {"  plain words  \n\n", "plain words"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(OfficeConverter::reasonOf(QString::fromUtf8(c.output)), QString::fromUtf8(c.reason));
+    }
 }
 
 // The wait serves the window's events; Cancel among them stops the suite and
