@@ -247,6 +247,9 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
     }
     rtb2_.selectAll();
     const QByteArray stagedRtf = rtb2_.selRtf();
+    // The staged copy has done its work: a big script is not held a third time
+    // while it goes into the editor.
+    rtb2_.clear();
     if (!progress.at(kCopyStart))
         return Outcome::Cancelled;
 
@@ -263,7 +266,6 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
         rtb1.replaceSelectionRtf(stagedRtf, [&](qint64 done, qint64 total) {
             return progress.at(kCopyStart + (1 - kCopyStart) * fraction(done, total));
         });
-        rtb2_.clear();
         rtb1.setSelStart(p);
     }
     editor_.focusEditor();
