@@ -1,5 +1,6 @@
 #include "platform/richedit/richtext.h"
 
+#include "platform/richedit/file_text.h"
 #include "platform/richedit/paragraph_layout.h"
 
 #include "platform/rtf/plaintext.h"
@@ -260,17 +261,31 @@ bool RichText::loadFile(const QString& path, FileType type, const rtf::ReadProgr
     if (!QFileInfo(path).isFile())
         return false;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxScriptFileBytes)
         return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
+    // Reading and decoding are the first quarter of the progress, building
+    // the document the rest; either may stop the load.
+    const auto part = [&progress](double from, double to) -> rtf::ReadProgress {
+        if (!progress)
+            return {};
+        return [&progress, from, to](qint64 done, qint64 total) {
+            constexpr qint64 kScale = 1'000'000;
+            const double share = total > 0 ? std::min(1.0, double(done) / double(total)) : 1.0;
+            return progress(qint64((from + (to - from) * share) * kScale), kScale);
+        };
+    };
     if (type == FileType::Rtf) {
-        if (!rtf::isRtf(bytes))
+        const auto bytes = readFileBytes(f, part(0, 0.25));
+        if (!bytes || !rtf::isRtf(*bytes))
             return false;
-        return setTextRtf(bytes, progress);
+        f.close();
+        return setTextRtf(*bytes, part(0.25, 1));
     }
-    return setPlainText(rtf::decodePlainText(bytes), progress);
+    std::optional<QString> text = readPlainTextFile(f, part(0, 0.25));
+    if (!text)
+        return false;
+    f.close();
+    return setPlainText(*text, part(0.25, 1));
 }
 
 FileWriteResult RichText::saveFile(const QString& path, FileType type) const

@@ -71,10 +71,11 @@ public:
 
     enum class FileType { Rtf = 0, Text = 1 };
     // Replaces the content by the file's (caret at 0). Plain text comes in in
-    // the default font and colour. False when the file cannot be read or a
-    // rich-text file is not RTF; the content is then unchanged. progress
-    // follows the reading and may stop it: false too, content and selection
-    // as they were.
+    // the default font and colour. False when the file cannot be read, is
+    // larger than kMaxScriptFileBytes (file_text.h), or a rich-text file is
+    // not RTF; the content is then unchanged. progress follows the reading
+    // from disk as well as the document's building and may stop either:
+    // false too, content and selection as they were.
     bool loadFile(const QString& path, FileType type, const rtf::ReadProgress& progress = {});
     // Writes the whole content; the file is then the new content whole, or
     // when that fails the old file untouched, with the reason.

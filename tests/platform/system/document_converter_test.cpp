@@ -175,6 +175,50 @@ TEST(OfficeConverter, TheWaitServesEventsAndCanBeCancelled)
     EXPECT_EQ(quick.lastFailure(), platform::DocumentConverter::Failure::Failed);
 }
 
+// The suite's launcher starts the suite, which keeps writing into its
+// profile. When the wait ends early (Cancel, the time limit), the whole
+// process group is stopped before its temporary folder goes: once the call
+// returns, nothing of it runs and nothing of the folder is left.
+TEST(OfficeConverter, AStoppedConversionLeavesNoProcessAndNoFolder)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("writer");
+    // The profile folder is the end of the first argument's file URL.
+    const QString body = R"(profile="${1#-env:UserInstallation=file://}"; mkdir -p "$profile"
+(while :; do date > "$profile/busy"; sleep 0.01; done) &
+echo $! > )" + pidFile + "\nwait";
+    struct Case {
+        const char* name;
+        int timeLimitMs;
+        bool cancel;
+    } const cases[] = {{"cancelled", 60000, true}, {"timed out", 500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pidFile);
+        OfficeConverter converter(fakeProgram(dir, body), c.timeLimitMs);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (c.cancel && QFile(pidFile).size() > 0) {
+                poll.stop();
+                converter.cancel();
+            }
+        });
+        poll.start(5);
+        EXPECT_FALSE(converter.toRtf(writeInput(dir, "show.doc")));
+        // Looked at once, with no waiting: stopped is stopped.
+        QFile pidText(pidFile);
+        ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
+        QFile stat("/proc/" + QString::fromLatin1(pidText.readAll().trimmed()) + "/stat");
+        EXPECT_TRUE(!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ")) << "the writer still runs";
+        QFile args(dir.filePath("args"));
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        const QString first = QString::fromUtf8(args.readLine()).trimmed();
+        const QString profile = QUrl(first.mid(first.indexOf('=') + 1)).toLocalFile();
+        ASSERT_TRUE(profile.endsWith("/profile")) << profile.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(profile).path())) << "the temporary folder is left";
+    }
+}
+
 TEST(OfficeConverter, AProgramThatHangsIsStoppedAtTheTimeLimit)
 {
     QTemporaryDir dir;
