@@ -51,6 +51,11 @@ void SelectAll_Click(EditContext& c)
 
 void Cut_Click(EditContext& c)
 {
+    // Nothing selected: the operator's clipboard stays as it was, as for Copy.
+    if (c.rtb1.doc().selLength() == 0) {
+        c.rtb1.setFocus();
+        return;
+    }
     c.platform.clipboard.clear();
     c.rtb1.cut();
     c.rtb1.setFocus();

@@ -16,6 +16,7 @@
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
@@ -157,6 +158,7 @@ void PrompterWindowBase::openSpeaker()
     st.SpeakerRect = st.MonitorRect;
     const QRect r(st.SpeakerRect.Left, st.SpeakerRect.Top, st.SpeakerRect.Width, st.SpeakerRect.Height);
     speaker_ = std::make_unique<SpeakerScriptM>(r, Picture2);
+    speaker_->setCloseRequest([this] { requestLeave(); });
     speaker_->presentWith(presenter_);
     speaker_->show();
 }
@@ -276,9 +278,26 @@ void PrompterWindowBase::noteAbortedRun()
     run.StopLine = abortedStopLine(run.StartFromCursor != 0, run.StartLine, std::max(1, ctx_.editor.lineCount()));
 }
 
+void PrompterWindowBase::closeEvent(QCloseEvent* event)
+{
+    if (left_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    requestLeave();
+}
+
+void PrompterWindowBase::requestLeave()
+{
+    if (!left_)
+        ctx_.state.run.ExitRequest = 1;
+}
+
 void PrompterWindowBase::closeWindow()
 {
     layoutHold_.reset();
+    left_ = true;
     speaker_.reset();
     hide();
     if (ctx_.showEditor)

@@ -1,5 +1,6 @@
 #include "platform/richedit/richtext.h"
 
+#include "platform/richedit/file_text.h"
 #include "platform/richedit/paragraph_layout.h"
 
 #include "platform/rtf/plaintext.h"
@@ -260,17 +261,31 @@ bool RichText::loadFile(const QString& path, FileType type, const rtf::ReadProgr
     if (!QFileInfo(path).isFile())
         return false;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxScriptFileBytes)
         return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
+    // Reading and decoding are the first quarter of the progress, building
+    // the document the rest; either may stop the load.
+    const auto part = [&progress](double from, double to) -> rtf::ReadProgress {
+        if (!progress)
+            return {};
+        return [&progress, from, to](qint64 done, qint64 total) {
+            constexpr qint64 kScale = 1'000'000;
+            const double share = total > 0 ? std::min(1.0, double(done) / double(total)) : 1.0;
+            return progress(qint64((from + (to - from) * share) * kScale), kScale);
+        };
+    };
     if (type == FileType::Rtf) {
-        if (!rtf::isRtf(bytes))
+        const auto bytes = readFileBytes(f, part(0, 0.25));
+        if (!bytes || !rtf::isRtf(*bytes))
             return false;
-        return setTextRtf(bytes, progress);
+        f.close();
+        return setTextRtf(*bytes, part(0.25, 1));
     }
-    return setPlainText(rtf::decodePlainText(bytes), progress);
+    std::optional<QString> text = readPlainTextFile(f, part(0, 0.25));
+    if (!text)
+        return false;
+    f.close();
+    return setPlainText(*text, part(0.25, 1));
 }
 
 FileWriteResult RichText::saveFile(const QString& path, FileType type) const
@@ -911,6 +926,47 @@ void RichText::printRange(int start, int length, Surface& surface, PrintWrap wra
         ctx.palette.setColor(QPalette::Text, text);
         line.documentLayout()->draw(&p, ctx);
     });
+}
+
+RichText::PrintedRange::PrintedRange(const RichText& text, int start, int length)
+    : line_(std::make_unique<QTextDocument>())
+    , defaultColor_(text.defaultColor_)
+{
+    text.layOutForPrint(start, std::max(0, length), *line_, 0);
+}
+
+RichText::PrintedRange::~PrintedRange() = default;
+
+double RichText::PrintedRange::naturalWidth() const
+{
+    return line_->isEmpty() ? 0 : line_->idealWidth();
+}
+
+double RichText::PrintedRange::wrapTo(int width)
+{
+    QTextOption option = line_->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    line_->setDefaultTextOption(option);
+    line_->setTextWidth(std::max(1, width));
+    wrapped_ = true;
+    return line_->documentLayout()->documentSize().height();
+}
+
+void RichText::PrintedRange::draw(QPainter& painter, QSizeF size)
+{
+    if (line_->isEmpty() || size.width() <= 0 || size.height() <= 0)
+        return;
+    if (!wrapped_ || line_->textWidth() != size.width())
+        line_->setTextWidth(size.width());
+    const QRectF clip(QPointF(0, 0), size);
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(clip, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    ctx.palette.setColor(QPalette::Text, defaultColor_.toQColor());
+    line_->documentLayout()->draw(&painter, ctx);
+    painter.restore();
 }
 
 } // namespace platform

@@ -10,10 +10,12 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QTextDocument;
 class QTextCharFormat;
 
@@ -69,10 +71,11 @@ public:
 
     enum class FileType { Rtf = 0, Text = 1 };
     // Replaces the content by the file's (caret at 0). Plain text comes in in
-    // the default font and colour. False when the file cannot be read or a
-    // rich-text file is not RTF; the content is then unchanged. progress
-    // follows the reading and may stop it: false too, content and selection
-    // as they were.
+    // the default font and colour. False when the file cannot be read, is
+    // larger than kMaxScriptFileBytes (file_text.h), or a rich-text file is
+    // not RTF; the content is then unchanged. progress follows the reading
+    // from disk as well as the document's building and may stop either:
+    // false too, content and selection as they were.
     bool loadFile(const QString& path, FileType type, const rtf::ReadProgress& progress = {});
     // Writes the whole content; the file is then the new content whole, or
     // when that fails the old file untouched, with the reason.
@@ -192,6 +195,35 @@ public:
     // row (wrapWidth 0), or wrapped within wrapWidth.
     QSizeF printedSize(int start, int length, int wrapWidth = 0) const;
     void printSelection(Surface& surface) const { printRange(selStart(), selLength(), surface); }
+
+    // A range laid out alone as printRange lays it out, from one copy of it:
+    // measured on one row and wrapped, and drawn onto any painter (a
+    // printer's keeps text as text), without laying it out again.
+    class PrintedRange {
+    public:
+        PrintedRange(const RichText& text, int start, int length);
+        ~PrintedRange();
+        PrintedRange(const PrintedRange&) = delete;
+        PrintedRange& operator=(const PrintedRange&) = delete;
+
+        // The copy; its formats may be changed before it is measured or drawn.
+        QTextDocument& document() { return *line_; }
+        // The colour of characters without one of their own.
+        Color defaultColor() const { return defaultColor_; }
+        // Width on one row, in unzoomed pixels.
+        double naturalWidth() const;
+        // Wraps within width pixels (inside a word wider than a row); the
+        // height it then takes.
+        double wrapTo(int width);
+        // Draws it from the painter's origin, aligned within size.width() and
+        // clipped to size.
+        void draw(QPainter& painter, QSizeF size);
+
+    private:
+        std::unique_ptr<QTextDocument> line_;
+        Color defaultColor_;
+        bool wrapped_ = false;
+    };
 
     // Copies the characters start .. end - 1 with their formats into dst
     // (replacing its content). A range that takes in a paragraph break starts

@@ -130,15 +130,17 @@ TEST_F(Clipboard, AnEmptyClipboardPastesNothing)
     EXPECT_EQ(doc().selStart(), 2);
 }
 
-TEST_F(Clipboard, CopyWithNothingSelectedKeepsTheClipboardAndCutEmptiesItFirst)
+TEST_F(Clipboard, CutAndCopyWithNothingSelectedKeepTheClipboard)
 {
     putPlainText("old");
     doc().setText("text");
+    doc().setSelStart(2);
     Copy_Click(c);
     EXPECT_EQ(fake.clipboard.plain, std::optional<QString>(QStringLiteral("old")));
     Cut_Click(c);
-    EXPECT_EQ(fake.clipboard.plain, std::nullopt);
+    EXPECT_EQ(fake.clipboard.plain, std::optional<QString>(QStringLiteral("old")));
     EXPECT_EQ(doc().text(), "text");
+    EXPECT_EQ(doc().selStart(), 2);
 
     doc().select(1, 2);
     Cut_Click(c);
