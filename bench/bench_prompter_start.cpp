@@ -15,7 +15,7 @@
 // machine wall time mostly measures the others) and wall time, in ms, beside
 // their goals: < 1 s for the 32,765-paragraph scripts, < 3 s for the 16 MB
 // one. processing_shown_ms is when the processing window first painted (-1
-// when it never did): a start that takes long shows it early.
+// when it never did): a start that takes long shows it within about a second.
 #include "app/editor_prompter.h"
 #include "app/program.h"
 #include "documents/documents_session.h"
@@ -224,6 +224,8 @@ Figures measureStart(Script which, Window window)
         out["f1_wall_ms"] = watch.frameWall * 1000;
         out["processing_shown_ms"] = watch.processingWall < 0 ? -1 : watch.processingWall * 1000;
         out["goal_f1_ms"] = which == Script::SizeChanges ? 3000 : 1000;
+        // A start that takes longer than about a second shows its progress.
+        out["goal_processing_shown_ms"] = 1000;
         const prompter::PrompterWindowBase* w = session.form4 ? static_cast<prompter::PrompterWindowBase*>(session.form4.get())
                                                 : session.form20 ? static_cast<prompter::PrompterWindowBase*>(session.form20.get())
                                                                  : static_cast<prompter::PrompterWindowBase*>(session.timed.get());
