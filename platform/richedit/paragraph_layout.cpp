@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QFontMetricsF>
 #include <QTimerEvent>
 #include <QPainter>
@@ -15,6 +16,9 @@
 #include <atomic>
 #include <limits>
 #include <optional>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -58,6 +62,8 @@ ParagraphLayout::ParagraphLayout(QTextDocument* document) : QAbstractTextDocumen
 {
     readFrame();
 }
+
+ParagraphLayout::~ParagraphLayout() = default;
 
 void ParagraphLayout::readFrame()
 {
@@ -197,6 +203,7 @@ namespace {
 // share their data between copies, and text layout writes into it, so no
 // object of the document's crosses to a measuring thread.
 struct FontRequest {
+    QString key; // the same font in every batch
     QString description;
     double pointSize = -1; // exactly: the description rounds it
     QFont::HintingPreference hinting = QFont::PreferDefaultHinting;
@@ -214,6 +221,172 @@ struct Copy {
 
 } // namespace
 
+// Threads that measure copies of paragraphs. They live as long as the layout,
+// and so do the fonts each has made: a font's first use in a thread costs
+// more than measuring a thousand paragraphs with it (font matching, the font
+// file read again, its glyphs' metrics loaded).
+//
+// The program keeps Qt's glyph cache off (large glyphs draw only without it),
+// which also leaves every glyph's advance to be loaded again from the font
+// file each time a text is shaped. Fonts that only ever measure need no such
+// care: the measuring threads make theirs with the cache on, while the thread
+// that draws waits for them and so makes no font meanwhile.
+class ParagraphLayout::Measurer {
+public:
+    explicit Measurer(unsigned threads)
+    {
+        for (unsigned i = 0; i < threads; ++i)
+            workers_.push_back(std::make_unique<Worker>());
+        for (auto& w : workers_)
+            w->thread = std::thread([this, w = w.get()] { loop(*w); });
+    }
+    ~Measurer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (auto& w : workers_)
+            w->thread.join();
+    }
+
+    void measure(std::vector<Copy>& copies, const std::vector<LineRules>& rules, const std::vector<FontRequest>& requests)
+    {
+        warmUp(requests);
+        std::atomic<std::size_t> next{0};
+        run([&](Worker& w) {
+            std::vector<const QFont*> fonts(requests.size(), nullptr);
+            auto fontOf = [&](int k) -> const QFont& {
+                const QFont*& f = fonts[std::size_t(k)];
+                if (!f)
+                    f = &w.font(requests[std::size_t(k)]);
+                return *f;
+            };
+            for (std::size_t j = next++; j < copies.size(); j = next++) {
+                Copy& c = copies[j];
+                QTextLayout tl(c.text, fontOf(c.baseFont));
+                QList<QTextLayout::FormatRange> ranges;
+                ranges.reserve(qsizetype(c.runs.size()));
+                for (const auto& [start, length, font] : c.runs)
+                    ranges.append(range(start, length, fontOf(font), requests[std::size_t(font)]));
+                tl.setFormats(ranges);
+                const Paragraph p = layLines(tl, rules[j]);
+                c.height = p.height;
+                c.lines = p.lines;
+            }
+        });
+    }
+
+private:
+    struct Worker {
+        std::thread thread;
+        unsigned seen = 0;
+        QHash<QString, QFont> fonts;
+
+        const QFont& font(const FontRequest& r)
+        {
+            auto it = fonts.find(r.key);
+            if (it == fonts.end()) {
+                QFont f;
+                f.fromString(r.description);
+                if (r.pointSize > 0)
+                    f.setPointSizeF(r.pointSize);
+                f.setHintingPreference(r.hinting);
+                // The font holds on to its font engine: the thread's font
+                // cache drops engines nobody holds once it knows a few hundred.
+                QFontMetricsF(f).ascent();
+                it = fonts.insert(r.key, f);
+            }
+            return *it;
+        }
+    };
+
+    static QTextLayout::FormatRange range(int start, int length, const QFont& font, const FontRequest& r)
+    {
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = length;
+        range.format.setFont(font);
+        if (r.verticalAlignment != QTextCharFormat::AlignNormal)
+            range.format.setVerticalAlignment(QTextCharFormat::VerticalAlignment(r.verticalAlignment));
+        return range;
+    }
+
+    // Every thread makes the fonts it has not made yet, with their glyph
+    // metrics cached, by measuring a line in each as a paragraph would.
+    void warmUp(const std::vector<FontRequest>& requests)
+    {
+        std::vector<const FontRequest*> fresh;
+        for (const FontRequest& r : requests)
+            if (!warmed_.contains(r.key))
+                fresh.push_back(&r);
+        if (fresh.empty())
+            return;
+        static const char* const kNoCache = "QT_NO_FT_CACHE";
+        const bool off = qEnvironmentVariableIsSet(kNoCache);
+        const QByteArray value = qgetenv(kNoCache);
+        if (off)
+            qunsetenv(kNoCache);
+        run([&](Worker& w) {
+            for (const FontRequest* r : fresh) {
+                const QFont& f = w.font(*r);
+                QTextLayout tl(QStringLiteral("Measure 0"), f);
+                tl.setFormats({range(0, 9, f, *r)});
+                tl.beginLayout();
+                tl.createLine().setLineWidth(1000);
+                tl.endLayout();
+            }
+        });
+        if (off)
+            qputenv(kNoCache, value);
+        for (const FontRequest* r : fresh)
+            warmed_.insert(r->key);
+    }
+
+    // Runs job once on every thread and returns when all are done.
+    void run(const std::function<void(Worker&)>& job)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = &job;
+        ++round_;
+        busy_ = unsigned(workers_.size());
+        wake_.notify_all();
+        done_.wait(lock, [this] { return busy_ == 0; });
+        job_ = nullptr;
+    }
+
+    void loop(Worker& w)
+    {
+        for (;;) {
+            const std::function<void(Worker&)>* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || w.seen != round_; });
+                if (quit_)
+                    return;
+                w.seen = round_;
+                job = job_;
+            }
+            (*job)(w);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (--busy_ == 0)
+                    done_.notify_one();
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(Worker&)>* job_ = nullptr;
+    unsigned round_ = 0;
+    unsigned busy_ = 0;
+    bool quit_ = false;
+    QSet<QString> warmed_; // fonts every thread has made
+};
+
 void ParagraphLayout::measureAhead(int from, int count) const
 {
     const int n = int(paragraphs_.size());
@@ -225,8 +398,15 @@ void ParagraphLayout::measureAhead(int from, int count) const
         const auto it = requestOfFormat.constFind(formatIndex);
         if (it != requestOfFormat.cend())
             return *it;
-        const QFont font = f.font();
-        requests.push_back({font.toString(), font.pointSizeF(), font.hintingPreference(), int(f.verticalAlignment())});
+        // Lines drawn through or under the text leave its measure as it is.
+        QFont font = f.font();
+        font.setUnderline(false);
+        font.setOverline(false);
+        font.setStrikeOut(false);
+        FontRequest r{QString(), font.toString(), font.pointSizeF(), font.hintingPreference(), int(f.verticalAlignment())};
+        r.key = r.description + QLatin1Char('|') + QString::number(r.pointSize, 'g', 17) + QLatin1Char('|')
+            + QString::number(int(r.hinting)) + QLatin1Char('|') + QString::number(r.verticalAlignment);
+        requests.push_back(std::move(r));
         return *requestOfFormat.insert(formatIndex, int(requests.size()) - 1);
     };
     QTextBlock block = document()->findBlockByNumber(from);
@@ -239,12 +419,9 @@ void ParagraphLayout::measureAhead(int from, int count) const
         c.baseFont = request(block.charFormatIndex(), block.charFormat());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            const int font = request(f.charFormatIndex(), f.charFormat());
-            const int start = f.position() - block.position();
-            if (!c.runs.empty() && c.runs.back()[2] == font && c.runs.back()[0] + c.runs.back()[1] == start)
-                c.runs.back()[1] += f.length();
-            else
-                c.runs.push_back({start, f.length(), font});
+            // One run per fragment, as the document's own layout splits its
+            // text where formats change: no shaping across the change.
+            c.runs.push_back({f.position() - block.position(), f.length(), request(f.charFormatIndex(), f.charFormat())});
         }
         copies.push_back(std::move(c));
         rules.push_back(rulesFor(block));
@@ -252,50 +429,12 @@ void ParagraphLayout::measureAhead(int from, int count) const
     if (copies.empty())
         return;
 
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        std::vector<std::optional<QFont>> fonts(requests.size());
-        auto fontOf = [&](int k) -> const QFont& {
-            if (!fonts[std::size_t(k)]) {
-                QFont f;
-                const FontRequest& r = requests[std::size_t(k)];
-                f.fromString(r.description);
-                if (r.pointSize > 0)
-                    f.setPointSizeF(r.pointSize);
-                f.setHintingPreference(r.hinting);
-                fonts[std::size_t(k)] = f;
-            }
-            return *fonts[std::size_t(k)];
-        };
-        for (std::size_t j = next++; j < copies.size(); j = next++) {
-            Copy& c = copies[j];
-            QTextLayout tl(c.text, fontOf(c.baseFont));
-            QList<QTextLayout::FormatRange> ranges;
-            for (const auto& [start, length, font] : c.runs) {
-                QTextLayout::FormatRange r;
-                r.start = start;
-                r.length = length;
-                r.format.setFont(fontOf(font));
-                const int align = requests[std::size_t(font)].verticalAlignment;
-                if (align != QTextCharFormat::AlignNormal)
-                    r.format.setVerticalAlignment(QTextCharFormat::VerticalAlignment(align));
-                ranges.append(r);
-            }
-            tl.setFormats(ranges);
-            const Paragraph p = layLines(tl, rules[j]);
-            c.height = p.height;
-            c.lines = p.lines;
-        }
-    };
-    const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
-    const std::size_t helpers = std::min<std::size_t>(cores - 1, copies.size() / 64);
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
+    if (!measurer_) {
+        // A few threads: more would cost more in making fonts than they save.
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        measurer_ = std::make_unique<Measurer>(std::min(cores - 1, 4u));
+    }
+    measurer_->measure(copies, rules, requests);
     for (const Copy& c : copies) {
         Paragraph& p = paragraphs_[std::size_t(c.index)];
         p.height = c.height;

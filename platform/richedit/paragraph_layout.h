@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTextBlock;
@@ -30,6 +31,7 @@ class ParagraphLayout final : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
     explicit ParagraphLayout(QTextDocument* document);
+    ~ParagraphLayout() override;
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
@@ -67,6 +69,7 @@ private:
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };
     struct LineRules;
+    class Measurer;
 
     Paragraph margins(const QTextBlock& block) const;
     LineRules rulesFor(const QTextBlock& block) const;
@@ -98,6 +101,7 @@ private:
     double width_ = 0;
     QSizeF reportedSize_;
     QBasicTimer idle_;
+    mutable std::unique_ptr<Measurer> measurer_;
 };
 
 } // namespace platform

@@ -294,3 +294,74 @@ TEST(ParagraphLayout, ABigChangeIsLaidOutAsFarAsAskedAndTheRestWhenIdle)
     }());
     EXPECT_EQ(placement(*a), placement(*b));
 }
+
+// Copies measured away from the document must break where the document's
+// own lines break: in scripts of many fonts (more than a font cache keeps
+// without being asked), and where only the colour changes inside a pair of
+// letters the font would otherwise draw closer together.
+TEST(ParagraphLayout, CopiesMeasuredElsewhereBreakAsTheDocumentDoes)
+{
+    using Build = std::function<void(QTextCursor&, int)>;
+    const char* families[] = {"Arial", "Times New Roman", "Courier New", "Verdana", "Georgia"};
+    const std::vector<std::pair<const char*, Build>> scripts = {
+        {"hundreds of fonts", [&](QTextCursor& c, int i) {
+             QTextCharFormat f;
+             f.setFontFamilies({QString::fromLatin1(families[i % 5])});
+             f.setFontPointSize(8 + (i % 61) * 0.5);
+             f.setFontWeight(i % 7 == 0 ? QFont::Bold : QFont::Normal);
+             f.setFontItalic(i % 11 == 0);
+             f.setFontUnderline(i % 3 == 0);
+             c.insertText(QStringLiteral("Paragraph %1 in its own font, AVATAR WAVE To Ty, long enough to wrap around").arg(i), f);
+         }},
+        {"colour changes inside kerning pairs", [](QTextCursor& c, int i) {
+             QTextCharFormat a;
+             a.setFontPointSize(20 + i % 5);
+             QTextCharFormat b = a;
+             b.setForeground(Qt::red);
+             for (int k = 0; k < 40; ++k) {
+                 c.insertText(QStringLiteral("A"), a);
+                 c.insertText(QStringLiteral("V"), b);
+                 if (k % 3 == 2)
+                     c.insertText(QStringLiteral(" "), a);
+             }
+         }},
+        {"raised and lowered text", [](QTextCursor& c, int i) {
+             QTextCharFormat plain;
+             plain.setFontPointSize(14);
+             QTextCharFormat raised = plain;
+             raised.setVerticalAlignment(i % 2 ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript);
+             c.insertText(QStringLiteral("E = mc"), plain);
+             c.insertText(QStringLiteral("2 and more"), raised);
+             c.insertText(QStringLiteral(" words after it, enough of them to need a second line"), plain);
+         }},
+    };
+    for (const auto& [name, build] : scripts) {
+        SCOPED_TRACE(name);
+        auto make = [&](QTextDocument& doc) {
+            fill(doc, 311.5, 0);
+            QTextCursor c(&doc);
+            c.beginEditBlock(); // one change, as a load makes
+            for (int i = 0; i < 320; ++i) {
+                if (i > 0)
+                    c.insertBlock();
+                build(c, i);
+            }
+            c.endEditBlock();
+        };
+        auto a = std::make_unique<QTextDocument>();
+        auto* layout = new ParagraphLayout(a.get());
+        a->setDocumentLayout(layout);
+        make(*a);
+        auto b = std::make_unique<QTextDocument>();
+        make(*b);
+        // Every paragraph measured on a copy before any is laid out here.
+        const int lines = layout->lineCount();
+        ASSERT_TRUE(layout->complete());
+        EXPECT_EQ(layout->documentSize(), b->documentLayout()->documentSize());
+        int qtLines = 0;
+        for (QTextBlock k = b->begin(); k.isValid(); k = k.next())
+            qtLines += k.layout()->lineCount();
+        EXPECT_EQ(lines, qtLines);
+        EXPECT_EQ(placement(*a), placement(*b));
+    }
+}
