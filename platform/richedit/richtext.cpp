@@ -387,6 +387,92 @@ int RichText::replaceAll(const QString& what, const QString& with)
     return count;
 }
 
+// --- paragraphs ----------------------------------------------------------------
+
+int RichText::paragraphCount() const
+{
+    return doc_->blockCount();
+}
+
+int RichText::paragraphAt(int pos) const
+{
+    const QTextBlock b = doc_->findBlock(clampPos(pos));
+    return b.isValid() ? b.blockNumber() : doc_->blockCount() - 1;
+}
+
+std::vector<RichText::ParagraphCopy> RichText::paragraphs(int first, int count) const
+{
+    std::vector<ParagraphCopy> out;
+    if (count <= 0)
+        return out;
+    out.reserve(std::size_t(std::min(count, doc_->blockCount())));
+    for (QTextBlock b = doc_->findBlockByNumber(std::max(0, first)); b.isValid() && int(out.size()) < count; b = b.next()) {
+        ParagraphCopy p;
+        p.format = b.blockFormat();
+        p.markFormat = b.charFormat();
+        p.text = b.text();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            // Stretches in one format count as one, however the document split them.
+            if (!p.runs.empty() && p.runs.back().format == f.charFormat())
+                p.runs.back().length += f.length();
+            else
+                p.runs.push_back({f.length(), f.charFormat()});
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void RichText::replaceParagraphs(int first, int count, const std::vector<ParagraphCopy>& with)
+{
+    if (count < 1 || with.empty() || first < 0 || first + count > doc_->blockCount())
+        return;
+    EditScope scope(*this);
+    QTextCursor c(doc_);
+    c.beginEditBlock();
+    auto replace = [&](int from, int n, auto begin, auto end) {
+        const QTextBlock a = doc_->findBlockByNumber(from);
+        const QTextBlock b = n == 1 ? a : doc_->findBlockByNumber(from + n - 1);
+        // The text up to the last paragraph's mark: that mark carries on the
+        // format of the paragraph after it.
+        c.setPosition(a.position());
+        c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        for (auto it = begin; it != end; ++it) {
+            const ParagraphCopy& p = *it;
+            if (it == begin) {
+                c.setBlockFormat(p.format);
+                c.setBlockCharFormat(p.markFormat);
+            } else {
+                c.insertBlock(p.format, p.markFormat);
+            }
+            int at = 0;
+            for (const Run& r : p.runs) {
+                c.insertText(p.text.mid(at, r.length), r.format);
+                at += r.length;
+            }
+        }
+    };
+    if (count == int(with.size())) {
+        const std::vector<ParagraphCopy> there = paragraphs(first, count);
+        for (int i = 0; i < count;) {
+            if (there[std::size_t(i)] == with[std::size_t(i)]) {
+                ++i;
+                continue;
+            }
+            int j = i + 1;
+            while (j < count && !(there[std::size_t(j)] == with[std::size_t(j)]))
+                ++j;
+            replace(first + i, j - i, with.begin() + i, with.begin() + j);
+            i = j;
+        }
+    } else {
+        replace(first, count, with.begin(), with.end());
+    }
+    c.endEditBlock();
+}
+
 // --- character formats --------------------------------------------------------
 
 template <class Read>

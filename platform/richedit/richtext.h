@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 
 #include <optional>
@@ -108,6 +109,32 @@ public:
     void cut(Clipboard& clipboard);
     void copy(Clipboard& clipboard) const;
     void paste(Clipboard& clipboard);
+
+    // --- paragraphs with their formats -----------------------------------
+    // A stretch of a paragraph's text in one format.
+    struct Run {
+        int length = 0;
+        QTextCharFormat format;
+        bool operator==(const Run&) const = default;
+    };
+    // A paragraph as an edit can put it back: its text, the formats of its
+    // stretches, its own format and its mark's (an empty paragraph's font).
+    struct ParagraphCopy {
+        QTextBlockFormat format;
+        QTextCharFormat markFormat;
+        QString text;
+        std::vector<Run> runs;
+        bool operator==(const ParagraphCopy&) const = default;
+    };
+    int paragraphCount() const;
+    // The paragraph that holds position pos (clamped to the text).
+    int paragraphAt(int pos) const;
+    // Copies of count paragraphs from first (as many as there are).
+    std::vector<ParagraphCopy> paragraphs(int first, int count) const;
+    // Replaces count paragraphs from first (at least one) by with (at least
+    // one), in one edit; the paragraphs around keep their own formats. With
+    // as many paragraphs as it replaces, those equal already stay untouched.
+    void replaceParagraphs(int first, int count, const std::vector<ParagraphCopy>& with);
 
     // --- character formats of the selection -----------------------------
     std::optional<bool> selBold() const;
