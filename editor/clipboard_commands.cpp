@@ -97,7 +97,13 @@ void Paste_Click(EditContext& c)
         stage.setSelFontName(c.fontName());
     stage.select(0, stage.length());
 
-    doc.replaceSelectionRtf(stage.selRtf());
+    {
+        // One change, and the view goes straight to the start of the pasted
+        // text: it never lays out a long paste to find the caret at its end.
+        platform::RichText::EditScope insertion(doc);
+        doc.replaceSelectionRtf(stage.selRtf());
+        doc.setSelStart(s0);
+    }
     stage.replaceSelection(QString());
     stage.clear();
 
