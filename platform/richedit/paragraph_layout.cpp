@@ -194,6 +194,11 @@ ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules 
     tl.endLayout();
     p.height = y;
     p.lines = std::max(1, tl.lineCount());
+    p.boxes.reserve(std::size_t(tl.lineCount()));
+    for (int i = 0; i < tl.lineCount(); ++i) {
+        const QTextLine line = tl.lineAt(i);
+        p.boxes.push_back({line.textStart(), line.textLength(), line.cursorToX(line.textStart()), line.y()});
+    }
     return p;
 }
 
@@ -217,6 +222,7 @@ struct Copy {
     std::vector<std::array<int, 3>> runs;   // start, length, font
     std::int64_t height = 0;
     int lines = 1;
+    std::vector<ParagraphLayout::LineBox> boxes;
 };
 
 } // namespace
@@ -271,9 +277,10 @@ public:
                 for (const auto& [start, length, font] : c.runs)
                     ranges.append(range(start, length, fontOf(font), requests[std::size_t(font)]));
                 tl.setFormats(ranges);
-                const Paragraph p = layLines(tl, rules[j]);
+                Paragraph p = layLines(tl, rules[j]);
                 c.height = p.height;
                 c.lines = p.lines;
+                c.boxes = std::move(p.boxes);
             }
         });
     }
@@ -435,10 +442,11 @@ void ParagraphLayout::measureAhead(int from, int count) const
         measurer_ = std::make_unique<Measurer>(std::min(cores - 1, 4u));
     }
     measurer_->measure(copies, rules, requests);
-    for (const Copy& c : copies) {
+    for (Copy& c : copies) {
         Paragraph& p = paragraphs_[std::size_t(c.index)];
         p.height = c.height;
         p.lines = c.lines;
+        p.boxes = std::move(c.boxes);
         p.measured = true;
     }
 }
@@ -609,6 +617,25 @@ QTextLayout* ParagraphLayout::placed(const QTextBlock& block) const
     QTextLayout* tl = block.layout();
     tl->setPosition(QPointF(real(left_), real(top)));
     return tl;
+}
+
+const std::vector<ParagraphLayout::LineBox>& ParagraphLayout::lineBoxes(int block) const
+{
+    static const std::vector<LineBox> none;
+    if (block < 0 || block >= int(paragraphs_.size()))
+        return none;
+    Paragraph& p = paragraphs_[std::size_t(block)];
+    if (!p.measured) {
+        // Laid out where it stands; what precedes it need not be known.
+        const Paragraph laid = layOut(document()->findBlockByNumber(block));
+        p = laid;
+    }
+    return p.boxes;
+}
+
+QPointF ParagraphLayout::origin(int block) const
+{
+    return QPointF(real(left_), real(top64(block)));
 }
 
 int ParagraphLayout::blockAt(std::int64_t y) const

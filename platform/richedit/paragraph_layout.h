@@ -50,6 +50,19 @@ public:
     int blockOfLine(int line) const;
     // The paragraph's own layout, laid out and placed in the document.
     const QTextLayout* laidOut(const QTextBlock& block) const { return placed(block); }
+    // A line of a paragraph as measured: its first character and length (as
+    // QTextLine counts them) and the place of its first character from the
+    // paragraph's top left.
+    struct LineBox {
+        int start = 0;
+        int length = 0;
+        double x = 0;
+        double y = 0;
+    };
+    // The lines of paragraph `block`, as measured on a copy or laid out
+    // (measures it when neither), and its top left in the document.
+    const std::vector<LineBox>& lineBoxes(int block) const;
+    QPointF origin(int block) const;
     // The last paragraph whose top lies at or above y; 0 above the first.
     int blockAtY(double y) const;
     // Whether every paragraph is laid out (the size is exact).
@@ -65,6 +78,7 @@ private:
         std::int64_t topMargin = 0;
         std::int64_t bottomMargin = 0;
         int lines = 1;
+        std::vector<LineBox> boxes;
         bool laidOut = false;  // its text block's own layout is done
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };

@@ -834,19 +834,27 @@ int RichText::lineIndex(int line) const
         return -1;
     const auto [b, k] = locateLine(line);
     const QTextBlock block = doc_->findBlockByNumber(b);
-    const QTextLayout* l = lines()->laidOut(block);
-    if (k >= l->lineCount())
+    const auto& boxes = lines()->lineBoxes(b);
+    if (k >= int(boxes.size()))
         return block.position();
-    return block.position() + l->lineAt(k).textStart();
+    return block.position() + boxes[std::size_t(k)].start;
 }
 
 namespace {
-QTextLine lineAtPos(const QTextLayout& l, int rel)
+// The line that holds position rel of a paragraph, as QTextLayout finds it:
+// the first whose text, trailing blanks included, reaches past rel; the last
+// at the paragraph's end; the first or last when rel lies outside.
+int lineAtPos(const std::vector<ParagraphLayout::LineBox>& boxes, int rel, int textLength)
 {
-    QTextLine line = l.lineForTextPosition(rel);
-    if (!line.isValid() && l.lineCount() > 0)
-        line = l.lineAt(rel <= 0 ? 0 : l.lineCount() - 1);
-    return line;
+    if (boxes.empty())
+        return -1;
+    if (rel == textLength)
+        return int(boxes.size()) - 1;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].start + boxes[i].length > rel)
+            return int(i);
+    }
+    return rel <= 0 ? 0 : int(boxes.size()) - 1;
 }
 } // namespace
 
@@ -856,8 +864,9 @@ int RichText::lineLength(int pos) const
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
-    const QTextLine line = lineAtPos(*lines()->laidOut(block), pos - block.position());
-    return line.isValid() ? line.textLength() : 0;
+    const auto& boxes = lines()->lineBoxes(block.blockNumber());
+    const int i = lineAtPos(boxes, pos - block.position(), block.length() - 1);
+    return i >= 0 ? boxes[std::size_t(i)].length : 0;
 }
 
 int RichText::lineFromChar(int pos) const
@@ -866,8 +875,9 @@ int RichText::lineFromChar(int pos) const
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
-    const QTextLine line = lineAtPos(*lines()->laidOut(block), pos - block.position());
-    return lines()->linesBefore(block.blockNumber()) + (line.isValid() ? line.lineNumber() : 0);
+    const auto& boxes = lines()->lineBoxes(block.blockNumber());
+    const int i = lineAtPos(boxes, pos - block.position(), block.length() - 1);
+    return lines()->linesBefore(block.blockNumber()) + std::max(i, 0);
 }
 
 QPoint RichText::posFromChar(int pos) const
@@ -876,14 +886,18 @@ QPoint RichText::posFromChar(int pos) const
         return {};
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
+    const int b = block.blockNumber();
     const int rel = pos - block.position();
-    const QTextLayout* l = lines()->laidOut(block);
-    const QPointF at = l->position();
-    const QTextLine line = lineAtPos(*l, rel);
-    if (!line.isValid())
+    const auto& boxes = lines()->lineBoxes(b);
+    const int i = lineAtPos(boxes, rel, block.length() - 1);
+    if (i < 0)
         return {};
-    const double x = at.x() + line.cursorToX(rel);
-    const double y = at.y() + line.y();
+    const ParagraphLayout::LineBox& box = boxes[std::size_t(i)];
+    const QPointF at = lines()->origin(b);
+    // A line's first character is where the measure put it; any other needs
+    // the glyphs' places.
+    const double x = box.start == rel ? at.x() + box.x : lines()->laidOut(block)->position().x() + lines()->laidOut(block)->lineAt(i).cursorToX(rel);
+    const double y = at.y() + box.y;
     return QPoint(toPixels(x * zoom_), toPixels(y * zoom_));
 }
 
@@ -897,9 +911,8 @@ double RichText::lineTop(int line) const
     else if (!l->hasLine(line))
         line = l->lineCount() - 1;
     const auto [b, k] = locateLine(line);
-    const QTextBlock block = doc_->findBlockByNumber(b);
-    const QTextLayout* tl = l->laidOut(block);
-    return tl->position().y() + (k < tl->lineCount() ? tl->lineAt(k).y() : 0.0);
+    const auto& boxes = l->lineBoxes(b);
+    return l->origin(b).y() + (k < int(boxes.size()) ? boxes[std::size_t(k)].y : 0.0);
 }
 
 int RichText::lineAtY(double y) const

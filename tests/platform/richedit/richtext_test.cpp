@@ -14,11 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "tests/platform/richedit/richedit_fixtures.h"
 
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include <sys/stat.h>
@@ -268,6 +272,78 @@ TEST(RichTextLines, RunningTotalsFollowEditsFormatsAndWidth)
     t->setViewWidth(900);
     expectConsistentLines(*t);
     EXPECT_LT(t->lineCount(), fresh.lineCount());
+}
+
+// Paragraphs of a big change are measured on copies, and the line services
+// answer from those measures without laying the paragraphs out here: every
+// answer must be the one the laid-out paragraph gives.
+TEST(RichTextLines, MeasuredParagraphsAnswerAsLaidOutOnes)
+{
+    auto make = [] {
+        auto t = std::make_unique<RichText>(RichText::Layout::DisplayLines);
+        t->setDefaultFont(QStringLiteral("Arial"), 12);
+        t->setViewWidth(700);
+        t->setZoom(25, 10);
+        QTextCursor c(t->document());
+        c.beginEditBlock(); // one change: measured ahead, not laid out
+        for (int i = 0; i < 600; ++i) {
+            QTextBlockFormat bf;
+            bf.setAlignment(i % 3 == 0 ? Qt::AlignLeft : i % 3 == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+            if (i % 7 == 0)
+                bf.setLineHeight(30, QTextBlockFormat::MinimumHeight);
+            QTextCharFormat cf;
+            cf.setFontPointSize(9 + i % 17);
+            cf.setFontFamilies({i % 2 ? QStringLiteral("Times New Roman") : QStringLiteral("Arial")});
+            if (i > 0)
+                c.insertBlock(bf, cf);
+            else
+                c.setBlockFormat(bf);
+            if (i % 9 != 4)
+                c.insertText((i % 4 == 1 ? kParagraph : QStringLiteral("Line %1 of the script  ").arg(i)), cf);
+        }
+        c.endEditBlock();
+        return t;
+    };
+    struct Answers {
+        std::vector<std::array<int, 5>> starts; // start, length, its line, its position
+        std::vector<double> tops;
+        std::vector<std::array<int, 2>> seconds; // the line and position of the second character
+        bool operator==(const Answers&) const = default;
+    };
+    auto ask = [](const RichText& t) {
+        Answers a;
+        // Line starts first: the second characters lay their paragraphs out.
+        for (int i = 0; i < t.lineCount(); ++i) {
+            const int start = t.lineIndex(i);
+            const QPoint at = t.posFromChar(start);
+            a.starts.push_back({start, t.lineLength(start), t.lineFromChar(start), at.x(), at.y()});
+            a.tops.push_back(t.lineTop(i));
+        }
+        for (const auto& line : a.starts)
+            a.seconds.push_back({t.lineFromChar(line[0] + 1), t.posFromChar(line[0] + 1).x()});
+        return a;
+    };
+    const auto measured = make();
+    const auto laidOut = make();
+    // Every paragraph of this one laid out (and placed) first.
+    for (QTextBlock b = laidOut->document()->begin(); b.isValid(); b = b.next())
+        laidOut->document()->documentLayout()->blockBoundingRect(b);
+    const Answers a = ask(*measured);
+    EXPECT_EQ(a, ask(*laidOut));
+    expectConsistentLines(*measured);
+
+    // And those are the paragraph layouts' own lines, in zoomed pixels.
+    std::vector<std::array<int, 5>> own;
+    auto px = [](double v) { return int(std::floor(v * 2.5 + 0.5)); };
+    for (QTextBlock b = laidOut->document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* l = b.layout();
+        for (int i = 0; i < l->lineCount(); ++i) {
+            const QTextLine line = l->lineAt(i);
+            own.push_back({b.position() + line.textStart(), line.textLength(), int(own.size()),
+                           px(l->position().x() + line.cursorToX(line.textStart())), px(l->position().y() + line.y())});
+        }
+    }
+    EXPECT_EQ(a.starts, own);
 }
 
 TEST(RichTextLines, LineAtYAndLineTop)
