@@ -223,6 +223,7 @@ struct Copy {
     std::int64_t height = 0;
     int lines = 1;
     std::vector<ParagraphLayout::LineBox> boxes;
+    std::uint64_t signature = 0;
 };
 
 } // namespace
@@ -423,6 +424,7 @@ void ParagraphLayout::measureAhead(int from, int count) const
         Copy c;
         c.index = i;
         c.text = block.text();
+        c.signature = signatureOf(block, c.text);
         c.baseFont = request(block.charFormatIndex(), block.charFormat());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
@@ -447,6 +449,7 @@ void ParagraphLayout::measureAhead(int from, int count) const
         p.height = c.height;
         p.lines = c.lines;
         p.boxes = std::move(c.boxes);
+        p.signature = c.signature;
         p.measured = true;
     }
 }
@@ -457,9 +460,101 @@ ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) cons
     const Paragraph m = margins(block);
     p.topMargin = m.topMargin;
     p.bottomMargin = m.bottomMargin;
+    p.signature = signatureOf(block, block.text());
     p.laidOut = true;
     p.measured = true;
     return p;
+}
+
+QString ParagraphLayout::environment() const
+{
+    const QTextDocument* doc = document();
+    const QTextOption o = doc->defaultTextOption();
+    QString e = doc->defaultFont().toString();
+    for (double v : {double(o.alignment()), double(o.wrapMode()), double(o.flags()), double(o.textDirection()),
+                     o.tabStopDistance(), doc->indentWidth(), double(doc->useDesignMetrics())})
+        e += QLatin1Char('|') + QString::number(v, 'g', 17);
+    for (const QTextOption::Tab& t : o.tabs())
+        e += QLatin1Char('|') + QString::number(t.position, 'g', 17) + QLatin1Char(':') + QString::number(int(t.type));
+    return e;
+}
+
+std::uint64_t ParagraphLayout::signatureOf(const QTextBlock& block, QStringView text)
+{
+    std::uint64_t h = qHash(text, 0x5C819);
+    auto mix = [&h](std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(std::uint64_t(block.blockFormatIndex()));
+    mix(std::uint64_t(block.charFormatIndex()));
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        mix(std::uint64_t(f.charFormatIndex()));
+        mix(std::uint64_t(f.length()));
+    }
+    return h | 1;
+}
+
+void ParagraphLayout::keepUnchanged(int first, int oldLast, std::vector<Paragraph>& fresh) const
+{
+    // The document's formats are numbered once for its life, unless it was
+    // cleared: a paragraph with the same text, format numbers and
+    // surroundings lays out as it did.
+    const qsizetype formats = document()->allFormats().size();
+    const bool numbersHold = formats >= formatCount_;
+    formatCount_ = formats;
+    const QString environment = this->environment();
+    const bool surroundingsHold = environment == environment_;
+    environment_ = environment;
+    if (!numbersHold || !surroundingsHold)
+        return;
+    const auto oldBegin = paragraphs_.begin() + first;
+    const auto oldEnd = paragraphs_.begin() + (oldLast + 1);
+    if (std::none_of(oldBegin, oldEnd, [](const Paragraph& p) { return p.measured && p.signature != 0; }))
+        return;
+    std::vector<std::uint64_t> now;
+    now.reserve(fresh.size());
+    for (QTextBlock b = document()->findBlockByNumber(first); b.isValid() && now.size() < fresh.size(); b = b.next())
+        now.push_back(signatureOf(b, b.text()));
+    // Paragraphs in order, as a few were put in, taken out or changed here and there.
+    const std::size_t count = now.size();
+    const std::size_t oldCount = std::size_t(oldLast - first + 1);
+    auto same = [&](std::size_t i, std::size_t j) {
+        const Paragraph& was = *(oldBegin + std::ptrdiff_t(j));
+        return was.measured && was.signature == now[i];
+    };
+    constexpr std::size_t kLookAhead = 32;
+    for (std::size_t i = 0, j = 0; i < count && j < oldCount;) {
+        if (same(i, j)) {
+            const Paragraph& was = *(oldBegin + std::ptrdiff_t(j));
+            Paragraph& p = fresh[i];
+            p.height = was.height;
+            p.lines = was.lines;
+            p.boxes = was.boxes;
+            p.signature = was.signature;
+            p.measured = true;
+            p.laidOut = false; // its text block's layout may be another's now
+            ++i;
+            ++j;
+            continue;
+        }
+        // The nearest place where the two go on alike again: some paragraphs
+        // put in, some taken out, some changed.
+        bool found = false;
+        for (std::size_t step = 1; step <= kLookAhead && !found; ++step) {
+            for (std::size_t di = 0; di <= step; ++di) {
+                const std::size_t dj = step - di;
+                if (i + di < count && j + dj < oldCount && same(i + di, j + dj)) {
+                    i += di;
+                    j += dj;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            ++i;
+            ++j;
+        }
+    }
 }
 
 void ParagraphLayout::documentChanged(int from, int, int added)
@@ -496,6 +591,12 @@ void ParagraphLayout::documentChanged(int from, int, int added)
     fresh.reserve(std::size_t(lb - fb + 1));
     for (QTextBlock b = first; b.isValid() && int(fresh.size()) < lb - fb + 1; b = b.next())
         fresh.push_back(eager ? layOut(b) : margins(b));
+    if (!eager && !frameChanged && old > 0)
+        keepUnchanged(fb, oldLast, fresh);
+    else if (frameChanged || old == 0) {
+        formatCount_ = doc->allFormats().size();
+        environment_ = environment();
+    }
     const bool sameHeights = eager && n == old
         && std::equal(fresh.begin(), fresh.end(), paragraphs_.begin() + fb, [](const Paragraph& a, const Paragraph& b) {
                return b.measured && a.height == b.height && a.lines == b.lines && a.topMargin == b.topMargin
@@ -550,6 +651,11 @@ void ParagraphLayout::reportSize()
         reportedSize_ = size;
         emit documentSizeChanged(size);
     }
+}
+
+int ParagraphLayout::measuredCount() const
+{
+    return int(std::count_if(paragraphs_.begin(), paragraphs_.end(), [](const Paragraph& p) { return p.measured; }));
 }
 
 bool ParagraphLayout::complete() const

@@ -67,6 +67,8 @@ public:
     int blockAtY(double y) const;
     // Whether every paragraph is laid out (the size is exact).
     bool complete() const;
+    // How many paragraphs are measured (laid out, or measured on a copy).
+    int measuredCount() const;
 
 protected:
     void documentChanged(int from, int removed, int added) override;
@@ -79,6 +81,7 @@ private:
         std::int64_t bottomMargin = 0;
         int lines = 1;
         std::vector<LineBox> boxes;
+        std::uint64_t signature = 0; // its text and formats when measured (0: not known)
         bool laidOut = false;  // its text block's own layout is done
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };
@@ -103,6 +106,11 @@ private:
     int blockAt(std::int64_t y) const;
     std::int64_t height64() const;
     void readFrame();
+    // What besides its own text and formats lays a paragraph out.
+    QString environment() const;
+    static std::uint64_t signatureOf(const QTextBlock& block, QStringView text);
+    // Gives paragraphs of a big change that are as they were their measures back.
+    void keepUnchanged(int first, int oldLast, std::vector<Paragraph>& fresh) const;
 
     void reportSize();
 
@@ -113,6 +121,8 @@ private:
     mutable int validTo_ = -1;
     std::int64_t left_ = 0, right_ = 0, topMargin_ = 0, bottomMargin_ = 0;
     double width_ = 0;
+    mutable QString environment_;
+    mutable qsizetype formatCount_ = 0;
     QSizeF reportedSize_;
     QBasicTimer idle_;
     mutable std::unique_ptr<Measurer> measurer_;

@@ -365,3 +365,91 @@ TEST(ParagraphLayout, CopiesMeasuredElsewhereBreakAsTheDocumentDoes)
         EXPECT_EQ(placement(*a), placement(*b));
     }
 }
+
+// A big change keeps the measures of the paragraphs it left as they were (a
+// script read back whole, Replace All, its undo), and only those: not when
+// the document's own font changed, nor when its formats were numbered anew.
+TEST(ParagraphLayout, ABigChangeKeepsTheMeasuresOfParagraphsItLeftAlone)
+{
+    auto makeText = [](QTextCursor& c, int paragraphs, bool swapSizes) {
+        QTextCharFormat small;
+        small.setFontPointSize(12);
+        QTextCharFormat big;
+        big.setFontPointSize(30);
+        for (int i = 0; i < paragraphs; ++i) {
+            if (i > 0)
+                c.insertBlock();
+            c.insertText(QStringLiteral("Paragraph %1 with enough words to wrap around the line at least once").arg(i % 50),
+                         (i % 2 == 0) != swapSizes ? small : big);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QTextDocument&)> change;
+        int kept; // of 400 paragraphs, before anything asks for more
+    };
+    const std::vector<Case> cases = {
+        {"read back whole", [&](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             c.select(QTextCursor::Document);
+             c.removeSelectedText();
+             makeText(c, 400, false);
+             c.endEditBlock();
+         }, 400},
+        {"every tenth paragraph changed", [](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             for (int i = 5; i < 400; i += 10) {
+                 c.setPosition(d.findBlockByNumber(i).position() + 3);
+                 c.insertText(QStringLiteral("x"));
+             }
+             c.endEditBlock();
+         }, 400 - 40},
+        {"paragraphs put in and taken out", [&](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             c.setPosition(d.findBlockByNumber(3).position());
+             c.insertText(QStringLiteral("new\nnew\n"));
+             c.setPosition(d.findBlockByNumber(390).position());
+             c.insertText(QStringLiteral("new\n"));
+             c.endEditBlock();
+         }, 400 - 2},
+        {"another font for the document", [](QTextDocument& d) {
+             QFont f = d.defaultFont();
+             f.setPointSizeF(17);
+             d.setDefaultFont(f);
+         }, 0},
+        {"formats numbered anew", [&](QTextDocument& d) {
+             d.clear();
+             fill(d, 250.3, 0);
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             makeText(c, 400, true);
+             c.endEditBlock();
+         }, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto make = [&](QTextDocument& d) {
+            fill(d, 250.3, 0);
+            QTextCursor c(&d);
+            c.beginEditBlock();
+            makeText(c, 400, false);
+            c.endEditBlock();
+        };
+        auto a = std::make_unique<QTextDocument>();
+        auto* layout = new ParagraphLayout(a.get());
+        a->setDocumentLayout(layout);
+        make(*a);
+        layout->lineCount(); // every paragraph measured
+        k.change(*a);
+        EXPECT_LE(layout->measuredCount(), k.kept + 8); // the few an edit lays out at once
+        EXPECT_GE(layout->measuredCount(), k.kept);
+        auto b = std::make_unique<QTextDocument>();
+        make(*b);
+        k.change(*b);
+        EXPECT_EQ(layout->documentSize().height() > 0, true);
+        EXPECT_EQ(placement(*a), placement(*b));
+    }
+}
