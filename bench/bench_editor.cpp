@@ -33,6 +33,7 @@
 #include "documents/documents_session.h"
 #include "editor/editor_command_table.h"
 #include "editor/form1.h"
+#include "editor/editor_commands.h"
 #include "editor/find_commands.h"
 #include "editor/undo_tracker.h"
 #include "platform/richedit/paragraph_layout.h"
@@ -43,6 +44,7 @@
 #include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
 #include "platform/system/printer.h"
+#include "platform/system/shell.h"
 #include "startup/form2.h"
 #include "startup/settings_file.h"
 #include "bench_scripts.h"
@@ -237,9 +239,12 @@ Figures measureEditor(bool mixed)
     documents::DocumentSession documents;
     orvello::ProgramStart start;
     start.paths = {dir.path(), dir.path() + "/config"};
+    platform::DesktopShell shell;
     start.prepareEditor = [&](orvello::Form1& e) {
         orvello::connectPrompter(e, platform, state, session);
         documents::connectDocuments(e, platform, state, printer, converter, documents);
+        // The editor's own commands, keys and menus, as the program has them: owned by the window.
+        new orvello::EditorCommands(e, platform, state, &shell);
     };
 
     QTimer startClicker;
@@ -416,6 +421,7 @@ Figures measureEditor(bool mixed)
         });
         out["paste_ms"] = paste.cpu * 1000;
         out["paste_wall_ms"] = paste.wall * 1000;
+        out["paste_all_cpu_ms"] = paste.all * 1000;
         out["paste_MB"] = big.size() / 1e6;
 
         // Keys after the paste: in the pasted text and at the top.

@@ -508,7 +508,10 @@ void ParagraphLayout::keepUnchanged(int first, int oldLast, std::vector<Paragrap
         return;
     const auto oldBegin = paragraphs_.begin() + first;
     const auto oldEnd = paragraphs_.begin() + (oldLast + 1);
-    if (std::none_of(oldBegin, oldEnd, [](const Paragraph& p) { return p.measured && p.signature != 0; }))
+    // Many new paragraphs in place of a few measured ones (a load, a big
+    // paste) leave too little to keep for the looking.
+    const auto measured = std::count_if(oldBegin, oldEnd, [](const Paragraph& p) { return p.measured && p.signature != 0; });
+    if (measured == 0 || std::size_t(measured) * 8 < fresh.size())
         return;
     std::vector<std::uint64_t> now;
     now.reserve(fresh.size());

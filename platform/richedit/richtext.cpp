@@ -358,32 +358,42 @@ void RichText::replaceSelection(const QString& text)
 
 int RichText::replaceAll(const QString& what, const QString& with)
 {
-    if (what.isEmpty())
+    // The document's search looks inside one paragraph at a time: a text
+    // that holds a paragraph break never matches.
+    if (what.isEmpty() || what.contains(QLatin1Char('\n')) || what.contains(QChar::ParagraphSeparator))
         return 0;
+    // The matches of one pass over the text, as the document's own search
+    // finds them one after another (a non-breaking space matches a blank);
+    // a replacement is never searched again, so each search goes on where
+    // the last match ended.
+    QString raw = doc_->toRawText();
+    raw.replace(QChar::Nbsp, QLatin1Char(' '));
+    std::vector<int> at;
+    for (qsizetype i = raw.indexOf(what, 0, Qt::CaseInsensitive); i >= 0;
+         i = raw.indexOf(what, i + what.size(), Qt::CaseInsensitive))
+        at.push_back(int(i));
+    if (at.empty())
+        return 0;
+    raw.clear();
     EditScope scope(*this);
     const QString text = normalizeBreaks(with);
-    QTextCursor c = cursor();
-    int count = 0;
-    // One edit block: the layout hears of the whole change once, at its end.
+    // Last match first: the positions before it stay as they are. One edit
+    // block: the layout hears of the whole change once, at its end.
+    QTextCursor c(doc_);
     c.beginEditBlock();
-    for (int start = 0; start <= length();) {
-        const QTextCursor found = doc_->find(what, start);
-        if (found.isNull())
-            break;
-        c.setPosition(found.selectionStart());
-        c.setPosition(found.selectionEnd(), QTextCursor::KeepAnchor);
+    for (auto it = at.rbegin(); it != at.rend(); ++it) {
+        c.setPosition(*it);
+        c.setPosition(*it + int(what.size()), QTextCursor::KeepAnchor);
         const QTextCharFormat fmt = replacementFormat(c);
         c.removeSelectedText();
         c.insertText(text, fmt);
-        ++count;
-        // Go on right after the inserted text: a replacement that holds the
-        // searched text is not searched again, and a match right behind it
-        // is not skipped.
-        start = c.position();
     }
     c.endEditBlock();
-    if (count > 0)
-        setCursor(c);
+    // The caret ends after the last inserted text.
+    const int count = int(at.size());
+    QTextCursor caret = cursor();
+    caret.setPosition(at.back() + (count - 1) * int(text.size() - what.size()) + int(text.size()));
+    setCursor(caret);
     return count;
 }
 

@@ -139,6 +139,57 @@ TEST(RichTextContent, ReplaceSelectionTakesFormatOfInsertionPointAndLeavesCaretA
     EXPECT_EQ(t.selColor(), Color::fromRgb(255, 0, 0));
 }
 
+// Replace All as the box's own search and replacement would do it one match
+// at a time: the same text, formats and caret.
+TEST(RichTextContent, ReplaceAllAsOneMatchAtATime)
+{
+    struct Case {
+        const char *name, *text, *what, *with;
+    };
+    const Case cases[] = {
+        {"side by side", "aaaa aaa", "aa", "b"},
+        {"replacement holds the searched text", "a b a\nab", "a", "aa"},
+        {"any case", "Cat cAT cat\nCAT", "cat", "Dog"},
+        {"tabs to blanks", "\tone\t\ttwo\n\tthree\t", "\t", " "},
+        {"at paragraph ends", "cat\ncat\n\ncat", "cat", "x"},
+        {"a replacement with breaks", "one cat two cat", "cat", "c\nd"},
+        {"a non-breaking space found as a blank", "a\u00A0b a b", "a b", "-"},
+        {"to nothing", "xyzxyz", "y", ""},
+        {"no match", "abc", "d", "e"},
+        {"a break is never found", "a\nb", "a\nb", "c"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto make = [&] {
+            auto t = std::make_unique<RichText>();
+            t->setText(QString::fromUtf8(k.text));
+            // Formats that differ from character to character.
+            for (int i = 0; i < t->length(); i += 3) {
+                t->select(i, 1);
+                t->setSelBold(true);
+                t->select(i + 1, 1);
+                t->setSelColor(Color(0x0000FF));
+            }
+            t->setSelStart(1);
+            return t;
+        };
+        const auto fast = make();
+        const auto slow = make();
+        const QString what = QString::fromUtf8(k.what), with = QString::fromUtf8(k.with);
+        int count = 0;
+        for (int start = 0; slow->find(what, start) != -1;) {
+            slow->replaceSelection(with);
+            start = slow->selStart();
+            ++count;
+        }
+        EXPECT_EQ(fast->replaceAll(what, with), count);
+        EXPECT_EQ(fast->text(), slow->text());
+        EXPECT_EQ(fast->textRtf(), slow->textRtf());
+        EXPECT_EQ(fast->selStart(), slow->selStart());
+        EXPECT_EQ(fast->selLength(), 0);
+    }
+}
+
 TEST(RichTextContent, FindIsCaseInsensitiveFromStartAndSelectsTheMatch)
 {
     RichText t;
