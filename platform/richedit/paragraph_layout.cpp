@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QFontMetricsF>
 #include <QTimerEvent>
@@ -39,10 +40,10 @@ double real(std::int64_t v)
 // Laying out this many paragraphs or more at once measures copies of them on every core.
 constexpr int kMeasureAhead = 256;
 constexpr int kMeasureBatch = 8192;
-// An idle step measures this many: some 10 ms on all cores, few enough that
-// typing meanwhile is not held up, enough that the measuring threads, which
-// start afresh each time, fonts and all, are not started too often.
+// The rest of a script is measured in batches of this many on this many
+// threads, while the program goes on taking input.
 constexpr int kIdleBatch = 2048;
+constexpr unsigned kBackgroundThreads = 2;
 
 Qt::Alignment visualAlignment(Qt::LayoutDirection dir, Qt::Alignment align)
 {
@@ -228,6 +229,19 @@ struct Copy {
 
 } // namespace
 
+// Paragraphs copied out of the document to be measured elsewhere, with
+// what they need of it; the results come back in the copies.
+struct ParagraphLayout::Batch {
+    unsigned generation = 0; // of the paragraphs' numbering when copied
+    unsigned threads = 1;    // how many measure it
+    std::vector<Copy> copies;
+    std::vector<LineRules> rules;
+    std::vector<FontRequest> requests;
+    std::atomic<std::size_t> next{0};
+    // Paragraphs edited since they were copied (same numbering).
+    std::vector<std::pair<int, int>> stale;
+};
+
 // Threads that measure copies of paragraphs. They live as long as the layout,
 // and so do the fonts each has made: a font's first use in a thread costs
 // more than measuring a thousand paragraphs with it (font matching, the font
@@ -243,12 +257,13 @@ public:
     explicit Measurer(unsigned threads)
     {
         for (unsigned i = 0; i < threads; ++i)
-            workers_.push_back(std::make_unique<Worker>());
+            workers_.push_back(std::make_unique<Worker>(i));
         for (auto& w : workers_)
             w->thread = std::thread([this, w = w.get()] { loop(*w); });
     }
     ~Measurer()
     {
+        wait();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             quit_ = true;
@@ -258,39 +273,62 @@ public:
             w->thread.join();
     }
 
-    void measure(std::vector<Copy>& copies, const std::vector<LineRules>& rules, const std::vector<FontRequest>& requests)
+    unsigned threads() const { return unsigned(workers_.size()); }
+
+    // Starts measuring the batch on its number of threads and returns; done
+    // runs on a measuring thread once every copy is measured. The threads
+    // that will measure make the batch's fonts they lack first, meanwhile
+    // the caller waits.
+    void start(const std::shared_ptr<Batch>& batch, std::function<void()> done = {})
     {
-        warmUp(requests);
-        std::atomic<std::size_t> next{0};
-        run([&](Worker& w) {
-            std::vector<const QFont*> fonts(requests.size(), nullptr);
+        wait();
+        warmUp(*batch);
+        finished_ = std::move(done);
+        begin([batch](Worker& w) {
+            if (w.index >= batch->threads)
+                return;
+            std::vector<const QFont*> fonts(batch->requests.size(), nullptr);
             auto fontOf = [&](int k) -> const QFont& {
                 const QFont*& f = fonts[std::size_t(k)];
                 if (!f)
-                    f = &w.font(requests[std::size_t(k)]);
+                    f = &w.font(batch->requests[std::size_t(k)]);
                 return *f;
             };
-            for (std::size_t j = next++; j < copies.size(); j = next++) {
-                Copy& c = copies[j];
+            for (std::size_t j = batch->next++; j < batch->copies.size(); j = batch->next++) {
+                Copy& c = batch->copies[j];
                 QTextLayout tl(c.text, fontOf(c.baseFont));
                 QList<QTextLayout::FormatRange> ranges;
                 ranges.reserve(qsizetype(c.runs.size()));
                 for (const auto& [start, length, font] : c.runs)
-                    ranges.append(range(start, length, fontOf(font), requests[std::size_t(font)]));
+                    ranges.append(range(start, length, fontOf(font), batch->requests[std::size_t(font)]));
                 tl.setFormats(ranges);
-                Paragraph p = layLines(tl, rules[j]);
+                Paragraph p = layLines(tl, batch->rules[j]);
                 c.height = p.height;
                 c.lines = p.lines;
                 c.boxes = std::move(p.boxes);
             }
         });
     }
+    // Until the batch started last is measured.
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+    }
+    bool busy() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return busy_ != 0;
+    }
 
 private:
     struct Worker {
+        explicit Worker(unsigned i) : index(i) {}
+        unsigned index;
         std::thread thread;
         unsigned seen = 0;
         QHash<QString, QFont> fonts;
+        QSet<QString> warmed; // made with their glyph metrics cached
 
         const QFont& font(const FontRequest& r)
         {
@@ -321,53 +359,57 @@ private:
         return range;
     }
 
-    // Every thread makes the fonts it has not made yet, with their glyph
-    // metrics cached, by measuring a line in each as a paragraph would.
-    void warmUp(const std::vector<FontRequest>& requests)
+    // The threads that will measure the batch make the fonts they have not
+    // made yet, with their glyph metrics cached, by measuring a line in each
+    // as a paragraph would. Runs while no thread measures.
+    void warmUp(const Batch& batch)
     {
-        std::vector<const FontRequest*> fresh;
-        for (const FontRequest& r : requests)
-            if (!warmed_.contains(r.key))
-                fresh.push_back(&r);
-        if (fresh.empty())
+        bool fresh = false;
+        for (const auto& w : workers_)
+            for (const FontRequest& r : batch.requests)
+                fresh = fresh || (w->index < batch.threads && !w->warmed.contains(r.key));
+        if (!fresh)
             return;
         static const char* const kNoCache = "QT_NO_FT_CACHE";
         const bool off = qEnvironmentVariableIsSet(kNoCache);
         const QByteArray value = qgetenv(kNoCache);
         if (off)
             qunsetenv(kNoCache);
-        run([&](Worker& w) {
-            for (const FontRequest* r : fresh) {
-                const QFont& f = w.font(*r);
+        begin([&](Worker& w) {
+            if (w.index >= batch.threads)
+                return;
+            for (const FontRequest& r : batch.requests) {
+                if (w.warmed.contains(r.key))
+                    continue;
+                w.fonts.remove(r.key); // made before without the cache
+                const QFont& f = w.font(r);
                 QTextLayout tl(QStringLiteral("Measure 0"), f);
-                tl.setFormats({range(0, 9, f, *r)});
+                tl.setFormats({range(0, 9, f, r)});
                 tl.beginLayout();
                 tl.createLine().setLineWidth(1000);
                 tl.endLayout();
+                w.warmed.insert(r.key);
             }
         });
+        wait();
         if (off)
             qputenv(kNoCache, value);
-        for (const FontRequest* r : fresh)
-            warmed_.insert(r->key);
     }
 
-    // Runs job once on every thread and returns when all are done.
-    void run(const std::function<void(Worker&)>& job)
+    // Runs job once on every thread; the last to finish runs finished_.
+    void begin(std::function<void(Worker&)> job)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        job_ = &job;
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = std::move(job);
         ++round_;
         busy_ = unsigned(workers_.size());
         wake_.notify_all();
-        done_.wait(lock, [this] { return busy_ == 0; });
-        job_ = nullptr;
     }
 
     void loop(Worker& w)
     {
         for (;;) {
-            const std::function<void(Worker&)>* job = nullptr;
+            std::function<void(Worker&)> job;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return quit_ || w.seen != round_; });
@@ -376,31 +418,35 @@ private:
                 w.seen = round_;
                 job = job_;
             }
-            (*job)(w);
+            job(w);
+            std::function<void()> finished;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (--busy_ == 0)
-                    done_.notify_one();
+                if (--busy_ == 0) {
+                    finished.swap(finished_);
+                    done_.notify_all();
+                }
             }
+            if (finished)
+                finished();
         }
     }
 
     std::vector<std::unique_ptr<Worker>> workers_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const std::function<void(Worker&)>* job_ = nullptr;
+    std::function<void(Worker&)> job_;
+    std::function<void()> finished_;
     unsigned round_ = 0;
     unsigned busy_ = 0;
     bool quit_ = false;
-    QSet<QString> warmed_; // fonts every thread has made
 };
 
-void ParagraphLayout::measureAhead(int from, int count) const
+std::shared_ptr<ParagraphLayout::Batch> ParagraphLayout::copyOut(int& from, int count) const
 {
+    auto batch = std::make_shared<Batch>();
+    batch->generation = generation_;
     const int n = int(paragraphs_.size());
-    std::vector<Copy> copies;
-    std::vector<LineRules> rules;
-    std::vector<FontRequest> requests;
     QHash<int, int> requestOfFormat;
     auto request = [&](int formatIndex, const QTextCharFormat& f) {
         const auto it = requestOfFormat.constFind(formatIndex);
@@ -414,11 +460,12 @@ void ParagraphLayout::measureAhead(int from, int count) const
         FontRequest r{QString(), font.toString(), font.pointSizeF(), font.hintingPreference(), int(f.verticalAlignment())};
         r.key = r.description + QLatin1Char('|') + QString::number(r.pointSize, 'g', 17) + QLatin1Char('|')
             + QString::number(int(r.hinting)) + QLatin1Char('|') + QString::number(r.verticalAlignment);
-        requests.push_back(std::move(r));
-        return *requestOfFormat.insert(formatIndex, int(requests.size()) - 1);
+        batch->requests.push_back(std::move(r));
+        return *requestOfFormat.insert(formatIndex, int(batch->requests.size()) - 1);
     };
     QTextBlock block = document()->findBlockByNumber(from);
-    for (int i = from; i < n && block.isValid() && int(copies.size()) < count; ++i, block = block.next()) {
+    int i = from;
+    for (; i < n && block.isValid() && int(batch->copies.size()) < count; ++i, block = block.next()) {
         if (paragraphs_[std::size_t(i)].measured)
             continue;
         Copy c;
@@ -432,26 +479,106 @@ void ParagraphLayout::measureAhead(int from, int count) const
             // text where formats change: no shaping across the change.
             c.runs.push_back({f.position() - block.position(), f.length(), request(f.charFormatIndex(), f.charFormat())});
         }
-        copies.push_back(std::move(c));
-        rules.push_back(rulesFor(block));
+        batch->copies.push_back(std::move(c));
+        batch->rules.push_back(rulesFor(block));
     }
-    if (copies.empty())
-        return;
+    from = i;
+    return batch;
+}
 
-    if (!measurer_) {
-        // A few threads: more would cost more in making fonts than they save.
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        measurer_ = std::make_unique<Measurer>(std::min(cores - 1, 4u));
-    }
-    measurer_->measure(copies, rules, requests);
-    for (Copy& c : copies) {
+void ParagraphLayout::takeIn(Batch& batch) const
+{
+    if (batch.generation != generation_)
+        return; // the document changed meanwhile: the copies are of other paragraphs
+    for (Copy& c : batch.copies) {
         Paragraph& p = paragraphs_[std::size_t(c.index)];
+        if (p.measured || std::any_of(batch.stale.begin(), batch.stale.end(), [&](const std::pair<int, int>& r) {
+                return c.index >= r.first && c.index <= r.second;
+            }))
+            continue;
         p.height = c.height;
         p.lines = c.lines;
         p.boxes = std::move(c.boxes);
         p.signature = c.signature;
         p.measured = true;
     }
+}
+
+ParagraphLayout::Measurer& ParagraphLayout::measurer() const
+{
+    if (!measurer_) {
+        // Enough threads to answer a jump through a long script at once; the
+        // rest of a script is measured meanwhile on fewer (kBackgroundThreads).
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        measurer_ = std::make_unique<Measurer>(std::min(cores - 1, 6u));
+    }
+    return *measurer_;
+}
+
+void ParagraphLayout::finishBackground() const
+{
+    if (!background_)
+        return;
+    measurer().wait();
+    takeIn(*background_);
+    background_.reset();
+}
+
+void ParagraphLayout::measureAhead(int from, int count) const
+{
+    finishBackground();
+    // Copies are made here while the previous part is measured elsewhere.
+    constexpr int kPart = 1024;
+    std::shared_ptr<Batch> running;
+    const int n = int(paragraphs_.size());
+    for (int left = count; left > 0 && from < n;) {
+        std::shared_ptr<Batch> batch = copyOut(from, std::min(left, kPart));
+        if (batch->copies.empty())
+            break;
+        left -= int(batch->copies.size());
+        batch->threads = measurer().threads();
+        if (running) {
+            measurer().wait();
+            takeIn(*running);
+        }
+        measurer().start(batch);
+        running = std::move(batch);
+    }
+    if (running) {
+        measurer().wait();
+        takeIn(*running);
+    }
+}
+
+bool ParagraphLayout::measureInBackground()
+{
+    if (background_) {
+        if (measurer().busy())
+            return true; // its end starts the next step
+        takeIn(*background_);
+        background_.reset();
+    }
+    // The totals through what is measured, up to the first paragraph that is not.
+    const int n = int(paragraphs_.size());
+    ensureTotals(n, [&](int i) { return i < n && !paragraphs_[std::size_t(i)].measured; });
+    if (complete())
+        return false;
+    int from = validTo_;
+    std::shared_ptr<Batch> batch = copyOut(from, kIdleBatch);
+    if (batch->copies.empty())
+        return false;
+    batch->threads = std::min(measurer().threads(), kBackgroundThreads);
+    const QPointer<ParagraphLayout> self(this);
+    measurer().start(batch, [self] {
+        QMetaObject::invokeMethod(
+            self.data(), [self] {
+                if (self && !self->idle_.isActive())
+                    self->idle_.start(0, self.data());
+            },
+            Qt::QueuedConnection);
+    });
+    background_ = std::move(batch);
+    return true;
 }
 
 ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) const
@@ -607,6 +734,11 @@ void ParagraphLayout::documentChanged(int from, int, int added)
            });
     paragraphs_.erase(paragraphs_.begin() + fb, paragraphs_.begin() + (oldLast + 1));
     paragraphs_.insert(paragraphs_.begin() + fb, fresh.begin(), fresh.end());
+    // What is measured elsewhere meanwhile is of paragraphs as they were.
+    if (n != old || frameChanged)
+        ++generation_;
+    else if (background_)
+        background_->stale.push_back({fb, lb});
 
     tops_.resize(std::size_t(n) + 1);
     lineStarts_.resize(std::size_t(n) + 1);
@@ -636,14 +768,10 @@ void ParagraphLayout::timerEvent(QTimerEvent* e)
         QAbstractTextDocumentLayout::timerEvent(e);
         return;
     }
-    // Batches until some 8 ms have passed, so input and painting go on meanwhile.
-    QElapsedTimer step;
-    step.start();
-    const int n = int(paragraphs_.size());
-    while (!complete() && step.elapsed() < 8)
-        ensureTotals(std::min(n, validTo_ + kIdleBatch));
-    if (complete())
-        idle_.stop();
+    // The rest of the script is measured on other threads while this one
+    // takes input and paints; each batch's end brings the next step.
+    idle_.stop();
+    measureInBackground();
     reportSize();
 }
 

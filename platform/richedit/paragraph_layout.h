@@ -86,6 +86,7 @@ private:
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };
     struct LineRules;
+    struct Batch;
     class Measurer;
 
     Paragraph margins(const QTextBlock& block) const;
@@ -93,8 +94,19 @@ private:
     static Paragraph layLines(QTextLayout& tl, LineRules rules);
     Paragraph layOut(const QTextBlock& block) const;
     // Measures up to `count` paragraphs from `from` that are not measured yet,
-    // on copies of their text, on every core.
+    // on copies of their text, on other threads, and waits for them.
     void measureAhead(int from, int count) const;
+    // Copies up to `count` paragraphs from `from` that are not measured yet;
+    // `from` ends after the last one looked at.
+    std::shared_ptr<Batch> copyOut(int& from, int count) const;
+    // The measures of a batch, unless the paragraphs changed meanwhile.
+    void takeIn(Batch& batch) const;
+    Measurer& measurer() const;
+    // Starts (or finds running) a batch of the rest of the script; false
+    // when nothing is left to measure.
+    bool measureInBackground();
+    // Waits for the batch measured in the background and takes it in.
+    void finishBackground() const;
     // Brings the running totals up to date as far as paragraph `block`,
     // laying out the paragraphs before it that are not laid out yet; with
     // `until`, stops early once it returns true for the totals so far.
@@ -126,6 +138,8 @@ private:
     QSizeF reportedSize_;
     QBasicTimer idle_;
     mutable std::unique_ptr<Measurer> measurer_;
+    mutable std::shared_ptr<Batch> background_;
+    unsigned generation_ = 0; // counts the changes that number paragraphs anew
 };
 
 } // namespace platform

@@ -280,8 +280,9 @@ TEST(ParagraphLayout, ABigChangeIsLaidOutAsFarAsAskedAndTheRestWhenIdle)
 
     // Typing at the top meanwhile, and the rest laid out while idle.
     QTextCursor(a.get()).insertText("typed ");
+    // Each batch measured on other threads wakes the next step.
     for (int i = 0; i < 10000 && !layout->complete(); ++i)
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_TRUE(layout->complete());
     // Measured on copies of the paragraphs (on other threads), before any is laid out here.
     const QSizeF reference = b->documentLayout()->documentSize();

@@ -504,8 +504,9 @@ TEST_F(RichEditTest, ANewWidthKeepsTheCaretsParagraphInPlace)
         const int firstOfTop = doc.document()->findBlock(top).position();
         const int anchor = c.caretInView ? caret : firstOfTop;
         const int y = box->posFromChar(anchor).y();
-        if (c.caretInView)
+        if (c.caretInView) {
             ASSERT_TRUE(y > 0 && y < viewportHeight()) << y;
+        }
 
         box->resize(420 + c.widthChange, 240);
         EXPECT_EQ(box->posFromChar(anchor).y(), y);
