@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <atomic>
 #include <limits>
@@ -442,48 +443,92 @@ private:
     bool quit_ = false;
 };
 
+// Copies paragraphs into a batch, each distinct format asked for once.
+class ParagraphLayout::Copier {
+public:
+    explicit Copier(Batch& batch) : batch_(batch) {}
+    void add(const QTextBlock& block, int index, std::uint64_t signature, const LineRules& rules);
+
+private:
+    int request(int formatIndex, const QTextCharFormat& f);
+    Batch& batch_;
+    QHash<int, int> requestOfFormat_;
+};
+
+int ParagraphLayout::Copier::request(int formatIndex, const QTextCharFormat& f)
+{
+    const auto it = requestOfFormat_.constFind(formatIndex);
+    if (it != requestOfFormat_.cend())
+        return *it;
+    // Lines drawn through or under the text leave its measure as it is.
+    QFont font = f.font();
+    font.setUnderline(false);
+    font.setOverline(false);
+    font.setStrikeOut(false);
+    FontRequest r{QString(), font.toString(), font.pointSizeF(), font.hintingPreference(), int(f.verticalAlignment())};
+    r.key = r.description + QLatin1Char('|') + QString::number(r.pointSize, 'g', 17) + QLatin1Char('|')
+        + QString::number(int(r.hinting)) + QLatin1Char('|') + QString::number(r.verticalAlignment);
+    batch_.requests.push_back(std::move(r));
+    return *requestOfFormat_.insert(formatIndex, int(batch_.requests.size()) - 1);
+}
+
+void ParagraphLayout::Copier::add(const QTextBlock& block, int index, std::uint64_t signature, const LineRules& rules)
+{
+    Copy c;
+    c.index = index;
+    c.text = block.text();
+    c.signature = signature;
+    c.baseFont = request(block.charFormatIndex(), block.charFormat());
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        // One run per fragment, as the document's own layout splits its
+        // text where formats change: no shaping across the change.
+        c.runs.push_back({f.position() - block.position(), f.length(), request(f.charFormatIndex(), f.charFormat())});
+    }
+    batch_.copies.push_back(std::move(c));
+    batch_.rules.push_back(rules);
+}
+
 std::shared_ptr<ParagraphLayout::Batch> ParagraphLayout::copyOut(int& from, int count) const
 {
     auto batch = std::make_shared<Batch>();
     batch->generation = generation_;
+    Copier copier(*batch);
     const int n = int(paragraphs_.size());
-    QHash<int, int> requestOfFormat;
-    auto request = [&](int formatIndex, const QTextCharFormat& f) {
-        const auto it = requestOfFormat.constFind(formatIndex);
-        if (it != requestOfFormat.cend())
-            return *it;
-        // Lines drawn through or under the text leave its measure as it is.
-        QFont font = f.font();
-        font.setUnderline(false);
-        font.setOverline(false);
-        font.setStrikeOut(false);
-        FontRequest r{QString(), font.toString(), font.pointSizeF(), font.hintingPreference(), int(f.verticalAlignment())};
-        r.key = r.description + QLatin1Char('|') + QString::number(r.pointSize, 'g', 17) + QLatin1Char('|')
-            + QString::number(int(r.hinting)) + QLatin1Char('|') + QString::number(r.verticalAlignment);
-        batch->requests.push_back(std::move(r));
-        return *requestOfFormat.insert(formatIndex, int(batch->requests.size()) - 1);
-    };
     QTextBlock block = document()->findBlockByNumber(from);
     int i = from;
     for (; i < n && block.isValid() && int(batch->copies.size()) < count; ++i, block = block.next()) {
-        if (paragraphs_[std::size_t(i)].measured)
-            continue;
-        Copy c;
-        c.index = i;
-        c.text = block.text();
-        c.signature = signatureOf(block, c.text);
-        c.baseFont = request(block.charFormatIndex(), block.charFormat());
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            // One run per fragment, as the document's own layout splits its
-            // text where formats change: no shaping across the change.
-            c.runs.push_back({f.position() - block.position(), f.length(), request(f.charFormatIndex(), f.charFormat())});
-        }
-        batch->copies.push_back(std::move(c));
-        batch->rules.push_back(rulesFor(block));
+        if (!paragraphs_[std::size_t(i)].measured)
+            copier.add(block, i, signatureOf(block, block.text()), rulesFor(block));
     }
     from = i;
     return batch;
+}
+
+void ParagraphLayout::measureSample(int first, int last) const
+{
+    // Paragraphs spread evenly over a big change, measured at once, so the
+    // estimate of its height holds from the start.
+    constexpr int kSample = 256;
+    const int span = last - first + 1;
+    if (span < 8 * kSample)
+        return;
+    finishBackground();
+    auto batch = std::make_shared<Batch>();
+    batch->generation = generation_;
+    batch->threads = measurer().threads();
+    Copier copier(*batch);
+    for (int k = 0; k < kSample; ++k) {
+        const int i = first + int(std::int64_t(k) * span / kSample) + span / (2 * kSample);
+        const QTextBlock block = document()->findBlockByNumber(i);
+        if (block.isValid() && !paragraphs_[std::size_t(i)].measured)
+            copier.add(block, i, signatureOf(block, block.text()), rulesFor(block));
+    }
+    if (batch->copies.empty())
+        return;
+    measurer().start(batch);
+    measurer().wait();
+    takeIn(*batch);
 }
 
 void ParagraphLayout::takeIn(Batch& batch) const
@@ -548,6 +593,8 @@ void ParagraphLayout::measureAhead(int from, int count) const
         measurer().wait();
         takeIn(*running);
     }
+    // What was measured sharpens the estimate of the rest.
+    reportSize();
 }
 
 bool ParagraphLayout::measureInBackground()
@@ -719,8 +766,11 @@ void ParagraphLayout::documentChanged(int from, int, int added)
     const bool eager = lb - fb + 1 <= kEager;
     std::vector<Paragraph> fresh;
     fresh.reserve(std::size_t(lb - fb + 1));
-    for (QTextBlock b = first; b.isValid() && int(fresh.size()) < lb - fb + 1; b = b.next())
+    for (QTextBlock b = first; b.isValid() && int(fresh.size()) < lb - fb + 1; b = b.next()) {
         fresh.push_back(eager ? layOut(b) : margins(b));
+        if (!eager)
+            fresh.back().guess = guessOf(b);
+    }
     if (!eager && !frameChanged && old > 0)
         keepUnchanged(fb, oldLast, fresh);
     else if (frameChanged || old == 0) {
@@ -742,6 +792,8 @@ void ParagraphLayout::documentChanged(int from, int, int added)
 
     tops_.resize(std::size_t(n) + 1);
     lineStarts_.resize(std::size_t(n) + 1);
+    if (!eager)
+        measureSample(fb, lb);
     // Totals before the first changed paragraph still hold; its own top takes its new margin.
     if (frameChanged)
         validTo_ = -1;
@@ -775,12 +827,12 @@ void ParagraphLayout::timerEvent(QTimerEvent* e)
     reportSize();
 }
 
-void ParagraphLayout::reportSize()
+void ParagraphLayout::reportSize() const
 {
     const QSizeF size = documentSize();
     if (size != reportedSize_) {
         reportedSize_ = size;
-        emit documentSizeChanged(size);
+        emit const_cast<ParagraphLayout*>(this)->documentSizeChanged(size);
     }
 }
 
@@ -806,10 +858,15 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
     if (until && until(validTo_))
         return;
     QTextBlock pending; // the text block of paragraph i - 1, once one had to be laid out
+    // With no known end, each batch measured ahead is twice the last: a
+    // short way costs little, a long one few batches.
+    int ahead = kMeasureAhead;
     for (int i = validTo_ + 1; i <= block; ++i) {
         Paragraph& prev = paragraphs_[std::size_t(i - 1)];
-        if (!prev.measured && (until ? n : block) - (i - 1) >= kMeasureAhead)
-            measureAhead(i - 1, until ? kMeasureAhead : std::min(kMeasureBatch, block - (i - 1)));
+        if (!prev.measured && (until ? n : block) - (i - 1) >= kMeasureAhead) {
+            measureAhead(i - 1, until ? ahead : std::min(kMeasureBatch, block - (i - 1)));
+            ahead = std::min(2 * ahead, kMeasureBatch);
+        }
         if (!prev.measured) {
             pending = pending.isValid() && pending.blockNumber() == i - 1 ? pending : document()->findBlockByNumber(i - 1);
             prev = layOut(pending);
@@ -928,14 +985,51 @@ QSizeF ParagraphLayout::documentSize() const
     ensureTotals(count, [&](int i) { return i < count && !paragraphs_[std::size_t(i)].measured; });
     if (complete())
         return QSizeF(width_, real(height64()));
-    // Laid out so far, and the rest at the average height so far.
-    const int n = int(paragraphs_.size());
+    // Measured so far, and the rest by their guesses, scaled as the guesses
+    // of the measured paragraphs compare with their heights.
     const int done = std::max(validTo_, 0);
-    std::int64_t average = fixed(QFontMetricsF(document()->defaultFont()).height());
-    if (done > 0)
-        average = (tops_[std::size_t(done)] - topMargin_) / done;
-    return QSizeF(width_, real(std::max<std::int64_t>(topMargin_, done > 0 ? tops_[std::size_t(done)] : topMargin_)
-                              + average * (n - done) + bottomMargin_));
+    double beyond = 0;               // measured paragraphs past the totals
+    double guessed = 0, heights = 0; // measured paragraphs that have a guess
+    double rest = 0;                 // the guesses of the paragraphs not measured
+    for (int i = 0; i < count; ++i) {
+        const Paragraph& p = paragraphs_[std::size_t(i)];
+        if (!p.measured) {
+            rest += p.guess;
+            continue;
+        }
+        if (i >= done)
+            beyond += real(p.height);
+        if (p.guess > 0) {
+            guessed += p.guess;
+            heights += real(p.height);
+        }
+    }
+    const double scale = guessed > 0 ? heights / guessed : 1.0;
+    const double top = real(std::max<std::int64_t>(topMargin_, done > 0 ? tops_[std::size_t(done)] : topMargin_));
+    return QSizeF(width_, top + beyond + scale * rest + real(bottomMargin_));
+}
+
+double ParagraphLayout::guessOf(const QTextBlock& block) const
+{
+    // Its text set at half an em a character in the size of each stretch,
+    // over lines as high as its largest size.
+    const double defaultPoints = document()->defaultFont().pointSizeF() > 0 ? document()->defaultFont().pointSizeF() : 12;
+    auto emOf = [&](const QTextCharFormat& f) {
+        const double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : defaultPoints;
+        return (points > 0 ? points : defaultPoints) * 96 / 72;
+    };
+    double length = 0;
+    double high = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        const double em = emOf(f.charFormat());
+        length += f.length() * em * 0.5;
+        high = std::max(high, em);
+    }
+    if (high == 0)
+        high = emOf(block.charFormat());
+    const double width = std::max(1.0, real(right_ - left_));
+    return std::max(1.0, std::ceil(length / width)) * high;
 }
 
 QRectF ParagraphLayout::frameBoundingRect(QTextFrame* frame) const
@@ -1063,6 +1157,9 @@ void ParagraphLayout::draw(QPainter* painter, const PaintContext& context)
         tl->draw(painter, QPointF(), selections, clip);
     }
     painter->setPen(oldPen);
+    // The paragraphs laid out for the view sharpen the estimate of the rest.
+    if (!complete())
+        reportSize();
 }
 
 } // namespace platform

@@ -82,11 +82,13 @@ private:
         int lines = 1;
         std::vector<LineBox> boxes;
         std::uint64_t signature = 0; // its text and formats when measured (0: not known)
+        double guess = 0;             // its height guessed from its length and size (0: none)
         bool laidOut = false;  // its text block's own layout is done
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };
     struct LineRules;
     struct Batch;
+    class Copier;
     class Measurer;
 
     Paragraph margins(const QTextBlock& block) const;
@@ -99,6 +101,8 @@ private:
     // Copies up to `count` paragraphs from `from` that are not measured yet;
     // `from` ends after the last one looked at.
     std::shared_ptr<Batch> copyOut(int& from, int count) const;
+    // Measures paragraphs spread over first .. last at once, for the estimate.
+    void measureSample(int first, int last) const;
     // The measures of a batch, unless the paragraphs changed meanwhile.
     void takeIn(Batch& batch) const;
     Measurer& measurer() const;
@@ -121,10 +125,12 @@ private:
     // What besides its own text and formats lays a paragraph out.
     QString environment() const;
     static std::uint64_t signatureOf(const QTextBlock& block, QStringView text);
+    double guessOf(const QTextBlock& block) const;
     // Gives paragraphs of a big change that are as they were their measures back.
     void keepUnchanged(int first, int oldLast, std::vector<Paragraph>& fresh) const;
 
-    void reportSize();
+    // Tells the view the document's size when it changed (exact, or a new estimate).
+    void reportSize() const;
 
     mutable std::vector<Paragraph> paragraphs_;
     // tops_[b] and lineStarts_[b] hold for b <= validTo_; the last entry is the end.
@@ -135,7 +141,7 @@ private:
     double width_ = 0;
     mutable QString environment_;
     mutable qsizetype formatCount_ = 0;
-    QSizeF reportedSize_;
+    mutable QSizeF reportedSize_;
     QBasicTimer idle_;
     mutable std::unique_ptr<Measurer> measurer_;
     mutable std::shared_ptr<Batch> background_;

@@ -454,3 +454,40 @@ TEST(ParagraphLayout, ABigChangeKeepsTheMeasuresOfParagraphsItLeftAlone)
         EXPECT_EQ(placement(*a), placement(*b));
     }
 }
+
+// Until a big change is measured whole, its height is an estimate that holds
+// from the start (a scroll bar's thumb must not jump when the real height
+// replaces it): within 2 % for a script of many sizes and lengths.
+TEST(ParagraphLayout, TheEstimatedHeightOfABigChangeIsCloseToTheReal)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    auto* layout = new ParagraphLayout(doc.get());
+    doc->setDocumentLayout(layout);
+    fill(*doc, 311.5, 0);
+    QTextCursor c(doc.get());
+    c.beginEditBlock();
+    std::uint32_t r = 12345;
+    auto next = [&r](int n) {
+        r = r * 1103515245u + 12345u;
+        return int((r >> 8) % std::uint32_t(n));
+    };
+    const double sizes[] = {10, 11.5, 12, 14, 16, 18, 20, 24, 28, 36};
+    for (int i = 0; i < 4000; ++i) {
+        QTextCharFormat f;
+        f.setFontPointSize(sizes[next(10)]);
+        f.setFontFamilies({next(2) ? QStringLiteral("Arial") : QStringLiteral("Times New Roman")});
+        if (i > 0)
+            c.insertBlock(QTextBlockFormat(), f);
+        const int words = next(25) == 0 ? 60 + next(80) : next(12) == 0 ? 0 : 4 + next(12);
+        QString text;
+        for (int w = 0; w < words; ++w)
+            text += QStringLiteral("word%1 ").arg(next(100));
+        c.insertText(text, f);
+    }
+    c.endEditBlock();
+    const double estimate = layout->documentSize().height();
+    EXPECT_FALSE(layout->complete());
+    layout->lineCount();
+    const double real = layout->documentSize().height();
+    EXPECT_NEAR(estimate / real, 1.0, 0.02) << estimate << " " << real;
+}
