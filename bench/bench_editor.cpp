@@ -321,15 +321,22 @@ Figures measureEditor(bool mixed)
             const int at = place == 0 ? 0 : place == 1 ? doc.lineIndex(doc.lineCount() / 2) : doc.length();
             doc.setSelStart(at);
             settle();
-            // The pause after a key: the undo tracker's snapshot when its idle delay has run out.
-            sendKey(&box, Qt::Key_B, QStringLiteral("b"));
-            settle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            pauseWorst = std::max(pauseWorst, timed([&] { settle(); }).cpu);
-            sendKey(&box, Qt::Key_Backspace, QString());
-            settle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            settle();
+            // The pause after a key: the undo tracker's snapshot when its idle
+            // delay has run out. The first after F1 also records the script
+            // F1 read back whole.
+            auto pause = [&](int key, const QString& text) {
+                sendKey(&box, key, text);
+                settle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return timed([&] { settle(); }).cpu;
+            };
+            if (place == 0)
+                out["pause_after_f1_ms"] = pause(Qt::Key_B, QStringLiteral("b")) * 1000;
+            else
+                pause(Qt::Key_B, QStringLiteral("b"));
+            pauseWorst = std::max(pauseWorst, pause(Qt::Key_Backspace, QString()));
+            pauseWorst = std::max(pauseWorst, pause(Qt::Key_C, QStringLiteral("c")));
+            pause(Qt::Key_Backspace, QString());
             for (int k = 0; k < 2 * keys; ++k) {
                 const bool typing = k < keys;
                 const Took t = timed([&] {

@@ -113,6 +113,7 @@ public:
     void record() override
     {
         recorded_ = box_ ? box_->doc().paragraphs(0, box_->doc().paragraphCount()) : std::vector<Paragraph>();
+        formats_ = box_ ? box_->doc().formatCount() : 0;
         clean();
     }
     bool changedMiddle(clsUndoElement& e) override
@@ -131,7 +132,30 @@ public:
         // whole, with the mark that ends it, keeps the next one's format.
         int left = std::clamp(left_, 0, std::min(now, was) - 1);
         int right = std::clamp(right_, 0, std::min(now, was) - 1 - left);
-        std::vector<Paragraph> after = box_->doc().paragraphs(left, now - left - right);
+        // Paragraphs whose signatures say they are as recorded (a script
+        // read back whole, say) are passed over without being copied.
+        const platform::RichText& doc = box_->doc();
+        if (doc.formatCount() >= formats_ && now - left - right > 1 && was - left - right > 1) {
+            const std::vector<std::uint64_t> sig = doc.paragraphSignatures(left, now - left - right);
+            const int n = int(sig.size());
+            const int m = was - left - right;
+            int head = 0;
+            while (head + 1 < std::min(n, m) && sig[std::size_t(head)] == recorded_[std::size_t(left + head)].signature)
+                ++head;
+            int tail = 0;
+            while (tail + head + 1 < std::min(n, m)
+                   && sig[std::size_t(n - 1 - tail)] == recorded_[std::size_t(left + m - 1 - tail)].signature)
+                ++tail;
+            if (n == m && head + 1 == n && sig[std::size_t(head)] == recorded_[std::size_t(left + head)].signature) {
+                clean(); // the box holds the recorded content
+                e.MatchingCharsFromLeft = was;
+                e.MatchingCharsFromRight = 0;
+                return false;
+            }
+            left += head;
+            right += tail;
+        }
+        std::vector<Paragraph> after = doc.paragraphs(left, now - left - right);
         std::vector<Paragraph> before(recorded_.begin() + left, recorded_.end() - right);
         // Paragraphs the edits left as they were, at either end of the range.
         std::size_t head = 0;
@@ -161,6 +185,9 @@ public:
     void accept(const clsUndoElement& e) override
     {
         splice(e.MatchingCharsFromLeft, int(e.Paragraphs_BeforeChange.size()), e.Paragraphs_AfterChange);
+        if (box_ && box_->doc().formatCount() < formats_)
+            record(); // its formats were numbered anew: the signatures hold no more
+        formats_ = box_ ? box_->doc().formatCount() : 0;
         clean();
     }
     void restore(const clsUndoElement& e, bool before) override
@@ -236,6 +263,7 @@ private:
 
     QPointer<platform::RichEdit> box_;
     std::vector<Paragraph> recorded_;
+    qsizetype formats_ = 0; // the document's format count when recorded
     int left_ = kClean;  // paragraphs before the first one touched
     int right_ = kClean; // paragraphs after the last one touched
 };

@@ -410,6 +410,48 @@ int RichText::paragraphAt(int pos) const
     return b.isValid() ? b.blockNumber() : doc_->blockCount() - 1;
 }
 
+namespace {
+
+// A paragraph's text, its own formats and its stretches' formats, by number.
+std::uint64_t signatureOf(const QTextBlock& b, QStringView text)
+{
+    std::uint64_t h = qHash(text, 0x1CE5);
+    auto mix = [&h](std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(std::uint64_t(b.blockFormatIndex()));
+    mix(std::uint64_t(b.charFormatIndex()));
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        mix(std::uint64_t(f.charFormatIndex()));
+        mix(std::uint64_t(f.length()));
+    }
+    return h | 1;
+}
+
+} // namespace
+
+std::vector<std::uint64_t> RichText::paragraphSignatures(int first, int count) const
+{
+    std::vector<std::uint64_t> out;
+    if (count <= 0)
+        return out;
+    out.reserve(std::size_t(std::min(count, doc_->blockCount())));
+    // Many paragraphs read their text from one copy of the whole.
+    constexpr int kMany = 256;
+    const QString raw = count >= kMany ? doc_->toRawText() : QString();
+    for (QTextBlock b = doc_->findBlockByNumber(std::max(0, first)); b.isValid() && int(out.size()) < count; b = b.next()) {
+        if (count >= kMany)
+            out.push_back(signatureOf(b, QStringView(raw).mid(b.position(), b.length() - 1)));
+        else
+            out.push_back(signatureOf(b, b.text()));
+    }
+    return out;
+}
+
+qsizetype RichText::formatCount() const
+{
+    return doc_->allFormats().size();
+}
+
 std::vector<RichText::ParagraphCopy> RichText::paragraphs(int first, int count) const
 {
     std::vector<ParagraphCopy> out;
@@ -421,6 +463,7 @@ std::vector<RichText::ParagraphCopy> RichText::paragraphs(int first, int count) 
         p.format = b.blockFormat();
         p.markFormat = b.charFormat();
         p.text = b.text();
+        p.signature = signatureOf(b, p.text);
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             // Stretches in one format count as one, however the document split them.

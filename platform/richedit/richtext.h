@@ -11,6 +11,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -124,13 +125,26 @@ public:
         QTextCharFormat markFormat;
         QString text;
         std::vector<Run> runs;
-        bool operator==(const ParagraphCopy&) const = default;
+        // Of the paragraph in the document it was copied from: equal
+        // signatures there mean equal paragraphs (see paragraphSignatures).
+        std::uint64_t signature = 0;
+        bool operator==(const ParagraphCopy& o) const
+        {
+            return text == o.text && format == o.format && markFormat == o.markFormat && runs == o.runs;
+        }
     };
     int paragraphCount() const;
     // The paragraph that holds position pos (clamped to the text).
     int paragraphAt(int pos) const;
     // Copies of count paragraphs from first (as many as there are).
     std::vector<ParagraphCopy> paragraphs(int first, int count) const;
+    // The signatures of count paragraphs from first: a paragraph whose
+    // signature equals that of a copy taken from this document is as the
+    // copy, unless formatCount() shrank since the copy was taken.
+    std::vector<std::uint64_t> paragraphSignatures(int first, int count) const;
+    // Grows with every format the document has known; smaller than before
+    // only when its formats were numbered anew.
+    qsizetype formatCount() const;
     // Replaces count paragraphs from first (at least one) by with (at least
     // one), in one edit; the paragraphs around keep their own formats. With
     // as many paragraphs as it replaces, those equal already stay untouched.
