@@ -575,6 +575,121 @@ Figures measureEditor(bool mixed)
     return out;
 }
 
+// Runs the program with the script in a file the open dialog chooses and
+// body in the editor window.
+void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&)>& body)
+{
+    QTemporaryDir dir;
+    const QString script = dir.path() + "/script.rtf";
+    {
+        QFile f(script);
+        f.open(QIODevice::WriteOnly);
+        f.write(rtf);
+    }
+    orvello::Settings s;
+    orvello::setDefaultSettings(s, {768, dir.path() + "/"}, 26);
+    s.IgnoreTwoDisplayNotice = 1;
+    orvello::saveSettings(dir.path() + "/" + orvello::SettingsFileName, s);
+
+    platform::SystemPlatform system(QStringLiteral("orvellolite-bench-editor"));
+    platform::Platform& real = system.platform();
+    BenchDialogs dialogs;
+    dialogs.openPath = script;
+    platform::Platform platform{real.clock, real.eventPump, real.screens, real.cursor,
+                                real.joystick, real.singleInstance, dialogs, real.clipboard};
+    orvello::AppState state;
+    orvello::PrompterSession session;
+    platform::QtPrinter printer;
+    platform::OfficeConverter converter;
+    documents::DocumentSession documents;
+    orvello::ProgramStart start;
+    start.paths = {dir.path(), dir.path() + "/config"};
+    platform::DesktopShell shell;
+    start.prepareEditor = [&](orvello::Form1& e) {
+        orvello::connectPrompter(e, platform, state, session);
+        documents::connectDocuments(e, platform, state, printer, converter, documents);
+        new orvello::EditorCommands(e, platform, state, &shell);
+    };
+    QTimer startClicker;
+    startClicker.setInterval(20);
+    QObject::connect(&startClicker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<orvello::Form2*>(w); f && f->isVisible()) {
+                startClicker.stop();
+                benchui::click(f->StartButton);
+                return;
+            }
+    });
+    startClicker.start();
+    start.runEditor = [&](orvello::Form1& e) {
+        settle();
+        body(e);
+        state.editor.ScriptDirty = 0; // leave without the save question
+        return 0;
+    };
+    orvello::runProgram(platform, state, start);
+}
+
+// A script of about 50 MB in several fonts and sizes: keys typed at its top,
+// while the rest is laid out right after the load and once it is, and the
+// pause after them. Goal: a key < 20 ms.
+void BM_EditorHugeScript(benchmark::State& st)
+{
+    Figures out;
+    for (auto _ : st) {
+        const QByteArray rtf = benchscripts::mixedScript(int(st.range(0)));
+        out["script_MB"] = rtf.size() / 1e6;
+        withProgram(rtf, [&](orvello::Form1& e) {
+            platform::RichEdit& box = *e.rtb1;
+            platform::RichText& doc = box.doc();
+            const auto layout = [&] { return static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout()); };
+            const Took load = timed([&] {
+                e.commands().run(orvello::EditorCommand::LoadText);
+                box.viewport()->repaint();
+            });
+            out["load_ms"] = load.cpu * 1000;
+            out["load_wall_ms"] = load.wall * 1000;
+            out["paragraphs"] = doc.paragraphCount();
+            box.setFocus();
+            doc.setSelStart(0);
+            settle();
+            auto keys = [&](const char* name) {
+                const int n = 20;
+                double sum = 0, worst = 0;
+                for (int k = 0; k < 2 * n; ++k) {
+                    const double t = timed([&] {
+                        if (k < n)
+                            sendKey(&box, Qt::Key_A, QStringLiteral("a"));
+                        else
+                            sendKey(&box, Qt::Key_Backspace, QString());
+                        settle();
+                    }).cpu;
+                    sum += t;
+                    worst = std::max(worst, t);
+                }
+                out[std::string(name) + "_ms"] = sum / (2 * n) * 1000;
+                out[std::string(name) + "_worst_ms"] = worst * 1000;
+            };
+            keys("key_top_while_laid_out");
+            const Took rest = timed([&] {
+                while (!layout()->complete())
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            });
+            out["background_cpu_ms"] = rest.all * 1000;
+            out["background_wall_ms"] = rest.wall * 1000;
+            keys("key_top");
+            sendKey(&box, Qt::Key_B, QStringLiteral("b"));
+            settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            out["pause_ms"] = timed([&] { settle(); }).cpu * 1000;
+        });
+    }
+    for (const auto& [name, value] : out)
+        st.counters[name] = value;
+    st.counters["goal_key_top_ms"] = 20;
+    st.counters["goal_pause_ms"] = 10;
+}
+
 // Argument 0: the one-font script; 1: the script in several fonts and sizes.
 void BM_EditorLongScript(benchmark::State& st)
 {
@@ -607,3 +722,5 @@ void BM_EditorLongScript(benchmark::State& st)
 } // namespace
 
 BENCHMARK(BM_EditorLongScript)->ArgName("mixed")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 490,000 paragraphs: about 50 MB of RTF.
+BENCHMARK(BM_EditorHugeScript)->ArgName("paragraphs")->Arg(490000)->Iterations(1)->Unit(benchmark::kMillisecond);

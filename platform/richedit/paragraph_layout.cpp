@@ -443,23 +443,27 @@ private:
     bool quit_ = false;
 };
 
-// Copies paragraphs into a batch, each distinct format asked for once.
+// Copies paragraphs into a batch, each distinct format asked for once, and
+// signs them as signatureOf does, in the same pass over their stretches.
 class ParagraphLayout::Copier {
 public:
     explicit Copier(Batch& batch) : batch_(batch) {}
-    void add(const QTextBlock& block, int index, std::uint64_t signature, const LineRules& rules);
+    void add(const QTextBlock& block, int index, const LineRules& rules);
 
 private:
-    int request(int formatIndex, const QTextCharFormat& f);
+    template <class Format>
+    int request(int formatIndex, const Format& format);
     Batch& batch_;
     QHash<int, int> requestOfFormat_;
 };
 
-int ParagraphLayout::Copier::request(int formatIndex, const QTextCharFormat& f)
+template <class Format>
+int ParagraphLayout::Copier::request(int formatIndex, const Format& format)
 {
     const auto it = requestOfFormat_.constFind(formatIndex);
     if (it != requestOfFormat_.cend())
         return *it;
+    const QTextCharFormat f = format();
     // Lines drawn through or under the text leave its measure as it is.
     QFont font = f.font();
     font.setUnderline(false);
@@ -472,19 +476,39 @@ int ParagraphLayout::Copier::request(int formatIndex, const QTextCharFormat& f)
     return *requestOfFormat_.insert(formatIndex, int(batch_.requests.size()) - 1);
 }
 
-void ParagraphLayout::Copier::add(const QTextBlock& block, int index, std::uint64_t signature, const LineRules& rules)
+namespace {
+// The steps of a paragraph's signature (see ParagraphLayout::signatureOf).
+struct Signing {
+    std::uint64_t h;
+    explicit Signing(QStringView text) : h(qHash(text, 0x5C819)) {}
+    void mix(std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
+    std::uint64_t done() const { return h | 1; }
+};
+} // namespace
+
+void ParagraphLayout::Copier::add(const QTextBlock& block, int index, const LineRules& rules)
 {
     Copy c;
     c.index = index;
     c.text = block.text();
-    c.signature = signature;
-    c.baseFont = request(block.charFormatIndex(), block.charFormat());
+    Signing sign(c.text);
+    sign.mix(std::uint64_t(block.blockFormatIndex()));
+    const int markFormat = block.charFormatIndex();
+    sign.mix(std::uint64_t(markFormat));
+    c.baseFont = request(markFormat, [&] { return block.charFormat(); });
+    int at = 0;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment f = it.fragment();
+        const int formatIndex = f.charFormatIndex();
+        const int length = f.length();
+        sign.mix(std::uint64_t(formatIndex));
+        sign.mix(std::uint64_t(length));
         // One run per fragment, as the document's own layout splits its
         // text where formats change: no shaping across the change.
-        c.runs.push_back({f.position() - block.position(), f.length(), request(f.charFormatIndex(), f.charFormat())});
+        c.runs.push_back({at, length, request(formatIndex, [&] { return f.charFormat(); })});
+        at += length;
     }
+    c.signature = sign.done();
     batch_.copies.push_back(std::move(c));
     batch_.rules.push_back(rules);
 }
@@ -499,7 +523,7 @@ std::shared_ptr<ParagraphLayout::Batch> ParagraphLayout::copyOut(int& from, int 
     int i = from;
     for (; i < n && block.isValid() && int(batch->copies.size()) < count; ++i, block = block.next()) {
         if (!paragraphs_[std::size_t(i)].measured)
-            copier.add(block, i, signatureOf(block, block.text()), rulesFor(block));
+            copier.add(block, i, rulesFor(block));
     }
     from = i;
     return batch;
@@ -522,7 +546,7 @@ void ParagraphLayout::measureSample(int first, int last) const
         const int i = first + int(std::int64_t(k) * span / kSample) + span / (2 * kSample);
         const QTextBlock block = document()->findBlockByNumber(i);
         if (block.isValid() && !paragraphs_[std::size_t(i)].measured)
-            copier.add(block, i, signatureOf(block, block.text()), rulesFor(block));
+            copier.add(block, i, rulesFor(block));
     }
     if (batch->copies.empty())
         return;
@@ -655,16 +679,15 @@ QString ParagraphLayout::environment() const
 
 std::uint64_t ParagraphLayout::signatureOf(const QTextBlock& block, QStringView text)
 {
-    std::uint64_t h = qHash(text, 0x5C819);
-    auto mix = [&h](std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
-    mix(std::uint64_t(block.blockFormatIndex()));
-    mix(std::uint64_t(block.charFormatIndex()));
+    Signing sign(text);
+    sign.mix(std::uint64_t(block.blockFormatIndex()));
+    sign.mix(std::uint64_t(block.charFormatIndex()));
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment f = it.fragment();
-        mix(std::uint64_t(f.charFormatIndex()));
-        mix(std::uint64_t(f.length()));
+        sign.mix(std::uint64_t(f.charFormatIndex()));
+        sign.mix(std::uint64_t(f.length()));
     }
-    return h | 1;
+    return sign.done();
 }
 
 void ParagraphLayout::keepUnchanged(int first, int oldLast, std::vector<Paragraph>& fresh) const
@@ -782,8 +805,15 @@ void ParagraphLayout::documentChanged(int from, int, int added)
                return b.measured && a.height == b.height && a.lines == b.lines && a.topMargin == b.topMargin
                    && a.bottomMargin == b.bottomMargin;
            });
-    paragraphs_.erase(paragraphs_.begin() + fb, paragraphs_.begin() + (oldLast + 1));
-    paragraphs_.insert(paragraphs_.begin() + fb, fresh.begin(), fresh.end());
+    // In place: a keystroke at the top of a long script moves nothing.
+    const std::size_t replaced = std::size_t(oldLast + 1 - fb);
+    const std::size_t common = std::min(replaced, fresh.size());
+    std::move(fresh.begin(), fresh.begin() + std::ptrdiff_t(common), paragraphs_.begin() + fb);
+    if (replaced > common)
+        paragraphs_.erase(paragraphs_.begin() + fb + std::ptrdiff_t(common), paragraphs_.begin() + (oldLast + 1));
+    else
+        paragraphs_.insert(paragraphs_.begin() + fb + std::ptrdiff_t(common), std::make_move_iterator(fresh.begin() + std::ptrdiff_t(common)),
+                           std::make_move_iterator(fresh.end()));
     // What is measured elsewhere meanwhile is of paragraphs as they were.
     if (n != old || frameChanged)
         ++generation_;
