@@ -298,6 +298,7 @@ public:
             for (std::size_t j = batch->next++; j < batch->copies.size(); j = batch->next++) {
                 Copy& c = batch->copies[j];
                 QTextLayout tl(c.text, fontOf(c.baseFont));
+                tl.setCacheEnabled(true); // the lines' places are read after the layout
                 QList<QTextLayout::FormatRange> ranges;
                 ranges.reserve(qsizetype(c.runs.size()));
                 for (const auto& [start, length, font] : c.runs)
@@ -654,6 +655,9 @@ bool ParagraphLayout::measureInBackground()
 
 ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) const
 {
+    // Its glyphs are kept: the lines' places are read after the layout, and
+    // drawing needs them again.
+    block.layout()->setCacheEnabled(true);
     Paragraph p = layLines(*block.layout(), rulesFor(block));
     const Paragraph m = margins(block);
     p.topMargin = m.topMargin;
