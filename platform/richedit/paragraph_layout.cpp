@@ -284,8 +284,7 @@ public:
     {
         wait();
         warmUp(*batch);
-        finished_ = std::move(done);
-        begin([batch](Worker& w) {
+        auto measure = [batch](Worker& w) {
             if (w.index >= batch->threads)
                 return;
             std::vector<const QFont*> fonts(batch->requests.size(), nullptr);
@@ -309,7 +308,8 @@ public:
                 c.lines = p.lines;
                 c.boxes = std::move(p.boxes);
             }
-        });
+        };
+        begin(std::move(measure), std::move(done));
     }
     // Until the batch started last is measured.
     void wait()
@@ -398,11 +398,12 @@ private:
             qputenv(kNoCache, value);
     }
 
-    // Runs job once on every thread; the last to finish runs finished_.
-    void begin(std::function<void(Worker&)> job)
+    // Runs job once on every thread; the last to finish runs done.
+    void begin(std::function<void(Worker&)> job, std::function<void()> done = {})
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = std::move(job);
+        finished_ = std::move(done);
         ++round_;
         busy_ = unsigned(workers_.size());
         wake_.notify_all();
