@@ -383,7 +383,6 @@ private:
             for (const FontRequest& r : batch.requests) {
                 if (w.warmed.contains(r.key))
                     continue;
-                w.fonts.remove(r.key); // made before without the cache
                 const QFont& f = w.font(r);
                 QTextLayout tl(QStringLiteral("Measure 0"), f);
                 tl.setFormats({range(0, 9, f, r)});
