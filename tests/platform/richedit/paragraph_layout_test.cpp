@@ -491,3 +491,58 @@ TEST(ParagraphLayout, TheEstimatedHeightOfABigChangeIsCloseToTheReal)
     const double real = layout->documentSize().height();
     EXPECT_NEAR(estimate / real, 1.0, 0.02) << estimate << " " << real;
 }
+
+// The rest of a big change is measured on other threads while edits go on:
+// what an edit changed meanwhile is measured again, whether it kept the
+// paragraphs' numbering or not.
+TEST(ParagraphLayout, EditsWhileTheRestIsMeasuredElsewhereAreNotLost)
+{
+    using Edit = std::function<void(QTextDocument&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"a word longer", [](QTextDocument& d) {
+             QTextCursor c(d.findBlockByNumber(900));
+             c.insertText(QString(" and a good many more words").repeated(6));
+         }},
+        {"a paragraph split", [](QTextDocument& d) {
+             QTextCursor c(d.findBlockByNumber(900));
+             c.movePosition(QTextCursor::NextWord);
+             c.insertBlock();
+         }},
+        {"paragraphs joined", [](QTextDocument& d) {
+             QTextCursor c(d.findBlockByNumber(900));
+             c.movePosition(QTextCursor::EndOfBlock);
+             c.deleteChar();
+         }},
+        {"many paragraphs longer in one edit", [](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             for (int i = 800; i < 1000; i += 2) {
+                 c.setPosition(d.findBlockByNumber(i).position());
+                 c.insertText(QString("more words ").repeated(8));
+             }
+             c.endEditBlock();
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        auto a = std::make_unique<QTextDocument>();
+        auto* layout = new ParagraphLayout(a.get());
+        a->setDocumentLayout(layout);
+        auto b = std::make_unique<QTextDocument>();
+        for (QTextDocument* d : {a.get(), b.get()}) {
+            QTextCursor once(d);
+            once.beginEditBlock();
+            fill(*d, 250.3, 100);
+            once.endEditBlock();
+        }
+        layout->blockBoundingRect(a->begin()); // the top, as a view asks for it
+        QCoreApplication::processEvents();       // a batch of the rest starts elsewhere
+        edit(*a);
+        edit(*b);
+        for (int i = 0; i < 10000 && !layout->complete(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(layout->complete());
+        EXPECT_EQ(layout->documentSize(), b->documentLayout()->documentSize());
+        EXPECT_EQ(placement(*a), placement(*b));
+    }
+}
