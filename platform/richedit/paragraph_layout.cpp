@@ -294,12 +294,15 @@ public:
                     f = &w.font(batch->requests[std::size_t(k)]);
                 return *f;
             };
+            // One layout for every paragraph: it keeps its formats from one
+            // paragraph to the next instead of gathering them anew.
+            QTextLayout& tl = w.layout();
+            QList<QTextLayout::FormatRange> ranges;
             for (std::size_t j = batch->next++; j < batch->copies.size(); j = batch->next++) {
                 Copy& c = batch->copies[j];
-                QTextLayout tl(c.text, fontOf(c.baseFont));
-                tl.setCacheEnabled(true); // the lines' places are read after the layout
-                QList<QTextLayout::FormatRange> ranges;
-                ranges.reserve(qsizetype(c.runs.size()));
+                tl.setText(c.text);
+                tl.setFont(fontOf(c.baseFont));
+                ranges.clear();
                 for (const auto& [start, length, font] : c.runs)
                     ranges.append(range(start, length, fontOf(font), batch->requests[std::size_t(font)]));
                 tl.setFormats(ranges);
@@ -331,6 +334,16 @@ private:
         unsigned seen = 0;
         QHash<QString, QFont> fonts;
         QSet<QString> warmed; // made with their glyph metrics cached
+        std::unique_ptr<QTextLayout> reused;
+
+        QTextLayout& layout()
+        {
+            if (!reused) {
+                reused = std::make_unique<QTextLayout>();
+                reused->setCacheEnabled(true); // the lines' places are read after the layout
+            }
+            return *reused;
+        }
 
         const QFont& font(const FontRequest& r)
         {
@@ -415,8 +428,12 @@ private:
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return quit_ || w.seen != round_; });
-                if (quit_)
+                if (quit_) {
+                    // Fonts and layouts go with the thread whose font cache they use.
+                    w.reused.reset();
+                    w.fonts.clear();
                     return;
+                }
                 w.seen = round_;
                 job = job_;
             }
