@@ -8,8 +8,10 @@
 #include <QPoint>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -111,6 +113,45 @@ public:
     void cut(Clipboard& clipboard);
     void copy(Clipboard& clipboard) const;
     void paste(Clipboard& clipboard);
+
+    // --- paragraphs with their formats -----------------------------------
+    // A stretch of a paragraph's text in one format.
+    struct Run {
+        int length = 0;
+        QTextCharFormat format;
+        bool operator==(const Run&) const = default;
+    };
+    // A paragraph as an edit can put it back: its text, the formats of its
+    // stretches, its own format and its mark's (an empty paragraph's font).
+    struct ParagraphCopy {
+        QTextBlockFormat format;
+        QTextCharFormat markFormat;
+        QString text;
+        std::vector<Run> runs;
+        // Of the paragraph in the document it was copied from: equal
+        // signatures there mean equal paragraphs (see paragraphSignatures).
+        std::uint64_t signature = 0;
+        bool operator==(const ParagraphCopy& o) const
+        {
+            return text == o.text && format == o.format && markFormat == o.markFormat && runs == o.runs;
+        }
+    };
+    int paragraphCount() const;
+    // The paragraph that holds position pos (clamped to the text).
+    int paragraphAt(int pos) const;
+    // Copies of count paragraphs from first (as many as there are).
+    std::vector<ParagraphCopy> paragraphs(int first, int count) const;
+    // The signatures of count paragraphs from first: a paragraph whose
+    // signature equals that of a copy taken from this document is as the
+    // copy, unless formatCount() shrank since the copy was taken.
+    std::vector<std::uint64_t> paragraphSignatures(int first, int count) const;
+    // Grows with every format the document has known; smaller than before
+    // only when its formats were numbered anew.
+    qsizetype formatCount() const;
+    // Replaces count paragraphs from first (at least one) by with (at least
+    // one), in one edit; the paragraphs around keep their own formats. With
+    // as many paragraphs as it replaces, those equal already stay untouched.
+    void replaceParagraphs(int first, int count, const std::vector<ParagraphCopy>& with);
 
     // --- character formats of the selection -----------------------------
     std::optional<bool> selBold() const;

@@ -66,6 +66,17 @@ TEST_F(Clipboard, PlainTextOnABlackEditorComesInWhiteInThePickersFontAndSize)
     EXPECT_EQ(rtb2.length(), 0);
 }
 
+TEST_F(Clipboard, TabsOfRichTextBecomeBlanksInTheirOwnColours)
+{
+    doc().setBackColor(kDarkBlue);
+    putOnClipboard({{"a\tb", kRed}, {"\tc\t", colors::white}});
+    Paste_Click(c);
+    EXPECT_EQ(doc().text(), "a b c ");
+    const auto got = colours();
+    const std::vector<std::optional<Color>> want = {kRed, kRed, kRed, colors::white, colors::white, colors::white};
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(Clipboard, OnlyTheColourThatWouldVanishIsFlipped)
 {
     struct Case {
