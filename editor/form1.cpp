@@ -321,7 +321,7 @@ void Form1::useFlatButtons()
 
 void Form1::createUndoTracker()
 {
-    undoRTB_ = std::make_unique<editor::clsUndo>(platform_.dialogs, state_.editor.SuppressEditorEvents);
+    undoRTB_ = std::make_unique<clsUndo>(platform_.dialogs, state_.editor.SuppressEditorEvents);
     undoRTB_->AssignToRichTextBox(this, rtb1, 250);
 }
 
@@ -582,71 +582,71 @@ void Form1::saveStandIn()
 
 // ---- undo and redo, the clipboard, find and replace -------------------------------
 
-editor::EditContext Form1::editContext()
+EditContext Form1::editContext()
 {
-    return editor::EditContext{platform_,
-                               state_,
-                               *rtb1,
-                               *rtb2,
-                               [this] { return pickerFamily(*Combo1); },
-                               [this] { return Combo2->currentText(); },
-                               undoRTB_.get()};
+    return EditContext{platform_,
+                       state_,
+                       *rtb1,
+                       *rtb2,
+                       [this] { return pickerFamily(*Combo1); },
+                       [this] { return Combo2->currentText(); },
+                       undoRTB_.get()};
 }
 
 void Form1::Undo_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Undo_Click(c);
+    EditContext c = editContext();
+    orvello::Undo_Click(c);
 }
 
 void Form1::Redo_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Redo_Click(c);
+    EditContext c = editContext();
+    orvello::Redo_Click(c);
 }
 
 void Form1::SelectAll_Click()
 {
-    editor::EditContext c = editContext();
-    editor::SelectAll_Click(c);
+    EditContext c = editContext();
+    orvello::SelectAll_Click(c);
 }
 
 void Form1::Cut_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Cut_Click(c);
+    EditContext c = editContext();
+    orvello::Cut_Click(c);
 }
 
 void Form1::Copy_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Copy_Click(c);
+    EditContext c = editContext();
+    orvello::Copy_Click(c);
 }
 
 void Form1::Paste_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Paste_Click(c);
+    EditContext c = editContext();
+    orvello::Paste_Click(c);
 }
 
 void Form1::FindButton_Click()
 {
     if (!form18_) {
-        form18_ = std::make_unique<editor::Form18>(platform_, state_);
+        form18_ = std::make_unique<Form18>(platform_, state_);
         form18_->setModalHook(modalHook_);
     }
-    editor::EditContext c = editContext();
-    editor::FindButton_Click(c, *form18_);
+    EditContext c = editContext();
+    orvello::FindButton_Click(c, *form18_);
 }
 
 void Form1::ReplaceButton_Click()
 {
     if (!form19_) {
-        form19_ = std::make_unique<editor::Form19>(platform_, state_);
+        form19_ = std::make_unique<Form19>(platform_, state_);
         form19_->setModalHook(modalHook_);
     }
-    editor::EditContext c = editContext();
-    editor::ReplaceButton_Click(c, *form19_);
+    EditContext c = editContext();
+    orvello::ReplaceButton_Click(c, *form19_);
 }
 
 // ---- closing ---------------------------------------------------------------------

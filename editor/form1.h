@@ -35,17 +35,14 @@ namespace vexel {
 class VexelButton;
 }
 
-namespace editor {
+namespace orvello {
+
 class clsUndo;
+class Form11;
+class Form17;
 class Form18;
 class Form19;
 struct EditContext;
-} // namespace editor
-
-namespace orvello {
-
-class Form11;
-class Form17;
 
 class Form1 : public QWidget, public EditorLoadActions, public EditorCloseActions {
     Q_OBJECT
@@ -85,9 +82,9 @@ public:
 
     void StartButton_Click();
     // The editor's undo tracker, once the start-up made it.
-    editor::clsUndo* UndoRTB() const { return undoRTB_.get(); }
-    editor::Form18* form18() const { return form18_.get(); }
-    editor::Form19* form19() const { return form19_.get(); }
+    clsUndo* UndoRTB() const { return undoRTB_.get(); }
+    Form18* form18() const { return form18_.get(); }
+    Form19* form19() const { return form19_.get(); }
 
     vexel::VexelButton* button(const QString& name) const;
     QWidget* control(const QString& name) const;
@@ -173,10 +170,10 @@ private:
     platform::Surface strip_;
     QRectF editorBox_; // rtb1 with the fractions the layout gives it
     std::unique_ptr<Form17> form17_;
-    editor::EditContext editContext();
-    std::unique_ptr<editor::clsUndo> undoRTB_;
-    std::unique_ptr<editor::Form18> form18_;
-    std::unique_ptr<editor::Form19> form19_;
+    EditContext editContext();
+    std::unique_ptr<clsUndo> undoRTB_;
+    std::unique_ptr<Form18> form18_;
+    std::unique_ptr<Form19> form19_;
     std::function<void()> startPrompter_;
     std::function<void()> closeStartWindow_;
     std::function<void()> shutDownHook_;
