@@ -19,8 +19,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -126,15 +124,6 @@ Form1::Form1(platform::Platform& platform, AppState& state, EditorLoadPaths path
     backdropView_->setSurface(&backdrop_);
     buildToolbar();
     buildBody();
-    saveNameQuery_ = [this](const QString& folder, const QString& name) {
-        QString selected = QStringLiteral("Rich Text (*.rtf *.RTF)");
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Text"), folder + name,
-                                                    QStringLiteral("Text Files (*.txt *.TXT);;Rich Text (*.rtf *.RTF)"),
-                                                    &selected);
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".rtf");
-        return path;
-    };
 }
 
 Form1::~Form1()
@@ -234,7 +223,6 @@ void Form1::buildToolbar()
     // not a close nested in the click.
     commands_.set(EditorCommand::Exit,
                   [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); });
-    commands_.set(EditorCommand::SaveText, [this] { saveStandIn(); });
     const std::pair<EditorCommand, void (Form1::*)()> ownCommands[] = {
         {EditorCommand::Undo, &Form1::Undo_Click},           {EditorCommand::Redo, &Form1::Redo_Click},
         {EditorCommand::SelectAll, &Form1::SelectAll_Click}, {EditorCommand::Cut, &Form1::Cut_Click},
@@ -554,30 +542,6 @@ void Form1::StartButton_Click()
         return;
     }
     rtb1->setFocus();
-}
-
-void Form1::saveStandIn()
-{
-    platform::RichText& doc = rtb1->doc();
-    SaveResult result = SaveResult::EmptyText;
-    if (doc.length() != 0) {
-        const QString& folder = state_.settings.ScriptFolder;
-        const QString path = saveNameQuery_ ? saveNameQuery_(folder.isEmpty() ? folder : withTrailingSlash(folder),
-                                                             QStringLiteral("Untitled.rtf"))
-                                            : QString();
-        if (path.isEmpty()) {
-            result = SaveResult::Cancelled;
-        } else {
-            const bool plain = QFileInfo(path).suffix().compare(u"txt", Qt::CaseInsensitive) == 0;
-            const bool ok = bool(
-                doc.saveFile(path, plain ? platform::RichText::FileType::Text : platform::RichText::FileType::Rtf));
-            result = ok ? SaveResult::Written : SaveResult::Failed;
-            if (ok)
-                savedPath_ = path;
-        }
-    }
-    if (applySaveResult(state_, result))
-        rtb1->setFocus();
 }
 
 // ---- undo and redo, the clipboard, find and replace -------------------------------

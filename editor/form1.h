@@ -70,13 +70,10 @@ public:
     // Paints the drop shadows onto the window's backdrop in place of the plain ones.
     using ShadowPainter = std::function<void(platform::Surface& backdrop)>;
     void setShadowPainter(ShadowPainter painter) { shadowPainter_ = std::move(painter); }
-    // Asks where to save the script; an empty answer cancels the save.
-    using SaveNameQuery = std::function<QString(const QString& folder, const QString& proposedName)>;
-    void setSaveNameQuery(SaveNameQuery query) { saveNameQuery_ = std::move(query); }
 
     // The commands the toolbar, the menu and the keys run. The window sets
-    // its own (undo and redo, the clipboard, find and replace, exit, and a
-    // stand-in save); the other parts of the program set theirs.
+    // its own (undo and redo, the clipboard, find and replace, exit); the
+    // other parts of the program set theirs, the save among them.
     EditorCommandTable& commands() { return commands_; }
     const EditorCommandTable& commands() const { return commands_; }
 
@@ -102,7 +99,6 @@ public:
 
     const platform::Surface& stripImage() const { return strip_; }
     const platform::Surface& backdropImage() const { return backdrop_; }
-    const QString& lastSavedPath() const { return savedPath_; }
 
     // ---- EditorLoadActions --------------------------------------------------
     void useFlatButtons() override;
@@ -139,9 +135,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The stand-in save until the program's file commands come in: the script
-    // as RTF, or as plain text for a ".txt" name.
-    void saveStandIn();
     void Undo_Click();
     void Redo_Click();
     void SelectAll_Click();
@@ -180,9 +173,7 @@ private:
     ModalHook modalHook_;
     EditorKeyRouter keyRouter_;
     ShadowPainter shadowPainter_;
-    SaveNameQuery saveNameQuery_;
     EditorCommandTable commands_;
-    QString savedPath_;
     // Open; Asking from the close request until the question and the save are
     // over; Done from the shut-down until the window has gone.
     enum class CloseState { Open, Asking, Done };
