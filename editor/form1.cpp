@@ -124,6 +124,7 @@ Form1::Form1(platform::Platform& platform, AppState& state, EditorLoadPaths path
     backdropView_->setSurface(&backdrop_);
     buildToolbar();
     buildBody();
+    connectCommands();
 }
 
 Form1::~Form1()
@@ -185,49 +186,35 @@ void Form1::buildToolbar()
     BackPicture2->setPalette(pal);
     BackPicture2->hide();
 
-    // Every toolbar button runs its command through the table, as the menu and
-    // the keys do.
-    const std::pair<const char*, EditorCommand> buttonCommands[] = {
-        {"ClearText", EditorCommand::ClearText},
-        {"LoadText", EditorCommand::LoadText},
-        {"SaveText", EditorCommand::SaveText},
-        {"PrintButton", EditorCommand::Print},
-        {"FindButton", EditorCommand::Find},
-        {"ReplaceButton", EditorCommand::Replace},
-        {"SelectAll", EditorCommand::SelectAll},
-        {"Cut", EditorCommand::Cut},
-        {"Copy", EditorCommand::Copy},
-        {"Paste", EditorCommand::Paste},
-        {"Undo", EditorCommand::Undo},
-        {"Redo", EditorCommand::Redo},
-        {"BoldButton", EditorCommand::Bold},
-        {"ItalicButton", EditorCommand::Italic},
-        {"UnderLineButton", EditorCommand::Underline},
-        {"StrikeThruButton", EditorCommand::StrikeThru},
-        {"ColorFormat", EditorCommand::ColorPalette},
-        {"LeftAlign", EditorCommand::LeftAlign},
-        {"Centered", EditorCommand::Center},
-        {"RightAlign", EditorCommand::RightAlign},
-        {"InsertBookmark", EditorCommand::InsertBookmark},
-        {"BookMarkUp", EditorCommand::BookmarkUp},
-        {"BookMarkDown", EditorCommand::BookmarkDown},
-        {"ShortCutsButton", EditorCommand::Shortcuts},
-        {"SetupButton", EditorCommand::Setup},
-        {"ExitButton", EditorCommand::Exit},
-    };
-    for (const auto& [name, command] : buttonCommands)
-        connect(buttons_.at(QString::fromLatin1(name)), &vexel::VexelButton::Click, this,
-                [this, command = command] { commands_.run(command); });
+}
+
+void Form1::connectCommands()
+{
+    // Every toolbar control runs its command through the table, as the menu
+    // and the keys do.
+    for (const EditorCommandInfo& c : editorCommands()) {
+        if (!c.control)
+            continue;
+        QWidget* w = control(QString::fromLatin1(c.control));
+        const EditorCommand command = c.command;
+        if (auto* b = qobject_cast<vexel::VexelButton*>(w))
+            connect(b, &vexel::VexelButton::Click, this, [this, command] { commands_.run(command); });
+        else if (auto* list = qobject_cast<QComboBox*>(w))
+            connect(list, &QComboBox::activated, this, [this, command] { commands_.run(command); });
+    }
 
     // A close request from the event loop, as the window manager sends one,
     // not a close nested in the click.
     commands_.set(EditorCommand::Exit,
                   [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); });
+    commands_.set(EditorCommand::StartBeginning, [this] { startFromKey(false); });
+    commands_.set(EditorCommand::StartCursor, [this] { startFromKey(true); });
     const std::pair<EditorCommand, void (Form1::*)()> ownCommands[] = {
         {EditorCommand::Undo, &Form1::Undo_Click},           {EditorCommand::Redo, &Form1::Redo_Click},
         {EditorCommand::SelectAll, &Form1::SelectAll_Click}, {EditorCommand::Cut, &Form1::Cut_Click},
         {EditorCommand::Copy, &Form1::Copy_Click},           {EditorCommand::Paste, &Form1::Paste_Click},
         {EditorCommand::Find, &Form1::FindButton_Click},     {EditorCommand::Replace, &Form1::ReplaceButton_Click},
+        {EditorCommand::Start, &Form1::StartButton_Click},
     };
     for (const auto& [command, run] : ownCommands)
         commands_.set(command, [this, run = run] { (this->*run)(); });
@@ -265,6 +252,10 @@ void Form1::buildBody()
     Hscroll1->setRange(kSliderWidest, kSliderNarrowest);
     Hscroll1->setValue(kSliderDesignValue);
     Hscroll1->setFocusPolicy(Qt::NoFocus);
+    // 1 an arrow click, 15 a track click, one change at the end of a drag.
+    Hscroll1->setSingleStep(1);
+    Hscroll1->setPageStep(15);
+    Hscroll1->setTracking(false);
     connect(Hscroll1, &QScrollBar::valueChanged, this, &Form1::onSliderChanged);
     controls_[QStringLiteral("Hscroll1")] = Hscroll1;
 
@@ -278,7 +269,6 @@ void Form1::buildBody()
     applyDesign(*StartButton, d);
     buttons_[QStringLiteral("StartButton")] = StartButton;
     controls_[QStringLiteral("StartButton")] = StartButton;
-    connect(StartButton, &vexel::VexelButton::Click, this, &Form1::StartButton_Click);
 }
 
 vexel::VexelButton* Form1::button(const QString& name) const
@@ -291,6 +281,32 @@ QWidget* Form1::control(const QString& name) const
 {
     auto it = controls_.find(name);
     return it == controls_.end() ? nullptr : it->second;
+}
+
+QWidget* Form1::toolbarControl(EditorCommand command) const
+{
+    const char* name = editorCommand(command).control;
+    return name ? control(QString::fromLatin1(name)) : nullptr;
+}
+
+std::vector<ShadowControl> Form1::shadowControls() const
+{
+    // Only buttons, the size list and the slider cast a shadow.
+    std::vector<ShadowControl> controls;
+    for (QObject* child : rtb1->parentWidget()->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w)
+            continue;
+        ShadowKind kind = ShadowKind::None;
+        if (qobject_cast<vexel::VexelButton*>(w))
+            kind = ShadowKind::Button;
+        else if (w == Combo2)
+            kind = ShadowKind::DropDownList;
+        else if (w == Hscroll1)
+            kind = ShadowKind::FlatScrollBar;
+        controls.push_back({kind, w->geometry(), w->isVisibleTo(this)});
+    }
+    return controls;
 }
 
 SettingsLoadResult Form1::load()
@@ -510,18 +526,23 @@ void Form1::onEditorChanged()
 
 void Form1::onEditorKeyDown(platform::KeyDownEvent& event)
 {
-    if (keyRouter_ && keyRouter_(event))
-        return;
-    if (event.key != Qt::Key_F1 && event.key != Qt::Key_F2)
-        return;
-    event.consumed = true;
+    routeEditorKey(event, *this);
+}
+
+void Form1::focusEditor()
+{
+    rtb1->setFocus();
+}
+
+void Form1::startFromKey(bool fromCaret)
+{
     platform::RichText& doc = rtb1->doc();
     if (doc.length() == 0)
         return;
-    if (event.key == Qt::Key_F1)
-        startFromBeginning(state_.run);
-    else
+    if (fromCaret)
         startFromCaretLine(state_.run, doc.lineFromChar(doc.selStart()));
+    else
+        startFromBeginning(state_.run);
     setEditorZoom(editorZoom(state_.screen.ScaleX));
     if (startPrompter_)
         startPrompter_();

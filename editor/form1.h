@@ -9,6 +9,8 @@
 #include "editor/editor_close.h"
 #include "editor/editor_command_table.h"
 #include "editor/editor_load.h"
+#include "editor/editor_window.h"
+#include "editor/key_router.h"
 #include "startup/shared_state.h"
 #include "window_support/window_support.h"
 
@@ -44,7 +46,11 @@ class Form18;
 class Form19;
 struct EditContext;
 
-class Form1 : public QWidget, public EditorLoadActions, public EditorCloseActions {
+class Form1 : public QWidget,
+              public EditorLoadActions,
+              public EditorCloseActions,
+              public EditorWindow,
+              private EditorKeyTarget {
     Q_OBJECT
 public:
     Form1(platform::Platform& platform, AppState& state, EditorLoadPaths paths, QWidget* parent = nullptr);
@@ -64,17 +70,10 @@ public:
     bool closing() const { return closeState_ != CloseState::Open; }
     // Sees every modal window of the editor once it is up (tests answer it there).
     void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
-    // Sees the editor's keys before the Start keys; true when it dealt with the key.
-    using EditorKeyRouter = std::function<bool(platform::KeyDownEvent& event)>;
-    void setEditorKeyRouter(EditorKeyRouter router) { keyRouter_ = std::move(router); }
-    // Paints the drop shadows onto the window's backdrop in place of the plain ones.
-    using ShadowPainter = std::function<void(platform::Surface& backdrop)>;
-    void setShadowPainter(ShadowPainter painter) { shadowPainter_ = std::move(painter); }
-
     // The commands the toolbar, the menu and the keys run. The window sets
-    // its own (undo and redo, the clipboard, find and replace, exit); the
-    // other parts of the program set theirs, the save among them.
-    EditorCommandTable& commands() { return commands_; }
+    // its own (undo and redo, the clipboard, find and replace, exit, the
+    // start of a run); the other parts of the program set theirs.
+    EditorCommandTable& commands() override { return commands_; }
     const EditorCommandTable& commands() const { return commands_; }
 
     void StartButton_Click();
@@ -99,6 +98,16 @@ public:
 
     const platform::Surface& stripImage() const { return strip_; }
     const platform::Surface& backdropImage() const { return backdrop_; }
+
+    // ---- EditorWindow -------------------------------------------------------
+    QWidget& windowWidget() override { return *this; }
+    platform::RichEdit& editorBox() override { return *rtb1; }
+    QFontComboBox& fontPicker() override { return *Combo1; }
+    QComboBox& sizeList() override { return *Combo2; }
+    QScrollBar& widthSlider() override { return *Hscroll1; }
+    QWidget* toolbarControl(EditorCommand command) const override;
+    std::vector<ShadowControl> shadowControls() const override;
+    void setShadowPainter(ShadowPainter painter) override { shadowPainter_ = std::move(painter); }
 
     // ---- EditorLoadActions --------------------------------------------------
     void useFlatButtons() override;
@@ -135,6 +144,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // ---- EditorKeyTarget ----------------------------------------------------
+    void run(EditorCommand command) override { commands_.run(command); }
+    void focusEditor() override;
+
+    // F1 and F2: a run from the first line or from the caret's line.
+    void startFromKey(bool fromCaret);
     void Undo_Click();
     void Redo_Click();
     void SelectAll_Click();
@@ -149,6 +164,7 @@ private:
 
     void buildToolbar();
     void buildBody();
+    void connectCommands();
     void onSliderChanged(int v);
     void onEditorKeyDown(platform::KeyDownEvent& event);
     void onEditorChanged();
@@ -171,7 +187,6 @@ private:
     std::function<void()> closeStartWindow_;
     std::function<void()> shutDownHook_;
     ModalHook modalHook_;
-    EditorKeyRouter keyRouter_;
     ShadowPainter shadowPainter_;
     EditorCommandTable commands_;
     // Open; Asking from the close request until the question and the save are
