@@ -185,7 +185,6 @@ void Form1::buildToolbar()
     pal.setColor(QPalette::Window, QColor(kButtonFace.toQRgb()));
     BackPicture2->setPalette(pal);
     BackPicture2->hide();
-
 }
 
 void Form1::connectCommands()

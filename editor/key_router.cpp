@@ -2,6 +2,8 @@
 
 #include "platform/richedit/richedit.h"
 
+#include <optional>
+
 namespace orvello {
 
 namespace {
@@ -16,16 +18,22 @@ bool matches(const EditorKey& k, int key, Qt::KeyboardModifiers modifiers)
     return k.anyModifiers || mods == k.modifiers;
 }
 
-} // namespace
+// The command a key runs and the key's own rule; nothing for a key that runs none.
+struct KeyMatch {
+    EditorCommand command;
+    const EditorKey* key;
+};
 
-std::optional<EditorKeyMatch> findEditorKey(int key, Qt::KeyboardModifiers modifiers)
+std::optional<KeyMatch> findEditorKey(int key, Qt::KeyboardModifiers modifiers)
 {
     for (const EditorCommandInfo& c : editorCommands())
         for (const EditorKey& k : c.keys)
             if (matches(k, key, modifiers))
-                return EditorKeyMatch{c.command, &k};
+                return KeyMatch{c.command, &k};
     return std::nullopt;
 }
+
+} // namespace
 
 bool routeEditorKey(platform::KeyDownEvent& event, EditorKeyTarget& target)
 {

@@ -6,8 +6,6 @@
 
 #include "editor/editor_command_table.h"
 
-#include <optional>
-
 namespace platform {
 struct KeyDownEvent;
 }
@@ -23,13 +21,6 @@ public:
 protected:
     ~EditorKeyTarget() = default;
 };
-
-// The command a key runs and the key's own rule; nothing for a key that runs none.
-struct EditorKeyMatch {
-    EditorCommand command;
-    const EditorKey* key;
-};
-std::optional<EditorKeyMatch> findEditorKey(int key, Qt::KeyboardModifiers modifiers);
 
 // Runs the key's command with the key's consumption and focus. True when the
 // key was dealt with here (whether or not it was consumed); false for every
