@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -275,27 +274,17 @@ TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
             FAIL() << "soffice is not installed; scripts/deps.sh installs libreoffice-writer-nogui";
         GTEST_SKIP() << "soffice is not installed";
     }
+    // Word documents the suite made from show.rtf beside them: made once, not
+    // at every run, since each start of the suite costs seconds. One
+    // converter reads both, in one profile. They are read from a copy: the
+    // suite may leave a lock file beside what it opens.
+    const QDir office(QStringLiteral(ORVELLO_SOURCE_DIR "/tests/platform/system/office"));
     QTemporaryDir dir;
-    // Word documents made here by the suite itself, from rich text it can read.
-    const QString source = dir.filePath("show.rtf");
-    QFile f(source);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Converted words\\par "
-            "{\\b Bold} caf\\'e9 \\u8364?\\par}");
-    f.close();
-    // Every start of the suite in a new profile costs time: the documents are
-    // made in one profile, and one converter reads them both in its own.
-    const QString profile = QUrl::fromLocalFile(dir.filePath("profile")).toString();
     OfficeConverter converter;
     for (const QString& format : {QStringLiteral("doc"), QStringLiteral("docx")}) {
         SCOPED_TRACE(format.toStdString());
-        QProcess make;
-        make.start("soffice", {"-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to", format,
-                               "--outdir", dir.path(), source});
-        ASSERT_TRUE(make.waitForFinished(120000));
         const QString word = dir.filePath("show." + format);
-        ASSERT_TRUE(QFileInfo(word).size() > 0) << make.readAll().toStdString();
-
+        ASSERT_TRUE(QFile::copy(office.filePath("show." + format), word));
         const auto rtf = converter.toRtf(word);
         ASSERT_TRUE(rtf) << converter.lastError().toStdString();
         EXPECT_EQ(converter.lastFailure(), platform::DocumentConverter::Failure::None);
