@@ -30,6 +30,7 @@
 // BENCH_EDITOR_LOAD_ONLY=1 stops after the load (for profiling).
 #include "app/editor_prompter.h"
 #include "app/program.h"
+#include "app/editor_documents.h"
 #include "documents/documents_session.h"
 #include "editor/editor_command_table.h"
 #include "editor/form1.h"
@@ -241,7 +242,7 @@ Figures measureEditor(bool mixed)
     platform::DesktopShell shell;
     start.prepareEditor = [&](orvello::Form1& e) {
         orvello::connectPrompter(e, platform, state, session);
-        documents::connectDocuments(e, platform, state, printer, converter, documents);
+        orvello::connectDocuments(e, platform, state, printer, converter, documents);
         // The editor's own commands, keys and menus, as the program has them: owned by the window.
         new orvello::EditorCommands(e, platform, state, &shell);
     };
@@ -576,7 +577,7 @@ void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&
     platform::DesktopShell shell;
     start.prepareEditor = [&](orvello::Form1& e) {
         orvello::connectPrompter(e, platform, state, session);
-        documents::connectDocuments(e, platform, state, printer, converter, documents);
+        orvello::connectDocuments(e, platform, state, printer, converter, documents);
         new orvello::EditorCommands(e, platform, state, &shell);
     };
     QTimer startClicker;

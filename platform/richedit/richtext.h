@@ -235,7 +235,6 @@ public:
     // The size, in unzoomed pixels, that printRange gives the range: on one
     // row (wrapWidth 0), or wrapped within wrapWidth.
     QSizeF printedSize(int start, int length, int wrapWidth = 0) const;
-    void printSelection(Surface& surface) const { printRange(selStart(), selLength(), surface); }
 
     // A range laid out alone as printRange lays it out, from one copy of it:
     // measured on one row and wrapped, and drawn onto any painter (a

@@ -786,14 +786,14 @@ TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
     box.selectAll();
     box.setSelAlignment(Alignment::Center);
     Surface s(600, 50, kBack);
-    box.printSelection(s);
+    box.printRange(0, box.length(), s);
     Ink ink = textInk(s);
     ASSERT_TRUE(ink.any());
     EXPECT_NEAR((ink.left + ink.right) / 2.0, 300, 6);
 
     box.setSelAlignment(Alignment::Right);
     s.clear();
-    box.printSelection(s);
+    box.printRange(0, box.length(), s);
     ink = textInk(s);
     EXPECT_GT(ink.right, 590);
     EXPECT_GT(ink.left, 450);
@@ -805,7 +805,7 @@ TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
     box.replaceSelection(QString(1000, QLatin1Char(' ')));
     box.selectAll();
     s.clear();
-    box.printSelection(s);
+    box.printRange(0, box.length(), s);
     EXPECT_EQ(s.pixel(599, 5), kHighlight);
     EXPECT_LT(textInk(s).right, 200);
 
@@ -817,7 +817,7 @@ TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
     two.selectAll();
     two.setSelLineSpacingAtLeast(60 * 15);
     Surface st(300, 150, kBack);
-    two.printSelection(st);
+    two.printRange(0, two.length(), st);
     Surface first(300, 150, kBack);
     two.printRange(0, 3, first);
     const Ink one = textInk(first);
@@ -828,7 +828,7 @@ TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
     EXPECT_LT(both.bottom, 120);
     two.setSelLineSpacingAtLeast(5 * 15);
     st.clear();
-    two.printSelection(st);
+    two.printRange(0, two.length(), st);
     EXPECT_LT(textInk(st).bottom, 60) << "a small minimum leaves natural spacing";
 }
 
@@ -1068,7 +1068,7 @@ TEST(RichTextRtf, PrompterLinePathCarriesHighlightPastTheText)
     line.setSelLineSpacingAtLeast(80 * 15);
 
     Surface strip(800, 80, kBack);
-    line.printSelection(strip);
+    line.printRange(0, line.length(), strip);
     const Ink ink = textInk(strip);
     ASSERT_TRUE(ink.any());
     const Ink hl = colourInk(strip, kHighlight);
