@@ -197,7 +197,9 @@ bool SurfacePresenter::presentIfDue()
     timer_.stop();
     lastPresentNs_ = now;
     ++presents_;
+    const std::int64_t started = steadyNs();
     presentAll();
+    presentNs_ += steadyNs() - started;
     return true;
 }
 

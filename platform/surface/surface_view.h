@@ -86,8 +86,10 @@ public:
     // Presents every member with changes when a refresh interval has passed
     // since the last presentation; true when it presented.
     bool presentIfDue();
-    // Presentations of the group so far.
+    // Presentations of the group so far, and the time they took together
+    // (monotonic nanoseconds, whatever the injected time source says).
     int presentCount() const { return presents_; }
+    std::int64_t presentNanoseconds() const { return presentNs_; }
 
 private:
     friend class SurfaceView;
@@ -101,6 +103,7 @@ private:
     std::function<std::int64_t()> now_;
     QTimer timer_;
     int presents_ = 0;
+    std::int64_t presentNs_ = 0;
 };
 
 } // namespace platform
