@@ -40,7 +40,6 @@
 #include "prompter_timed/timed_window.h"
 #include "startup/form2.h"
 #include "startup/settings_file.h"
-#include "bench_load.h"
 #include "bench_scripts.h"
 #include "bench_ui.h"
 #include "vexel/vexel_button.h"
@@ -59,6 +58,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <spawn.h>
+#include <thread>
 #include <fcntl.h>
 #include <cstdio>
 #include <fstream>
@@ -123,6 +124,36 @@ double loadAverage()
 }
 
 // ---- the child: the program itself under the X server ---------------------
+
+// Half the machine's cores kept busy by shells that spin. Not forks of this
+// process: a fork shares its pages until written, and every first write of
+// the program after the fork would pay a copy.
+class BackgroundLoad {
+public:
+    BackgroundLoad()
+    {
+        const unsigned n = std::max(1u, std::thread::hardware_concurrency() / 2);
+        for (unsigned i = 0; i < n; ++i) {
+            char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
+            char* argv[] = {sh, c, loop, nullptr};
+            pid_t pid = -1;
+            if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0)
+                children_.push_back(pid);
+        }
+    }
+    ~BackgroundLoad()
+    {
+        for (pid_t pid : children_)
+            kill(pid, SIGKILL);
+        for (pid_t pid : children_)
+            waitpid(pid, nullptr, 0);
+    }
+    BackgroundLoad(const BackgroundLoad&) = delete;
+    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
 
 class BenchDialogs final : public platform::Dialogs {
 public:
@@ -303,7 +334,7 @@ private:
     bool started_ = false;
     bool measuring_ = false;
     std::int64_t phaseStart_ = 0;
-    std::unique_ptr<benchload::BackgroundLoad> load_;
+    std::unique_ptr<BackgroundLoad> load_;
     std::int64_t lastSteps_ = -1, firstStepAt_ = -1, lastStepAt_ = 0, stepsAtFirst_ = 0;
     double cpu0_ = 0, xcpu0_ = 0;
     std::int64_t wall0_ = 0;
@@ -318,6 +349,7 @@ private:
     // Timed: one pass, quiet then busy.
     int timedRound_ = 0;
     std::int64_t timedStart_ = -1;
+    std::int64_t timedSteps0_ = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> timedSteps_; // counter, rows
     double remainingWorst_ = 0;
     QString lastRemaining_;
@@ -347,7 +379,7 @@ void ScreenChild::startWindow(const Window& w)
 {
     state_.settings.ScrollSpeed = w.speed;
     if (w.loaded && !load_)
-        load_ = std::make_unique<benchload::BackgroundLoad>(true);
+        load_ = std::make_unique<BackgroundLoad>();
     if (!w.loaded)
         load_.reset();
     phaseStart_ = clock_->counter();
@@ -388,6 +420,10 @@ void ScreenChild::grabPass()
     if (grab_) {
         const QImage root = readXwd(grab_->readAllStandardOutput());
         ++grabsRead_;
+        if (qEnvironmentVariableIsSet("BENCH_SCREEN_VERBOSE"))
+            std::fprintf(stderr, "grab %dx%d op %d,%d %dx%d sp %d,%d %dx%d offset %d\n", root.width(), root.height(),
+                         opRect_.x(), opRect_.y(), opRect_.width(), opRect_.height(), spRect_.x(), spRect_.y(),
+                         spRect_.width(), spRect_.height(), speakerOffset(root, opRect_, spRect_).value_or(-999));
         if (const auto d = speakerOffset(root, opRect_, spRect_)) {
             ++grabs_;
             if (*d != 0)
@@ -483,7 +519,7 @@ void ScreenChild::timedPass()
         if (!display->isVisible() || !pacing.awaitingStart())
             return;
         if (timedRound_ == 1 && !load_)
-            load_ = std::make_unique<benchload::BackgroundLoad>(true);
+            load_ = std::make_unique<BackgroundLoad>();
         timedSteps_.clear();
         remainingWorst_ = 0;
         remainingChanges_ = 0;
@@ -494,9 +530,10 @@ void ScreenChild::timedPass()
         present0_ = PresentTally::now();
         sendKey(display, Qt::Key_Space);
         timedStart_ = clock_->counter();
+        timedSteps0_ = r->steps();
         return;
     }
-    const std::int64_t rows = r->steps() * std::max<std::int64_t>(1, state_.run.ScrollStep);
+    const std::int64_t rows = (r->steps() - timedSteps0_) * std::max<std::int64_t>(1, state_.run.ScrollStep);
     if (timedSteps_.empty() || timedSteps_.back().second != rows)
         timedSteps_.emplace_back(now, rows);
     const double elapsed = double(now - timedStart_) / f;
@@ -508,6 +545,8 @@ void ScreenChild::timedPass()
             const QStringList mmss = shown.split(u':');
             if (mmss.size() == 2) {
                 const double shownS = mmss[0].toInt() * 60 + mmss[1].toInt();
+                if (qEnvironmentVariableIsSet("BENCH_SCREEN_VERBOSE"))
+                    std::fprintf(stderr, "remaining %s at %.2f s of %d\n", qPrintable(shown), elapsed, seconds);
                 remainingWorst_ = std::max(remainingWorst_, std::fabs(shownS - (seconds - elapsed)));
             }
         }
@@ -621,6 +660,13 @@ Figures ScreenChild::run()
                                 {"full60_busy", true, 60, true}};
                 } else {
                     windows_ = {{"split60_quiet", false, 60, false}, {"split60_busy", false, 60, true}};
+                }
+                // BENCH_SCREEN_WINDOWS=name,name runs only those stretches.
+                if (qEnvironmentVariableIsSet("BENCH_SCREEN_WINDOWS")) {
+                    const QStringList only = qEnvironmentVariable("BENCH_SCREEN_WINDOWS").split(u',');
+                    std::erase_if(windows_, [&](const Window& w) { return !only.contains(QString::fromStdString(w.name)); });
+                    if (windows_.empty())
+                        continue;
                 }
                 current_ = 0;
                 started_ = false;

@@ -230,9 +230,17 @@ void Surface::bitBlt(int dx, int dy, int w, int h, const Surface& src, int sx, i
     w = d.width();
     h = d.height();
 
+    // A copy of rows onto themselves, moved up or down only: views can move
+    // their picture the same way. Rows read from outside the surface arrive
+    // as background, which no move reproduces.
+    const bool scroll = &src == this && op == RasterOp::Copy && dx == sx && sy != dy && std::abs(dy - sy) < h
+                        && sy >= 0 && sy + h <= height();
+    const QRect band = scroll ? QRect(dx, std::min(dy, sy), w, h + std::abs(dy - sy)) : d;
+    const int scrolledBy = scroll ? dy - sy : 0;
+
     if (&src == this && op == RasterOp::Copy && dx == 0 && sx == 0 && w == width() && sy != dy
         && tryRingShift(dy, h, sy)) {
-        changed(d);
+        changed(band, scrolledBy);
         return;
     }
 
@@ -245,7 +253,7 @@ void Surface::bitBlt(int dx, int dy, int w, int h, const Surface& src, int sx, i
         src.readSourceRow(sy + r, sx, w, buffer.data());
         combineRow(row(dy + r) + dx, buffer.data(), w, op);
     }
-    changed(d);
+    changed(band, scrolledBy);
 }
 
 void Surface::stretchBlt(int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
@@ -266,7 +274,9 @@ void Surface::stretchBlt(int dx, int dy, int dw, int dh, const Surface& src, int
     const int srcRowStart = sh > 0 ? sy : sy - 1;
     const int srcRowStep = sh > 0 ? 1 : -1;
 
-    const std::vector<int> colMap = stretchMap(dcols, scols);
+    // The column map only serves stretched or clipped rows: a scroll step's
+    // mirrored new row is a straight reversed copy.
+    std::vector<int> colMap;
     const std::vector<int> rowMap = stretchMap(drows, srows);
 
     // Source columns in the order the destination walks them, read once per source row.
@@ -312,6 +322,8 @@ void Surface::stretchBlt(int dx, int dy, int dw, int dh, const Surface& src, int
             }
             continue;
         }
+        if (colMap.empty())
+            colMap = stretchMap(dcols, scols);
         for (int j = 0; j < dcols; ++j) {
             const int x = colStart + colStep * j;
             if (x < 0 || x >= width())
@@ -430,12 +442,18 @@ int Surface::addChangeListener(ChangeListener listener)
     return id;
 }
 
+int Surface::addChangeListener(std::function<void(const QRect&)> listener)
+{
+    return addChangeListener(ChangeListener([l = std::move(listener)](const SurfaceChange& c) { l(c.rect); }));
+}
+
 void Surface::removeChangeListener(int id) { listeners_.erase(id); }
 
-void Surface::changed(const QRect& r)
+void Surface::changed(const QRect& r, int scrolledBy)
 {
+    const SurfaceChange c{r, scrolledBy};
     for (auto& [id, l] : listeners_)
-        l(r);
+        l(c);
 }
 
 } // namespace platform

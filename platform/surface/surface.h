@@ -44,6 +44,15 @@ struct FontSpec {
     friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
+// What one drawing call did to a surface, for whoever shows it.
+struct SurfaceChange {
+    QRect rect; // logical rows and columns touched
+    // Non-zero: the rows of rect moved by this many (down when positive),
+    // clipped to rect, as QWidget::scroll moves them; the rows nothing moved
+    // into keep their pixels. Zero: rect was drawn over.
+    int scrolledBy = 0;
+};
+
 // A pixel surface with device-context rules: block transfers with raster
 // operations, stretched and mirrored copies, fills, lines, pixels and text.
 //
@@ -111,10 +120,19 @@ public:
 
     // Presents the part `source` of the logical content with its top-left corner at `at`.
     void presentTo(QPainter& painter, const QPoint& at, const QRect& source) const;
+    // Logical row y's pixels, and how many logical rows from y on follow it
+    // in memory one bytesPerLine() apart (the ring wraps once).
+    const QRgb* scanLine(int y) const { return row(y); }
+    int rowsInOnePiece(int y) const { return y < height() - ringOffset_ ? height() - ringOffset_ - y : height() - y; }
+    qsizetype bytesPerLine() const { return image_.bytesPerLine(); }
 
-    // Change notification for views; the rectangle is in logical coordinates.
-    using ChangeListener = std::function<void(const QRect&)>;
+    // Change notification for views, in logical coordinates. A vertical
+    // self-copy arrives as a scroll, so a view can move its picture instead
+    // of painting it again.
+    using ChangeListener = std::function<void(const SurfaceChange&)>;
     int addChangeListener(ChangeListener listener);
+    // For listeners that only need what was touched (a scroll's whole band).
+    int addChangeListener(std::function<void(const QRect&)> listener);
     void removeChangeListener(int id);
 
     // Number of row moves done by ring rotation rather than copying (for tests and benchmarks).
@@ -130,7 +148,7 @@ private:
     const QRgb* row(int y) const { return reinterpret_cast<const QRgb*>(image_.constScanLine(physicalRow(y))); }
     void readSourceRow(int sy, int sx, int n, QRgb* out) const;
     bool tryRingShift(int dy, int h, int sy);
-    void changed(const QRect& r);
+    void changed(const QRect& r, int scrolledBy = 0);
 
     QImage image_;
     int ringOffset_ = 0; // physical row of logical row 0
