@@ -229,16 +229,25 @@ std::vector<platform::SurfacePresenter*> presenters()
 }
 
 struct PresentTally {
-    std::int64_t ns = 0;
+    std::int64_t ns = 0, cpuNs = 0;
     int count = 0;
     static PresentTally now()
     {
         PresentTally t;
         for (auto* p : presenters()) {
             t.ns += p->presentNanoseconds();
+            t.cpuNs += p->presentCpuNanoseconds();
             t.count += p->presentCount();
         }
         return t;
+    }
+    // Wall and CPU milliseconds a presentation took since `before`.
+    std::pair<double, double> perPresentationMs(const PresentTally& before) const
+    {
+        const int n = count - before.count;
+        if (n <= 0)
+            return {0, 0};
+        return {double(ns - before.ns) / n / 1e6, double(cpuNs - before.cpuNs) / n / 1e6};
     }
 };
 
@@ -272,20 +281,29 @@ QImage readXwd(const QByteArray& data)
 
 // Rows the speaker's picture lies behind (+) or ahead (-) of the operator's
 // in one grab: the shift that makes the mirrored speaker rows match best.
-std::optional<int> speakerOffset(const QImage& root, const QRect& op, const QRect& sp)
+// Only columns where both windows show on the screen count: op and sp are
+// the two displays, spWindow the speaker's window on top of the operator's.
+std::optional<int> speakerOffset(const QImage& root, const QRect& op, const QRect& sp, const QRect& spWindow)
 {
     const int w = std::min(op.width(), sp.width()), h = std::min(op.height(), sp.height());
-    if (w < 64 || h < 200 || !root.rect().contains(op) || !root.rect().contains(sp))
+    std::vector<int> columns;
+    for (int c = 0; c < w; c += 5) {
+        const int opX = op.x() + c, spX = sp.x() + sp.width() - 1 - c;
+        if (opX >= 0 && opX < root.width() && !spWindow.contains(opX, spWindow.y()) && spX >= 0 && spX < root.width()
+            && spWindow.contains(spX, spWindow.y()))
+            columns.push_back(c);
+    }
+    if (columns.size() < 20 || h < 200)
         return std::nullopt;
-    auto opPixel = [&](int x, int y) { return root.pixel(op.x() + x, op.y() + y) & 0xFFFFFF; };
-    auto spPixel = [&](int x, int y) { return root.pixel(sp.x() + sp.width() - 1 - x, sp.y() + y) & 0xFFFFFF; };
+    auto opPixel = [&](int c, int y) { return root.pixel(op.x() + c, op.y() + y) & 0xFFFFFF; };
+    auto spPixel = [&](int c, int y) { return root.pixel(sp.x() + sp.width() - 1 - c, sp.y() + y) & 0xFFFFFF; };
     int best = 0;
     long bestMiss = -1;
     for (int d = -60; d <= 60; ++d) {
         long miss = 0;
         for (int y = 80; y < h - 80; y += 3)
-            for (int x = 0; x < w; x += 7)
-                if (opPixel(x, y) != spPixel(x, y + d))
+            for (int c : columns)
+                if (opPixel(c, y) != spPixel(c, y + d))
                     ++miss;
         if (bestMiss < 0 || miss < bestMiss) {
             bestMiss = miss;
@@ -344,7 +362,7 @@ private:
     // Grabs of both windows (two monitors).
     std::unique_ptr<QProcess> grab_;
     int grabs_ = 0, grabsApart_ = 0, grabsRead_ = 0;
-    QRect opRect_, spRect_;
+    QRect opRect_, spRect_, spWindow_;
 
     // Timed: one pass, quiet then busy.
     int timedRound_ = 0;
@@ -353,7 +371,6 @@ private:
     std::vector<std::pair<std::int64_t, std::int64_t>> timedSteps_; // counter, rows
     double remainingWorst_ = 0;
     QString lastRemaining_;
-    int remainingChanges_ = 0;
     bool timedEnded_ = false;
 };
 
@@ -402,7 +419,8 @@ void ScreenChild::finishWindow()
     out_[k + "period_error_pct"] = delay > 0 ? (period - delay) / delay * 100 : 0;
     out_[k + "late_p99_ms"] = late.empty() ? 0 : late[std::size_t(double(late.size() - 1) * 0.99)];
     out_[k + "late_max_ms"] = late.empty() ? 0 : late.back();
-    out_[k + "present_ms"] = p.count > present0_.count ? double(p.ns - present0_.ns) / (p.count - present0_.count) / 1e6 : 0;
+    out_[k + "present_ms"] = p.perPresentationMs(present0_).first;
+    out_[k + "present_cpu_ms"] = p.perPresentationMs(present0_).second;
     out_[k + "presents_per_s"] = (p.count - present0_.count) / wallS;
     out_[k + "cpu_pct"] = (processCpuSeconds() - cpu0_) / wallS * 100;
     if (xpid_ > 0)
@@ -423,8 +441,8 @@ void ScreenChild::grabPass()
         if (qEnvironmentVariableIsSet("BENCH_SCREEN_VERBOSE"))
             std::fprintf(stderr, "grab %dx%d op %d,%d %dx%d sp %d,%d %dx%d offset %d\n", root.width(), root.height(),
                          opRect_.x(), opRect_.y(), opRect_.width(), opRect_.height(), spRect_.x(), spRect_.y(),
-                         spRect_.width(), spRect_.height(), speakerOffset(root, opRect_, spRect_).value_or(-999));
-        if (const auto d = speakerOffset(root, opRect_, spRect_)) {
+                         spRect_.width(), spRect_.height(), speakerOffset(root, opRect_, spRect_, spWindow_).value_or(-999));
+        if (const auto d = speakerOffset(root, opRect_, spRect_, spWindow_)) {
             ++grabs_;
             if (*d != 0)
                 ++grabsApart_;
@@ -497,6 +515,7 @@ void ScreenChild::untimedPass()
                 return;
             }
             spRect_ = QRect(sp->mapToGlobal(QPoint(0, 0)), sp->size());
+            spWindow_ = sp->window()->geometry();
         }
         grabPass();
         return;
@@ -522,7 +541,6 @@ void ScreenChild::timedPass()
             load_ = std::make_unique<BackgroundLoad>();
         timedSteps_.clear();
         remainingWorst_ = 0;
-        remainingChanges_ = 0;
         lastRemaining_ = session_.timed->remainingShown();
         timedEnded_ = false;
         cpu0_ = processCpuSeconds();
@@ -540,8 +558,10 @@ void ScreenChild::timedPass()
     const QString shown = session_.timed->remainingShown();
     if (shown != lastRemaining_) {
         lastRemaining_ = shown;
-        // The first cycles show what the last run measured.
-        if (++remainingChanges_ > 2 && elapsed < seconds - 2) {
+        // The text shown at a cycle's first step was prepared in the cycle
+        // before from the step time measured at the end of the one before
+        // that: the first two cycles show what an earlier run measured.
+        if (r->steps() - timedSteps0_ > 2 * 91 && elapsed < seconds - 1) {
             const QStringList mmss = shown.split(u':');
             if (mmss.size() == 2) {
                 const double shownS = mmss[0].toInt() * 60 + mmss[1].toInt();
@@ -575,7 +595,8 @@ void ScreenChild::timedPass()
         if (xpid_ > 0)
             out_[k + "xserver_cpu_pct"] = (otherCpuSeconds(xpid_) - xcpu0_) / endS * 100;
         const PresentTally p = PresentTally::now();
-        out_[k + "present_ms"] = p.count > present0_.count ? double(p.ns - present0_.ns) / (p.count - present0_.count) / 1e6 : 0;
+        out_[k + "present_ms"] = p.perPresentationMs(present0_).first;
+        out_[k + "present_cpu_ms"] = p.perPresentationMs(present0_).second;
         load_.reset();
         if (++timedRound_ >= 2) {
             leaving_ = true;
@@ -807,30 +828,29 @@ void printTable(int monitors, bool timed, const Figures& f, double load)
     };
     if (!timed) {
         const double cpuGoal0 = monitors == 2 ? 8 : 5, cpuGoal60 = monitors == 2 ? 5 : 3;
-        std::printf("%-14s %9s %8s %6s | %9s %6s | %10s %8s | %7s %6s | %7s\n", "speed, load", "period", "error%",
-                    "goal", "p99 late", "goal", "present", "per s", "cpu%", "goal", "X cpu%");
+        std::printf("%-14s %9s %8s %5s | %9s %5s | %-19s %6s | %6s %5s | %6s\n", "speed, load", "period", "error%",
+                    "goal", "p99 late", "goal", "present wall / cpu", "per s", "cpu%", "goal", "X cpu%");
         for (const char* w : {"full0_quiet", "full0_busy", "full60_quiet", "full60_busy", "split60_quiet", "split60_busy"}) {
-            const std::string k = std::string(w) + "_";
-            const bool zero = std::string(w).rfind("full0", 0) == 0;
-            std::printf("%-14s %7.3fms %8.2f %6s | %7.3fms %6s | %8.3fms %8.1f | %7.2f %6.0f | %7.2f\n", w,
+            const std::string k = std::string(w) + "_", name = w;
+            const double goal = name.rfind("full0", 0) == 0 ? cpuGoal0 : name.rfind("split60", 0) == 0 ? cpuGoal60 : std::nan("");
+            std::printf("%-14s %7.3fms %8.2f %5s | %7.3fms %5s | %7.3f / %6.3f ms %6.1f | %6.2f %5.0f | %6.2f\n", w,
                         get(k + "period_ms"), get(k + "period_error_pct"), "±2", get(k + "late_p99_ms"), "<0.5",
-                        get(k + "present_ms"), get(k + "presents_per_s"), get(k + "cpu_pct"),
-                        zero ? cpuGoal0 : (std::string(w).rfind("split60", 0) == 0 ? cpuGoal60 : std::nan("")),
-                        get(k + "xserver_cpu_pct"));
+                        get(k + "present_ms"), get(k + "present_cpu_ms"), get(k + "presents_per_s"), get(k + "cpu_pct"),
+                        goal, get(k + "xserver_cpu_pct"));
         }
         std::printf("editor idle after the run: %.2f %% of a core (goal < 1)\n", get("editor_idle_cpu_pct"));
         if (monitors == 2)
             std::printf("root grabs with the speaker's picture on another step: %.1f %% of %.0f\n",
                         get("grabs_speaker_apart_pct"), get("grabs"));
     } else {
-        std::printf("%-6s %10s %10s %8s %6s | %7s %8s %5s | %10s %5s | %8s %7s\n", "load", "rows/s 0-5", "last 5 s",
-                    "change%", "goal", "end s", "error%", "goal", "remaining", "goal", "present", "cpu%");
+        std::printf("%-6s %10s %10s %8s %5s | %7s %7s %5s | %9s %5s | %-19s %6s\n", "load", "rows/s 0-5", "last 5 s",
+                    "change%", "goal", "end s", "error%", "goal", "remaining", "goal", "present wall / cpu", "cpu%");
         for (const char* w : {"quiet", "busy"}) {
             const std::string k = std::string("timed_") + w + "_";
-            std::printf("%-6s %10.1f %10.1f %8.2f %6s | %7.2f %8.2f %5s | %8.2f s %5s | %6.3fms %7.2f\n", w,
+            std::printf("%-6s %10.1f %10.1f %8.2f %5s | %7.2f %7.2f %5s | %7.2f s %5s | %7.3f / %6.3f ms %6.2f\n", w,
                         get(k + "first5s_rows_per_s"), get(k + "last5s_rows_per_s"), get(k + "last_over_first_pct"), "±5",
                         get(k + "end_s"), get(k + "end_error_pct"), "±1", get(k + "remaining_worst_s"), "<1",
-                        get(k + "present_ms"), get(k + "cpu_pct"));
+                        get(k + "present_ms"), get(k + "present_cpu_ms"), get(k + "cpu_pct"));
         }
         std::printf("editor idle after the runs: %.2f %% of a core (goal < 1)\n", get("editor_idle_cpu_pct"));
     }

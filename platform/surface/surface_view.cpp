@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -24,6 +25,13 @@ std::int64_t steadyNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+std::int64_t threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 std::int64_t screenRefreshNs()
@@ -616,9 +624,10 @@ bool SurfacePresenter::presentIfDue()
     timer_.stop();
     lastPresentNs_ = now;
     ++presents_;
-    const std::int64_t started = steadyNs();
+    const std::int64_t started = steadyNs(), cpuStarted = threadCpuNs();
     presentAll();
     presentNs_ += steadyNs() - started;
+    presentCpuNs_ += threadCpuNs() - cpuStarted;
     return true;
 }
 

@@ -147,10 +147,12 @@ public:
     bool presentIfDue();
     // Whether the catch-up timer is armed (it is only while a member has changes).
     bool timerArmed() const { return timer_.isActive(); }
-    // Presentations of the group so far, and the time they took together
-    // (monotonic nanoseconds, whatever the injected time source says).
+    // Presentations of the group so far, and the time they took together:
+    // on the monotonic clock (whatever the injected time source says) and
+    // on this thread's CPU clock, in nanoseconds.
     int presentCount() const { return presents_; }
     std::int64_t presentNanoseconds() const { return presentNs_; }
+    std::int64_t presentCpuNanoseconds() const { return presentCpuNs_; }
 
 private:
     friend class SurfaceView;
@@ -166,6 +168,7 @@ private:
     QTimer timer_;
     int presents_ = 0;
     std::int64_t presentNs_ = 0;
+    std::int64_t presentCpuNs_ = 0;
 };
 
 } // namespace platform

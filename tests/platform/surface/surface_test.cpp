@@ -249,7 +249,7 @@ TEST(Surface, RingShiftsStayPixelExactThroughMixedOperations)
             break;
         }
         }
-        if (step % 50 == 0)
+        if (step % 10 == 0)
             expectSame(display, g, "mid-run");
     }
     EXPECT_GT(display.ringRotationCount(), 100);
