@@ -61,6 +61,14 @@ void runWindow(Form1& editor, platform::Platform& platform, AppState& state, Pro
 
 } // namespace
 
+void leavePrompterRun(PrompterSession& session)
+{
+    for (prompter::PrompterWindowBase* w : std::initializer_list<prompter::PrompterWindowBase*>{
+             session.form4.get(), session.timed.get(), session.form20.get()})
+        if (w)
+            w->requestLeave();
+}
+
 void connectPrompter(Form1& editor, platform::Platform& platform, AppState& state, PrompterSession& session)
 {
     editor.setStartPrompter([&editor, &platform, &state, &session] {

@@ -45,6 +45,10 @@ struct PrompterSession {
     PrompterSession& operator=(const PrompterSession&) = delete;
 };
 
+// Asks the window of a run under way to end it as Esc does; nothing when no
+// run is under way.
+void leavePrompterRun(PrompterSession& session);
+
 // Start, F1 and F2 in the editor run StartPrompter on its box from now on.
 void connectPrompter(Form1& editor, platform::Platform& platform, AppState& state, PrompterSession& session);
 

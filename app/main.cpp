@@ -9,7 +9,10 @@
 #include "platform/system/printer.h"
 #include "startup/file_locations.h"
 #include "editor/form1.h"
+#include "app/outside_close.h"
 #include "app/program.h"
+#include "platform/system/termination_signals.h"
+#include "startup/form2.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -38,7 +41,29 @@ int main(int argc, char** argv)
     orvello::ProgramStart start;
     start.arguments = QCoreApplication::arguments().mid(1);
     start.paths = {orvello::programFolder(), orvello::userConfigHome()};
+    // Termination signals close the program as the window manager closes
+    // its main window: the start window, or the editor with its question.
+    orvello::Form1* editorWindow = nullptr;
+    bool editorRunning = false;
+    orvello::OutsideCloseRequest outsideClose({
+        [&] { return prompting.handOver.RunActive == 1; },
+        [&] { orvello::leavePrompterRun(prompting); },
+        [&] { converter.cancel(); },
+        [&] { return editorWindow && editorWindow->closing(); },
+        [&] { return QApplication::activeModalWidget() != nullptr || (editorWindow && !editorRunning); },
+        [&] {
+            if (editorWindow) {
+                editorWindow->close();
+                return;
+            }
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<orvello::Form2*>(w); f && f->isVisible())
+                    f->close();
+        },
+    });
+    platform::TerminationSignals termination([&](int) { outsideClose.request(); });
     start.prepareEditor = [&](orvello::Form1& editor) {
+        editorWindow = &editor;
         orvello::connectPrompter(editor, system.platform(), state, prompting);
         documents::connectDocuments(editor, system.platform(), state, printer, converter, documentsSession);
         // Owned by the editor window.
@@ -50,6 +75,7 @@ int main(int argc, char** argv)
         // that declined would leave the program running with no editor,
         // holding the single-instance lock.
         editor.setShutDownHook([] { QCoreApplication::exit(0); });
+        editorRunning = true;
         return app.exec();
     };
     return orvello::runProgram(system.platform(), state, start);

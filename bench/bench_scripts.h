@@ -10,6 +10,9 @@
 // 4 % long (60-140 words) paragraphs. At 32,765 paragraphs it is about 2.5 M
 // characters and 3-4 MB of RTF, about 115,000 display lines at the editor's
 // default width. Deterministic: the same paragraphs on every run.
+// sizeChangeScript: one family, and a font size in every paragraph other than
+// the one before it (sizes whose magnified value has a digit more among
+// them); about 89 bytes of RTF a paragraph, so 180,000 paragraphs are 16 MB.
 #include "platform/rtf/rtfwriter.h"
 
 #include <QByteArray>
@@ -154,6 +157,25 @@ inline QByteArray mixedScript(int paragraphs)
             }
         }
         c.insertText(text, first);
+    }
+    c.endEditBlock();
+    return platform::rtf::writeRtf(doc);
+}
+
+inline QByteArray sizeChangeScript(int paragraphs)
+{
+    static const double sizes[] = {12, 14, 11.5, 18, 10, 24, 16, 36};
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat f;
+    f.setFontFamilies({"Arial"});
+    f.setForeground(QColor(255, 255, 255));
+    c.beginEditBlock();
+    for (int i = 0; i < paragraphs; ++i) {
+        f.setFontPointSize(sizes[i % 8]);
+        if (i > 0)
+            c.insertBlock(QTextBlockFormat(), f);
+        c.insertText(QStringLiteral("Line %1 of the script, where the font size changes again in every paragraph.").arg(i), f);
     }
     c.endEditBlock();
     return platform::rtf::writeRtf(doc);

@@ -1,3 +1,8 @@
+// The undo tracker's snapshot after one typed character on the multi-font
+// 32,765-paragraph script in the editor box, set against what the snapshot
+// cost when it wrote and compared the RTF of the whole script (timed in the
+// same run: `rtf_over_ours`); goal: a pause in typing < 10 ms.
+//
 // The undo tracker's comparison of a long script's RTF before and after one
 // typed character, and the paste's recolouring of a long uniform text.
 //
@@ -10,7 +15,14 @@
 // every character's colour.
 #include "editor/clipboard_commands.h"
 #include "editor/undo_tracker.h"
+#include "platform/richedit/richedit.h"
 #include "platform/richedit/richtext.h"
+#include "platform/system/clipboard.h"
+#include "platform/system/dialogs.h"
+#include "bench_scripts.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +79,77 @@ void BM_UndoSnapshotCompare(benchmark::State& state)
     state.counters["naive_over_ours"] = secondsPer(naive, 5) / secondsPer(ours, 5);
 }
 BENCHMARK(BM_UndoSnapshotCompare)->Unit(benchmark::kMillisecond);
+
+class NoDialogs final : public platform::Dialogs {
+public:
+    int messageBox(const platform::MessageBoxRequest&) override { return 1; }
+};
+
+// A timer that never ticks: the benchmark takes the snapshots itself.
+class StillTimer final : public editor::IdleTimer {
+public:
+    void setInterval(int) override {}
+    void start() override { active_ = true; }
+    void stop() override { active_ = false; }
+    bool isActive() const override { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+void BM_UndoPauseOnScript(benchmark::State& state)
+{
+    platform::QtClipboard clipboard;
+    platform::RichEdit box(clipboard);
+    box.resize(1867, 900);
+    box.setZoom(60, 10);
+    box.doc().setTextRtf(benchscripts::mixedScript(32765));
+    NoDialogs dialogs;
+    std::int16_t suppress = 0;
+    StillTimer timer;
+    editor::clsUndo undo(dialogs, suppress, [&](QObject*, const QString&, std::function<void()>) { return &timer; });
+    undo.AssignToRichTextBox(&box, &box, 250);
+    platform::RichText& doc = box.doc();
+    const int middle = doc.document()->findBlockByNumber(doc.paragraphCount() / 2).position() + 2;
+    bool typed = false;
+    auto type = [&] {
+        // A character typed, then taken out again: every snapshot records a step.
+        if (!typed) {
+            doc.setSelStart(middle);
+            doc.replaceSelection(QStringLiteral("x"));
+        } else {
+            doc.select(middle, 1);
+            doc.replaceSelection(QString());
+        }
+        typed = !typed;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        type();
+        state.ResumeTiming();
+        undo.TakeUndoSnapShot();
+    }
+    // The way it was: the whole script's RTF written and compared with the last.
+    QString last = QString::fromLatin1(doc.textRtf());
+    auto rtfWay = [&] {
+        type();
+        const QString now = QString::fromLatin1(doc.textRtf());
+        const int left = editor::MatchingChars(last, now, false);
+        benchmark::DoNotOptimize(editor::MatchingChars(last.mid(left), now.mid(left), true));
+        last = now;
+    };
+    auto ours = [&] {
+        type();
+        undo.TakeUndoSnapShot();
+    };
+    const double rtf = secondsPer(rtfWay, 5);
+    const double mine = secondsPer(ours, 20);
+    state.counters["pause_ms"] = mine * 1000;
+    state.counters["rtf_way_ms"] = rtf * 1000;
+    state.counters["rtf_over_ours"] = rtf / mine;
+    state.counters["goal_pause_ms"] = 10;
+}
+BENCHMARK(BM_UndoPauseOnScript)->Unit(benchmark::kMillisecond);
 
 void BM_PasteFlipUniformText(benchmark::State& state)
 {

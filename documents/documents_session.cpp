@@ -64,6 +64,8 @@ void connectDocuments(orvello::Form1& form, platform::Platform& platform, orvell
 
     FileCommands* files = session.files.get();
     PrintCommand* print = session.print.get();
+    // A long print shows its progress in the file commands' progress window.
+    print->setProgressWindow([files]() -> Form31& { return files->form31(); });
     PrinterChoiceCommand* printerChoice = session.printerChoice.get();
     orvello::EditorCommandTable& commands = form.commands();
     commands.set(orvello::EditorCommand::SaveText, [files] { files->SaveText_Click(); });

@@ -2,6 +2,7 @@
 
 #include "documents/load_progress.h"
 #include "platform/numbers.h"
+#include "platform/richedit/file_text.h"
 #include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
 #include "editor/editor_close.h"
@@ -79,6 +80,13 @@ void FileCommands::LoadText_Click()
         return;
     }
     const QString path = chosen->path;
+    // A file far beyond any script would take the memory of the machine: it
+    // is refused before anything changes.
+    if (const qint64 size = QFileInfo(path).size(); size > platform::kMaxScriptFileBytes) {
+        endLoad();
+        reportLoadFailure(path, loadTypeOf(path) == WordFile, tooLargeReason(size));
+        return;
+    }
     const QString oldFileName = documents_.ScriptFileName;
     const int oldFileType = documents_.ScriptFileType;
     documents_.ScriptFileName = path;
@@ -109,32 +117,41 @@ void FileCommands::LoadText_Click()
         for (int i = 0; i < 4; ++i)
             platform_.eventPump.processPending();
     }
-    switch (stageAndInsert(append)) {
-    case LoadOutcome::Loaded:
+    const LoadOutcome outcome = stageAndInsert(append);
+    if (outcome == LoadOutcome::Loaded)
         return;
-    case LoadOutcome::Cancelled:
-        // The operator's choice: nothing to report, and the editor as it was.
-        // The name goes back too, or a Save would offer, and overwrite, the
-        // file that never came in.
-        rtb2_.clear();
-        documents_.ScriptFileName = oldFileName;
-        documents_.ScriptFileType = oldFileType;
-        rtb1.select(oldSelStart, oldSelLength);
-        endLoad();
-        return;
-    case LoadOutcome::Failed:
-        break;
-    }
-
+    // Nothing came in: the editor, its file name and the recent files stay
+    // as they were, or a Save would offer, and overwrite, the file that
+    // never came in.
+    rtb2_.clear();
+    documents_.ScriptFileName = oldFileName;
+    documents_.ScriptFileType = oldFileType;
+    rtb1.select(oldSelStart, oldSelLength);
     endLoad();
+    // A cancel is the operator's choice: nothing to report.
+    if (outcome == LoadOutcome::Failed)
+        reportLoadFailure(path, loadTypeOf(path) == WordFile, QString());
+}
+
+QString FileCommands::tooLargeReason(qint64 size)
+{
+    constexpr qint64 kMB = qint64(1) << 20;
+    return QStringLiteral("The file is %1 MB; the largest script I can load is %2 MB.")
+        .arg((size + kMB - 1) / kMB)
+        .arg(platform::kMaxScriptFileBytes / kMB);
+}
+
+void FileCommands::reportLoadFailure(const QString& path, bool word, const QString& reason)
+{
     using Failure = platform::DocumentConverter::Failure;
-    const bool word = documents_.ScriptFileType == WordFile;
     // Only this load's conversion speaks: an earlier one's failure is not this file's.
     const Failure conversion = converted_ ? converter_.lastFailure() : Failure::None;
     platform::MessageBoxRequest failed;
     failed.title = text(file_texts::kLoadFailedTitle);
     failed.text = QStringLiteral("I could not load %1.").arg(path);
-    if (word && conversion == Failure::NotInstalled) {
+    if (!reason.isEmpty()) {
+        failed.text += QStringLiteral("\n\n") + reason;
+    } else if (word && conversion == Failure::NotInstalled) {
         failed.text += QStringLiteral("\n\n") + text(file_texts::kOfficeMissing);
     } else if (word) {
         failed.text += QStringLiteral("\n\n") + text(file_texts::kWordHint);
@@ -230,6 +247,9 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
     }
     rtb2_.selectAll();
     const QByteArray stagedRtf = rtb2_.selRtf();
+    // The staged copy has done its work: a big script is not held a third time
+    // while it goes into the editor.
+    rtb2_.clear();
     if (!progress.at(kCopyStart))
         return Outcome::Cancelled;
 
@@ -246,19 +266,30 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
         rtb1.replaceSelectionRtf(stagedRtf, [&](qint64 done, qint64 total) {
             return progress.at(kCopyStart + (1 - kCopyStart) * fraction(done, total));
         });
-        rtb2_.clear();
         rtb1.setSelStart(p);
     }
     editor_.focusEditor();
     editor_.applyEditorZoom();
 
-    documents_.recentFiles.add(path);
-    const QString folder = recentFilesFolder_ ? recentFilesFolder_() : QString();
-    if (!documents_.recentFiles.write(folder + QString::fromLatin1(kRecentFilesName)))
-        return Outcome::Failed;
-
     form31().hide();
     platform_.eventPump.processPending();
+
+    // The script is in: a list that cannot be written is no failed load. It
+    // is said once a run, not at every load.
+    documents_.recentFiles.add(path);
+    const QString folder = recentFilesFolder_ ? recentFilesFolder_() : QString();
+    const QString listPath = folder + QString::fromLatin1(kRecentFilesName);
+    const platform::FileWriteResult listed = documents_.recentFiles.write(listPath);
+    if (!listed && !recentFilesFailureShown_) {
+        recentFilesFailureShown_ = true;
+        platform::MessageBoxRequest failed;
+        failed.title = text(file_texts::kRecentFilesFailedTitle);
+        failed.text = QStringLiteral("The script is loaded, but I could not save the list of recent files to %1.\n\n%2")
+                          .arg(listPath, listed.reason);
+        failed.icon = platform::MessageIcon::Exclamation;
+        failed.parent = editor_.window();
+        platform_.dialogs.messageBox(failed);
+    }
     return Outcome::Loaded;
 }
 

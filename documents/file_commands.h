@@ -63,6 +63,9 @@ public:
 private:
     enum class LoadOutcome { Loaded, Failed, Cancelled };
     LoadOutcome stageAndInsert(bool append);
+    // "Could Not Load File" for path, with the reason when there is one.
+    void reportLoadFailure(const QString& path, bool word, const QString& reason);
+    static QString tooLargeReason(qint64 size);
     // Asks before an existing file is replaced; true for Yes.
     bool confirmReplace(const QString& path);
     void endLoad();
@@ -70,6 +73,7 @@ private:
     platform::Platform& platform_;
     platform::DocumentConverter& converter_;
     bool converted_ = false; // the converter ran for the load in progress
+    bool recentFilesFailureShown_ = false;
     orvello::AppState& state_;
     DocumentState& documents_;
     ScriptEditor& editor_;
@@ -86,6 +90,7 @@ inline constexpr char kUntitled[] = "Untitled.rtf";
 inline constexpr char kAppendTitle[] = "Append Text";
 inline constexpr char kAppendText[] = "Append New Text To The End Of Existing Text?";
 inline constexpr char kLoadFailedTitle[] = "Could Not Load File";
+inline constexpr char kRecentFilesFailedTitle[] = "Could Not Save Recent Files";
 // Word documents are read through LibreOffice Writer.
 inline constexpr char kWordHint[] =
     "When loading .DOC or .DOCX files, please verify that LibreOffice Writer is correctly installed.";

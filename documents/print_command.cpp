@@ -1,14 +1,21 @@
 #include "documents/print_command.h"
 
+#include "documents/form31.h"
+#include "documents/load_progress.h"
 #include "platform/numbers.h"
 #include "platform/richedit/richtext.h"
 #include "platform/system/platform_services.h"
 #include "platform/system/printer.h"
 
 #include <QFileInfo>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace documents {
 
@@ -31,7 +38,83 @@ std::int32_t whole(double x)
     return *v;
 }
 
+bool hasBrush(const QTextCharFormat& f, QTextFormat::Property p)
+{
+    return f.hasProperty(p) && f.brushProperty(p).style() != Qt::NoBrush;
+}
+
+bool isDark(const QColor& c)
+{
+    return 299 * c.red() + 587 * c.green() + 114 * c.blue() < 128 * 1000;
+}
+
 } // namespace
+
+void inkForPaper(QTextDocument& line, platform::Color defaultColor)
+{
+    const QColor white(Qt::white);
+    std::vector<std::pair<int, int>> toInk;
+    for (QTextBlock b = line.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat fmt = f.charFormat();
+            const QColor ink = hasBrush(fmt, QTextFormat::ForegroundBrush) ? fmt.foreground().color()
+                                                                            : defaultColor.toQColor();
+            if (ink.rgb() != white.rgb())
+                continue;
+            if (hasBrush(fmt, QTextFormat::BackgroundBrush) && isDark(fmt.background().color()))
+                continue;
+            toInk.emplace_back(f.position(), f.length());
+        }
+    }
+    QTextCharFormat black;
+    black.setForeground(QColor(Qt::black));
+    QTextCursor c(&line);
+    for (const auto& [from, length] : toInk) {
+        c.setPosition(from);
+        c.setPosition(from + length, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(black);
+    }
+}
+
+QStringList wrapRows(const QString& text, double width, const std::function<double(const QString&)>& measure)
+{
+    QStringList rows;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        if (measure(text.mid(pos)) <= width) {
+            rows << text.mid(pos);
+            break;
+        }
+        // The longest run of whole words that fits.
+        qsizetype fit = -1;
+        for (qsizetype end = pos; end < n;) {
+            qsizetype wordEnd = end;
+            while (wordEnd < n && text[wordEnd] == u' ')
+                ++wordEnd;
+            while (wordEnd < n && text[wordEnd] != u' ')
+                ++wordEnd;
+            if (measure(text.mid(pos, wordEnd - pos)) > width)
+                break;
+            fit = wordEnd;
+            end = wordEnd;
+        }
+        if (fit <= pos) {
+            // A word wider than a row: as many of its characters as fit, one at least.
+            fit = pos + 1;
+            while (fit < n && measure(text.mid(pos, fit + 1 - pos)) <= width)
+                ++fit;
+        }
+        rows << text.mid(pos, fit - pos);
+        pos = fit;
+        while (pos < n && text[pos] == u' ')
+            ++pos;
+    }
+    if (rows.isEmpty())
+        rows << text;
+    return rows;
+}
 
 platform::OutputFileAsker pdfFileAsker(platform::Platform& platform, orvello::AppState& state,
                                        const DocumentState& documents, ScriptEditor& editor)
@@ -67,7 +150,24 @@ PrintCommand::PrintCommand(platform::Platform& platform, platform::Printer& prin
     const double tpp = state_.screen.TwipsPerPixelY > 0 ? state_.screen.TwipsPerPixelY : 15;
     box_.width = std::max(1, int(platform::nearestInt(375 / tpp)));
     box_.height = std::max(1, int(platform::nearestInt(255 / tpp)));
-    box_.image.resize(box_.width, box_.height);
+}
+
+Form31& PrintCommand::progressWindow()
+{
+    if (progressWindow_)
+        return progressWindow_();
+    if (!ownWindow_)
+        ownWindow_ = std::make_unique<Form31>();
+    return *ownWindow_;
+}
+
+void PrintCommand::progressAt(int line)
+{
+    if (!progress_)
+        return;
+    const double lines = double(lastLine_) - firstLine_ + 1;
+    if (!progress_->at(lines > 0 ? (double(line) - firstLine_ + 1) / lines : 1))
+        throw Stopped{};
 }
 
 void PrintCommand::PrintButton_Click()
@@ -91,7 +191,28 @@ void PrintCommand::PrintButton_Click()
         // A printer to a file asks for the file here, before the editor stops drawing.
         printer_.openDocument();
         editor_.setRedraw(false);
-        run(dialog.PrintCommand != 2);
+        // A long print shows how far it is and can be cancelled.
+        LoadProgress progress(platform_.clock, platform_.eventPump, progressWindow(),
+                              QString::fromUtf8(print_texts::kPrinting));
+        progress_ = &progress;
+        try {
+            run(dialog.PrintCommand != 2);
+        } catch (...) {
+            progress_ = nullptr;
+            if (progress.shown())
+                progressWindow().hide();
+            throw;
+        }
+        progress_ = nullptr;
+        if (progress.shown())
+            progressWindow().hide();
+    } catch (const Stopped&) {
+        // The operator's choice: nothing is sent and nothing is reported.
+        try {
+            printer_.abortDoc();
+        } catch (const std::exception&) {
+        }
+        finish();
     } catch (const platform::PrintCancelled&) {
         // Nothing was printed: the command ends as when the options are cancelled.
         text.setSelStart(savedSelStart_);
@@ -111,7 +232,7 @@ void PrintCommand::PrintButton_Click()
         platform_.eventPump.processPending();
         state_.editor.SuppressEditorEvents = 0;
     }
-    inked_.reset();
+    heights_.clear();
 }
 
 void PrintCommand::run(bool rundown)
@@ -144,13 +265,8 @@ void PrintCommand::run(bool rundown)
     }
     lineNumber_ = 0;
     arialLineHeight_ = 0;
-    if (s.PrintFont == 0) {
-        // White ink would not show on paper; strips are drawn from a copy in which it is black.
-        inked_ = std::make_unique<platform::RichText>();
-        inked_->setDefaultColor(text.defaultColor());
-        inked_->setTextRtf(text.textRtf());
-        blackWhiteFlip(*inked_, platform::Color(0xFFFFFF), platform::Color(0), 30);
-    }
+    firstLine_ = first;
+    lastLine_ = last;
 
     printer_.setFont(kArial, kArialSize);
     printer_.setCurrentY(kHeaderY);
@@ -163,6 +279,7 @@ void PrintCommand::run(bool rundown)
     if (!rundown) {
         const bool numbered = s.PrintLineNumbers != 0;
         for (int i = first; i <= last; ++i) {
+            progressAt(i);
             readLine(i);
             if (isSeparator(lineText_)) {
                 pageBreak();
@@ -178,6 +295,7 @@ void PrintCommand::run(bool rundown)
     } else {
         int i = first;
         for (; i <= last; ++i) {
+            progressAt(i);
             readLine(i);
             if (!isSeparator(lineText_)) {
                 printStoryLine();
@@ -185,11 +303,13 @@ void PrintCommand::run(bool rundown)
             }
         }
         for (i = i + 1; i <= last; ++i) {
+            progressAt(i);
             readLine(i);
             if (isSeparator(lineText_)) {
                 // The next story's first line; the scan goes on behind it, so
                 // a run of separators prints it once.
                 for (int k = i + 1; k <= last; ++k) {
+                    progressAt(k);
                     readLine(k);
                     if (!isSeparator(lineText_)) {
                         printStoryLine();
@@ -244,50 +364,76 @@ void PrintCommand::bottomCheck()
         pageBreak();
 }
 
+int PrintCommand::heightOfY(const QString& name, double points)
+{
+    const auto key = std::make_pair(name, points);
+    if (const auto it = heights_.find(key); it != heights_.end())
+        return it->second;
+    platform::FontSpec f = box_.font;
+    f.name = name;
+    f.pointSize = points;
+    platform::Surface probe(1, 1);
+    probe.setFont(f);
+    return heights_[key] = probe.textHeight(QStringLiteral("Y"));
+}
+
+int PrintCommand::tallestLineHeight()
+{
+    platform::RichText& text = editor_.text();
+    int tallest = 0;
+    // The selection's font and size are what PrintBox takes; one measure
+    // per run of one font rather than per character gives the same height.
+    auto measure = [&] {
+        if (auto name = text.selFontName())
+            box_.font.name = *name;
+        if (auto size = text.selFontSize())
+            box_.font.pointSize = *size;
+        tallest = std::max(tallest, heightOfY(box_.font.name, box_.font.pointSize));
+    };
+    if (lineText_.isEmpty()) {
+        text.select(0, 1);
+        measure();
+        return tallest;
+    }
+    const int end = lineStart_ + int(lineText_.size());
+    text.select(lineStart_, end - lineStart_);
+    if (text.selFontName() && text.selFontSize()) {
+        measure();
+    } else {
+        const QTextDocument& doc = *text.document();
+        for (QTextBlock b = doc.findBlock(lineStart_); b.isValid() && b.position() < end; b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const int from = std::max(lineStart_, f.position());
+                const int to = std::min(end, f.position() + f.length());
+                if (from >= to)
+                    continue;
+                text.select(from, to - from);
+                measure();
+            }
+        }
+    }
+    text.select(lineStart_, lineLength_);
+    return tallest;
+}
+
 void PrintCommand::printStrip(bool numbered)
 {
     platform::RichText& text = editor_.text();
-    int stripHeight = 0;
-    auto measure = [&] {
-        platform::Surface probe(1, 1);
-        platform::FontSpec f = box_.font;
-        if (auto name = text.selFontName())
-            f.name = *name;
-        if (auto size = text.selFontSize())
-            f.pointSize = *size;
-        box_.font = f;
-        probe.setFont(f);
-        stripHeight = std::max(stripHeight, probe.textHeight(QStringLiteral("Y")));
-    };
-    if (!lineText_.isEmpty()) {
-        for (int pos = lineStart_; pos < lineStart_ + lineText_.size(); ++pos) {
-            text.select(pos, 1);
-            measure();
-        }
-        text.select(lineStart_, lineLength_);
-    } else {
-        text.select(0, 1);
-        measure();
-    }
+    const int stripHeight = tallestLineHeight();
     // The strip is at least the stored 400 pixels and as wide as its line,
     // within the column; a line wider than the column wraps in a taller
     // strip. No text is ever cut off.
-    const platform::RichText& source = inked_ ? *inked_ : text;
+    platform::RichText::PrintedRange range(text, lineStart_, lineText_.isEmpty() ? 0 : lineLength_);
+    inkForPaper(range.document(), range.defaultColor());
     const double tppX = state_.screen.TwipsPerPixelX > 0 ? state_.screen.TwipsPerPixelX : 15;
     const int column = std::max(1, int(platform::floorInt(columnTwips() / tppX)));
-    const double natural = lineText_.isEmpty() ? 0 : source.printedSize(lineStart_, lineLength_).width();
+    const double natural = range.naturalWidth();
     const bool wrap = natural > column;
     box_.width = std::min(column, std::max(400, int(std::ceil(natural))));
     box_.height = std::max(1, int(platform::nearestInt(1.5 * stripHeight)));
-    if (wrap) {
-        const double wrapped = source.printedSize(lineStart_, lineLength_, box_.width).height();
-        box_.height = std::max(box_.height, int(std::ceil(wrapped + 0.5 * stripHeight)));
-    }
-    box_.image.resize(box_.width, box_.height);
-    box_.image.clear();
-    if (!lineText_.isEmpty())
-        source.printRange(lineStart_, lineLength_, box_.image,
-                          wrap ? platform::RichText::PrintWrap::Wrap : platform::RichText::PrintWrap::None);
+    if (wrap)
+        box_.height = std::max(box_.height, int(std::ceil(range.wrapTo(box_.width) + 0.5 * stripHeight)));
     const double tpp = state_.screen.TwipsPerPixelY;
     // A strip that would run off the page's foot starts the next page,
     // unless it is the page's first row.
@@ -302,7 +448,9 @@ void PrintCommand::printStrip(bool numbered)
         printer_.setCurrentY(rowY_);
         printer_.print(number, true);
     }
-    printer_.paintPicture(box_.image.toImage(), layout_.margin, rowY_, box_.width * tppX, box_.height * tpp);
+    const QSize pixels(box_.width, box_.height);
+    printer_.paintDrawing([&](QPainter& p) { range.draw(p, QSizeF(pixels)); }, pixels, QColor(Qt::white),
+                          layout_.margin, rowY_, box_.width * tppX, box_.height * tpp);
     rowY_ = whole(rowY_ + box_.height * tpp);
 }
 
@@ -330,7 +478,21 @@ void PrintCommand::printArial(bool numbered)
     if (!h)
         throw platform::PrinterError("text height out of range");
     arialLineHeight_ = *h;
-    printer_.print(lineText_, true);
+    printArialRows();
+}
+
+void PrintCommand::printArialRows()
+{
+    const QStringList rows =
+        wrapRows(lineText_, columnTwips(), [this](const QString& t) { return printer_.textWidth(t); });
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r > 0) {
+            if (printer_.currentY() + printer_.textHeight(QStringLiteral("Yy")) > printer_.pageHeight())
+                pageBreak();
+            printer_.setCurrentX(layout_.margin);
+        }
+        printer_.print(rows[r], true);
+    }
     rowY_ = whole(printer_.currentY());
 }
 
@@ -342,8 +504,7 @@ void PrintCommand::printStoryLine()
     }
     printer_.setCurrentX(layout_.margin);
     printer_.setFont(kArial, kArialSize);
-    printer_.print(lineText_, true);
-    rowY_ = whole(printer_.currentY());
+    printArialRows();
 }
 
 } // namespace documents

@@ -9,7 +9,14 @@
 #include "platform/system/printer.h"
 #include "startup/shared_state.h"
 
+#include <QStringList>
+
 #include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+class QTextDocument;
 
 namespace platform {
 struct Platform;
@@ -18,13 +25,15 @@ struct Platform;
 namespace documents {
 
 // The hidden picture box the strips are rendered on; it keeps its size from
-// one run to the next.
+// one run to the next. What it draws goes to the printer as a drawing.
 struct PrintBox {
     int width = 25;  // pixels; the stored 375 × 255 twips, then the last strip's
     int height = 17;
-    platform::Surface image{25, 17};
     platform::FontSpec font;
 };
+
+class Form31;
+class LoadProgress;
 
 // Shows the options window modally with the caption of its print button.
 using PrintOptionsRunner = std::function<void(const QString& printAllCaption)>;
@@ -36,10 +45,15 @@ public:
 
     void PrintButton_Click();
 
+    // The progress window a long print shows, with its Cancel: the file
+    // commands' own. Without one the command makes its own.
+    void setProgressWindow(std::function<Form31&()> window) { progressWindow_ = std::move(window); }
+
     const PrintBox& printBox() const { return box_; }
     int pagesStarted() const { return page_; }
 
 private:
+    struct Stopped {}; // the operator cancelled the print
     struct Layout {
         std::int16_t margin = 0;
         double headerX = 0;
@@ -52,7 +66,15 @@ private:
     // Width in twips from the margin to the end of the text column.
     double columnTwips();
     void printArial(bool numbered);
+    // Prints lineText_ in Arial 14 from CurrentX, wrapped within the column:
+    // a row that would run off the page's foot starts the next page.
+    void printArialRows();
+    // The tallest "Y" of the fonts of the line being printed, in pixels.
+    int tallestLineHeight();
+    int heightOfY(const QString& name, double points);
     void printStoryLine();
+    Form31& progressWindow();
+    void progressAt(int line);
     void bottomCheck();
     void finish();
 
@@ -72,8 +94,23 @@ private:
     std::int32_t rowY_ = 0;
     std::int32_t lineNumber_ = 0;
     std::int16_t arialLineHeight_ = 0;
-    std::unique_ptr<platform::RichText> inked_; // the script with white ink made black
+    // Heights of "Y" by font name and size, for one run.
+    std::map<std::pair<QString, double>, int> heights_;
+    std::function<Form31&()> progressWindow_;
+    std::unique_ptr<Form31> ownWindow_;
+    LoadProgress* progress_ = nullptr; // while a run prints
+    int firstLine_ = 0;
+    int lastLine_ = 0;
 };
+
+// White ink would not show on paper: characters printed white (in a colour of
+// their own, or the default colour when they have none) become black, except
+// on a dark background of their own, on which white is what reads.
+void inkForPaper(QTextDocument& line, platform::Color defaultColor);
+
+// Splits text into rows no wider than width by measure, between words where
+// it can and inside a word wider than a row; blanks at a row's break go.
+QStringList wrapRows(const QString& text, double width, const std::function<double(const QString&)>& measure);
 
 // Asks where a document printed to PDF goes: a save dialog in the script
 // folder offering the script's name with ".pdf", asking before it replaces a
@@ -89,6 +126,7 @@ inline constexpr char kErrorText[] = "There Has Been A Printer Error.  Correct T
 inline constexpr char kPdfTitle[] = "Print to PDF File";
 inline constexpr char kPdfFilter[] = "PDF Files (*.PDF)|*.PDF";
 inline constexpr char kPdfUntitled[] = "Script.pdf";
+inline constexpr char kPrinting[] = "Printing Document";
 } // namespace print_texts
 
 // Answers of the options window beyond 0 (cancel) and 2 (print).

@@ -1,6 +1,7 @@
 #include "editor/clipboard_commands.h"
 
 #include "platform/richedit/richedit.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/system/platform_services.h"
 #include "editor/editor_startup.h"
 
@@ -51,6 +52,11 @@ void SelectAll_Click(EditContext& c)
 
 void Cut_Click(EditContext& c)
 {
+    // Nothing selected: the operator's clipboard stays as it was, as for Copy.
+    if (c.rtb1.doc().selLength() == 0) {
+        c.rtb1.setFocus();
+        return;
+    }
     c.platform.clipboard.clear();
     c.rtb1.cut();
     c.rtb1.setFocus();
@@ -75,15 +81,20 @@ void Paste_Click(EditContext& c)
     const int s0 = doc.selStart();
 
     stage.clear();
-    stage.paste(c.platform.clipboard);
+    const std::optional<QByteArray> rich = c.platform.clipboard.rtf();
+    if (rich && platform::rtf::isRtf(*rich)) {
+        stage.paste(c.platform.clipboard);
+    } else if (std::optional<QString> text = c.platform.clipboard.text()) {
+        // Plain text comes in in one format: its tabs made blanks first are
+        // what the tab pass below makes of them, without a pass.
+        text->replace(QLatin1Char('\t'), QLatin1Char(' '));
+        stage.replaceSelection(*text);
+    }
     const orvello::EditorZoom zoom = orvello::editorZoom(c.state.screen.ScaleX);
     stage.setZoom(zoom.numerator, zoom.denominator);
 
-    // Every tab becomes one blank.
-    for (int at = stage.find(QStringLiteral("\t"), 0); at != -1; at = stage.find(QStringLiteral("\t"), at + 1)) {
-        stage.select(at, 1);
-        stage.replaceSelection(QStringLiteral(" "));
-    }
+    // Every tab becomes one blank in the tab's own format: all in one pass.
+    stage.replaceAll(QStringLiteral("\t"), QStringLiteral(" "));
 
     const platform::Color back = doc.backColor();
     if (back == platform::colors::black)
@@ -97,7 +108,13 @@ void Paste_Click(EditContext& c)
         stage.setSelFontName(c.fontName());
     stage.select(0, stage.length());
 
-    doc.replaceSelectionRtf(stage.selRtf());
+    {
+        // One change, and the view goes straight to the start of the pasted
+        // text: it never lays out a long paste to find the caret at its end.
+        platform::RichText::EditScope insertion(doc);
+        doc.replaceSelectionRtf(stage.selRtf());
+        doc.setSelStart(s0);
+    }
     stage.replaceSelection(QString());
     stage.clear();
 

@@ -81,6 +81,10 @@ EditorCommands::EditorCommands(Form1& form, platform::Platform& platform, AppSta
     connect(form_.Combo1, &QComboBox::activated, this, [this] { fontChosen(); });
     connect(form_.Combo2, &QComboBox::activated, this, [this] { sizeChosen(); });
     connect(&form_.rtb1->doc(), &platform::RichText::selectionChanged, this, [this] { selectionChanged(); });
+    // An edit can change the text at the caret and leave the caret where it
+    // was (a load inserts at the caret and puts it back there): the lists
+    // follow that text too.
+    connect(&form_.rtb1->doc(), &platform::RichText::changed, this, [this] { selectionChanged(); });
     // The width slider: 1 an arrow click, 15 a track click, one change at the end of a drag.
     form_.Hscroll1->setSingleStep(1);
     form_.Hscroll1->setPageStep(15);

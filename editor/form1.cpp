@@ -154,6 +154,7 @@ void Form1::buildToolbar()
         if (name == u"Combo1") {
             Combo1 = new QFontComboBox(this);
             Combo1->setEditable(false);
+            listFamiliesOnce(*Combo1);
             controls_[name] = Combo1;
             continue;
         }
@@ -664,16 +665,24 @@ void Form1::askSaveQuestion()
 
 void Form1::saveSettings()
 {
-    const QString path = state_.SettingsFolder + QString::fromLatin1(SettingsFileName);
-    const platform::FileWriteResult written = orvello::saveSettings(path, state_.settings);
-    // A close that a failed script save stops writes the settings again at the
-    // next close: one message per run is enough.
-    if (written || settingsFailureShown_)
-        return;
-    settingsFailureShown_ = true;
+    const QString name = QString::fromLatin1(SettingsFileName);
+    const QString before = state_.SettingsFolder;
+    const SettingsSaveOutcome saved = saveSettingsKept(before, userFileFolder(paths_.configHome), state_.settings);
+    state_.SettingsFolder = saved.folder;
     platform::MessageBoxRequest request;
-    request.title = QString::fromLatin1(SettingsNotSavedTitle);
-    request.text = settingsNotSavedText(path, written.reason);
+    if (saved.moved) {
+        // Said once: from here on the user's folder is the settings' place.
+        request.title = QString::fromLatin1(SettingsMovedTitle);
+        request.text = settingsMovedText(before + name, saved.refused.reason, saved.folder + name);
+    } else {
+        // A close that a failed script save stops writes the settings again at
+        // the next close: one message per run is enough.
+        if (saved.result || settingsFailureShown_)
+            return;
+        settingsFailureShown_ = true;
+        request.title = QString::fromLatin1(SettingsNotSavedTitle);
+        request.text = settingsNotSavedText(saved.folder + name, saved.result.reason);
+    }
     request.buttons = platform::MessageButtons::Ok;
     request.icon = platform::MessageIcon::Exclamation;
     request.parent = this;

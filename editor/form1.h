@@ -63,6 +63,8 @@ public:
     void setCloseStartWindow(std::function<void()> close) { closeStartWindow_ = std::move(close); }
     // Runs when the editor has closed for good: the program ends.
     void setShutDownHook(std::function<void()> hook) { shutDownHook_ = std::move(hook); }
+    // A close is under way: the save question or the save it asked for.
+    bool closing() const { return closeState_ != CloseState::Open; }
     // Sees every modal window of the editor once it is up (tests answer it there).
     void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
     // Sees the editor's keys before the Start keys; true when it dealt with the key.

@@ -4,8 +4,54 @@
 #include "platform/richedit/richtext.h"
 
 #include <QFontComboBox>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringListModel>
 
 namespace orvello {
+
+QString untaggedFamily(const QString& family)
+{
+    static const QRegularExpression tag(QStringLiteral("\\s*\\[[^\\[\\]]*\\]\\s*$"));
+    QString name = family;
+    name.remove(tag);
+    return name.isEmpty() ? family : name;
+}
+
+namespace {
+
+void untagList(QFontComboBox& combo1)
+{
+    auto* model = qobject_cast<QStringListModel*>(combo1.model());
+    if (!model)
+        return;
+    const QStringList listed = model->stringList();
+    QStringList once;
+    QSet<QString> seen;
+    for (const QString& family : listed) {
+        const QString name = untaggedFamily(family);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            once << name;
+        }
+    }
+    if (once == listed)
+        return;
+    const QString shown = untaggedFamily(combo1.currentText());
+    model->setStringList(once);
+    if (const int at = once.indexOf(shown); at >= 0)
+        combo1.setCurrentIndex(at);
+}
+
+} // namespace
+
+void listFamiliesOnce(QFontComboBox& combo1)
+{
+    untagList(combo1);
+    // Connected after the picker's own refresh, so it runs after it.
+    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, &combo1, [&combo1] { untagList(combo1); });
+}
 
 void placeFontPicker(QFontComboBox& combo1, const QWidget& redo, const QWidget& combo2)
 {
@@ -15,7 +61,7 @@ void placeFontPicker(QFontComboBox& combo1, const QWidget& redo, const QWidget& 
 QString pickerFamily(const QFontComboBox& combo1)
 {
     // The font's family is the one the system resolved it to.
-    return combo1.currentIndex() >= 0 ? combo1.currentText() : combo1.currentFont().family();
+    return untaggedFamily(combo1.currentIndex() >= 0 ? combo1.currentText() : combo1.currentFont().family());
 }
 
 void showPickerFamily(QFontComboBox& combo1, const QString& family)

@@ -15,6 +15,15 @@ class RichText;
 
 namespace orvello {
 
+// A family name without the foundry tag the font database adds when two
+// foundries make the same family ("C059 [UKWN]" is "C059"): the tag is no
+// name another program knows.
+QString untaggedFamily(const QString& family);
+
+// Lists every family of the font picker once, without foundry tags, now and
+// whenever the installed fonts change; the shown family stays.
+void listFamiliesOnce(QFontComboBox& combo1);
+
 // Puts the font picker back in its place: right of Redo, level with Combo2, 150 wide.
 void placeFontPicker(QFontComboBox& combo1, const QWidget& redo, const QWidget& combo2);
 

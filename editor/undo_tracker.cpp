@@ -9,9 +9,11 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace editor {
 
@@ -73,11 +75,21 @@ std::int32_t MatchingChars(const QString& a, const QString& b, bool fromEnd)
 
 // ---- the tracked box ------------------------------------------------------------------
 
+// The box as the tracker sees it. Its recorded content is the tracker's
+// LastText: what the box held at the last snapshot or restore.
 class clsUndo::Target {
 public:
     virtual ~Target() = default;
-    virtual QString comparedText() const = 0;
-    virtual void setComparedText(const QString& text) = 0;
+    // What the box holds now becomes the recorded content.
+    virtual void record() = 0;
+    // Fills e's counts and blocks with what changed since the recorded
+    // content (none: the common start is all of it); whether anything did.
+    virtual bool changedMiddle(clsUndoElement& e) = 0;
+    // The box's content, which changedMiddle just compared, is recorded.
+    virtual void accept(const clsUndoElement& e) = 0;
+    // Puts one side of a step back into the box (which holds the other side
+    // between the step's counts) and records what the box holds afterwards.
+    virtual void restore(const clsUndoElement& e, bool before) = 0;
     virtual std::int32_t selStart() const = 0;
     virtual std::int32_t selLength() const = 0;
     virtual void select(std::int32_t start, std::int32_t length) = 0;
@@ -87,18 +99,115 @@ public:
     virtual QObject* object() const = 0;
 };
 
-class clsUndo::RichTarget final : public Target {
+// Compared paragraph by paragraph. The document reports every edit with the
+// range it touched, so only the paragraphs between the first and the last
+// one touched since the recorded content are copied and compared.
+class clsUndo::RichTarget final : public QObject, public Target {
 public:
     explicit RichTarget(platform::RichEdit* box)
         : box_(box)
     {
+        if (box)
+            connect(box->doc().document(), &QTextDocument::contentsChange, this, &RichTarget::touched);
     }
-    // RTF is 7-bit: one character per byte.
-    QString comparedText() const override { return box_ ? QString::fromLatin1(box_->doc().textRtf()) : QString(); }
-    void setComparedText(const QString& text) override
+    void record() override
     {
-        if (box_)
-            box_->doc().setTextRtf(text.toLatin1());
+        recorded_ = box_ ? box_->doc().paragraphs(0, box_->doc().paragraphCount()) : std::vector<Paragraph>();
+        formats_ = box_ ? box_->doc().formatCount() : 0;
+        clean();
+    }
+    bool changedMiddle(clsUndoElement& e) override
+    {
+        const int now = box_ ? box_->doc().paragraphCount() : 0;
+        const int was = int(recorded_.size());
+        // An edit the document did not report (none is known) still shows in the count.
+        if (untouched() && now != was)
+            touchAll();
+        if (untouched() || !box_) {
+            e.MatchingCharsFromLeft = was;
+            e.MatchingCharsFromRight = 0;
+            return false;
+        }
+        // Both sides keep at least one paragraph: a paragraph put back
+        // whole, with the mark that ends it, keeps the next one's format.
+        int left = std::clamp(left_, 0, std::min(now, was) - 1);
+        int right = std::clamp(right_, 0, std::min(now, was) - 1 - left);
+        // Paragraphs whose signatures say they are as recorded (a script
+        // read back whole, say) are passed over without being copied.
+        const platform::RichText& doc = box_->doc();
+        if (doc.formatCount() >= formats_ && now - left - right > 1 && was - left - right > 1) {
+            const std::vector<std::uint64_t> sig = doc.paragraphSignatures(left, now - left - right);
+            const int n = int(sig.size());
+            const int m = was - left - right;
+            int head = 0;
+            while (head + 1 < std::min(n, m) && sig[std::size_t(head)] == recorded_[std::size_t(left + head)].signature)
+                ++head;
+            int tail = 0;
+            while (tail + head + 1 < std::min(n, m)
+                   && sig[std::size_t(n - 1 - tail)] == recorded_[std::size_t(left + m - 1 - tail)].signature)
+                ++tail;
+            if (n == m && head + 1 == n && sig[std::size_t(head)] == recorded_[std::size_t(left + head)].signature) {
+                clean(); // the box holds the recorded content
+                e.MatchingCharsFromLeft = was;
+                e.MatchingCharsFromRight = 0;
+                return false;
+            }
+            left += head;
+            right += tail;
+        }
+        std::vector<Paragraph> after = doc.paragraphs(left, now - left - right);
+        std::vector<Paragraph> before(recorded_.begin() + left, recorded_.end() - right);
+        // Paragraphs the edits left as they were, at either end of the range.
+        std::size_t head = 0;
+        while (head + 1 < before.size() && head + 1 < after.size() && before[head] == after[head])
+            ++head;
+        std::size_t tail = 0;
+        while (tail + head + 1 < before.size() && tail + head + 1 < after.size()
+               && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+            ++tail;
+        const bool same = before.size() == after.size() && std::equal(before.begin() + head, before.end(), after.begin() + head);
+        if (same) {
+            clean(); // the box holds the recorded content
+            e.MatchingCharsFromLeft = was;
+            e.MatchingCharsFromRight = 0;
+            return false;
+        }
+        before.erase(before.end() - tail, before.end());
+        before.erase(before.begin(), before.begin() + head);
+        after.erase(after.end() - tail, after.end());
+        after.erase(after.begin(), after.begin() + head);
+        e.MatchingCharsFromLeft = left + int(head);
+        e.MatchingCharsFromRight = right + int(tail);
+        e.Paragraphs_BeforeChange = std::move(before);
+        e.Paragraphs_AfterChange = std::move(after);
+        return true;
+    }
+    void accept(const clsUndoElement& e) override
+    {
+        splice(e.MatchingCharsFromLeft, int(e.Paragraphs_BeforeChange.size()), e.Paragraphs_AfterChange);
+        if (box_ && box_->doc().formatCount() < formats_)
+            record(); // its formats were numbered anew: the signatures hold no more
+        formats_ = box_ ? box_->doc().formatCount() : 0;
+        clean();
+    }
+    void restore(const clsUndoElement& e, bool before) override
+    {
+        if (!box_)
+            return;
+        platform::RichText& doc = box_->doc();
+        const auto& put = before ? e.Paragraphs_BeforeChange : e.Paragraphs_AfterChange;
+        const int first = e.MatchingCharsFromLeft;
+        const int count = doc.paragraphCount() - first - e.MatchingCharsFromRight;
+        if (count < 1 || put.empty())
+            return;
+        doc.replaceParagraphs(first, count, put);
+        // Recorded as the box reports it: an emptied box, say, keeps the
+        // format of what it last held for what is typed next.
+        splice(first, count, doc.paragraphs(first, doc.paragraphCount() - first - e.MatchingCharsFromRight));
+        clean();
+        // A box whose rich text is set again shows its top before the
+        // selection moves: the step's scroll counts from there.
+        doc.setSelStart(0);
     }
     std::int32_t selStart() const override { return box_ ? box_->doc().selStart() : 0; }
     std::int32_t selLength() const override { return box_ ? box_->doc().selLength() : 0; }
@@ -117,20 +226,78 @@ public:
     QObject* object() const override { return box_; }
 
 private:
+    using Paragraph = platform::RichText::ParagraphCopy;
+    static constexpr int kClean = std::numeric_limits<int>::max();
+
+    // The paragraphs an edit touched, counted from either end of the
+    // document. A paragraph's mark holds the format of the paragraph after
+    // it, so that one counts as touched too.
+    void touched(int from, int, int added)
+    {
+        const QTextDocument* d = box_ ? box_->doc().document() : nullptr;
+        if (!d)
+            return;
+        const int n = d->blockCount();
+        auto blockOf = [&](int pos) {
+            const QTextBlock b = d->findBlock(pos);
+            return b.isValid() ? b.blockNumber() : n - 1;
+        };
+        left_ = std::min(left_, blockOf(from));
+        right_ = std::min(right_, std::max(0, n - 2 - blockOf(from + std::max(added, 1) - 1)));
+    }
+    void touchAll() { left_ = right_ = 0; }
+    void clean() { left_ = right_ = kClean; }
+    bool untouched() const { return left_ == kClean; }
+    void splice(int first, int count, std::vector<Paragraph> with)
+    {
+        first = std::clamp(first, 0, int(recorded_.size()));
+        count = std::clamp(count, 0, int(recorded_.size()) - first);
+        const std::size_t common = std::min<std::size_t>(std::size_t(count), with.size());
+        std::move(with.begin(), with.begin() + std::ptrdiff_t(common), recorded_.begin() + first);
+        if (std::size_t(count) > common)
+            recorded_.erase(recorded_.begin() + first + std::ptrdiff_t(common), recorded_.begin() + first + count);
+        else
+            recorded_.insert(recorded_.begin() + first + std::ptrdiff_t(common), std::make_move_iterator(with.begin() + std::ptrdiff_t(common)),
+                             std::make_move_iterator(with.end()));
+    }
+
     QPointer<platform::RichEdit> box_;
+    std::vector<Paragraph> recorded_;
+    qsizetype formats_ = 0; // the document's format count when recorded
+    int left_ = kClean;  // paragraphs before the first one touched
+    int right_ = kClean; // paragraphs after the last one touched
 };
 
+// Compared character by character.
 class clsUndo::PlainTarget final : public Target {
 public:
     explicit PlainTarget(QPlainTextEdit* box)
         : box_(box)
     {
     }
-    QString comparedText() const override { return box_ ? box_->toPlainText() : QString(); }
-    void setComparedText(const QString& text) override
+    void record() override { LastText = text(); }
+    bool changedMiddle(clsUndoElement& e) override
     {
-        if (box_)
-            box_->setPlainText(text);
+        now_ = text();
+        const auto n = std::int32_t(now_.size());
+        const auto m = std::int32_t(LastText.size());
+        const std::int32_t left = MatchingChars(LastText, now_, false);
+        const std::int32_t right = MatchingChars(LastText.right(m - left), now_.right(n - left), true);
+        e.MatchingCharsFromLeft = left;
+        e.MatchingCharsFromRight = right;
+        e.TextBlock_BeforeChange = LastText.mid(left, m - right - left);
+        e.TextBlock_AfterChange = now_.mid(left, n - right - left);
+        return !(m == n && left == m);
+    }
+    void accept(const clsUndoElement&) override { LastText = std::move(now_); }
+    void restore(const clsUndoElement& e, bool before) override
+    {
+        if (!box_)
+            return;
+        const QString t = text();
+        const QString& block = before ? e.TextBlock_BeforeChange : e.TextBlock_AfterChange;
+        box_->setPlainText(t.left(e.MatchingCharsFromLeft) + block + t.right(e.MatchingCharsFromRight));
+        LastText = text();
     }
     std::int32_t selStart() const override { return box_ ? box_->textCursor().selectionStart() : 0; }
     std::int32_t selLength() const override
@@ -168,7 +335,11 @@ public:
     QPlainTextEdit* box() const { return box_; }
 
 private:
+    QString text() const { return box_ ? box_->toPlainText() : QString(); }
+
     QPointer<QPlainTextEdit> box_;
+    QString LastText;
+    QString now_; // the text changedMiddle compared
 };
 
 // ---- the tracker ------------------------------------------------------------------------
@@ -274,7 +445,8 @@ void clsUndo::Reset()
 {
     UndoStack.clear();
     RedoStack.clear();
-    LastText = MyControl ? MyControl->comparedText() : QString();
+    if (MyControl)
+        MyControl->record();
     if (suppress_ != 1)
         TrackSelection();
     TrackChanges = true;
@@ -286,28 +458,18 @@ void clsUndo::TakeUndoSnapShot()
 {
     if (!MyControl)
         return;
-    const QString now = MyControl->comparedText();
-    const auto n = std::int32_t(now.size());
-    const auto m = std::int32_t(LastText.size());
-    const std::int32_t left = MatchingChars(LastText, now, false);
-    if (!UndoStack.empty() && m == n && left == m)
-        return;
-    const std::int32_t right = MatchingChars(LastText.right(m - left), now.right(n - left), true);
-
     auto e = std::make_unique<clsUndoElement>();
-    e->MatchingCharsFromLeft = left;
-    e->MatchingCharsFromRight = right;
-    e->TextBlock_BeforeChange = LastText.mid(left, m - right - left);
-    e->TextBlock_AfterChange = now.mid(left, n - right - left);
+    if (!MyControl->changedMiddle(*e) && !UndoStack.empty())
+        return;
     e->SelStart_BeforeChange = PrevSelStart;
     e->SelLength_BeforeChange = PrevSelLength;
     e->SelStart_AfterChange = MyControl->selStart();
     e->SelLength_AfterChange = MyControl->selLength();
     e->TextBoxTop = MyControl->firstVisibleLine();
+    MyControl->accept(*e);
 
     UndoStack.push_back(std::move(e));
     RedoStack.clear();
-    LastText = now;
     PrevSelStart = CurSelStart = MyControl->selStart();
     PrevSelLength = CurSelLength = MyControl->selLength();
     emit StateChanged();
@@ -355,10 +517,7 @@ void clsUndo::restore(bool undo, std::int32_t steps)
     for (std::int32_t i = 0; i < steps && !from.empty(); ++i) {
         std::unique_ptr<clsUndoElement> e = std::move(from.back());
         from.pop_back();
-        const QString t = MyControl->comparedText();
-        const QString& block = undo ? e->TextBlock_BeforeChange : e->TextBlock_AfterChange;
-        MyControl->setComparedText(t.left(e->MatchingCharsFromLeft) + block + t.right(e->MatchingCharsFromRight));
-        LastText = MyControl->comparedText();
+        MyControl->restore(*e, undo);
         if (undo)
             MyControl->select(e->SelStart_BeforeChange, e->SelLength_BeforeChange);
         else

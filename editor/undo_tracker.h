@@ -4,10 +4,13 @@
 // taken when the operator pauses typing (an idle countdown that every change
 // restarts) or presses a key that ends a run of typing; each step keeps only
 // the changed middle of the text, before and after, with the selections and
-// the first visible line. A rich-text box is compared by its RTF, so format
-// changes are steps too; a plain text box by its text.
+// the first visible line. A plain text box is compared by its text. A
+// rich-text box is compared by its paragraphs with all their formats, so
+// format changes are steps too; the box says which paragraphs an edit
+// touched, so a step costs the paragraphs that changed, not the script.
 
 #include "editor/idle_timer.h"
+#include "platform/richedit/richtext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,6 +35,10 @@ namespace editor {
 struct clsUndoElement {
     QString TextBlock_BeforeChange;
     QString TextBlock_AfterChange;
+    // For a rich-text box the changed middle is whole paragraphs, and the
+    // two counts below count paragraphs.
+    std::vector<platform::RichText::ParagraphCopy> Paragraphs_BeforeChange;
+    std::vector<platform::RichText::ParagraphCopy> Paragraphs_AfterChange;
     std::int32_t MatchingCharsFromLeft = 0;
     // Counted only in what follows the common start: the two never overlap.
     std::int32_t MatchingCharsFromRight = 0;
@@ -127,7 +134,6 @@ private:
     bool TrackChanges = false;
     std::vector<std::unique_ptr<clsUndoElement>> UndoStack;
     std::vector<std::unique_ptr<clsUndoElement>> RedoStack;
-    QString LastText;
     std::int32_t PrevSelStart = 0, PrevSelLength = 0;
     std::int32_t CurSelStart = 0, CurSelLength = 0;
     std::int32_t undoTextBoxTop_ = 0;

@@ -36,6 +36,12 @@ QString displayProblem(const DisplayEnvironment& env, const std::function<bool(c
     const bool x11 = platform == "xcb" || (platform.isEmpty() && !env.display.isEmpty());
     if (platform.isEmpty() && env.display.isEmpty() && env.waylandDisplay.isEmpty())
         return QStringLiteral("No display found (neither DISPLAY nor WAYLAND_DISPLAY is set). ") + howToRunOffscreen;
+    // Unasked, the windows need X: on a Wayland desktop that is XWayland,
+    // which sets DISPLAY. Without it Qt would abort looking for a plugin.
+    if (platform.isEmpty() && env.display.isEmpty())
+        return QStringLiteral("No X display found (WAYLAND_DISPLAY is set but DISPLAY is not: the program needs "
+                              "X11 or XWayland). ") +
+               howToRunOffscreen;
     if (!x11)
         return {}; // Wayland, offscreen or another platform the user chose: Qt's own business
     if (env.display.isEmpty())

@@ -34,7 +34,7 @@ TextWidthFunction SurfaceTextWidth::function() const
     return [self = *this](const QString& name, int size) { return self(name, size); };
 }
 
-std::vector<QString> scriptFontNames(const std::string& rtf)
+std::vector<QString> scriptFontNames(std::string_view rtf)
 {
     std::vector<QString> names;
     std::size_t i = rtf.find("\\fonttbl");
@@ -84,7 +84,7 @@ int fittedFontSize(const TextWidthFunction& width, const QString& fontName, doub
 
 namespace {
 
-bool isControlBackslash(const std::string& s, std::size_t p)
+bool isControlBackslash(std::string_view s, std::size_t p)
 {
     // A backslash starts a control word unless it is itself escaped: count
     // the run of backslashes that ends at p.
@@ -105,30 +105,33 @@ std::string wholeNumberText(double v)
 
 } // namespace
 
-std::string rescaleFontSizes(const std::string& rtf, double magnification)
+std::string rescaleFontSizes(std::string_view rtf, double magnification)
 {
-    std::string s = rtf;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t p = s.find("\\fs", pos);
-        if (p == std::string::npos)
-            break;
+    // One pass into a new string: a size that grows a digit must not move
+    // the rest of a script of many megabytes.
+    std::string out;
+    out.reserve(rtf.size() + rtf.size() / 16);
+    std::size_t copied = 0;
+    for (std::size_t p = rtf.find("\\fs"); p != std::string::npos; p = rtf.find("\\fs", p + 1)) {
         const std::size_t q = p + 3;
-        if (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q])) && isControlBackslash(s, p)) {
-            std::size_t e = q;
-            double n = 0;
-            while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) {
-                n = n * 10 + (s[e] - '0');
-                ++e;
-            }
-            s.replace(q, e - q, wholeNumberText(std::floor(n * magnification)));
+        if (q >= rtf.size() || !std::isdigit(static_cast<unsigned char>(rtf[q])) || !isControlBackslash(rtf, p))
+            continue;
+        std::size_t e = q;
+        double n = 0;
+        while (e < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[e]))) {
+            n = n * 10 + (rtf[e] - '0');
+            ++e;
         }
-        pos = p + 1;
+        out.append(rtf, copied, q - copied);
+        out += wholeNumberText(std::floor(n * magnification));
+        copied = e;
+        p = e - 1;
     }
-    return s;
+    out.append(rtf, copied, std::string::npos);
+    return out;
 }
 
-FontFit fitScript(const std::string& scriptRtf, const TextWidthFunction& width, double factor,
+FontFit fitScript(std::string_view scriptRtf, const TextWidthFunction& width, double factor,
                   const QString& fallbackFont)
 {
     FontFit fit;

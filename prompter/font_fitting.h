@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -37,7 +38,7 @@ private:
 
 // The font names of an RTF font table, in the order of their numbers \f0,
 // \f1, ...; a gap in the numbering ends the list. Empty without a table.
-std::vector<QString> scriptFontNames(const std::string& rtf);
+std::vector<QString> scriptFontNames(std::string_view rtf);
 
 // The width factor the test string is scaled by: the screen width less the
 // cue strip and the line slider, over 300 + 20 / scaleX.
@@ -51,7 +52,7 @@ int fittedFontSize(const TextWidthFunction& width, const QString& fontName, doub
 // Every RTF font size (\fsN, half points) multiplied by the magnification and
 // floored. Other control words starting with "fs" (\fswiss) and escaped
 // backslashes in the text ("\\fs24") are left alone.
-std::string rescaleFontSizes(const std::string& rtf, double magnification);
+std::string rescaleFontSizes(std::string_view rtf, double magnification);
 
 struct FontFit {
     std::vector<QString> fontNames; // as read from the font table
@@ -72,7 +73,7 @@ inline float magnifiedBoxWidth(double editorWidth, double magnification)
 // Fits the script's fonts and rescales its sizes. A script whose font table
 // yields no font is fitted with fallbackFont (the editor's font) rather than
 // shown at magnification 0.
-FontFit fitScript(const std::string& scriptRtf, const TextWidthFunction& width, double factor,
+FontFit fitScript(std::string_view scriptRtf, const TextWidthFunction& width, double factor,
                   const QString& fallbackFont);
 
 } // namespace prompter

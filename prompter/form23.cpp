@@ -35,6 +35,13 @@ Form23::Form23(QWidget* parent)
 // The views are children, destroyed after the surfaces they watch.
 Form23::~Form23() { Picture1->setSurface(nullptr); }
 
+void Form23::open(int lineCount, const QString& groupSeparator, platform::EventPump& pump)
+{
+    Label1->setText(processingLabel(lineCount, groupSeparator));
+    show();
+    pump.processPending();
+}
+
 ProcessingTables Form23::measure(const ScriptLines& editor, const TextHeightFunction& textHeight,
                                  const MeasureInput& input, platform::EventPump& pump)
 {

@@ -21,6 +21,9 @@ public:
     explicit Form23(QWidget* parent = nullptr);
     ~Form23() override;
 
+    // Shows the window with its label before the measurement begins, for
+    // what comes first (the magnified script): pending events are let through.
+    void open(int lineCount, const QString& groupSeparator, platform::EventPump& pump);
     // Shows the window, measures, hides it again. Pending events are let
     // through after the label is set and every 250 lines.
     ProcessingTables measure(const ScriptLines& editor, const TextHeightFunction& textHeight,

@@ -23,6 +23,70 @@ TextHeightFunction surfaceTextHeight(int dpi)
     };
 }
 
+ScriptLines::Markers ScriptLines::markers() const
+{
+    Markers m;
+    const QString s = text();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('^'))
+            m.bookmarks.push_back(int(i));
+        else if (s[i] == QLatin1Char('~'))
+            m.storyBreaks.push_back(int(i));
+    }
+    return m;
+}
+
+RowMapEntry RowMap::operator[](std::size_t r) const
+{
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), std::int64_t(r),
+                                        [](std::int64_t row, const Run& run) { return row < run.start; });
+    const Run& run = *(after - 1);
+    const std::int64_t y = run.firstY + run.step * (std::int64_t(r) - run.start);
+    return RowMapEntry{run.line, run.stripHeight, platform::clampToInt32(y)};
+}
+
+void RowMap::appendStrip(std::int32_t line, std::int32_t stripHeight, std::int64_t firstY, std::int64_t count)
+{
+    if (count <= 0)
+        return;
+    runs_.push_back(Run{std::int64_t(size_), line, stripHeight, firstY, 1});
+    size_ += std::size_t(count);
+}
+
+void RowMap::push_back(const RowMapEntry& e)
+{
+    if (!runs_.empty()) {
+        Run& last = runs_.back();
+        const std::int64_t length = std::int64_t(size_) - last.start;
+        if (last.line == e.line && last.stripHeight == e.stripHeight) {
+            const std::int64_t d = std::int64_t(e.stripY) - last.firstY;
+            if (length == 1 && (d == 0 || d == 1)) {
+                last.step = std::int32_t(d);
+                ++size_;
+                return;
+            }
+            if (length > 1 && d == last.step * length) {
+                ++size_;
+                return;
+            }
+        }
+    }
+    runs_.push_back(Run{std::int64_t(size_), e.line, e.stripHeight, e.stripY, 1});
+    ++size_;
+}
+
+void RowMap::resize(std::size_t n)
+{
+    if (n > size_) {
+        runs_.push_back(Run{std::int64_t(size_), 0, 0, 0, 0});
+        size_ = n;
+        return;
+    }
+    while (!runs_.empty() && runs_.back().start >= std::int64_t(n))
+        runs_.pop_back();
+    size_ = n;
+}
+
 QString processingLabel(int lineCount, const QString& groupSeparator)
 {
     // Digits grouped by three; a count of 0 shows no digits at all.
@@ -36,10 +100,17 @@ QString processingLabel(int lineCount, const QString& groupSeparator)
     return QStringLiteral("Processing\r\n") + grouped + QStringLiteral(" Line\r\nScript.");
 }
 
+int measuredLineCount(const ScriptLines& editor)
+{
+    // A script that reaches the cap needs no counting: the whole text is
+    // counted only when it is shorter than that.
+    return editor.hasLine(MaxLineCount - 1) ? MaxLineCount : std::min(editor.lineCount(), MaxLineCount);
+}
+
 ScriptExtent scriptExtent(const ScriptLines& editor)
 {
     ScriptExtent e;
-    e.lineCount = std::min(editor.lineCount(), MaxLineCount);
+    e.lineCount = measuredLineCount(editor);
     e.lastLineStart = editor.lineIndex(e.lineCount - 1);
     e.lastLineLength = editor.lineLength(e.lastLineStart);
     return e;
@@ -55,15 +126,15 @@ void call(const std::function<void()>& f)
 
 void fillBookmarks(const ScriptLines& editor, ProcessingTables& t)
 {
-    const QString text = editor.text();
-    if (!text.contains(QLatin1Char('^')) && !text.contains(QLatin1Char('~')))
+    const ScriptLines::Markers markers = editor.markers();
+    if (markers.bookmarks.empty() && markers.storyBreaks.empty())
         return;
     std::vector<std::int32_t> items;
-    for (const QChar marker : {QLatin1Char('^'), QLatin1Char('~')}) {
+    for (const std::vector<int>* positions : {&markers.bookmarks, &markers.storyBreaks}) {
         int last = -1;
-        for (qsizetype i = text.indexOf(marker); i >= 0; i = text.indexOf(marker, i + 1)) {
+        for (const int i : *positions) {
             // The line is looked up at the character after the marker.
-            const int line = editor.lineFromChar(int(i + 1));
+            const int line = editor.lineFromChar(i + 1);
             if (line != last) {
                 last = line;
                 items.push_back(line);
@@ -135,27 +206,30 @@ ProcessingTables measureScript(const ScriptLines& editor, const TextHeightFuncti
     // The row map.
     const bool timed = input.target == ProcessingTarget::Timed || input.target == ProcessingTarget::TimedMirrored;
     std::int64_t top = 0;
-    std::int64_t row = 0;
+    std::int64_t leadIn = -1;
     if (timed) {
         const double H = input.displayHeight;
         t.lastRow = platform::clampToInt32(platform::nearestInt(double(total) - 1 + H - 20));
         top = platform::nearestInt(double(total) + H + 1000);
-        t.rowMap.assign(std::size_t(std::max<std::int64_t>(top + 1, 0)), RowMapEntry{});
-        const std::int64_t leadIn = platform::nearestInt(H - 20);
-        for (std::int64_t r = 0; r <= leadIn && r <= top; ++r)
-            t.rowMap[std::size_t(r)] = RowMapEntry{-1, platform::clampToInt32(leadIn), platform::clampToInt32(r)};
-        row = std::max<std::int64_t>(leadIn, 0);
+        leadIn = platform::nearestInt(H - 20);
     } else {
         t.lastRow = platform::clampToInt32(total - 1);
         top = total + 1000;
-        t.rowMap.assign(std::size_t(std::max<std::int64_t>(top + 1, 0)), RowMapEntry{});
+    }
+    const std::int64_t size = std::max<std::int64_t>(top + 1, 0);
+    std::int64_t row = 0;
+    if (leadIn >= 0) {
+        // Rows 0 to leadIn are lead-in; the script's first row takes the last of them.
+        t.rowMap.appendStrip(-1, platform::clampToInt32(leadIn), 0, std::min(leadIn, size));
+        row = leadIn;
     }
     for (int L = 1; L <= lineCount; ++L) {
         const double h = heights[std::size_t(L)];
         const std::int64_t n = platform::nearestInt(h - 1) + 1;
         const std::int32_t stripHeight = platform::clampToInt32(platform::nearestInt(h));
-        for (std::int64_t r = 0; r < n && row < std::int64_t(t.rowMap.size()); ++r, ++row)
-            t.rowMap[std::size_t(row)] = RowMapEntry{L, stripHeight, std::int32_t(r)};
+        const std::int64_t rows = std::clamp<std::int64_t>(size - row, 0, std::max<std::int64_t>(n, 0));
+        t.rowMap.appendStrip(L, stripHeight, 0, rows);
+        row += rows;
         if (L % 250 == 0) {
             if (hooks.progressBox) {
                 const double x = 295.0 * L / lineCount;
@@ -164,6 +238,9 @@ ProcessingTables measureScript(const ScriptLines& editor, const TextHeightFuncti
             call(hooks.processEvents);
         }
     }
+    if (leadIn >= 0 && row == leadIn && leadIn < size)
+        t.rowMap.appendStrip(-1, platform::clampToInt32(leadIn), leadIn, 1);
+    t.rowMap.resize(std::size_t(size));
 
     fillBookmarks(editor, t);
     return t;

@@ -36,8 +36,11 @@ class ScriptLines {
 public:
     virtual ~ScriptLines() = default;
     virtual int lineCount() const = 0;
-    // First character of a 0-based display line.
+    // First character of a 0-based display line; -1 when there is no such line.
     virtual int lineIndex(int line) const = 0;
+    // Whether a 0-based display line exists; a box may know it without
+    // laying its text out that far.
+    virtual bool hasLine(int line) const { return lineIndex(line) >= 0; }
     // Length, without the line break, of the display line holding a character.
     virtual int lineLength(int charIndex) const = 0;
     // Top of a character in the box, in pixels.
@@ -46,6 +49,13 @@ public:
     virtual int lineFromChar(int charIndex) const = 0;
     // The plain text; index i is character position i.
     virtual QString text() const = 0;
+    // Positions of every bookmark marker "^" and story-break marker "~", in
+    // text order; by default found in text().
+    struct Markers {
+        std::vector<int> bookmarks;
+        std::vector<int> storyBreaks;
+    };
+    virtual Markers markers() const;
     // Font name and size (unmagnified) of the character at a position; the
     // position after a line's last character gives the line break's font.
     virtual CharFont charFont(int charIndex) const = 0;
@@ -88,6 +98,36 @@ struct RowMapEntry {
     friend bool operator==(const RowMapEntry&, const RowMapEntry&) = default;
 };
 
+// One entry per pixel row of the rendered script, kept as runs of rows (a
+// line's strip, the lead-in, the rows after the script): a script millions
+// of rows tall costs one run a line, not twelve bytes a row.
+class RowMap {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // The entry of row r, r < size().
+    RowMapEntry operator[](std::size_t r) const;
+
+    // count rows of one strip: line and strip height, the strip's y counting
+    // up from firstY.
+    void appendStrip(std::int32_t line, std::int32_t stripHeight, std::int64_t firstY, std::int64_t count);
+    // One row, joined to the run before it when it carries it on.
+    void push_back(const RowMapEntry& e);
+    // Cuts to n rows, or pads with rows after the script (0, 0, 0).
+    void resize(std::size_t n);
+
+private:
+    struct Run {
+        std::int64_t start = 0; // first row
+        std::int32_t line = 0;
+        std::int32_t stripHeight = 0;
+        std::int64_t firstY = 0;
+        std::int32_t step = 1; // 1: the strip's y counts up; 0: it stays
+    };
+    std::vector<Run> runs_;
+    std::size_t size_ = 0;
+};
+
 // The tables every prompter window reads during a run.
 struct ProcessingTables {
     std::string lineSpacingText;
@@ -95,7 +135,7 @@ struct ProcessingTables {
     // Row i describes line i + 1; row lineCount repeats the last line; the
     // ten rows after it are 0.
     std::vector<LineTableRow> lineTable;
-    std::vector<RowMapEntry> rowMap;
+    RowMap rowMap;
     std::int32_t lastRow = -1;
     std::int32_t totalHeight = 0;
     // Sorted 0-based lines holding "^" or "~" (a line with both is listed
@@ -129,5 +169,7 @@ struct ScriptExtent {
     int lastLineLength = 0; // SelLineLength
 };
 ScriptExtent scriptExtent(const ScriptLines& editor);
+// The line count alone, which needs no line's position.
+int measuredLineCount(const ScriptLines& editor);
 
 } // namespace prompter

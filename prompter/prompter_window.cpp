@@ -16,6 +16,7 @@
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
@@ -159,6 +160,7 @@ void PrompterWindowBase::openSpeaker()
     st.SpeakerRect = st.MonitorRect;
     const QRect r(st.SpeakerRect.Left, st.SpeakerRect.Top, st.SpeakerRect.Width, st.SpeakerRect.Height);
     speaker_ = std::make_unique<SpeakerScriptM>(r, Picture2);
+    speaker_->setCloseRequest([this] { requestLeave(); });
     speaker_->presentWith(presenter_);
     speaker_->show();
 }
@@ -198,25 +200,39 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
     const platform::Color back = ctx_.editor.backColor();
 
     const int dpi = int(plat.screens.logicalDpiY());
-    SurfaceTextWidth width(dpi);
-    const FontFit fit = fitScript(ctx_.scriptRtf.toStdString(), width.function(), screenFitFactor(in),
-                                  ctx_.editor.defaultFontName());
-    rtb2.setTextRtf(QByteArray::fromStdString(fit.rescaledRtf));
-    rtb2.setBackColor(back);
-    // Text without a colour of its own shows as the editor shows it.
-    rtb2.setDefaultColor(ctx_.editor.defaultColor());
-    ctx_.editor.setSelStart(0);
+    // The editor's own idle layout waits until the first frame is up (it
+    // would run at every event the processing window lets through).
+    layoutHold_ = std::make_unique<IdleLayoutHold>(ctx_.editor);
     {
+        // The processing window shows from the start: magnifying a long
+        // script takes a while before the measurement begins.
         Form23 f23;
         RichTextScriptLines lines(ctx_.editor);
-        lineCount_ = std::max(1, scriptExtent(lines).lineCount);
+        lineCount_ = std::max(1, measuredLineCount(lines));
+        const QString groupSeparator = QLocale().groupSeparator();
+        f23.open(lineCount_, groupSeparator, plat.eventPump);
+
+        SurfaceTextWidth width(dpi);
+        const FontFit fit = fitScript(std::string_view(ctx_.scriptRtf.constData(), std::size_t(ctx_.scriptRtf.size())),
+                                      width.function(), screenFitFactor(in), ctx_.editor.defaultFontName());
+        // Read in place: a long script is not copied once more.
+        const QByteArray magnified = QByteArray::fromRawData(fit.rescaledRtf.data(), qsizetype(fit.rescaledRtf.size()));
+        rtb2.setTextRtf(magnified, [&plat](qint64, qint64) {
+            plat.eventPump.processPending();
+            return true;
+        });
+        rtb2.setBackColor(back);
+        // Text without a colour of its own shows as the editor shows it.
+        rtb2.setDefaultColor(ctx_.editor.defaultColor());
+        ctx_.editor.setSelStart(0);
+
         MeasureInput mi;
         mi.target = target;
         mi.lineCount = lineCount_;
         mi.magnification = fit.magnification;
         mi.lineSpacingIndex = int(S.LineSpacingIndex);
         mi.displayHeight = displayHeight;
-        mi.groupSeparator = QLocale().groupSeparator();
+        mi.groupSeparator = groupSeparator;
         tables_ = f23.measure(lines, surfaceTextHeight(dpi), mi, plat.eventPump);
     }
     plat.eventPump.processPending();
@@ -264,8 +280,26 @@ void PrompterWindowBase::noteAbortedRun()
     run.StopLine = abortedStopLine(run.StartFromCursor != 0, run.StartLine, std::max(1, ctx_.editor.lineCount()));
 }
 
+void PrompterWindowBase::closeEvent(QCloseEvent* event)
+{
+    if (left_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    requestLeave();
+}
+
+void PrompterWindowBase::requestLeave()
+{
+    if (!left_)
+        ctx_.state.run.ExitRequest = 1;
+}
+
 void PrompterWindowBase::closeWindow()
 {
+    layoutHold_.reset();
+    left_ = true;
     speaker_.reset();
     hide();
     if (ctx_.showEditor)
@@ -285,7 +319,16 @@ void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView vi
         const QSignalBlocker block(Vscroll1);
         Vscroll1->setValue(v);
     };
-    view.focusDisplay = [this] { view1_->setFocus(); };
+    view.focusDisplay = [this] {
+        view1_->setFocus();
+        // The run's start point has drawn the display: the first frame goes
+        // out now (or at the next refresh, or once the window is exposed),
+        // and only then may the editor's idle layout go on.
+        if (layoutHold_ && layoutHold_->holding()) {
+            layoutHold_->releaseAfterPaint(view1_);
+            presenter_.presentIfDue();
+        }
+    };
     view.present = [this] { presenter_.presentIfDue(); };
 
     platform::Platform& plat = ctx_.platform;

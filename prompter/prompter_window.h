@@ -31,6 +31,7 @@ class VexelButton;
 
 namespace prompter {
 
+class IdleLayoutHold;
 class InputAdapter;
 class SpeakerScriptM;
 class RichTextLinePrinter;
@@ -60,6 +61,9 @@ public:
     QWidget* displayView() const;
     QScrollBar* lineSlider() const { return Vscroll1; }
     QSpinBox* cueArrowControl() const { return Vscroll2; }
+    // The operator leaves from outside the window (the program is asked to
+    // end): the run ends as Esc ends it. Nothing once the run was left.
+    void requestLeave();
 
     platform::Surface Picture1; // display
     platform::Surface Picture2; // line strip
@@ -68,6 +72,11 @@ public:
 
 protected:
     explicit PrompterWindowBase(Form4Context context, QWidget* parent);
+
+    // A close from outside (the window manager, Alt+F4, a taskbar), of this
+    // window or of the speaker's, is the operator leaving: the run ends as
+    // Esc ends it and hands the editor back. Until then the window stays.
+    void closeEvent(QCloseEvent* event) override;
 
     // A view presenting s; it lets go of s when the window goes.
     static platform::SurfaceView* surfaceView(QWidget* parent, platform::Surface* s);
@@ -127,6 +136,9 @@ protected:
     std::unique_ptr<SpeakerScriptM> speaker_;
     std::unique_ptr<RichTextLinePrinter> printer_;
     std::unique_ptr<PrompterRun> run_;
+    // From the script's preparation to the run's first frame.
+    std::unique_ptr<IdleLayoutHold> layoutHold_;
+    bool left_ = false; // the run was left: the window is hidden for good
 
     platform::SurfaceView* view1_ = nullptr;
     platform::SurfaceView* view3_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "platform/surface/surface_view.h"
 
+#include <QCloseEvent>
+
 namespace prompter {
 
 SpeakerScriptM::SpeakerScriptM(const QRect& speakerRect, const platform::Surface& strip, QWidget* parent)
@@ -51,6 +53,16 @@ void SpeakerScriptM::presentWith(platform::SurfacePresenter& presenter)
 }
 
 QWidget* SpeakerScriptM::displayView() const { return view1_; }
+
+void SpeakerScriptM::closeEvent(QCloseEvent* event)
+{
+    if (!closeRequest_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    closeRequest_();
+}
 
 void SpeakerScriptM::setCueStripVisible(bool visible) { view3_->setVisible(visible); }
 

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -32,10 +33,17 @@ public:
     QWidget* displayView() const;
     // The cue strip follows the operator's.
     void setCueStripVisible(bool visible);
+    // A close from outside asks the operator's window to end the run; the
+    // speaker's window goes with it, not before.
+    void setCloseRequest(std::function<void()> request) { closeRequest_ = std::move(request); }
     platform::Surface Picture1;
     platform::Surface Picture3;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    std::function<void()> closeRequest_;
     platform::SurfaceView* view1_ = nullptr;
     platform::SurfaceView* view3_ = nullptr;
     std::unique_ptr<SpeakerMirror> mirror_;

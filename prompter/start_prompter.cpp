@@ -45,7 +45,12 @@ void StartPrompter(StartPrompterServices s)
     st.editor.SuppressEditorEvents = 1;
     s.handOver.RunActive = 1;
     s.handOver.ScriptRtf = doc.textRtf();
-    doc.setTextRtf(s.handOver.ScriptRtf);
+    // The box is not read back from the rich text it just gave: the text
+    // reads back as it stands (the writer and reader keep every format the
+    // box holds), and reading it again would cost a second parse and throw
+    // away the layout the box has made so far. What reloading does besides,
+    // the caret at the start and the first line at the top, is done here.
+    doc.setSelStart(0);
     setRunZoom(s.editor, st.screen.ScaleX);
     st.settings.HandControllerInUse = orvello::isHandController(st.settings.SpeedController) ? 1 : 0;
 

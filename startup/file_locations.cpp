@@ -27,13 +27,23 @@ QString userConfigHome()
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
+QString userFileFolder(const QString& configHome)
+{
+    return withTrailingSlash(configHome) + QStringLiteral("orvellolite/");
+}
+
 QString keptFileFolder(const QString& fileName, const QString& programFolder, const QString& configHome)
 {
     const QString beside = withTrailingSlash(programFolder);
+    const QString own = userFileFolder(configHome);
+    const QFileInfo besideFile(beside + fileName), ownFile(own + fileName);
+    // A file in the user's folder was written there when the one beside the
+    // program could not be: the newer of the two is the operator's latest.
+    if (ownFile.isFile() && (!besideFile.isFile() || ownFile.lastModified() > besideFile.lastModified()))
+        return own;
     const QFileInfo folder(beside);
-    if (QFileInfo(beside + fileName).isFile() || (folder.isDir() && folder.isWritable()))
+    if (besideFile.isFile() || (folder.isDir() && folder.isWritable()))
         return beside;
-    const QString own = withTrailingSlash(configHome) + QStringLiteral("orvellolite/");
     QDir().mkpath(own); // a failure shows when the file is written
     return own;
 }

@@ -17,9 +17,14 @@ QString programFolder();
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
 QString userConfigHome();
 
+// The user's own folder for the program's files: configHome + "/orvellolite/".
+QString userFileFolder(const QString& configHome);
+
 // The folder, with a trailing "/", that holds or will hold fileName: the
-// program folder when the file exists there or the folder is writable, else
-// configHome + "/orvellolite/", which is created when missing.
+// user's folder when the file is there and newer than one beside the program
+// (it went there when the program folder could not take it); else the
+// program folder when the file exists there or the folder is writable; else
+// the user's folder, which is created when missing.
 QString keptFileFolder(const QString& fileName, const QString& programFolder, const QString& configHome);
 
 } // namespace orvello

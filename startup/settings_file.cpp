@@ -4,6 +4,7 @@
 #include "platform/rtf/plaintext.h"
 #include "platform/system/safe_write.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -126,24 +127,26 @@ std::optional<double> numberOrText(QStringView line)
 }
 
 // Splits at CR LF, LF or CR; a final line break does not start another line.
-std::vector<QStringView> splitLines(QStringView text, qsizetype wanted)
+// Bytes, not text: the line breaks are the same bytes in every encoding the
+// file may use, and each line is decoded on its own.
+std::vector<QByteArrayView> splitLines(QByteArrayView bytes, qsizetype wanted)
 {
-    std::vector<QStringView> lines;
+    std::vector<QByteArrayView> lines;
     qsizetype start = 0;
     qsizetype i = 0;
-    while (i < text.size() && qsizetype(lines.size()) < wanted) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.push_back(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+    while (i < bytes.size() && qsizetype(lines.size()) < wanted) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(bytes.sliced(start, i - start));
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
                 ++i;
             start = ++i;
         } else {
             ++i;
         }
     }
-    if (start < text.size() && qsizetype(lines.size()) < wanted)
-        lines.push_back(text.mid(start));
+    if (start < bytes.size() && qsizetype(lines.size()) < wanted)
+        lines.push_back(bytes.sliced(start));
     return lines;
 }
 
@@ -213,10 +216,15 @@ void setDefaultSettings(Settings& s, const SettingsContext& context, std::int16_
 SettingsLoadResult parseSettings(const QByteArray& bytes, Settings& s, const SettingsContext& context)
 {
     // Files of other programs and older copies are 8-bit text in the
-    // system's code page; whatever is not UTF-8 is read as Windows-1252, so a
+    // system's code page, and a file edited by hand may mix that with UTF-8
+    // line by line: each line that is not UTF-8 is read as Windows-1252, so a
     // value read and written back stays the same text.
-    const QString text = platform::rtf::decodeText8(bytes);
-    const std::vector<QStringView> lines = splitLines(text, SettingsLineCount);
+    QByteArrayView body(bytes);
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+    std::vector<QString> lines;
+    for (const QByteArrayView line : splitLines(body, SettingsLineCount))
+        lines.push_back(platform::rtf::decodeText8(line.toByteArray()));
 
     auto damaged = [&] {
         setDefaultSettings(s, context, 27);
@@ -339,10 +347,36 @@ platform::FileWriteResult saveSettings(const QString& path, const Settings& s)
     return platform::writeFileSafely(path, formatSettings(s));
 }
 
+SettingsSaveOutcome saveSettingsKept(const QString& folder, const QString& userFolder, const Settings& s)
+{
+    SettingsSaveOutcome out;
+    out.folder = folder;
+    out.result = saveSettings(folder + QString::fromLatin1(SettingsFileName), s);
+    if (out.result || folder == userFolder)
+        return out;
+    out.refused = out.result;
+    QDir().mkpath(userFolder);
+    const platform::FileWriteResult moved = saveSettings(userFolder + QString::fromLatin1(SettingsFileName), s);
+    if (!moved) {
+        // Neither place took them: the folder that should have is the one to name.
+        return out;
+    }
+    out.result = moved;
+    out.folder = userFolder;
+    out.moved = true;
+    return out;
+}
+
 QString settingsNotSavedText(const QString& path, const QString& reason)
 {
     return QStringLiteral("I could not save the settings to %1.\n\n%2")
         .arg(path, reason);
+}
+
+QString settingsMovedText(const QString& refusedPath, const QString& reason, const QString& newPath)
+{
+    return QStringLiteral("I could not save the settings to %1.\n\n%2\n\nThey are kept in %3 from now on.")
+        .arg(refusedPath, reason, newPath);
 }
 
 void checkSpacingTurboAndSpeedFactor(Settings& s, RunVariables& run)

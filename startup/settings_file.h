@@ -59,9 +59,24 @@ QByteArray formatSettings(const Settings& s);
 // the previous file stays whole, and the result says why.
 platform::FileWriteResult saveSettings(const QString& path, const Settings& s);
 
-// The message for a settings file that could not be written.
+// Where the settings went.
+struct SettingsSaveOutcome {
+    platform::FileWriteResult result; // written, or why not in folder
+    QString folder;                   // the folder that holds them (or should have)
+    bool moved = false;               // folder refused them; the user's folder took them
+    platform::FileWriteResult refused; // when moved: why the first folder refused
+};
+
+// Writes the settings into folder (trailing "/"); when that folder cannot
+// take them and is not userFolder, into userFolder, created when missing.
+SettingsSaveOutcome saveSettingsKept(const QString& folder, const QString& userFolder, const Settings& s);
+
+// The messages for a settings file that could not be written, and for one
+// that went to the user's folder instead.
 inline constexpr char SettingsNotSavedTitle[] = "Could Not Save Settings";
 QString settingsNotSavedText(const QString& path, const QString& reason);
+inline constexpr char SettingsMovedTitle[] = "Settings Moved";
+QString settingsMovedText(const QString& refusedPath, const QString& reason, const QString& newPath);
 
 // The corrections the editor's start-up applies after reading, at the places
 // of its sequence (in this order). Nothing is written back until the next save.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTextBlock;
@@ -30,6 +31,7 @@ class ParagraphLayout final : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
     explicit ParagraphLayout(QTextDocument* document);
+    ~ParagraphLayout() override;
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
@@ -48,10 +50,25 @@ public:
     int blockOfLine(int line) const;
     // The paragraph's own layout, laid out and placed in the document.
     const QTextLayout* laidOut(const QTextBlock& block) const { return placed(block); }
+    // A line of a paragraph as measured: its first character and length (as
+    // QTextLine counts them) and the place of its first character from the
+    // paragraph's top left.
+    struct LineBox {
+        int start = 0;
+        int length = 0;
+        double x = 0;
+        double y = 0;
+    };
+    // The lines of paragraph `block`, as measured on a copy or laid out
+    // (measures it when neither), and its top left in the document.
+    const std::vector<LineBox>& lineBoxes(int block) const;
+    QPointF origin(int block) const;
     // The last paragraph whose top lies at or above y; 0 above the first.
     int blockAtY(double y) const;
     // Whether every paragraph is laid out (the size is exact).
     bool complete() const;
+    // How many paragraphs are measured (laid out, or measured on a copy).
+    int measuredCount() const;
 
 protected:
     void documentChanged(int from, int removed, int added) override;
@@ -63,18 +80,37 @@ private:
         std::int64_t topMargin = 0;
         std::int64_t bottomMargin = 0;
         int lines = 1;
+        std::vector<LineBox> boxes;
+        std::uint64_t signature = 0; // its text and formats when measured (0: not known)
+        double guess = 0;             // its height guessed from its length and size (0: none)
         bool laidOut = false;  // its text block's own layout is done
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };
     struct LineRules;
+    struct Batch;
+    class Copier;
+    class Measurer;
 
     Paragraph margins(const QTextBlock& block) const;
     LineRules rulesFor(const QTextBlock& block) const;
     static Paragraph layLines(QTextLayout& tl, LineRules rules);
     Paragraph layOut(const QTextBlock& block) const;
     // Measures up to `count` paragraphs from `from` that are not measured yet,
-    // on copies of their text, on every core.
+    // on copies of their text, on other threads, and waits for them.
     void measureAhead(int from, int count) const;
+    // Copies up to `count` paragraphs from `from` that are not measured yet;
+    // `from` ends after the last one looked at.
+    std::shared_ptr<Batch> copyOut(int& from, int count) const;
+    // Measures paragraphs spread over first .. last at once, for the estimate.
+    void measureSample(int first, int last) const;
+    // The measures of a batch, unless the paragraphs changed meanwhile.
+    void takeIn(Batch& batch) const;
+    Measurer& measurer() const;
+    // Starts (or finds running) a batch of the rest of the script; false
+    // when nothing is left to measure.
+    bool measureInBackground();
+    // Waits for the batch measured in the background and takes it in.
+    void finishBackground() const;
     // Brings the running totals up to date as far as paragraph `block`,
     // laying out the paragraphs before it that are not laid out yet; with
     // `until`, stops early once it returns true for the totals so far.
@@ -86,8 +122,15 @@ private:
     int blockAt(std::int64_t y) const;
     std::int64_t height64() const;
     void readFrame();
+    // What besides its own text and formats lays a paragraph out.
+    QString environment() const;
+    static std::uint64_t signatureOf(const QTextBlock& block, QStringView text);
+    double guessOf(const QTextBlock& block) const;
+    // Gives paragraphs of a big change that are as they were their measures back.
+    void keepUnchanged(int first, int oldLast, std::vector<Paragraph>& fresh) const;
 
-    void reportSize();
+    // Tells the view the document's size when it changed (exact, or a new estimate).
+    void reportSize() const;
 
     mutable std::vector<Paragraph> paragraphs_;
     // tops_[b] and lineStarts_[b] hold for b <= validTo_; the last entry is the end.
@@ -96,8 +139,13 @@ private:
     mutable int validTo_ = -1;
     std::int64_t left_ = 0, right_ = 0, topMargin_ = 0, bottomMargin_ = 0;
     double width_ = 0;
-    QSizeF reportedSize_;
+    mutable QString environment_;
+    mutable qsizetype formatCount_ = 0;
+    mutable QSizeF reportedSize_;
     QBasicTimer idle_;
+    mutable std::unique_ptr<Measurer> measurer_;
+    mutable std::shared_ptr<Batch> background_;
+    unsigned generation_ = 0; // counts the changes that number paragraphs anew
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/richedit/richedit.h"
 
+#include "platform/richedit/paragraph_layout.h"
+
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
@@ -318,9 +321,31 @@ void RichEdit::updateSceneRect()
 
 void RichEdit::resizeEvent(QResizeEvent* e)
 {
+    // A new width wraps the text anew: the caret's paragraph stays where it
+    // is on screen (the top paragraph when the caret is out of sight), and
+    // only the text above it is laid out at once.
+    const bool rewrap = e->size().width() != e->oldSize().width() && text_->length() > 0 && e->oldSize().width() > 0;
+    QTextBlock anchor;
+    double anchorY = 0;
+    if (rewrap) {
+        const double z = transform().m22();
+        const double top = verticalScrollBar()->value() / z;
+        const double bottom = top + viewport()->height() / z;
+        const QRectF caret = caretRect();
+        QAbstractTextDocumentLayout* layout = text_->document()->documentLayout();
+        anchor = caret.bottom() > top && caret.top() < bottom
+            ? item_->textCursor().block()
+            : text_->document()->findBlockByNumber(static_cast<const ParagraphLayout*>(layout)->blockAtY(top));
+        anchorY = layout->blockBoundingRect(anchor).top() * z - verticalScrollBar()->value();
+    }
     QGraphicsView::resizeEvent(e);
     text_->setViewWidth(viewport()->width());
     updateSceneRect();
+    if (anchor.isValid()) {
+        const double y = text_->document()->documentLayout()->blockBoundingRect(anchor).top() * transform().m22();
+        updateSceneRect(); // the paragraphs above are known now
+        verticalScrollBar()->setValue(int(std::lround(y - anchorY)));
+    }
 }
 
 QPoint RichEdit::posFromChar(int pos) const

@@ -1,5 +1,6 @@
 #include "platform/richedit/richtext.h"
 
+#include "platform/richedit/file_text.h"
 #include "platform/richedit/paragraph_layout.h"
 
 #include "platform/rtf/plaintext.h"
@@ -260,17 +261,31 @@ bool RichText::loadFile(const QString& path, FileType type, const rtf::ReadProgr
     if (!QFileInfo(path).isFile())
         return false;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxScriptFileBytes)
         return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
+    // Reading and decoding are the first quarter of the progress, building
+    // the document the rest; either may stop the load.
+    const auto part = [&progress](double from, double to) -> rtf::ReadProgress {
+        if (!progress)
+            return {};
+        return [&progress, from, to](qint64 done, qint64 total) {
+            constexpr qint64 kScale = 1'000'000;
+            const double share = total > 0 ? std::min(1.0, double(done) / double(total)) : 1.0;
+            return progress(qint64((from + (to - from) * share) * kScale), kScale);
+        };
+    };
     if (type == FileType::Rtf) {
-        if (!rtf::isRtf(bytes))
+        const auto bytes = readFileBytes(f, part(0, 0.25));
+        if (!bytes || !rtf::isRtf(*bytes))
             return false;
-        return setTextRtf(bytes, progress);
+        f.close();
+        return setTextRtf(*bytes, part(0.25, 1));
     }
-    return setPlainText(rtf::decodePlainText(bytes), progress);
+    std::optional<QString> text = readPlainTextFile(f, part(0, 0.25));
+    if (!text)
+        return false;
+    f.close();
+    return setPlainText(*text, part(0.25, 1));
 }
 
 FileWriteResult RichText::saveFile(const QString& path, FileType type) const
@@ -358,33 +373,172 @@ void RichText::replaceSelection(const QString& text)
 
 int RichText::replaceAll(const QString& what, const QString& with)
 {
-    if (what.isEmpty())
+    // The document's search looks inside one paragraph at a time: a text
+    // that holds a paragraph break never matches.
+    if (what.isEmpty() || what.contains(QLatin1Char('\n')) || what.contains(QChar::ParagraphSeparator))
         return 0;
+    // The matches of one pass over the text, as the document's own search
+    // finds them one after another (a non-breaking space matches a blank);
+    // a replacement is never searched again, so each search goes on where
+    // the last match ended.
+    QString raw = doc_->toRawText();
+    raw.replace(QChar::Nbsp, QLatin1Char(' '));
+    std::vector<int> at;
+    for (qsizetype i = raw.indexOf(what, 0, Qt::CaseInsensitive); i >= 0;
+         i = raw.indexOf(what, i + what.size(), Qt::CaseInsensitive))
+        at.push_back(int(i));
+    if (at.empty())
+        return 0;
+    raw.clear();
     EditScope scope(*this);
     const QString text = normalizeBreaks(with);
-    QTextCursor c = cursor();
-    int count = 0;
-    // One edit block: the layout hears of the whole change once, at its end.
+    // Last match first: the positions before it stay as they are. One edit
+    // block: the layout hears of the whole change once, at its end.
+    QTextCursor c(doc_);
     c.beginEditBlock();
-    for (int start = 0; start <= length();) {
-        const QTextCursor found = doc_->find(what, start);
-        if (found.isNull())
-            break;
-        c.setPosition(found.selectionStart());
-        c.setPosition(found.selectionEnd(), QTextCursor::KeepAnchor);
+    for (auto it = at.rbegin(); it != at.rend(); ++it) {
+        c.setPosition(*it);
+        c.setPosition(*it + int(what.size()), QTextCursor::KeepAnchor);
         const QTextCharFormat fmt = replacementFormat(c);
         c.removeSelectedText();
         c.insertText(text, fmt);
-        ++count;
-        // Go on right after the inserted text: a replacement that holds the
-        // searched text is not searched again, and a match right behind it
-        // is not skipped.
-        start = c.position();
     }
     c.endEditBlock();
-    if (count > 0)
-        setCursor(c);
+    // The caret ends after the last inserted text.
+    const int count = int(at.size());
+    QTextCursor caret = cursor();
+    caret.setPosition(at.back() + (count - 1) * int(text.size() - what.size()) + int(text.size()));
+    setCursor(caret);
     return count;
+}
+
+// --- paragraphs ----------------------------------------------------------------
+
+int RichText::paragraphCount() const
+{
+    return doc_->blockCount();
+}
+
+int RichText::paragraphAt(int pos) const
+{
+    const QTextBlock b = doc_->findBlock(clampPos(pos));
+    return b.isValid() ? b.blockNumber() : doc_->blockCount() - 1;
+}
+
+namespace {
+
+// A paragraph's text, its own formats and its stretches' formats, by number.
+std::uint64_t signatureOf(const QTextBlock& b, QStringView text)
+{
+    std::uint64_t h = qHash(text, 0x1CE5);
+    auto mix = [&h](std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(std::uint64_t(b.blockFormatIndex()));
+    mix(std::uint64_t(b.charFormatIndex()));
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        mix(std::uint64_t(f.charFormatIndex()));
+        mix(std::uint64_t(f.length()));
+    }
+    return h | 1;
+}
+
+} // namespace
+
+std::vector<std::uint64_t> RichText::paragraphSignatures(int first, int count) const
+{
+    std::vector<std::uint64_t> out;
+    if (count <= 0)
+        return out;
+    out.reserve(std::size_t(std::min(count, doc_->blockCount())));
+    // Many paragraphs read their text from one copy of the whole.
+    constexpr int kMany = 256;
+    const QString raw = count >= kMany ? doc_->toRawText() : QString();
+    for (QTextBlock b = doc_->findBlockByNumber(std::max(0, first)); b.isValid() && int(out.size()) < count; b = b.next()) {
+        if (count >= kMany)
+            out.push_back(signatureOf(b, QStringView(raw).mid(b.position(), b.length() - 1)));
+        else
+            out.push_back(signatureOf(b, b.text()));
+    }
+    return out;
+}
+
+qsizetype RichText::formatCount() const
+{
+    return doc_->allFormats().size();
+}
+
+std::vector<RichText::ParagraphCopy> RichText::paragraphs(int first, int count) const
+{
+    std::vector<ParagraphCopy> out;
+    if (count <= 0)
+        return out;
+    out.reserve(std::size_t(std::min(count, doc_->blockCount())));
+    for (QTextBlock b = doc_->findBlockByNumber(std::max(0, first)); b.isValid() && int(out.size()) < count; b = b.next()) {
+        ParagraphCopy p;
+        p.format = b.blockFormat();
+        p.markFormat = b.charFormat();
+        p.text = b.text();
+        p.signature = signatureOf(b, p.text);
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            // Stretches in one format count as one, however the document split them.
+            if (!p.runs.empty() && p.runs.back().format == f.charFormat())
+                p.runs.back().length += f.length();
+            else
+                p.runs.push_back({f.length(), f.charFormat()});
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void RichText::replaceParagraphs(int first, int count, const std::vector<ParagraphCopy>& with)
+{
+    if (count < 1 || with.empty() || first < 0 || first + count > doc_->blockCount())
+        return;
+    EditScope scope(*this);
+    QTextCursor c(doc_);
+    c.beginEditBlock();
+    auto replace = [&](int from, int n, auto begin, auto end) {
+        const QTextBlock a = doc_->findBlockByNumber(from);
+        const QTextBlock b = n == 1 ? a : doc_->findBlockByNumber(from + n - 1);
+        // The text up to the last paragraph's mark: that mark carries on the
+        // format of the paragraph after it.
+        c.setPosition(a.position());
+        c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        for (auto it = begin; it != end; ++it) {
+            const ParagraphCopy& p = *it;
+            if (it == begin) {
+                c.setBlockFormat(p.format);
+                c.setBlockCharFormat(p.markFormat);
+            } else {
+                c.insertBlock(p.format, p.markFormat);
+            }
+            int at = 0;
+            for (const Run& r : p.runs) {
+                c.insertText(p.text.mid(at, r.length), r.format);
+                at += r.length;
+            }
+        }
+    };
+    if (count == int(with.size())) {
+        const std::vector<ParagraphCopy> there = paragraphs(first, count);
+        for (int i = 0; i < count;) {
+            if (there[std::size_t(i)] == with[std::size_t(i)]) {
+                ++i;
+                continue;
+            }
+            int j = i + 1;
+            while (j < count && !(there[std::size_t(j)] == with[std::size_t(j)]))
+                ++j;
+            replace(first + i, j - i, with.begin() + i, with.begin() + j);
+            i = j;
+        }
+    } else {
+        replace(first, count, with.begin(), with.end());
+    }
+    c.endEditBlock();
 }
 
 // --- character formats --------------------------------------------------------
@@ -748,19 +902,27 @@ int RichText::lineIndex(int line) const
         return -1;
     const auto [b, k] = locateLine(line);
     const QTextBlock block = doc_->findBlockByNumber(b);
-    const QTextLayout* l = lines()->laidOut(block);
-    if (k >= l->lineCount())
+    const auto& boxes = lines()->lineBoxes(b);
+    if (k >= int(boxes.size()))
         return block.position();
-    return block.position() + l->lineAt(k).textStart();
+    return block.position() + boxes[std::size_t(k)].start;
 }
 
 namespace {
-QTextLine lineAtPos(const QTextLayout& l, int rel)
+// The line that holds position rel of a paragraph, as QTextLayout finds it:
+// the first whose text, trailing blanks included, reaches past rel; the last
+// at the paragraph's end; the first or last when rel lies outside.
+int lineAtPos(const std::vector<ParagraphLayout::LineBox>& boxes, int rel, int textLength)
 {
-    QTextLine line = l.lineForTextPosition(rel);
-    if (!line.isValid() && l.lineCount() > 0)
-        line = l.lineAt(rel <= 0 ? 0 : l.lineCount() - 1);
-    return line;
+    if (boxes.empty())
+        return -1;
+    if (rel == textLength)
+        return int(boxes.size()) - 1;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].start + boxes[i].length > rel)
+            return int(i);
+    }
+    return rel <= 0 ? 0 : int(boxes.size()) - 1;
 }
 } // namespace
 
@@ -770,8 +932,9 @@ int RichText::lineLength(int pos) const
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
-    const QTextLine line = lineAtPos(*lines()->laidOut(block), pos - block.position());
-    return line.isValid() ? line.textLength() : 0;
+    const auto& boxes = lines()->lineBoxes(block.blockNumber());
+    const int i = lineAtPos(boxes, pos - block.position(), block.length() - 1);
+    return i >= 0 ? boxes[std::size_t(i)].length : 0;
 }
 
 int RichText::lineFromChar(int pos) const
@@ -780,8 +943,9 @@ int RichText::lineFromChar(int pos) const
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
-    const QTextLine line = lineAtPos(*lines()->laidOut(block), pos - block.position());
-    return lines()->linesBefore(block.blockNumber()) + (line.isValid() ? line.lineNumber() : 0);
+    const auto& boxes = lines()->lineBoxes(block.blockNumber());
+    const int i = lineAtPos(boxes, pos - block.position(), block.length() - 1);
+    return lines()->linesBefore(block.blockNumber()) + std::max(i, 0);
 }
 
 QPoint RichText::posFromChar(int pos) const
@@ -790,14 +954,18 @@ QPoint RichText::posFromChar(int pos) const
         return {};
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
+    const int b = block.blockNumber();
     const int rel = pos - block.position();
-    const QTextLayout* l = lines()->laidOut(block);
-    const QPointF at = l->position();
-    const QTextLine line = lineAtPos(*l, rel);
-    if (!line.isValid())
+    const auto& boxes = lines()->lineBoxes(b);
+    const int i = lineAtPos(boxes, rel, block.length() - 1);
+    if (i < 0)
         return {};
-    const double x = at.x() + line.cursorToX(rel);
-    const double y = at.y() + line.y();
+    const ParagraphLayout::LineBox& box = boxes[std::size_t(i)];
+    const QPointF at = lines()->origin(b);
+    // A line's first character is where the measure put it; any other needs
+    // the glyphs' places.
+    const double x = box.start == rel ? at.x() + box.x : lines()->laidOut(block)->position().x() + lines()->laidOut(block)->lineAt(i).cursorToX(rel);
+    const double y = at.y() + box.y;
     return QPoint(toPixels(x * zoom_), toPixels(y * zoom_));
 }
 
@@ -811,9 +979,8 @@ double RichText::lineTop(int line) const
     else if (!l->hasLine(line))
         line = l->lineCount() - 1;
     const auto [b, k] = locateLine(line);
-    const QTextBlock block = doc_->findBlockByNumber(b);
-    const QTextLayout* tl = l->laidOut(block);
-    return tl->position().y() + (k < tl->lineCount() ? tl->lineAt(k).y() : 0.0);
+    const auto& boxes = l->lineBoxes(b);
+    return l->origin(b).y() + (k < int(boxes.size()) ? boxes[std::size_t(k)].y : 0.0);
 }
 
 int RichText::lineAtY(double y) const
@@ -911,6 +1078,47 @@ void RichText::printRange(int start, int length, Surface& surface, PrintWrap wra
         ctx.palette.setColor(QPalette::Text, text);
         line.documentLayout()->draw(&p, ctx);
     });
+}
+
+RichText::PrintedRange::PrintedRange(const RichText& text, int start, int length)
+    : line_(std::make_unique<QTextDocument>())
+    , defaultColor_(text.defaultColor_)
+{
+    text.layOutForPrint(start, std::max(0, length), *line_, 0);
+}
+
+RichText::PrintedRange::~PrintedRange() = default;
+
+double RichText::PrintedRange::naturalWidth() const
+{
+    return line_->isEmpty() ? 0 : line_->idealWidth();
+}
+
+double RichText::PrintedRange::wrapTo(int width)
+{
+    QTextOption option = line_->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    line_->setDefaultTextOption(option);
+    line_->setTextWidth(std::max(1, width));
+    wrapped_ = true;
+    return line_->documentLayout()->documentSize().height();
+}
+
+void RichText::PrintedRange::draw(QPainter& painter, QSizeF size)
+{
+    if (line_->isEmpty() || size.width() <= 0 || size.height() <= 0)
+        return;
+    if (!wrapped_ || line_->textWidth() != size.width())
+        line_->setTextWidth(size.width());
+    const QRectF clip(QPointF(0, 0), size);
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(clip, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    ctx.palette.setColor(QPalette::Text, defaultColor_.toQColor());
+    line_->documentLayout()->draw(&painter, ctx);
+    painter.restore();
 }
 
 } // namespace platform

@@ -8,12 +8,16 @@
 #include <QPoint>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QTextDocument;
 class QTextCharFormat;
 
@@ -69,10 +73,11 @@ public:
 
     enum class FileType { Rtf = 0, Text = 1 };
     // Replaces the content by the file's (caret at 0). Plain text comes in in
-    // the default font and colour. False when the file cannot be read or a
-    // rich-text file is not RTF; the content is then unchanged. progress
-    // follows the reading and may stop it: false too, content and selection
-    // as they were.
+    // the default font and colour. False when the file cannot be read, is
+    // larger than kMaxScriptFileBytes (file_text.h), or a rich-text file is
+    // not RTF; the content is then unchanged. progress follows the reading
+    // from disk as well as the document's building and may stop either:
+    // false too, content and selection as they were.
     bool loadFile(const QString& path, FileType type, const rtf::ReadProgress& progress = {});
     // Writes the whole content; the file is then the new content whole, or
     // when that fails the old file untouched, with the reason.
@@ -108,6 +113,45 @@ public:
     void cut(Clipboard& clipboard);
     void copy(Clipboard& clipboard) const;
     void paste(Clipboard& clipboard);
+
+    // --- paragraphs with their formats -----------------------------------
+    // A stretch of a paragraph's text in one format.
+    struct Run {
+        int length = 0;
+        QTextCharFormat format;
+        bool operator==(const Run&) const = default;
+    };
+    // A paragraph as an edit can put it back: its text, the formats of its
+    // stretches, its own format and its mark's (an empty paragraph's font).
+    struct ParagraphCopy {
+        QTextBlockFormat format;
+        QTextCharFormat markFormat;
+        QString text;
+        std::vector<Run> runs;
+        // Of the paragraph in the document it was copied from: equal
+        // signatures there mean equal paragraphs (see paragraphSignatures).
+        std::uint64_t signature = 0;
+        bool operator==(const ParagraphCopy& o) const
+        {
+            return text == o.text && format == o.format && markFormat == o.markFormat && runs == o.runs;
+        }
+    };
+    int paragraphCount() const;
+    // The paragraph that holds position pos (clamped to the text).
+    int paragraphAt(int pos) const;
+    // Copies of count paragraphs from first (as many as there are).
+    std::vector<ParagraphCopy> paragraphs(int first, int count) const;
+    // The signatures of count paragraphs from first: a paragraph whose
+    // signature equals that of a copy taken from this document is as the
+    // copy, unless formatCount() shrank since the copy was taken.
+    std::vector<std::uint64_t> paragraphSignatures(int first, int count) const;
+    // Grows with every format the document has known; smaller than before
+    // only when its formats were numbered anew.
+    qsizetype formatCount() const;
+    // Replaces count paragraphs from first (at least one) by with (at least
+    // one), in one edit; the paragraphs around keep their own formats. With
+    // as many paragraphs as it replaces, those equal already stay untouched.
+    void replaceParagraphs(int first, int count, const std::vector<ParagraphCopy>& with);
 
     // --- character formats of the selection -----------------------------
     std::optional<bool> selBold() const;
@@ -192,6 +236,35 @@ public:
     // row (wrapWidth 0), or wrapped within wrapWidth.
     QSizeF printedSize(int start, int length, int wrapWidth = 0) const;
     void printSelection(Surface& surface) const { printRange(selStart(), selLength(), surface); }
+
+    // A range laid out alone as printRange lays it out, from one copy of it:
+    // measured on one row and wrapped, and drawn onto any painter (a
+    // printer's keeps text as text), without laying it out again.
+    class PrintedRange {
+    public:
+        PrintedRange(const RichText& text, int start, int length);
+        ~PrintedRange();
+        PrintedRange(const PrintedRange&) = delete;
+        PrintedRange& operator=(const PrintedRange&) = delete;
+
+        // The copy; its formats may be changed before it is measured or drawn.
+        QTextDocument& document() { return *line_; }
+        // The colour of characters without one of their own.
+        Color defaultColor() const { return defaultColor_; }
+        // Width on one row, in unzoomed pixels.
+        double naturalWidth() const;
+        // Wraps within width pixels (inside a word wider than a row); the
+        // height it then takes.
+        double wrapTo(int width);
+        // Draws it from the painter's origin, aligned within size.width() and
+        // clipped to size.
+        void draw(QPainter& painter, QSizeF size);
+
+    private:
+        std::unique_ptr<QTextDocument> line_;
+        Color defaultColor_;
+        bool wrapped_ = false;
+    };
 
     // Copies the characters start .. end - 1 with their formats into dst
     // (replacing its content). A range that takes in a paragraph break starts

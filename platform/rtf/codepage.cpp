@@ -19,14 +19,79 @@ constexpr char16_t kHigh1252[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The Symbol font's characters from 0x20 on, as Unicode; 0 where it has none.
+// 0x96 is no Symbol glyph, but office suites write their bullet there.
+constexpr char16_t kSymbol[224] = {
+    // 0x20
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B,
+    0x0028, 0x0029, 0x2217, 0x002B, 0x002C, 0x2212, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    // 0x40
+    0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393,
+    0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F,
+    0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9,
+    0x039E, 0x03A8, 0x0396, 0x005B, 0x2234, 0x005D, 0x22A5, 0x005F,
+    // 0x60
+    0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3,
+    0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF,
+    0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9,
+    0x03BE, 0x03C8, 0x03B6, 0x007B, 0x007C, 0x007D, 0x223C, 0,
+    // 0x80
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0x2022, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 0xA0
+    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663,
+    0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,
+    0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
+    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5,
+    // 0xC0
+    0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,
+    0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
+    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5,
+    0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3,
+    // 0xE0
+    0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C,
+    0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA,
+    0,      0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F,
+    0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0,
+};
+
+// Wingdings' list bullets; its other glyphs have no Unicode character a
+// text font is sure to draw.
+char16_t wingdings(unsigned char byte)
+{
+    switch (byte) {
+    case 0x6C: return 0x25CF; // black circle
+    case 0x6E: return 0x25A0; // black square
+    case 0x6F: return 0x25A1; // white square
+    case 0x71: return 0x2751; // shadowed white square
+    case 0x76: return 0x2756; // black diamond minus white X
+    case 0x96: case 0xB7: return 0x2022;
+    case 0xA7: return 0x25AA; // small black square
+    case 0xD8: return 0x27A2; // arrowhead
+    case 0xFB: return 0x2717; // ballot X
+    case 0xFC: return 0x2713; // check mark
+    default: return 0;
+    }
+}
+
 QByteArray codecName(int codePage)
 {
     switch (codePage) {
-    case 932: return "Shift_JIS";
+    case 932: case 10001: return "Shift_JIS";
     case 936: return "GBK";
     case 949: return "windows-949";
-    case 950: return "Big5";
+    case 950: case 10002: return "Big5";
+    case 10003: return "EUC-KR";
+    case 10008: return "GB2312";
     case 10000: return "macintosh";
+    case 10006: return "x-mac-greek";
+    case 10007: return "x-mac-cyrillic";
+    case 10021: return "TIS-620";
+    case 10029: return "x-mac-centraleurroman";
+    case 10081: return "x-mac-turkish";
+    case 65001: return "UTF-8";
     case 437: case 737: case 775: case 850: case 852: case 855: case 857:
     case 860: case 861: case 862: case 863: case 864: case 865: case 866: case 869:
         return "IBM" + QByteArray::number(codePage);
@@ -65,7 +130,17 @@ int unicodeToCp1252(char16_t ch)
 int codePageOfCharset(int charset)
 {
     switch (charset) {
+    case 0: return kCodePage1252;
     case 77: return 10000;
+    case 78: return 10001;
+    case 79: return 10003;
+    case 80: return 10008;
+    case 81: return 10002;
+    case 85: return 10006;
+    case 86: return 10081;
+    case 87: return 10021;
+    case 88: return 10029;
+    case 89: return 10007;
     case 128: return 932;
     case 129: return 949;
     case 134: return 936;
@@ -81,8 +156,41 @@ int codePageOfCharset(int charset)
     case 238: return 1250;
     case 254: return 437;
     case 255: return 850;
-    default: return 0; // ANSI, default, symbol and unknown: the document's
+    default: return 0; // default, symbol and unknown: the document's
     }
+}
+
+SymbolArea symbolAreaOfFont(const QString& family)
+{
+    if (family.compare(QLatin1StringView("Wingdings"), Qt::CaseInsensitive) == 0)
+        return SymbolArea::Wingdings;
+    for (const char* own : {"Wingdings", "Webdings", "Marlett", "Zapf Dingbats", "ZapfDingbats", "Dingbats",
+                            "MT Extra", "Bookshelf Symbol", "MS Outlook", "Font Awesome", "FontAwesome"})
+        if (family.startsWith(QLatin1StringView(own), Qt::CaseInsensitive))
+            return SymbolArea::Own;
+    return SymbolArea::Symbol;
+}
+
+char16_t fromSymbolArea(char16_t ch, SymbolArea area)
+{
+    if (ch < 0xF020 || ch > 0xF0FF)
+        return ch;
+    const auto byte = static_cast<unsigned char>(ch & 0xFF);
+    char16_t mapped = 0;
+    switch (area) {
+    case SymbolArea::Symbol: mapped = kSymbol[byte - 0x20]; break;
+    case SymbolArea::Wingdings: mapped = wingdings(byte); break;
+    case SymbolArea::Own: break;
+    }
+    return mapped ? mapped : ch;
+}
+
+bool isSymbolFontName(const QString& family)
+{
+    for (const char* n : {"Symbol", "OpenSymbol", "StarSymbol"})
+        if (family.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QString decodeCodePage(int codePage, const char* data, qsizetype size)

@@ -20,7 +20,26 @@ char16_t cp1252ToUnicode(unsigned char byte);
 int unicodeToCp1252(char16_t ch);
 
 // The code page a font's \fcharset stands for; 0 when the font takes the
-// document's code page.
+// document's code page. \fcharset0 is Windows-1252 whatever the document's
+// \ansicpg says.
 int codePageOfCharset(int charset);
+
+// Which glyphs a font places in Unicode's symbol area (U+F020..U+F0FF), where
+// word processors put the characters of symbol fonts.
+enum class SymbolArea {
+    Symbol,    // Symbol itself, and text fonts that carry a symbol font's character
+    Wingdings, // Wingdings' own
+    Own,       // other dingbat fonts: theirs alone, kept as they are
+};
+
+SymbolArea symbolAreaOfFont(const QString& family);
+
+// The visible character a symbol-area character stands for in such a font;
+// the character itself when none is known.
+char16_t fromSymbolArea(char16_t ch, SymbolArea area);
+
+// Fonts whose byte values are glyphs of their own, by name: the writer keeps
+// their text out of byte escapes, so it reads back as written.
+bool isSymbolFontName(const QString& family);
 
 } // namespace platform::rtf

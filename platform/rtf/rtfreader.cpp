@@ -21,8 +21,8 @@ namespace platform::rtf {
 
 namespace {
 
-// Deeper groups are skipped whole: no real document nests this far, and a
-// bound keeps hostile input from growing the state stack without limit.
+// Deeper groups share the state of the group at this depth: their text is
+// kept, and hostile input cannot grow the state stack without limit.
 constexpr int kMaxDepth = 512;
 constexpr int kMaxUc = 16;
 constexpr int kMaxColours = 65536;
@@ -32,23 +32,29 @@ enum class Kw {
     // document
     Rtf, Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin, Upr, Ud,
     // tables
-    FontTable, ColourTable, F, FCharset, Red, Green, Blue,
+    FontTable, ColourTable, F, FCharset, Cpg, Red, Green, Blue,
     // characters
     Plain, Fs, B, I, Ul, UlNone, Strike, Cf, Cb, Highlight,
     // paragraphs
     Pard, Ql, Qc, Qr, Qj, Sl, SlMult,
     // text
     Par, SoftBreak, Line, Tab, Cell, Row, Char,
-    // footnotes: the reference mark's number, the first number
-    FootnoteNumber, FootnoteStart,
+    // notes: the reference mark's number, the first numbers, the numbering
+    // formats (KwInfo::ch: the NoteFormat, plus kEndnoteFlag for endnotes),
+    // endnotes only (\fet1)
+    FootnoteNumber, FootnoteStart, EndnoteStart, NoteFormat, NoteType,
+    NestTableProps,
     // groups whose text is not document text
     SkipDestination,
 };
 
 struct KwInfo {
     Kw kw;
-    char16_t ch = 0; // for Kw::Char
+    char16_t ch = 0; // for Kw::Char and Kw::NoteFormat
 };
+
+enum NoteFormat : char16_t { Arabic, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman, Chicago };
+constexpr char16_t kEndnoteFlag = 0x100;
 
 // Control words by name. Every control word of a file is looked up, so the
 // table is one open-addressed array probed with a short inline hash.
@@ -112,6 +118,7 @@ const KeywordTable& keywords()
         add("colortbl", Kw::ColourTable);
         add("f", Kw::F);
         add("fcharset", Kw::FCharset);
+        add("cpg", Kw::Cpg);
         add("red", Kw::Red);
         add("green", Kw::Green);
         add("blue", Kw::Blue);
@@ -148,6 +155,7 @@ const KeywordTable& keywords()
         add("nestcell", Kw::Cell);
         add("row", Kw::Row);
         add("nestrow", Kw::Row);
+        add("nesttableprops", Kw::NestTableProps);
         add("emdash", Kw::Char, 0x2014);
         add("endash", Kw::Char, 0x2013);
         add("lquote", Kw::Char, 0x2018);
@@ -163,6 +171,24 @@ const KeywordTable& keywords()
         add("ltrmark", Kw::Char, 0x200E);
         add("chftn", Kw::FootnoteNumber);
         add("ftnstart", Kw::FootnoteStart);
+        add("sftnstart", Kw::FootnoteStart);
+        add("aftnstart", Kw::EndnoteStart);
+        add("saftnstart", Kw::EndnoteStart);
+        add("fet", Kw::NoteType);
+        // Numbering formats of footnotes and (a...) of endnotes, for the
+        // document and (s...) for its section.
+        for (const auto& [word, format] : std::initializer_list<std::pair<std::string_view, int>>{
+                 {"ftnnar", Arabic},      {"ftnnalc", LowerAlpha},   {"ftnnauc", UpperAlpha},
+                 {"ftnnrlc", LowerRoman}, {"ftnnruc", UpperRoman},   {"ftnnchi", Chicago},
+                 {"sftnnar", Arabic},     {"sftnnalc", LowerAlpha},  {"sftnnauc", UpperAlpha},
+                 {"sftnnrlc", LowerRoman}, {"sftnnruc", UpperRoman}, {"sftnnchi", Chicago},
+                 {"aftnnar", Arabic | kEndnoteFlag},      {"aftnnalc", LowerAlpha | kEndnoteFlag},
+                 {"aftnnauc", UpperAlpha | kEndnoteFlag},  {"aftnnrlc", LowerRoman | kEndnoteFlag},
+                 {"aftnnruc", UpperRoman | kEndnoteFlag},  {"aftnnchi", Chicago | kEndnoteFlag},
+                 {"saftnnar", Arabic | kEndnoteFlag},     {"saftnnalc", LowerAlpha | kEndnoteFlag},
+                 {"saftnnauc", UpperAlpha | kEndnoteFlag}, {"saftnnrlc", LowerRoman | kEndnoteFlag},
+                 {"saftnnruc", UpperRoman | kEndnoteFlag}, {"saftnnchi", Chicago | kEndnoteFlag}})
+            add(word, Kw::NoteFormat, static_cast<char16_t>(format));
         add("rtlmark", Kw::Char, 0x200F);
         for (auto w : {"info", "stylesheet", "pict", "object", "header", "headerl", "headerr",
                        "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "fldinst",
@@ -175,14 +201,21 @@ const KeywordTable& keywords()
                        "pntxtb", "formfield", "ftnsep", "ftnsepc", "ftncn", "aftnsep",
                        "aftnsepc", "aftncn", "fontemb", "fontfile", "falt", "panose",
                        "expandedcolortbl", "background", "do", "result", "objdata",
-                       "blipuid", "passwordhash", "protusertbl", "wgrffmtfilter"})
+                       "blipuid", "passwordhash", "protusertbl", "wgrffmtfilter",
+                       // the fallback text for readers that do not read \nestcell
+                       "nonesttables",
+                       // list definitions, also outside their table
+                       "list", "listlevel", "leveltext", "levelnumbers", "listname",
+                       "listoverride", "listpicture"})
             add(w, Kw::SkipDestination);
         return t;
     }();
     return table;
 }
 
-enum class Dest { Body, FontTable, ColourTable, Upr };
+// NestTableProps: a nested table's row properties, of which only the row's
+// end is read.
+enum class Dest { Body, FontTable, ColourTable, Upr, NestTableProps };
 
 struct GroupState {
     CharState ch;
@@ -251,19 +284,22 @@ private:
 // Symbol fonts (\fcharset2, or named as one) place their glyphs at byte
 // values of their own; list bullets are the ones a script needs: 0xB7 (the
 // bullet of Symbol) and 0x96 (written by office suites for OpenSymbol's).
-bool isSymbolFontName(const QString& name)
-{
-    for (const char* n : {"Symbol", "OpenSymbol", "StarSymbol"})
-        if (name.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-// The character of one byte in a symbol font; 0 when it reads as in the
-// code page.
+// The character of one such byte; 0 when it reads as in the code page.
 char16_t symbolFontChar(unsigned char byte)
 {
     return byte == 0xB7 || byte == 0x96 ? u'\u2022' : 0;
+}
+
+// A character of the file as text: line ends and Qt's frame markers would
+// split or break the document's blocks and read as blanks; other control
+// characters are no text (0).
+char16_t textChar(char16_t c)
+{
+    if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1)
+        return u' ';
+    if (c < 0x20 && c != u'\t')
+        return 0;
+    return c;
 }
 
 struct Segment {
@@ -342,26 +378,12 @@ public:
         last_ = nullptr;
     }
 
-    const QTextCharFormat& get(const CharState& st)
-    {
-        if (last_ && last_->st == st)
-            return last_->format;
-        if (2 * (entries_.size() + 1) > slots_.size())
-            grow();
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = hashOf(st) & mask;
-        for (; slots_[i] != 0; i = (i + 1) & mask) {
-            Entry& e = entries_[slots_[i] - 1];
-            if (e.st == st) {
-                last_ = &e;
-                return e.format;
-            }
-        }
-        entries_.push_back({st, make(st)});
-        slots_[i] = static_cast<std::uint32_t>(entries_.size());
-        last_ = &entries_.back();
-        return last_->format;
-    }
+    const QTextCharFormat& get(const CharState& st) { return entry(st).format; }
+
+    // Which glyphs the state's font places in the symbol area. Decided with
+    // the family the text is given, so the text reads back the same from
+    // what is written, even where a later font table renames the font.
+    SymbolArea symbolArea(const CharState& st) { return entry(st).area; }
 
     const QTextBlockFormat& block(const ParaState& para)
     {
@@ -379,7 +401,30 @@ private:
     struct Entry {
         CharState st;
         QTextCharFormat format;
+        SymbolArea area = SymbolArea::Symbol;
     };
+
+    const Entry& entry(const CharState& st)
+    {
+        if (last_ && last_->st == st)
+            return *last_;
+        if (2 * (entries_.size() + 1) > slots_.size())
+            grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hashOf(st) & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            Entry& e = entries_[slots_[i] - 1];
+            if (e.st == st) {
+                last_ = &e;
+                return e;
+            }
+        }
+        const FontEntry* font = fonts_.find(st.font);
+        entries_.push_back({st, make(st), symbolAreaOfFont(font ? font->name : QString())});
+        slots_[i] = static_cast<std::uint32_t>(entries_.size());
+        last_ = &entries_.back();
+        return *last_;
+    }
 
     void grow()
     {
@@ -517,9 +562,26 @@ private:
     {
         if (!pending_)
             return;
+        showSymbolArea();
         cur_.insertText(text_, formats_.get(pendingState_));
         text_.resize(0); // keeps the buffer for the next run
         pending_ = false;
+    }
+
+    // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte; a text
+    // font does not draw them, so they go in as the characters they show.
+    void showSymbolArea()
+    {
+        char16_t* d = reinterpret_cast<char16_t*>(text_.data());
+        const qsizetype n = text_.size();
+        qsizetype i = 0;
+        while (i < n && static_cast<char16_t>(d[i] - 0xF020) > 0xDF)
+            ++i;
+        if (i == n)
+            return;
+        const SymbolArea area = formats_.symbolArea(pendingState_);
+        for (; i < n; ++i)
+            d[i] = fromSymbolArea(d[i], area);
     }
 
     static constexpr qsizetype kChunk = 16 * 1024;
@@ -593,19 +655,25 @@ private:
         flushBytes();
         skip_ = 0;
         starred_ = false;
+        groupStart_ = true;
         if (stack_.empty()) {
             stack_.emplace_back();
             return;
         }
-        if (static_cast<int>(stack_.size()) >= kMaxDepth || top().dest == Dest::Upr) {
+        if (top().dest == Dest::Upr) {
             // Inside \upr only the Unicode alternative (\*\ud) is read.
-            if (top().dest == Dest::Upr && startsWith("\\*\\ud")) {
+            if (startsWith("\\*\\ud") && !flat_) {
                 GroupState g = top();
                 g.dest = uprOuter_;
                 stack_.push_back(g);
                 return;
             }
             skipGroup();
+            groupStart_ = false;
+            return;
+        }
+        if (flat_ || static_cast<int>(stack_.size()) >= kMaxDepth) {
+            ++flat_;
             return;
         }
         stack_.push_back(top());
@@ -616,8 +684,18 @@ private:
         flushBytes();
         skip_ = 0;
         starred_ = false;
+        groupStart_ = false;
         if (stack_.empty())
             return;
+        popGroup();
+    }
+
+    void popGroup()
+    {
+        if (flat_) {
+            --flat_;
+            return;
+        }
         if (top().dest == Dest::FontTable)
             commitFont();
         if (stack_.size() == 1)
@@ -659,6 +737,78 @@ private:
                 }
             }
         }
+    }
+
+    // Whether the note whose reference mark was just read is an endnote: its
+    // \footnote group follows the mark, marked by \ftnalt among its first
+    // control words. A short look ahead; text before any note ends it.
+    bool nextNoteIsEndnote() const
+    {
+        const char* q = p_;
+        bool inNote = false;
+        for (int tokens = 0; tokens < 64 && q < end_; ++tokens) {
+            const char c = *q;
+            if (c == ' ' || c == '\r' || c == '\n') {
+                ++q;
+                continue;
+            }
+            if (c == '{' || c == '}') {
+                if (inNote)
+                    return false;
+                ++q;
+                continue;
+            }
+            if (c != '\\' || q + 1 >= end_)
+                return false;
+            if (q[1] == '*') {
+                q += 2;
+                continue;
+            }
+            if (!isLetter(q[1]))
+                return false;
+            // Words and numbers are read only as far as the ones looked for
+            // reach, so the look ahead stays short whatever follows.
+            const char* w = ++q;
+            while (q < end_ && isLetter(*q) && q - w < 16)
+                ++q;
+            const std::string_view word(w, q - w);
+            if (q < end_ && *q == '-')
+                ++q;
+            for (const char* d = q; q < end_ && isDigit(*q) && q - d < 16;)
+                ++q;
+            if (inNote && word == "ftnalt")
+                return true;
+            inNote = inNote || word == "footnote";
+        }
+        return false;
+    }
+
+    static QString noteNumber(long long n, int format)
+    {
+        switch (format) {
+        case LowerAlpha: case UpperAlpha: // a ... z, aa ... zz, aaa ...
+            if (n >= 1 && n <= 26 * 10)
+                return QString((n - 1) / 26 + 1, QChar(static_cast<char16_t>((format == LowerAlpha ? 'a' : 'A') + (n - 1) % 26)));
+            break;
+        case LowerRoman: case UpperRoman:
+            if (n >= 1 && n < 4000) {
+                static const std::pair<int, const char*> parts[] = {
+                    {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+                    {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+                QString r;
+                for (const auto& [value, letters] : parts)
+                    for (; n >= value; n -= value)
+                        r += QLatin1StringView(letters);
+                return format == UpperRoman ? r.toUpper() : r;
+            }
+            break;
+        case Chicago: // * † ‡ §, then doubled, tripled ...
+            if (n >= 1 && n <= 4 * 10)
+                return QString((n - 1) / 4 + 1, QChar(u"*\u2020\u2021\u00A7"[(n - 1) % 4]));
+            break;
+        default: break;
+        }
+        return QString::number(n);
     }
 
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -706,6 +856,7 @@ private:
             ++p_;
         if (stack_.empty())
             return;
+        groupStart_ = false;
 
         const KwInfo* info = keywords().find(word);
         const Kw kw = info ? info->kw : Kw::None;
@@ -715,7 +866,7 @@ private:
             starred_ = false;
             if (kw == Kw::Ud)
                 return;
-            if (stack_.size() > 1) {
+            if (stack_.size() > 1 && kw != Kw::NestTableProps) {
                 flushBytes();
                 skipGroup();
                 closeSkipped();
@@ -735,11 +886,8 @@ private:
     // After a skipped group: its "}" is consumed, so its state goes too.
     void closeSkipped()
     {
-        if (top().dest == Dest::FontTable)
-            commitFont();
-        if (stack_.size() == 1)
-            last_ = top();
-        stack_.pop_back();
+        groupStart_ = false;
+        popGroup();
     }
 
     void symbol(char c)
@@ -747,9 +895,13 @@ private:
         if (stack_.empty())
             return;
         if (c == '*') {
-            starred_ = true;
+            // Marks an ignorable destination only as the first thing in its
+            // group; elsewhere it has no meaning and the group's text stays.
+            starred_ = starred_ || groupStart_;
+            groupStart_ = false;
             return;
         }
+        groupStart_ = false;
         if (c == '\'') {
             // Two characters belong to the escape even when one is no hex
             // digit ("\'3?" is one broken character, not "\'3" and "?").
@@ -769,9 +921,8 @@ private:
             if (digits == 0)
                 return;
             if (bytes_.empty() && top().dest == Dest::Body && codePage() == kCodePage1252 && !symbolFont()) {
-                if (value == '\r' || value == '\n')
-                    value = ' ';
-                segment().text.append(QChar(cp1252ToUnicode(static_cast<unsigned char>(value))));
+                if (const char16_t t = textChar(cp1252ToUnicode(static_cast<unsigned char>(value))))
+                    segment().text.append(QChar(t));
                 return;
             }
             bytes_.push_back(static_cast<char>(value));
@@ -809,6 +960,13 @@ private:
     {
         flushBytes(); // buffered bytes take the state they were written in
         GroupState& g = top();
+        if (flat_ && (kw == Kw::FontTable || kw == Kw::ColourTable || kw == Kw::Upr)) {
+            // A group beyond the depth limit has no state of its own to
+            // change the destination in: its tables are not read.
+            skipGroup();
+            closeSkipped();
+            return;
+        }
         switch (kw) {
         case Kw::Ansi: docCodePage_ = kCodePage1252; return;
         case Kw::Mac: docCodePage_ = 10000; return;
@@ -856,6 +1014,16 @@ private:
             skipGroup();
             closeSkipped();
             return;
+        case Kw::NestTableProps:
+            if (stack_.size() < 2 || g.dest != Dest::Body)
+                return;
+            if (flat_) {
+                skipGroup();
+                closeSkipped();
+                return;
+            }
+            g.dest = Dest::NestTableProps;
+            return;
         default: break;
         }
 
@@ -865,8 +1033,11 @@ private:
                 fontOpen_ = true;
                 fontNum_ = v;
                 fontCharset_ = -1;
+                fontCpg_ = 0;
             } else if (kw == Kw::FCharset) {
                 fontCharset_ = v;
+            } else if (kw == Kw::Cpg) {
+                fontCpg_ = std::max(v, 0);
             }
             return;
         }
@@ -875,6 +1046,12 @@ private:
             if (kw == Kw::Red) { red_ = c; colourPending_ = true; }
             if (kw == Kw::Green) { green_ = c; colourPending_ = true; }
             if (kw == Kw::Blue) { blue_ = c; colourPending_ = true; }
+            return;
+        }
+        if (g.dest == Dest::NestTableProps) {
+            // A nested row ends in its properties: it is a paragraph of its own.
+            if (kw == Kw::Row)
+                endRow();
             return;
         }
         if (g.dest != Dest::Body)
@@ -905,25 +1082,22 @@ private:
         case Kw::Line: unicode(QChar::LineSeparator); return;
         case Kw::Tab: unicode(u'\t'); return;
         case Kw::Cell: unicode(u'\t'); cellTab_ = true; return;
-        case Kw::Row:
-            flushBytes();
-            if (cellTab_ && !segs_.empty()) {
-                segs_.back().text.chop(1);
-                if (segs_.back().text.isEmpty())
-                    segs_.pop_back();
-            }
-            endParagraph();
-            return;
+        case Kw::Row: endRow(); return;
         case Kw::Char: unicode(special); return;
         case Kw::FootnoteNumber: {
-            // The mark in the text: footnotes are numbered in order. The
-            // footnote's own copy of the mark lies in its skipped group.
-            const QString number = QString::number(footnoteStart_ + footnotes_++);
+            // The mark in the text: footnotes and endnotes are numbered in
+            // order, each in their own sequence. The note's own copy of the
+            // mark lies in its skipped group.
+            Notes& notes = endnotesOnly_ || nextNoteIsEndnote() ? endnotes_ : footnotes_;
+            const QString number = noteNumber(notes.start + notes.count++, notes.format);
             for (const QChar d : number)
                 unicode(d.unicode());
             return;
         }
-        case Kw::FootnoteStart: footnoteStart_ = std::max(v, 0); return;
+        case Kw::FootnoteStart: footnotes_.start = std::max(v, 0); return;
+        case Kw::EndnoteStart: endnotes_.start = std::max(v, 0); return;
+        case Kw::NoteFormat: (special & kEndnoteFlag ? endnotes_ : footnotes_).format = special & 0xFF; return;
+        case Kw::NoteType: endnotesOnly_ = v == 1; return;
         default: return;
         }
     }
@@ -933,7 +1107,7 @@ private:
         const GroupState& g = top();
         int cp = 0;
         if (g.dest == Dest::FontTable) {
-            cp = codePageOfCharset(fontCharset_);
+            cp = entryCodePage();
         } else {
             lookUpFont();
             cp = cpFontPage_;
@@ -986,6 +1160,7 @@ private:
         if (stack_.empty())
             return;
         starred_ = false;
+        groupStart_ = false;
         if (skip_ > 0) {
             const ptrdiff_t n = std::min<ptrdiff_t>(skip_, e - s);
             skip_ -= static_cast<int>(n);
@@ -1045,11 +1220,10 @@ private:
 
     void unicode(char16_t c)
     {
-        // Line ends and Qt's frame markers given as characters would split
-        // or break the document's blocks: they read as blanks.
-        if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1)
-            c = u' ';
         flushBytes();
+        c = textChar(c);
+        if (!c)
+            return;
         GroupState& g = top();
         if (g.dest == Dest::FontTable) {
             if (fontOpen_)
@@ -1097,16 +1271,17 @@ private:
             text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
         }
         bytes_.clear();
-        for (QChar& c : text)
-            if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0
-                || c.unicode() == 0xFDD1)
-                c = u' ';
+        qsizetype n = 0;
+        for (const QChar c : text)
+            if (const char16_t t = textChar(c.unicode()))
+                text[n++] = QChar(t);
+        text.truncate(n);
         GroupState& g = top();
         if (g.dest == Dest::FontTable) {
             fontName_ += text;
             return;
         }
-        if (g.dest != Dest::Body)
+        if (g.dest != Dest::Body || text.isEmpty())
             return;
         segment().text += text;
     }
@@ -1119,6 +1294,18 @@ private:
         QString& t = segs_[highSeg_].text;
         t.back() = QChar(0xFFFD);
         highSeg_ = -1;
+    }
+
+    // A row is one paragraph, its cells separated by tabs.
+    void endRow()
+    {
+        flushBytes();
+        if (cellTab_ && !segs_.empty()) {
+            segs_.back().text.chop(1);
+            if (segs_.back().text.isEmpty())
+                segs_.pop_back();
+        }
+        endParagraph();
     }
 
     void endParagraph()
@@ -1140,13 +1327,17 @@ private:
         }
         FontEntry e;
         e.name = fontName_.trimmed();
-        e.codePage = codePageOfCharset(fontCharset_);
+        e.codePage = entryCodePage();
         e.symbol = fontCharset_ == 2 || isSymbolFontName(e.name);
         fonts_.set(fontNum_, std::move(e));
         ++fontsChanged_;
         fontName_.clear();
         fontOpen_ = false;
     }
+
+    // The code page of the font table entry being read: its own \cpg, else
+    // its character set's.
+    int entryCodePage() const { return fontCpg_ > 0 ? fontCpg_ : codePageOfCharset(fontCharset_); }
 
     void commitColour()
     {
@@ -1172,6 +1363,8 @@ private:
     int deff_ = 0;
     int skip_ = 0;
     bool starred_ = false;
+    bool groupStart_ = false; // nothing read yet in the group just opened
+    int flat_ = 0;            // groups open beyond kMaxDepth, which share the state at that depth
     bool sawText_ = false;
     bool cellTab_ = false;
     int highSeg_ = -1; // segment ending in an unpaired high surrogate
@@ -1180,13 +1373,20 @@ private:
     unsigned fontsChanged_ = 1; // counts changes of the font table
     int cpFontPage_ = 0;
     bool cpFontSymbol_ = false;
-    int footnotes_ = 0;
-    int footnoteStart_ = 1;
+    struct Notes {
+        long long start = 1;
+        long long count = 0;
+        int format = Arabic;
+    };
+    Notes footnotes_;
+    Notes endnotes_{1, 0, LowerRoman}; // as word processors number them unless told
+    bool endnotesOnly_ = false;
     Dest uprOuter_ = Dest::Body;
 
     bool fontOpen_ = false;
     int fontNum_ = 0;
     int fontCharset_ = -1;
+    int fontCpg_ = 0;
     QString fontName_;
 
     bool colourPending_ = false;

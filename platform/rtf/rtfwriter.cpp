@@ -25,6 +25,7 @@ struct Run {
     bool strike = false;
     int cf = 0;
     int highlight = 0;
+    bool symbolFont = false; // a reader takes its bytes for the font's own glyphs
 };
 
 class Writer {
@@ -67,8 +68,13 @@ public:
                     continue;
                 const int s = std::max(fs, start);
                 const int e = std::min(fe, end);
-                switchTo(run(frag.charFormatIndex(), frag.charFormat()));
-                text(frag.text().constData() + (s - fs), e - s);
+                const QString fragText = frag.text();
+                const QChar* chars = fragText.constData() + (s - fs);
+                if (e > s && !anyText(chars, e - s))
+                    continue;
+                const Run& r = run(frag.charFormatIndex(), frag.charFormat());
+                switchTo(r);
+                text(chars, e - s, !r.symbolFont);
                 wrote = true;
             }
             if (!wrote && (markPos < to || !anyRun_))
@@ -139,6 +145,7 @@ private:
         if (family.isEmpty())
             family = QStringLiteral("Arial");
         r.font = fontIndex(family);
+        r.symbolFont = isSymbolFontName(family);
         r.halfPoints = spec.halfPoints;
         r.bold = spec.bold;
         r.italic = spec.italic;
@@ -228,7 +235,18 @@ private:
         delimit_ = false;
     }
 
-    void text(const QChar* s, int n)
+    // Whether any of the characters is written (control characters are not).
+    static bool anyText(const QChar* s, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (s[i].unicode() >= 0x20 || s[i] == u'\t')
+                return true;
+        return false;
+    }
+
+    // `bytes`: characters of Windows-1252 may go as byte escapes; otherwise
+    // all but ASCII go as \u.
+    void text(const QChar* s, int n, bool bytes)
     {
         for (int i = 0; i < n; ++i) {
             const char16_t c = s[i].unicode();
@@ -245,10 +263,14 @@ private:
             if (c == u'\t') {
                 body_ += "\\tab";
                 delimit_ = true;
+            } else if (c < 0x20) {
+                // Control characters are no text to a reader: none is written,
+                // so what is read back writes the same bytes again.
+                continue;
             } else if (c == 0x2028 || c == 0x2029) {
                 body_ += "\\line";
                 delimit_ = true;
-            } else if (const int b = unicodeToCp1252(c); b >= 0) {
+            } else if (const int b = bytes ? unicodeToCp1252(c) : -1; b >= 0) {
                 hexByte(b);
             } else {
                 body_ += "\\u";
@@ -264,7 +286,7 @@ private:
         QByteArray saved;
         saved.swap(body_);
         delimit_ = false;
-        text(name.constData(), static_cast<int>(name.size()));
+        text(name.constData(), static_cast<int>(name.size()), true);
         QByteArray out;
         out.swap(body_);
         body_.swap(saved);

@@ -91,7 +91,10 @@ QStringList nameFilters(const QString& filter)
         if (open > 0)
             description = description.left(open).trimmed();
         QStringList patterns;
-        for (const QString& p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+        for (QString p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            // "*.*" means every file; here it would pass over names without a dot.
+            if (p.trimmed() == u"*.*")
+                p = QStringLiteral("*");
             for (const QString& v : {p, p.toLower(), p.toUpper()})
                 if (!patterns.contains(v))
                     patterns << v;
@@ -103,9 +106,50 @@ QStringList nameFilters(const QString& filter)
 
 namespace {
 
+// An open dialog takes a typed name as it stands when that file exists,
+// else the name with the default suffix: a file without an extension can be
+// opened, and a name can still be typed without its extension.
+class FileDialog final : public QFileDialog {
+public:
+    FileDialog(QWidget* parent, const QString& title, bool save, const QString& suffix)
+        : QFileDialog(parent, title)
+        , openSuffix_(save ? QString() : suffix)
+    {
+        if (save)
+            setDefaultSuffix(suffix);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && !openSuffix_.isEmpty()) {
+            const QFileInfo typed(files.front());
+            if (!typed.exists() && typed.suffix().isEmpty()) {
+                for (const QString& suffix : {openSuffix_, openSuffix_.toLower(), openSuffix_.toUpper()}) {
+                    const QString withSuffix = typed.filePath() + u'.' + suffix;
+                    if (QFileInfo(withSuffix).isFile()) {
+                        // The dialog keeps the typed text while its name box has the focus.
+                        if (QWidget* typing = focusWidget())
+                            typing->clearFocus();
+                        selectFile(withSuffix);
+                        break;
+                    }
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString openSuffix_;
+};
+
 std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, bool save, int lastFilter)
 {
-    QFileDialog dialog(request.parent, request.title);
+    QString suffix = request.defaultSuffix;
+    if (suffix.startsWith(u'.'))
+        suffix.remove(0, 1);
+    FileDialog dialog(request.parent, request.title, save, suffix);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The script save asks about the name it finally writes itself (see Dialogs).
@@ -118,8 +162,6 @@ std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, 
     const int index = request.filterIndex > 0 ? request.filterIndex : lastFilter;
     if (index >= 1 && index <= filters.size())
         dialog.selectNameFilter(filters[index - 1]);
-    if (!request.defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -41,7 +41,8 @@ struct FileDialogRequest {
     QString filter;
     // 1-based; 0 keeps the filter the last dialog of this kind ended on.
     int filterIndex = 0;
-    // Appended to a typed name without an extension ("rtf", no dot).
+    // Appended to a typed name without an extension ("rtf", no dot). An open
+    // dialog appends it only when no file has the name as typed.
     QString defaultSuffix;
     // Save dialog: ask before an existing file is replaced.
     bool confirmOverwrite = false;
@@ -58,7 +59,7 @@ struct FileDialogResult {
 
 // The name filters of a dialog for a "description|patterns|..." filter. The
 // patterns match either letter case: the files of a Linux desktop rarely
-// have upper-case extensions.
+// have upper-case extensions; "*.*" becomes "*", every file.
 QStringList nameFilters(const QString& filter);
 
 class Dialogs {

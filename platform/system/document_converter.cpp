@@ -15,6 +15,66 @@
 
 namespace platform {
 
+QString OfficeConverter::reasonOf(const QString& output)
+{
+    // The suite may warn first (about Java, say) and give its reason after:
+    // the "Error:" lines are the reason; without any, what is neither a
+    // warning nor its progress line.
+    QStringList errors;
+    QStringList others;
+    for (const QString& raw : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(u"Error", Qt::CaseInsensitive))
+            errors << line;
+        else if (!line.startsWith(u"Warning", Qt::CaseInsensitive) && !line.startsWith(u"convert "))
+            others << line;
+    }
+    if (!errors.isEmpty())
+        return errors.join(u'\n');
+    if (!others.isEmpty())
+        return others.join(u'\n');
+    return output.trimmed();
+}
+
+namespace {
+
+// Whether a process of the group still runs. An ended process waiting for
+// its parent to collect it (a zombie) runs no more.
+bool groupRunning(pid_t group)
+{
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid pgrp ...; the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
+            return true;
+    }
+    return false;
+}
+
+// Kills what is left of a process group (the suite's own processes, started
+// by its launcher) and waits, briefly, until none of them runs.
+void stopProcessGroup(pid_t group)
+{
+    if (group <= 0 || ::kill(-group, 0) != 0)
+        return;
+    ::kill(-group, SIGKILL);
+    for (int i = 0; i < 200 && groupRunning(group); ++i)
+        ::usleep(10000);
+}
+
+} // namespace
+
 OfficeConverter::OfficeConverter(QString program, int timeLimitMs)
     : program_(std::move(program))
     , timeLimitMs_(timeLimitMs)
@@ -86,16 +146,23 @@ std::optional<QByteArray> OfficeConverter::toRtf(const QString& path)
     if (process.state() != QProcess::NotRunning)
         loop.exec();
     cancel_ = nullptr;
-    if (end != End::Finished && process.state() != QProcess::NotRunning) {
-        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+    // Whatever ended the wait (a cancel, the time limit, the program's own
+    // end), nothing of the suite outlives it: its whole process group goes,
+    // and only then its temporary folder, which it would otherwise write on.
+    const pid_t group = static_cast<pid_t>(process.processId());
+    if (process.state() != QProcess::NotRunning) {
+        if (end == End::Finished)
+            end = End::Cancelled;
+        ::kill(-group, SIGKILL);
         process.waitForFinished(5000);
     }
+    stopProcessGroup(group);
     if (end == End::Cancelled)
         return fail(Failure::Cancelled, QStringLiteral("cancelled"));
     if (end == End::TimedOut)
         return fail(Failure::Failed, QStringLiteral("%1 took too long").arg(program));
 
-    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
+    const QString said = reasonOf(QString::fromLocal8Bit(process.readAll()));
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return fail(Failure::Failed, QStringLiteral("%1 failed: %2").arg(program, said));
     // The suite reports some failures (no export filter) and still exits 0.

@@ -59,6 +59,9 @@ public:
     // The arguments of one conversion: a private profile (concurrent runs
     // would collide over a shared one), no windows, RTF into outDir.
     static QStringList arguments(const QString& profileDir, const QString& outDir, const QString& inputPath);
+    // The reason in what the suite printed: its error lines rather than the
+    // warnings before them; the whole output when it names no error.
+    static QString reasonOf(const QString& output);
 
 private:
     QString program_;

@@ -1,5 +1,6 @@
 #include "platform/system/printer.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -29,6 +30,19 @@ PrinterChoice effectiveChoice(const PrinterChoice& choice, const SystemPrinters&
     else
         c.pdfFile = true;
     return c;
+}
+
+void Printer::paintDrawing(const Drawing& draw, QSize pixels, QColor background, double x, double y,
+                           double widthTwips, double heightTwips)
+{
+    QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(background);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        draw(p);
+    }
+    paintPicture(image, x, y, widthTwips, heightTwips);
 }
 
 QtPrinter::QtPrinter(std::function<SystemPrinters()> listPrinters)
@@ -109,6 +123,7 @@ QPainter& QtPrinter::painter()
         }
         if (!painter_->begin(&device))
             throw PrinterError("the printer could not be opened");
+        printingTo_ = device.outputFileName();
     }
     return *painter_;
 }
@@ -181,6 +196,7 @@ void QtPrinter::newPage()
 
 void QtPrinter::endDoc()
 {
+    printingTo_.clear();
     if (painter_ && painter_->isActive()) {
         if (!painter_->end())
             throw PrinterError("the document could not be sent");
@@ -193,6 +209,38 @@ void QtPrinter::paintPicture(const QImage& image, double x, double y, double wid
 {
     QPainter& p = painter();
     p.drawImage(QRectF(toDevice(x), toDevice(y), toDevice(widthTwips), toDevice(heightTwips)), image);
+}
+
+void QtPrinter::paintDrawing(const Drawing& draw, QSize pixels, QColor background, double x, double y,
+                             double widthTwips, double heightTwips)
+{
+    if (pixels.isEmpty())
+        return;
+    QPainter& p = painter();
+    const QRectF target(toDevice(x), toDevice(y), toDevice(widthTwips), toDevice(heightTwips));
+    p.save();
+    p.translate(target.topLeft());
+    p.scale(target.width() / pixels.width(), target.height() / pixels.height());
+    const QRectF area(QPointF(0, 0), QSizeF(pixels));
+    p.setClipRect(area);
+    p.fillRect(area, background);
+    draw(p);
+    p.restore();
+}
+
+void QtPrinter::abortDoc()
+{
+    if (!painter_ || !painter_->isActive())
+        return;
+    printer_->abort();
+    painter_->end();
+    // What a file holds of a dropped document is no document.
+    if (toPdf_ && !printingTo_.isEmpty())
+        QFile::remove(printingTo_);
+    printingTo_.clear();
+    printer_.reset(); // the next document starts afresh
+    x_ = 0;
+    y_ = 0;
 }
 
 } // namespace platform

@@ -4,9 +4,11 @@
 // (CurrentX, CurrentY), fonts, text measures and pictures. The document opens
 // with openDocument() or the first output and is sent with endDoc().
 
+#include <QColor>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +94,16 @@ public:
     virtual void endDoc() = 0;
     // Draws image with its top left at (x, y), widthTwips × heightTwips.
     virtual void paintPicture(const QImage& image, double x, double y, double widthTwips, double heightTwips) = 0;
+    // The same for a picture of `pixels` that draw paints in its own pixels
+    // on a background of that colour. This printer draws it as an image;
+    // one that can keep what is drawn (a PDF) keeps text as text, as sharp
+    // as the printer and costing bytes by the glyph, not by the pixel.
+    using Drawing = std::function<void(QPainter&)>;
+    virtual void paintDrawing(const Drawing& draw, QSize pixels, QColor background, double x, double y,
+                              double widthTwips, double heightTwips);
+    // Drops the document being printed: a file printed to is removed; a
+    // printer is asked to drop what it holds of it.
+    virtual void abortDoc() {}
 
     virtual PrinterChoice choice() const = 0;
     virtual void setChoice(const PrinterChoice& choice) = 0;
@@ -129,6 +141,9 @@ public:
     void newPage() override;
     void endDoc() override;
     void paintPicture(const QImage& image, double x, double y, double widthTwips, double heightTwips) override;
+    void paintDrawing(const Drawing& draw, QSize pixels, QColor background, double x, double y, double widthTwips,
+                      double heightTwips) override;
+    void abortDoc() override;
     PrinterChoice choice() const override { return choice_; }
     void setChoice(const PrinterChoice& choice) override;
     void openDocument() override { painter(); }
@@ -147,6 +162,7 @@ private:
     PrinterChoice choice_;
     bool toPdf_ = false; // of the printer_ made last
     QString outputFile_;
+    QString printingTo_; // the file of the document being printed, if any
     QString fontName_ = QStringLiteral("Arial");
     double fontPoints_ = 10;
     double x_ = 0;

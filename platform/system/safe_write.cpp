@@ -25,27 +25,35 @@ FileWriteResult writeFileSafely(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
-
-    // commit() flushes its buffer itself but does not look at that flush's
-    // error: a short file that meets a full disk would replace the old one as
-    // an empty file and still count as written. So every byte is flushed and
-    // synced here, and any error cancels the write before the rename.
-    auto cancel = [&file] {
-        const QString reason = file.errorString();
+    auto cancel = [&file](int error) {
         file.cancelWriting();
-        return failed(reason);
+        return failed(QString::fromLocal8Bit(std::strerror(error)));
     };
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError)
-        return cancel();
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        return cancel();
+    // The bytes go to the descriptor directly: a write that stores only part
+    // of them (a disk filling up) leaves Qt without the system's reason, and
+    // a commit after an unnoticed short write would put a short file in place.
+    const int fd = file.handle();
+    if (fd < 0)
+        return failed(file.errorString());
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return cancel(errno);
+        }
+        // Nothing stored and no error: the device has no room.
+        if (n == 0)
+            return cancel(ENOSPC);
+        data += n;
+        left -= n;
+    }
     // Space that the file system promises at write time may still be missing
     // when the data goes to disk (delayed allocation, network file systems).
-    if (const int fd = file.handle(); fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        file.cancelWriting();
-        return failed(reason);
-    }
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        return cancel(errno);
     if (!file.commit())
         return failed(file.errorString());
     return {true, QString()};

@@ -3,6 +3,8 @@
 #include "platform/numbers.h"
 #include "platform/richedit/richedit.h"
 #include "prompter/form4.h"
+#include "prompter/speaker_script.h"
+#include "prompter_mirrored/form20.h"
 #include "prompter_timed/timed_window.h"
 #include "editor/form1.h"
 #include "startup/form2.h"
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace orvello;
 
@@ -323,6 +327,152 @@ TEST_F(EditorPrompterTest, TimedDisplayRunsTheTimedWindowsFromTheEditor)
             EXPECT_EQ(doc.text(), text);
             EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
             EXPECT_EQ(state.run.ExitRequest, 0);
+        }
+    };
+    runProgram(fake.platform, state, start);
+    ASSERT_NE(editor, nullptr);
+}
+
+namespace {
+
+// The prompter window of the run under way, whichever it is.
+prompter::PrompterWindowBase* runWindow(PrompterSession& s)
+{
+    for (prompter::PrompterWindowBase* w : std::initializer_list<prompter::PrompterWindowBase*>{
+             s.form4.get(), s.form20.get(), s.timed.get()})
+        if (w)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+// A prompter window closed from outside (the window manager, Alt+F4, a
+// taskbar): the run ends as Esc ends it and the editor comes back with its
+// unsaved text at the stop line, for every window, the speaker's too, in
+// every state of the run. No window of the program is left without the editor.
+TEST_F(EditorPrompterTest, APrompterWindowClosedFromOutsideEndsTheRunAndTheEditorComesBack)
+{
+    enum class State { Waiting, Running, Paused, AtTheEnd };
+    struct Window {
+        const char* name;
+        int displayMode, timed;
+        bool closeSpeaker;
+    } const windows[] = {
+        {"Form4", 0, 0, false},         {"Form4, two displays", 4, 0, false},
+        {"SpeakerScriptM", 4, 0, true}, {"Form20", 1, 0, false},
+        {"Form22", 0, 1, false},        {"Form22's SpeakerScriptM", 4, 1, true},
+        {"Form25", 1, 1, false},
+    };
+    const struct {
+        const char* name;
+        State state;
+    } states[] = {{"waiting", State::Waiting}, {"running", State::Running}, {"paused", State::Paused},
+                  {"at the end", State::AtTheEnd}};
+    const QString longScript = script(120), shortScript = script(3);
+    scenario = [&](Form1& e) {
+        editor = &e;
+        fake.screens.setMonitors({{0, 0, 1024, 768}, {1024, 0, 2304, 1024}});
+        platform::RichText& doc = e.rtb1->doc();
+        for (const Window& w : windows) {
+            for (const auto& s : states) {
+                // A timed window has no pause: Start and Reset only.
+                if (w.timed && s.state == State::Paused)
+                    continue;
+                SCOPED_TRACE(std::string(w.name) + ", " + s.name);
+                const QString text = s.state == State::AtTheEnd ? shortScript : longScript;
+                doc.setText(text);
+                state.editor.ScriptDirty = 1; // typed and not saved
+                state.settings.DisplayMode = std::int16_t(w.displayMode);
+                state.settings.TimedDisplay = std::int16_t(w.timed);
+                state.settings.TimedDisplaySeconds = 60;
+
+                int passes = 0, topLine = -1;
+                bool closed = false, started = false, speakerShown = false;
+                std::optional<bool> closeAccepted;
+                fake.eventPump.onEveryPass([&](int) {
+                    prompter::PrompterWindowBase* f = runWindow(session);
+                    if (closed || !f || !f->run() || ++passes < 10)
+                        return;
+                    RunVariables& run = state.run;
+                    const bool timed = session.timed != nullptr;
+                    const std::int64_t steps = f->run()->steps();
+                    const bool endOnScreen = f->run()->EndOnScreen == 1;
+                    if (s.state != State::Waiting && !started && !endOnScreen) {
+                        started = true;
+                        QTest::keyClick(f->displayView(), Qt::Key_Space);
+                        return;
+                    }
+                    switch (s.state) {
+                    case State::Waiting:
+                        break;
+                    case State::Running:
+                        if (steps < 200)
+                            return;
+                        break;
+                    case State::Paused:
+                        if (steps < 200)
+                            return;
+                        if (run.RunState == 0) {
+                            QTest::keyClick(f->displayView(), Qt::Key_Space);
+                            return;
+                        }
+                        break;
+                    case State::AtTheEnd:
+                        // Scrolled to the end, or shown whole at once: the run waits.
+                        if (!endOnScreen && (steps == 0 || run.RunState != (timed ? 3 : 1)))
+                            return;
+                        break;
+                    }
+                    closed = true;
+                    speakerShown = f->speaker() && f->speaker()->isVisible();
+                    const int H = timed ? session.timed->layout().displayHeight
+                                        : session.form4   ? session.form4->layout().display.height()
+                                                          : session.form20->layout().text.displayHeight;
+                    const std::int64_t topRow = run.CurrentRow - H + 20;
+                    topLine = f->run()->EndOnScreen ? 0 : f->tables().row(std::max<std::int64_t>(0, topRow)).line;
+                    QWidget* target = w.closeSpeaker ? static_cast<QWidget*>(f->speaker()) : f;
+                    ASSERT_NE(target, nullptr);
+                    ASSERT_NE(target->windowHandle(), nullptr);
+                    closeAccepted = target->windowHandle()->close();
+                });
+                pressKey(Qt::Key_F1);
+                fake.eventPump.onEveryPass({});
+
+                ASSERT_TRUE(closed) << "the run never reached the state";
+                EXPECT_EQ(closeAccepted, std::optional<bool>(false)) << "the window goes with the run, not before";
+                EXPECT_EQ(speakerShown, w.displayMode == 4);
+                prompter::PrompterWindowBase* f = runWindow(session);
+                ASSERT_NE(f, nullptr);
+                EXPECT_FALSE(f->isVisible());
+                EXPECT_EQ(f->speaker(), nullptr);
+                EXPECT_TRUE(e.isVisible());
+                std::vector<QWidget*> shown;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible())
+                        shown.push_back(top);
+                EXPECT_EQ(shown, std::vector<QWidget*>{&e}) << "only the editor is left";
+                const int line = std::max(0, topLine - 1);
+                EXPECT_EQ(state.run.StopLine, line);
+                EXPECT_EQ(doc.selStart(), doc.lineIndex(line));
+                EXPECT_EQ(doc.text(), text);
+                EXPECT_EQ(state.editor.ScriptDirty, 1) << "still unsaved";
+                EXPECT_EQ(state.run.ExitRequest, 0);
+                EXPECT_EQ(session.handOver.RunActive, 0);
+
+                // The program goes on: the next run starts and Esc ends it.
+                int again = 0;
+                fake.eventPump.onEveryPass([&](int) {
+                    prompter::PrompterWindowBase* next = runWindow(session);
+                    if (next && next->isVisible() && next->run() && ++again == 10)
+                        QTest::keyClick(next->displayView(), Qt::Key_Escape);
+                });
+                pressKey(Qt::Key_F1);
+                fake.eventPump.onEveryPass({});
+                EXPECT_GE(again, 10);
+                EXPECT_TRUE(e.isVisible());
+                EXPECT_FALSE(runWindow(session)->isVisible());
+            }
         }
     };
     runProgram(fake.platform, state, start);

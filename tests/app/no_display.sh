@@ -25,3 +25,4 @@ check() {
 
 check "no display"
 check "unreachable display" DISPLAY=:32761
+check "Wayland without XWayland" WAYLAND_DISPLAY=wayland-orvello-none

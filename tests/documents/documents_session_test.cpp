@@ -3,7 +3,9 @@
 
 #include "platform/richedit/richedit.h"
 #include "platform/system/printer.h"
+#include "editor/editor_commands.h"
 #include "editor/form1.h"
+#include "editor/pickers.h"
 #include "startup/form2.h"
 #include "editor/form17.h"
 #include "app/program.h"
@@ -15,6 +17,8 @@
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFontComboBox>
 #include <QCursor>
 #include <QFile>
 #include <QRadioButton>
@@ -187,5 +191,43 @@ TEST_F(DocumentsSessionTest, WithoutAPrinterPrintingMakesAPdfAndTheChosenPrinter
         EXPECT_NEAR(testsupport::pdfPageSize(dir.filePath("small.pdf")).width(), 419.5, 1);
         EXPECT_EQ(fake.dialogs.printerDialogs(), 2);
         EXPECT_TRUE(fake.dialogs.asked().empty());
+    });
+}
+
+// The font and size lists follow the text at the caret after a load, which
+// puts the caret back where it was, without moving it for the operator.
+TEST_F(DocumentsSessionTest, AfterALoadTheListsShowTheTextAtTheCaret)
+{
+    auto write = [this](const char* name, const QByteArray& rtf) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(rtf);
+    };
+    write("big.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs80 Big text\\par}");
+    write("small.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Mono;}}\\f0\\fs20 small text\\par}");
+    session.recentFilesFolder = [this] { return dir.path() + "/"; };
+    start.prepareEditor = [this](Form1& editor) {
+        documents::connectDocuments(editor, fake.platform, state, *activePrinter, converter, session);
+        new EditorCommands(editor, fake.platform, state, nullptr); // owned by the editor
+    };
+    run([&](Form1& f) {
+        ASSERT_NE(f.Combo2->currentText(), "40");
+        // Into the empty editor: the caret stays at 0, now before the new text.
+        fake.dialogs.chooseFile(dir.filePath("big.rtf"));
+        click(f, "LoadText");
+        ASSERT_EQ(f.rtb1->doc().text(), "Big text");
+        EXPECT_EQ(f.rtb1->doc().selStart(), 0);
+        EXPECT_EQ(f.Combo2->currentText(), "40");
+        EXPECT_EQ(pickerFamily(*f.Combo1), "Liberation Serif");
+
+        // Inserted at the caret at 0 (No to appending): the caret is before it again.
+        fake.dialogs.chooseFile(dir.filePath("small.rtf"));
+        fake.dialogs.answer(answer::No);
+        click(f, "LoadText");
+        ASSERT_EQ(f.rtb1->doc().text(), "small textBig text");
+        EXPECT_EQ(f.rtb1->doc().selStart(), 0);
+        EXPECT_EQ(f.Combo2->currentText(), "10");
+        EXPECT_EQ(pickerFamily(*f.Combo1), "Liberation Mono");
+        state.editor.ScriptDirty = 0;
     });
 }

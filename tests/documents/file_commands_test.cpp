@@ -1,5 +1,6 @@
 #include "documents/file_commands.h"
 
+#include "platform/richedit/file_text.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/fake_platform.h"
@@ -47,6 +48,14 @@ protected:
     {
         const QString path = dir.filePath(name);
         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
+    // A sparse file just above the largest script: it takes no disk space.
+    QString huge(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(platform::kMaxScriptFileBytes + 1));
         return path;
     }
     QString folder(const QString& name)
@@ -342,9 +351,18 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         {"fifo rtf", fifo("pipe.rtf"), true, "I could not load " + dir.filePath("pipe.rtf") + ".", ""},
         {"fifo doc", fifo("pipe.doc"), true, "I could not load " + dir.filePath("pipe.doc") + "." + hint, ""},
         {"folder", folder("folder.rtf"), true, "I could not load " + dir.filePath("folder.rtf") + ".", ""},
-        // The script is in; only the list could not be written.
-        {"list not writable", good, false, "I could not load " + good + ".", "text"},
+        // Far beyond any script: refused before it is read or converted, with the reason.
+        {"too large", huge("huge.txt"), true,
+         "I could not load " + dir.filePath("huge.txt") +
+             ".\n\nThe file is 513 MB; the largest script I can load is 512 MB.", ""},
+        {"too large, word", huge("huge.docx"), true,
+         "I could not load " + dir.filePath("huge.docx") +
+             ".\n\nThe file is 513 MB; the largest script I can load is 512 MB.", ""},
     };
+    // A load that went before: a failed one leaves its name and the list alone.
+    load(good);
+    ASSERT_EQ(docs.ScriptFileName, good);
+    const QByteArray listBefore = read(recentFolder + "files.ini");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         converter.failure = c.conversion;
@@ -364,9 +382,47 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         EXPECT_GE(editor.focus, 1);
         EXPECT_GE(editor.zooms, 1);
         EXPECT_FALSE(commands.form31().isVisible());
-        EXPECT_EQ(docs.ScriptFileName, c.path);
+        EXPECT_EQ(docs.ScriptFileName, good) << "a later Save must not offer the file that never came in";
+        EXPECT_EQ(docs.ScriptFileType, PlainTextFile);
+        EXPECT_EQ(docs.recentFiles.entries(), QStringList{good});
+        EXPECT_EQ(read(recentFolder + "files.ini"), listBefore);
     }
     EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc})) << "only the regular Word file reaches the converter";
+}
+
+// The script is in when only the recent-files list could not be written: the
+// load is no failure, and the list's trouble is said once, not at every load.
+TEST_F(FileCommandsTest, ARecentFilesListThatCannotBeWrittenIsSaidOnceAndTheLoadStands)
+{
+    recentFolder = dir.path() + "/missing/";
+    const QString first = write("first.txt", "first"), second = write("second.txt", "second");
+    load(first);
+    EXPECT_EQ(editor.box.text(), "first");
+    EXPECT_EQ(docs.ScriptFileName, first);
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    const auto& box = fake.dialogs.asked()[0];
+    EXPECT_EQ(box.title, file_texts::kRecentFilesFailedTitle);
+    const QString listPath = recentFolder + "files.ini";
+    EXPECT_TRUE(box.text.startsWith("The script is loaded, but I could not save the list of recent files to " +
+                                    listPath + ".\n\n"))
+        << box.text.toStdString();
+    EXPECT_GT(box.text.size(), box.text.indexOf("\n\n") + 2) << "with the reason";
+    EXPECT_EQ(box.icon, platform::MessageIcon::Exclamation);
+    EXPECT_FALSE(commands.form31().isVisible());
+
+    editor.box.clear();
+    load(second);
+    EXPECT_EQ(editor.box.text(), "second");
+    EXPECT_EQ(fake.dialogs.asked().size(), 1u) << "said once";
+    EXPECT_EQ(docs.recentFiles.entries(), (QStringList{second, first}));
+
+    // Once the folder takes it, the list is written whole.
+    recentFolder = dir.path() + "/";
+    editor.box.clear();
+    load(first);
+    EXPECT_EQ(read(recentFolder + "files.ini"),
+              (first + "\r\n" + first + "\r\n" + second + "\r\n" + second + "\r\n").toUtf8() +
+                  QByteArray("\r\n").repeated(6));
 }
 
 TEST_F(FileCommandsTest, SaveOfAnEmptyEditorOnlyClearsTheChangeFlag)
@@ -736,6 +792,39 @@ TEST_F(FileCommandsTest, CancellingABigLoadLeavesEverythingAsItWas)
     editor.box.clear();
     load(write("after.txt", "after"));
     EXPECT_EQ(editor.box.text(), "after");
+}
+
+// A file of a few megabytes is read from disk and decoded piece by piece
+// inside the progress: the first tenth of it shows, and Cancel stops it there.
+TEST_F(FileCommandsTest, ReadingAFileFromDiskIsInsideTheProgressAndCancel)
+{
+    QByteArray bytes;
+    while (bytes.size() < 3 * platform::kFileReadPiece)
+        bytes += "A line of a script that is long enough to read in pieces, caf\xC3\xA9.\r\n";
+    const QString path = write("long.txt", bytes);
+    editor.box.setText("kept");
+    PaintedCaptions painted(commands.form31().Label1);
+    int firstShown = -1;
+    fake.eventPump.onEveryPass([&](int) {
+        PaintedCaptions::serve();
+        const std::vector<int> shown = painted.percents();
+        if (firstShown < 0 && !shown.empty()) {
+            firstShown = shown.front();
+            commands.form31().CancelButton->click();
+        }
+    });
+    fake.clock.setAdvancePerRead(platform::Clock::kCounterFrequency / 2);
+    load(path, orvello::answer::No);
+    fake.clock.setAdvancePerRead(0);
+    fake.eventPump.onEveryPass(nullptr);
+
+    ASSERT_GE(firstShown, 0) << "the progress showed";
+    // Reading the file is the first 40 %; its first quarter is the disk.
+    EXPECT_LT(firstShown, 10) << "the reading from disk shows";
+    EXPECT_EQ(painted.percents().back(), firstShown) << "it stopped where it was cancelled";
+    EXPECT_EQ(editor.box.text(), "kept");
+    EXPECT_TRUE(docs.ScriptFileName.isEmpty());
+    EXPECT_FALSE(commands.form31().isVisible());
 }
 
 TEST_F(FileCommandsTest, AQuickLoadOffersNoCancelAndServesNoWindowsMidway)

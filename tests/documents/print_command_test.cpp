@@ -5,7 +5,16 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/pdf_reader.h"
 
+#include "documents/form31.h"
+#include "documents/load_progress.h"
+
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QXmlStreamReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -69,8 +78,14 @@ public:
     }
     platform::PrinterChoice choice() const override { return {}; }
     void setChoice(const platform::PrinterChoice&) override {}
+    void abortDoc() override
+    {
+        ++aborts;
+        pages = 0;
+    }
 
     std::vector<QImage> pictures;
+    int aborts = 0;
     QString font;
     double x = 0, y = 0;
 
@@ -525,4 +540,379 @@ TEST(PrintToPdf, DecliningTheFileNamePrintsNothingAndSaysNothing)
     EXPECT_GT(editor.focus, 0);
     EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+namespace {
+
+QString numberedWords(int count)
+{
+    QStringList words;
+    for (int i = 1; i <= count; ++i)
+        words << QStringLiteral("word%1").arg(i, 3, 10, QLatin1Char('0'));
+    return words.join(u' ');
+}
+
+} // namespace
+
+TEST(PrintRows, WrapBetweenWordsAndInsideAWordWiderThanARow)
+{
+    const auto chars = [](const QString& t) { return 100.0 * t.size(); }; // 100 twips a character
+    const struct {
+        const char* text;
+        double width;
+        QStringList rows;
+    } cases[] = {
+        {"short", 1000, {"short"}},
+        {"one two three four", 900, {"one two", "three", "four"}},
+        {"one two three", 700, {"one two", "three"}},                 // exactly full
+        {"a  b", 100, {"a", "b"}},                                    // blanks at a break go
+        {"abcdefghij xy", 400, {"abcd", "efgh", "ij", "xy"}},         // inside a long word
+        {"  lead", 400, {"  le", "ad"}},
+        {"x", 10, {"x"}},                                             // never an empty row
+        {"", 500, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(documents::wrapRows(QString::fromUtf8(c.text), c.width, chars), c.rows);
+    }
+}
+
+TEST_F(PrintCommandTest, ArialLinesWrapWithinTheirColumnAndKeepEveryWord)
+{
+    // 100 twips a character on a 12000-twip page: 84 characters are wider
+    // than either half's column, not the full page's.
+    const QString words = numberedWords(8) + QStringLiteral(" ") + QString(20, u'x');
+    editor.box.setViewWidth(5000);
+    editor.box.setText(words);
+    ASSERT_EQ(editor.box.lineCount(), 1);
+    const struct {
+        std::int16_t placement;
+        double margin, columnEnd;
+        int rows;
+    } cases[] = {
+        {0, 6000, 12000, 2},         // right half: up to the page's edge
+        {1, 2000, 8500, 2},          // left half: up to the header's column
+        {kFullPage, 2000, 12000, 1}, // the whole line fits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        printer.out.clear();
+        answer(2, 1, c.placement, 1);
+        print();
+        const auto texts = printer.texts();
+        ASSERT_EQ(int(texts.size()), 1 + c.rows); // the number, then the rows
+        EXPECT_EQ(texts[0].text, "1:  ");
+        QStringList printed;
+        for (std::size_t i = 1; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].x, c.margin);
+            EXPECT_LE(texts[i].x + 100.0 * texts[i].text.size(), c.columnEnd) << texts[i].text.toStdString();
+            if (i > 1)
+                EXPECT_EQ(texts[i].y, texts[i - 1].y + 300);
+            printed << texts[i].text;
+        }
+        EXPECT_EQ(printed.join(u' '), words);
+    }
+}
+
+TEST_F(PrintCommandTest, WrappedArialRowsThatReachThePagesFootGoOnOnTheNextPage)
+{
+    // Each line wraps in four rows of the right half; the rows of one line
+    // are never printed below the page's foot (16000 twips).
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QString(220, QChar(u'a' + i % 26));
+    editor.box.setViewWidth(20000);
+    editor.box.setText(lines.join(u'\n'));
+    for (const bool rundown : {false, true}) {
+        SCOPED_TRACE(rundown);
+        printer.out.clear();
+        answer(rundown ? kStoryRundown : 2, 1, 0);
+        print();
+        int characters = 0;
+        for (const auto& t : printer.texts()) {
+            EXPECT_LE(t.y + 300, 16000) << "page " << t.page;
+            EXPECT_LE(t.x + 100.0 * t.text.size(), 12000);
+            characters += int(t.text.size());
+        }
+        EXPECT_EQ(characters, rundown ? 220 : 20 * 220);
+        if (!rundown)
+            EXPECT_GE(printer.headers().size(), 2u);
+    }
+}
+
+TEST(InkForPaper, WhiteBecomesBlackExceptOnADarkBackgroundOfItsOwn)
+{
+    const QColor white(Qt::white), black(Qt::black);
+    const struct {
+        const char* name;
+        std::optional<QColor> ink;        // none: the default colour
+        std::optional<QColor> background; // none: the paper
+        QColor printed;
+    } cases[] = {
+        {"default white on paper", {}, {}, black},
+        {"white on paper", white, {}, black},
+        {"white on black", white, black, white},
+        {"white on dark blue", white, QColor(0, 0, 128), white},
+        {"white on yellow", white, QColor(255, 255, 0), black},
+        {"white on white", white, white, black},
+        {"red on paper", QColor(255, 0, 0), {}, QColor(255, 0, 0)},
+        {"black on black", black, black, black}, // unreadable on screen too: as it is
+        {"yellow on paper", QColor(255, 255, 0), {}, QColor(255, 255, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        QTextCharFormat f;
+        if (c.ink)
+            f.setForeground(*c.ink);
+        if (c.background)
+            f.setBackground(*c.background);
+        cursor.insertText(QStringLiteral("before "));
+        cursor.insertText(QStringLiteral("text"), f);
+        documents::inkForPaper(doc, platform::Color(0xFFFFFF));
+        QTextCursor probe(&doc);
+        probe.setPosition(10);
+        const QTextCharFormat printed = probe.charFormat();
+        ASSERT_TRUE(printed.hasProperty(QTextFormat::ForegroundBrush) || !c.ink);
+        const QColor ink = printed.hasProperty(QTextFormat::ForegroundBrush) ? printed.foreground().color() : white;
+        EXPECT_EQ(ink.rgb(), c.printed.rgb());
+        if (c.background)
+            EXPECT_EQ(printed.background().color().rgb(), c.background->rgb()) << "the background stays";
+        probe.setPosition(3);
+        EXPECT_EQ(probe.charFormat().foreground().color().rgb(), black.rgb()) << "default white text before it";
+    }
+}
+
+TEST_F(PrintCommandTest, LightTextOnADarkBackgroundPrintsReadable)
+{
+    // White on a black background of its own keeps its white: the glyphs show
+    // inside the dark box. White on the paper is inked black.
+    editor.box.setText("MMMMMMMM\nMMMMMMMM");
+    editor.box.select(0, 8);
+    editor.box.setSelBackColor(platform::Color(0));
+    editor.box.setSelFontSize(30);
+    editor.box.select(9, 8);
+    editor.box.setSelFontSize(30);
+    editor.box.setSelStart(0);
+    answer(2, 0, kFullPage);
+    print();
+    ASSERT_EQ(printer.pictures.size(), 2u);
+    auto count = [](const QImage& image, int minGray, int maxGray) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int g = qGray(image.pixel(x, y));
+                n += g >= minGray && g <= maxGray;
+            }
+        return n;
+    };
+    const QImage& onDark = printer.pictures[0];
+    const QImage& onPaper = printer.pictures[1];
+    const int darkBox = count(onDark, 0, 40);
+    ASSERT_GT(darkBox, 500) << "the background is printed";
+    // Within the dark box's rows the letters stand out white.
+    QRect box;
+    for (int y = 0; y < onDark.height(); ++y)
+        for (int x = 0; x < onDark.width(); ++x)
+            if (qGray(onDark.pixel(x, y)) <= 40)
+                box |= QRect(x, y, 1, 1);
+    int whiteInBox = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            whiteInBox += qGray(onDark.pixel(x, y)) >= 215;
+    EXPECT_GT(whiteInBox, darkBox / 10);
+    EXPECT_GT(count(onPaper, 0, 40), 200) << "white text on the paper is inked black";
+}
+
+TEST_F(PrintCommandTest, ALongPrintShowsProgressAndCancelDropsTheDocument)
+{
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    editor.box.setText(lines.join(u'\n'));
+    editor.box.setSelStart(3);
+    // Every clock read takes 10 ms: the window shows after a second of printing.
+    fake.clock.setAdvancePerRead(fakes::FakeClock::kCounterFrequency / 100);
+    documents::Form31 window;
+    QStringList shown;
+    fake.eventPump.onEveryPass([&](int pass) {
+        shown << window.Label1->text();
+        if (pass == 3)
+            window.CancelButton->click();
+    });
+    answer(2, 1, kFullPage);
+    PrintCommand command(fake.platform, printer, state, editor, options);
+    command.setProgressWindow([&window]() -> documents::Form31& { return window; });
+    command.PrintButton_Click();
+
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.front().startsWith(print_texts::kPrinting)) << shown.front().toStdString();
+    EXPECT_TRUE(shown.front().endsWith(u'%'));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(printer.aborts, 1);
+    EXPECT_EQ(printer.docs, 0) << "nothing is sent";
+    const int printed = int(printer.texts().size());
+    EXPECT_GT(printed, 0);
+    EXPECT_LT(printed, 400);
+    EXPECT_TRUE(fake.dialogs.asked().empty()) << "a cancel is no printer error";
+    EXPECT_EQ(editor.box.selStart(), 3);
+    EXPECT_EQ(editor.box.selLength(), 0);
+    EXPECT_EQ(editor.redrawOn, editor.redrawOff);
+    EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
+
+    // A quick print shows nothing.
+    fake.clock.setAdvancePerRead(0);
+    shown.clear();
+    printer.out.clear();
+    PrintCommand quick(fake.platform, printer, state, editor, options);
+    quick.setProgressWindow([&window]() -> documents::Form31& { return window; });
+    quick.PrintButton_Click();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(printer.docs, 1);
+    EXPECT_EQ(int(printer.texts().size()), 400);
+}
+
+namespace {
+
+struct PdfWord {
+    QString text;
+    double xMin, xMax;
+};
+
+struct PdfWords {
+    double pageWidth = 0;
+    std::vector<PdfWord> words;
+};
+
+// Every word of the PDF with its place, as pdftotext -bbox reads it.
+PdfWords pdfWords(const QString& path)
+{
+    PdfWords out;
+    QXmlStreamReader xml(testsupport::runTool("pdftotext", {"-bbox", path, "-"}));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"page") {
+            out.pageWidth = xml.attributes().value("width").toDouble();
+        } else if (xml.name() == u"word") {
+            const double xMin = xml.attributes().value("xMin").toDouble();
+            const double xMax = xml.attributes().value("xMax").toDouble();
+            out.words.push_back({xml.readElementText(), xMin, xMax});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The real printer, read back from its PDF: every word of a line wider than
+// its column is on the page, in Arial 14 and in the script's own font (whose
+// strips keep their text as text).
+TEST(PrintToPdf, EveryWordOfAWideLineIsOnThePage)
+{
+    if (!testsupport::havePdfTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    const struct {
+        const char* name;
+        QPageSize::PageSizeId paper;
+        double points;
+        int words;
+        std::int16_t placement;
+        std::int16_t font;
+    } cases[] = {
+        {"A4, 8 pt, right half, Arial", QPageSize::A4, 8, 60, 0, 1},
+        {"A5, 12 pt, right half, Arial", QPageSize::A5, 12, 200, 0, 1},
+        {"A5, 12 pt, left half, Arial", QPageSize::A5, 12, 200, 1, 1},
+        {"A4, 8 pt, right half, editor font", QPageSize::A4, 8, 60, 0, 0},
+        {"A5, 12 pt, right half, editor font", QPageSize::A5, 12, 200, 0, 0},
+        {"A5, 12 pt, full page, editor font", QPageSize::A5, 12, 200, kFullPage, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        fakes::FakePlatform fake;
+        orvello::AppState state;
+        TestEditor editor;
+        editor.box.setViewWidth(1500);
+        editor.box.setText(numberedWords(c.words));
+        editor.box.selectAll();
+        editor.box.setSelFontName(QStringLiteral("Arial"));
+        editor.box.setSelFontSize(c.points);
+        editor.box.setSelStart(0);
+        platform::QtPrinter printer;
+        platform::PrinterChoice paper;
+        paper.pageSize = QPageSize(c.paper);
+        printer.setChoice(paper);
+        printer.setOutputFile(dir.filePath("out.pdf"));
+        PrintCommand command(fake.platform, printer, state, editor, [&](const QString&) {
+            state.dialog.PrintCommand = 2;
+            state.settings.PrintFont = c.font;
+            state.settings.PrintPlacement = c.placement;
+        });
+        command.PrintButton_Click();
+        ASSERT_TRUE(fake.dialogs.asked().empty());
+
+        const PdfWords read = pdfWords(dir.filePath("out.pdf"));
+        ASSERT_GT(read.pageWidth, 0);
+        QStringList found;
+        for (const PdfWord& w : read.words) {
+            if (!w.text.startsWith(u"word"))
+                continue;
+            found << w.text;
+            EXPECT_LE(w.xMax, read.pageWidth) << w.text.toStdString();
+            EXPECT_GE(w.xMin, 0) << w.text.toStdString();
+        }
+        EXPECT_EQ(found.join(u' '), numberedWords(c.words));
+    }
+}
+
+TEST(PrintToPdf, EditorFontStripsAreTextNotPictures)
+{
+    if (!testsupport::havePdfTools() || QStandardPaths::findExecutable("pdfimages").isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    orvello::AppState state;
+    TestEditor editor;
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("Line %1 of the script, in the editor's own font.").arg(i);
+    editor.box.setText(lines.join(u'\n'));
+    editor.box.select(0, 40);
+    editor.box.setSelFontName(QStringLiteral("Times New Roman"));
+    editor.box.setSelFontSize(26);
+    editor.box.setSelStart(0);
+    platform::QtPrinter printer;
+    printer.setOutputFile(dir.filePath("out.pdf"));
+    PrintCommand command(fake.platform, printer, state, editor, [&](const QString&) {
+        state.dialog.PrintCommand = 2;
+        state.settings.PrintFont = 0;
+        state.settings.PrintPlacement = kFullPage;
+    });
+    command.PrintButton_Click();
+    const QString text = testsupport::pdfText(dir.filePath("out.pdf"));
+    EXPECT_TRUE(text.contains("Line 0 of the script")) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains("Line 299 of the script"));
+    // No picture at all: "pdfimages -list" prints only its two heading lines.
+    const QStringList images =
+        testsupport::runTool("pdfimages", {"-list", dir.filePath("out.pdf")}).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(images.size(), 2) << images.join(u'\n').toStdString();
+    // A few hundred bytes a line, not tens of kilobytes.
+    EXPECT_LT(QFileInfo(dir.filePath("out.pdf")).size(), 300 * 1000);
+}
+
+TEST(PrintToPdf, ACancelledPrintLeavesNoFile)
+{
+    QTemporaryDir dir;
+    platform::QtPrinter printer;
+    printer.setOutputFile(dir.filePath("out.pdf"));
+    printer.print("first page", true);
+    printer.newPage();
+    printer.abortDoc();
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.pdf")));
+    // The next document prints as usual.
+    printer.print("again", true);
+    printer.endDoc();
+    EXPECT_TRUE(QFile::exists(dir.filePath("out.pdf")));
 }

@@ -66,6 +66,17 @@ TEST_F(Clipboard, PlainTextOnABlackEditorComesInWhiteInThePickersFontAndSize)
     EXPECT_EQ(rtb2.length(), 0);
 }
 
+TEST_F(Clipboard, TabsOfRichTextBecomeBlanksInTheirOwnColours)
+{
+    doc().setBackColor(kDarkBlue);
+    putOnClipboard({{"a\tb", kRed}, {"\tc\t", colors::white}});
+    Paste_Click(c);
+    EXPECT_EQ(doc().text(), "a b c ");
+    const auto got = colours();
+    const std::vector<std::optional<Color>> want = {kRed, kRed, kRed, colors::white, colors::white, colors::white};
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(Clipboard, OnlyTheColourThatWouldVanishIsFlipped)
 {
     struct Case {
@@ -130,15 +141,17 @@ TEST_F(Clipboard, AnEmptyClipboardPastesNothing)
     EXPECT_EQ(doc().selStart(), 2);
 }
 
-TEST_F(Clipboard, CopyWithNothingSelectedKeepsTheClipboardAndCutEmptiesItFirst)
+TEST_F(Clipboard, CutAndCopyWithNothingSelectedKeepTheClipboard)
 {
     putPlainText("old");
     doc().setText("text");
+    doc().setSelStart(2);
     Copy_Click(c);
     EXPECT_EQ(fake.clipboard.plain, std::optional<QString>(QStringLiteral("old")));
     Cut_Click(c);
-    EXPECT_EQ(fake.clipboard.plain, std::nullopt);
+    EXPECT_EQ(fake.clipboard.plain, std::optional<QString>(QStringLiteral("old")));
     EXPECT_EQ(doc().text(), "text");
+    EXPECT_EQ(doc().selStart(), 2);
 
     doc().select(1, 2);
     Cut_Click(c);

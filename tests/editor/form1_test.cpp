@@ -4,6 +4,7 @@
 #include "platform/surface/surface_view.h"
 #include "editor/form11.h"
 #include "editor/form17.h"
+#include "startup/file_locations.h"
 #include "startup/screen_metrics.h"
 #include "startup/settings_file.h"
 #include "tests/support/fake_platform.h"
@@ -536,7 +537,9 @@ namespace {
 TEST_F(Form1Loaded, ASettingsFileThatCannotBeWrittenIsReportedOnce)
 {
     // A failed script save cancels the first close; the second close writes
-    // the settings again, and fails again, without a second message.
+    // the settings again, and fails again, without a second message. The
+    // user's folder cannot take them either: a file stands in its place.
+    ASSERT_TRUE(QFile(dir.path() + "/config").open(QIODevice::WriteOnly));
     state.SettingsFolder = folder() + "missing/";
     const QString path = state.SettingsFolder + SettingsFileName;
     type("typed");
@@ -555,4 +558,38 @@ TEST_F(Form1Loaded, ASettingsFileThatCannotBeWrittenIsReportedOnce)
     EXPECT_EQ(shutDowns, 1);
 }
 
+// Settings beside the program that cannot be written there go to the user's
+// folder, which is said once and used from then on, also at the next start.
+TEST_F(Form1Loaded, SettingsTheProgramFolderRefusesMoveToTheUsersFolderOnce)
+{
+    // A file where the settings' folder should be: the write is refused.
+    const QString refused = folder() + "blocked/";
+    ASSERT_TRUE(QFile(folder() + "blocked").open(QIODevice::WriteOnly));
+    state.SettingsFolder = refused;
+    const QString own = userFileFolder(dir.path() + "/config");
+    state.settings.ScrollSpeed = 77;
+    type("typed");
+    answerQuestion = [](Form17& q) { QTest::mouseClick(q.Yes, Qt::LeftButton, {}, QPoint(20, 10)); };
+    form->setSaveNameQuery([&](const QString&, const QString&) { return folder() + "no/such/folder/script.rtf"; });
+    EXPECT_FALSE(closeNow()) << "the script save failed";
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    const auto& moved = fake.dialogs.asked()[0];
+    EXPECT_EQ(moved.title, SettingsMovedTitle);
+    EXPECT_TRUE(moved.text.startsWith("I could not save the settings to " + refused + SettingsFileName + ".\n\n"))
+        << moved.text.toStdString();
+    EXPECT_TRUE(moved.text.endsWith("They are kept in " + own + SettingsFileName + " from now on."))
+        << moved.text.toStdString();
+    EXPECT_EQ(state.SettingsFolder, own);
+
+    // The next close writes there without a word.
+    state.settings.ScrollSpeed = 88;
+    answerQuestion = [](Form17& q) { QTest::mouseClick(q.No, Qt::LeftButton, {}, QPoint(20, 10)); };
+    EXPECT_TRUE(closeNow());
+    EXPECT_EQ(fake.dialogs.asked().size(), 1u) << "said once";
+    Settings kept;
+    ASSERT_EQ(loadSettings(own + SettingsFileName, kept, {768, folder()}), SettingsLoadResult::Read);
+    EXPECT_EQ(kept.ScrollSpeed, 88);
+}
+
 } // namespace
+

@@ -5,6 +5,9 @@
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QtEndian>
 #include <QFontComboBox>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -198,3 +201,67 @@ TEST_F(PickersTest, WhileTheProgramDrivesTheEditorThePickersStay)
 }
 
 } // namespace
+
+TEST(FontFamilies, FoundryTagsAreDropped)
+{
+    const struct {
+        const char* listed;
+        const char* name;
+    } cases[] = {
+        {"C059 [UKWN]", "C059"},
+        {"Nimbus Sans [URW ]", "Nimbus Sans"},
+        {"Arial", "Arial"},
+        {"Font [a] [b]", "Font [a]"},
+        {"[only]", "[only]"}, // nothing would be left: kept
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(untaggedFamily(QString::fromUtf8(c.listed)), QString::fromUtf8(c.name)) << c.listed;
+}
+
+namespace {
+
+// DejaVu Sans Mono from a second foundry: a copy with another vendor in its
+// OS/2 table. With both, the font database tags the family by foundry.
+int addSecondFoundry()
+{
+    QFile f(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray data = f.readAll();
+    const int tables = qFromBigEndian<quint16>(data.constData() + 4);
+    for (int i = 0; i < tables; ++i) {
+        const char* record = data.constData() + 12 + 16 * i;
+        if (QByteArray(record, 4) == "OS/2")
+            data.replace(int(qFromBigEndian<quint32>(record + 8)) + 58, 4, "ZZZZ");
+    }
+    return QFontDatabase::addApplicationFontFromData(data);
+}
+
+} // namespace
+
+TEST_F(PickersTest, TheFontListNamesEachFamilyOnceWithoutFoundryTags)
+{
+    const int id = addSecondFoundry();
+    if (id < 0)
+        GTEST_SKIP() << "fonts-dejavu-core missing";
+    ASSERT_TRUE(QFontDatabase::families().contains("DejaVu Sans Mono [ZZZZ]")) << "the database tags the family";
+    QStringList listed;
+    for (int i = 0; i < form->Combo1->count(); ++i)
+        listed << form->Combo1->itemText(i);
+    EXPECT_EQ(listed.filter(QRegularExpression("\\[.*\\]$")), QStringList());
+    EXPECT_EQ(listed.count("DejaVu Sans Mono"), 1);
+    EXPECT_EQ(listed.removeDuplicates(), 0);
+
+    // Chosen, the family goes into the text and the font table by its name.
+    doc().setText(QStringLiteral("mono"));
+    doc().selectAll();
+    chooseFont(QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(doc().selFontName(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_TRUE(fontTable(doc().textRtf()).contains(QStringLiteral("DejaVu Sans Mono")));
+    EXPECT_EQ(fontTable(doc().textRtf()).filter(QStringLiteral("[")), QStringList());
+    EXPECT_EQ(fontShown(), QStringLiteral("DejaVu Sans Mono"));
+
+    QFontDatabase::removeApplicationFont(id);
+    EXPECT_GE(form->Combo1->findText(QStringLiteral("DejaVu Sans Mono")), 0);
+    EXPECT_EQ(form->Combo1->findText(QStringLiteral("DejaVu Sans Mono [PfEd]")), -1);
+}

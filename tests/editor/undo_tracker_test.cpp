@@ -13,6 +13,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <functional>
 #include <random>
 
 using editor::clsUndo;
@@ -445,6 +450,180 @@ TEST_F(RichUndo, ThePendingEditIsRecordedBeforeTheRestoreAndTheRestoreItselfIsNo
     EXPECT_TRUE(undo.Undo(1));
     EXPECT_EQ(doc().text(), "abc def");
     EXPECT_FALSE(timers.timer.isActive());
+}
+
+// A script of paragraphs in several fonts, sizes, colours and alignments,
+// with empty paragraphs whose own font sets their height.
+// The rich text as a string, so a failure shows where it differs.
+std::string rtfOf(const platform::RichText& doc)
+{
+    return doc.textRtf().toStdString();
+}
+
+void fillScript(platform::RichText& doc, int paragraphs)
+{
+    doc.clear();
+    QTextCursor c(doc.document());
+    c.beginEditBlock();
+    const char* families[] = {"Arial", "Times New Roman", "Courier New"};
+    for (int i = 0; i < paragraphs; ++i) {
+        QTextBlockFormat bf;
+        bf.setAlignment(i % 3 == 0 ? Qt::AlignLeft : i % 3 == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+        QTextCharFormat cf;
+        cf.setFontFamilies({QString::fromLatin1(families[i % 3])});
+        cf.setFontPointSize(10 + (i * 7) % 26);
+        cf.setForeground(QColor::fromRgb(255, (i * 40) % 256, 0));
+        if (i > 0)
+            c.insertBlock(bf, cf);
+        else {
+            c.setBlockFormat(bf);
+            c.setBlockCharFormat(cf);
+        }
+        if (i % 5 == 4)
+            continue; // an empty paragraph
+        c.insertText(QStringLiteral("Paragraph %1 of the script, ").arg(i), cf);
+        QTextCharFormat bold = cf;
+        bold.setFontWeight(QFont::Bold);
+        c.insertText(QStringLiteral("a cat in bold"), bold);
+        c.insertText(QStringLiteral(" and the rest."), cf);
+    }
+    c.endEditBlock();
+}
+
+// Edits of every kind the editor makes, each undone and redone to the exact
+// rich text before and after it.
+TEST_F(RichUndo, EveryStepGivesBackThePreviousTextWithItsFormats)
+{
+    using Edit = std::function<void(platform::RichText&)>;
+    auto selectAndReplace = [](int start, int length, const char* with) {
+        return [=](platform::RichText& d) {
+            d.select(start, length);
+            d.replaceSelection(QString::fromUtf8(with));
+        };
+    };
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"type inside a paragraph", selectAndReplace(70, 0, "x")},
+        {"split a paragraph", selectAndReplace(100, 0, "\n")},
+        {"join two paragraphs", [](platform::RichText& d) {
+             const int mark = int(d.text().indexOf('\n', 200));
+             d.select(mark, 1);
+             d.replaceSelection(QString());
+         }},
+        {"delete across paragraphs", selectAndReplace(150, 260, "")},
+        {"paste paragraphs", selectAndReplace(300, 0, "one\ntwo\n\nthree")},
+        {"type at the very start", selectAndReplace(0, 0, "Top ")},
+        {"new paragraphs at the very start", selectAndReplace(0, 0, "a\nb\n")},
+        {"delete the first paragraph", [](platform::RichText& d) {
+             d.select(0, int(d.text().indexOf('\n')) + 1);
+             d.replaceSelection(QString());
+         }},
+        {"type at the very end", [](platform::RichText& d) {
+             d.setSelStart(d.length());
+             d.replaceSelection(QStringLiteral("\nThe end"));
+         }},
+        {"delete the last paragraph", [](platform::RichText& d) {
+             const int mark = int(d.text().lastIndexOf('\n'));
+             d.select(mark, d.length() - mark);
+             d.replaceSelection(QString());
+         }},
+        {"centre a paragraph", [](platform::RichText& d) {
+             d.setSelStart(40);
+             d.setSelAlignment(platform::Alignment::Center);
+         }},
+        {"bold across paragraphs", [](platform::RichText& d) {
+             d.select(20, 400);
+             d.setSelBold(true);
+         }},
+        {"size of an empty paragraph", [](platform::RichText& d) {
+             // The mark before a paragraph holds that paragraph's own font.
+             d.select(int(d.text().indexOf("\n\n")), 1);
+             d.setSelFontSize(48);
+         }},
+        {"replace all", [](platform::RichText& d) { editor::replaceAll(d, "cat", "Dog"); }},
+        {"empty everything", [](platform::RichText& d) {
+             d.selectAll();
+             d.replaceSelection(QString());
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        fillScript(doc(), 12);
+        undo.Reset();
+        const std::string before = rtfOf(doc());
+        edit(doc());
+        timers.timer.advance(250);
+        const std::string after = rtfOf(doc());
+        ASSERT_NE(before, after);
+        ASSERT_EQ(undo.getUndoCount(), 1);
+        // Only the paragraphs between the first and last one changed are kept.
+        const auto& step = *undo.undoStack().back();
+        EXPECT_EQ(step.MatchingCharsFromLeft + int(step.Paragraphs_BeforeChange.size()) + step.MatchingCharsFromRight, 12);
+        EXPECT_LE(step.Paragraphs_BeforeChange.size() + step.Paragraphs_AfterChange.size(), 24u);
+        undo.Undo(1);
+        EXPECT_EQ(rtfOf(doc()), before);
+        undo.Redo(1);
+        EXPECT_EQ(rtfOf(doc()), after);
+        undo.Undo(1);
+        EXPECT_EQ(rtfOf(doc()), before);
+    }
+}
+
+TEST_F(RichUndo, AStepKeepsOnlyTheParagraphsThatChanged)
+{
+    fillScript(doc(), 40);
+    undo.Reset();
+    // One character in paragraph 17: one paragraph before and after.
+    doc().setSelStart(doc().document()->findBlockByNumber(17).position() + 3);
+    doc().replaceSelection(QStringLiteral("z"));
+    timers.timer.advance(250);
+    ASSERT_EQ(undo.getUndoCount(), 1);
+    const auto& typed = *undo.undoStack().back();
+    EXPECT_EQ(typed.MatchingCharsFromLeft, 17);
+    EXPECT_EQ(typed.MatchingCharsFromRight, 22);
+    ASSERT_EQ(typed.Paragraphs_BeforeChange.size(), 1u);
+    ASSERT_EQ(typed.Paragraphs_AfterChange.size(), 1u);
+    EXPECT_EQ(typed.Paragraphs_AfterChange[0].text, doc().document()->findBlockByNumber(17).text());
+
+    // A format that changes nothing is no step, and leaves what can be redone.
+    undo.Undo(1);
+    doc().select(doc().document()->findBlockByNumber(3).position() + 28, 4); // inside "a cat in bold"
+    doc().setSelBold(true);
+    timers.timer.advance(250);
+    EXPECT_EQ(undo.getUndoCount(), 0);
+    EXPECT_EQ(undo.getRedoCount(), 1);
+}
+
+TEST_F(RichUndo, RandomEditsUndoAndRedoThroughEveryState)
+{
+    fillScript(doc(), 30);
+    undo.Reset();
+    std::mt19937 rng(11);
+    std::vector<std::string> states{rtfOf(doc())};
+    for (int i = 0; i < 60; ++i) {
+        const int len = doc().length();
+        const int at = int(rng() % std::uint32_t(len + 1));
+        const int span = std::min(len - at, int(rng() % 40));
+        doc().select(at, span);
+        switch (rng() % 5) {
+        case 0: doc().replaceSelection(QStringLiteral("new\nlines")); break;
+        case 1: doc().replaceSelection(QString()); break;
+        case 2: doc().setSelFontSize(8 + rng() % 30); break;
+        case 3: doc().setSelAlignment(platform::Alignment(rng() % 3)); break;
+        default: doc().replaceSelection(QStringLiteral("w")); break;
+        }
+        timers.timer.advance(250);
+        if (rtfOf(doc()) != states.back())
+            states.push_back(rtfOf(doc()));
+        ASSERT_EQ(undo.getUndoCount(), int(states.size()) - 1);
+    }
+    for (int k = int(states.size()) - 2; k >= 0; --k) {
+        undo.Undo(1);
+        ASSERT_EQ(rtfOf(doc()), states[std::size_t(k)]) << k;
+    }
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        undo.Redo(1);
+        ASSERT_EQ(rtfOf(doc()), states[k]) << k;
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 using namespace prompter;
@@ -90,6 +93,74 @@ TEST(RescaleFontSizes, MultipliesEverySizeAndFloors)
     };
     for (const Case& c : cases)
         EXPECT_EQ(rescaleFontSizes(c.in, c.magnification), c.out) << c.in;
+}
+
+namespace {
+
+// The rescaling as an edit of the string in place, each size replaced where
+// it stands and the search going on after it in the edited text: the
+// reference the one-pass rescaling must match byte for byte.
+std::string rescaleInPlace(const std::string& rtf, double magnification)
+{
+    std::string s = rtf;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t p = s.find("\\fs", pos);
+        if (p == std::string::npos)
+            break;
+        const std::size_t q = p + 3;
+        std::size_t run = 0;
+        while (run <= p && s[p - run] == '\\')
+            ++run;
+        if (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q])) && run % 2 == 1) {
+            std::size_t e = q;
+            double n = 0;
+            while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) {
+                n = n * 10 + (s[e] - '0');
+                ++e;
+            }
+            const double v = std::floor(n * magnification);
+            char buf[64];
+            if (v < 9.0e18)
+                std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+            else
+                std::snprintf(buf, sizeof buf, "%.0f", v);
+            s.replace(q, e - q, buf);
+        }
+        pos = p + 1;
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(RescaleFontSizes, OnePassMatchesTheEditInPlace)
+{
+    std::string manySizes = R"({\rtf1\ansi{\fonttbl{\f0\fswiss\fcharset0 Arial;}})";
+    for (int i = 0; i < 3000; ++i)
+        manySizes += "\\pard\\fs" + std::to_string(i % 97) + " line " + std::to_string(i) + "\\par\r\n";
+    manySizes += "}";
+    const std::string cases[] = {
+        "",
+        "no sizes at all",
+        R"(\fs9 a\fs99 b\fs999 c)",                           // each grows a digit or two
+        R"(\fs1\fs2\fs3\fs4\fs5\fs6\fs7\fs8\fs9)",            // hits back to back
+        R"({\fonttbl{\f0\fswiss\fs20 Arial;}{\f1\fs8 B;}}\fs24 x)", // sizes inside the font table
+        R"({\fs10 {\fs12 {\fs14 deep}}}\fs16)",               // sizes in nested groups
+        R"(text \\fs24 looks like a size)",                   // an escaped backslash is text
+        R"(\\\fs24 x \\\\fs24 y \\\\\fs24 z)",                // odd and even runs of backslashes
+        R"(\'5cfs24 hex-escaped backslash)",
+        R"(\fs \fs- \fs-24 \fsx24 \fswiss)",                  // no digits after \fs
+        R"(\fs007 leading zeros)",
+        R"(\fs24)",                                           // the digits end the text
+        R"(a\fs)",
+        R"(\fs123456789012345678901234567890 huge)",
+        "caf\xc3\xa9 \\fs24 UTF-8 bytes \xff\\fs30",
+        manySizes,
+    };
+    for (double m : {1.0, 0.0, 43.0 / 27, 80.0 / 27, 1001.0 / 27, 2.5})
+        for (const std::string& in : cases)
+            EXPECT_EQ(rescaleFontSizes(in, m), rescaleInPlace(in, m)) << "magnification " << m << ": " << in.substr(0, 80);
 }
 
 TEST(FitScript, TheNarrowestFitDecidesForAllFonts)

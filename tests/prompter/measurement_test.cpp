@@ -1,5 +1,6 @@
 #include "prompter/line_spacing.h"
 #include "prompter/measurement.h"
+#include "platform/numbers.h"
 #include "tests/support/fake_script_lines.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,86 @@ TEST(MeasureScript, TimedTargetsStartWithLeadInRows)
     EXPECT_EQ(measureScript(editor, heightOfSize, in).rowMap[0], (RowMapEntry{1, 30, 0}));
 }
 
+TEST(MeasureScript, LeadInAtItsEdges)
+{
+    struct Case {
+        double displayHeight;
+        double magnification;
+        std::vector<std::pair<std::int64_t, RowMapEntry>> rows;
+        std::int32_t lastRow;
+    };
+    // Two lines: 30 rows, then the last line's 13 (14 - 1 at magnification 1).
+    const Case cases[] = {
+        // No lead-in row is left: the script's first row takes row 0.
+        {20, 1, {{0, {1, 30, 0}}, {30, {2, 13, 0}}, {43, {}}}, 42},
+        // A display lower than 20 rows: no lead-in at all.
+        {10, 1, {{0, {1, 30, 0}}, {42, {2, 13, 12}}, {43, {}}}, 32},
+        // 700 rows; a script without rows leaves the lead-in's last row too.
+        {700, 0, {{0, {-1, 680, 0}}, {679, {-1, 680, 679}}, {680, {-1, 680, 680}}, {681, {}}}, 679},
+    };
+    for (const Case& c : cases) {
+        std::vector<FakeLine> lines = plainLines({30, 30});
+        lines[0].height = c.magnification == 0 ? 0 : 30;
+        FakeScriptLines editor(lines);
+        MeasureInput in = input(2, c.magnification);
+        in.target = ProcessingTarget::Timed;
+        in.displayHeight = c.displayHeight;
+        const ProcessingTables t = measureScript(editor, heightOfSize, in);
+        for (const auto& [row, entry] : c.rows)
+            EXPECT_EQ(t.row(row), entry) << "display " << c.displayHeight << " row " << row;
+        EXPECT_EQ(t.lastRow, c.lastRow) << c.displayHeight;
+        EXPECT_EQ(t.rowMap.size(), std::size_t(platform::nearestInt(t.totalHeight + c.displayHeight + 1000) + 1));
+    }
+}
+
+TEST(RowMap, ReadsAsTheRowsAppended)
+{
+    // Every way of building a map read back against a plain list of rows.
+    std::vector<RowMapEntry> plain;
+    RowMap map;
+    auto strip = [&](std::int32_t line, std::int32_t height, std::int32_t firstY, int count) {
+        map.appendStrip(line, height, firstY, count);
+        for (int i = 0; i < count; ++i)
+            plain.push_back({line, height, firstY + i});
+    };
+    auto row = [&](RowMapEntry e) {
+        map.push_back(e);
+        plain.push_back(e);
+    };
+    auto resize = [&](std::size_t n) {
+        map.resize(n);
+        plain.resize(n);
+    };
+    strip(-1, 5, 0, 5);
+    strip(1, 3, 0, 3);
+    strip(2, 4, 0, 0); // no rows
+    row({2, 4, 0});
+    row({2, 4, 1});
+    row({2, 4, 2});
+    row({2, 4, 2}); // the strip's y stays: a run of its own
+    row({2, 4, 2});
+    row({3, 1, 0});
+    row({3, 1, 0}); // a constant run grown from one row
+    row({3, 1, 0});
+    row({3, 2, 1}); // another height
+    strip(4, 9, 7, 2);
+    resize(plain.size() + 6);
+    row({0, 0, 0});
+    row({5, 1, 0});
+    resize(plain.size() - 1); // cut inside a run
+    resize(plain.size() + 2);
+    strip(6, 2, 0, 2);
+    resize(9); // cut back across runs
+    strip(7, 3, 0, 3);
+    ASSERT_EQ(map.size(), plain.size());
+    for (std::size_t r = 0; r < plain.size(); ++r)
+        EXPECT_EQ(map[r], plain[r]) << "row " << r;
+    resize(0);
+    EXPECT_TRUE(map.empty());
+    row({1, 1, 0});
+    EXPECT_EQ(map[0], (RowMapEntry{1, 1, 0}));
+}
+
 TEST(MeasureScript, BookmarkLines)
 {
     std::vector<FakeLine> lines = plainLines({20, 20, 20, 20, 20, 20});
@@ -221,11 +302,14 @@ TEST(MeasureScript, ShowsProgressAndProcessesEventsEvery250Lines)
 
 TEST(ScriptExtent, CapsTheLineCount)
 {
-    FakeScriptLines editor(plainLines(std::vector<int>(MaxLineCount + 5, 1)));
-    const ScriptExtent e = scriptExtent(editor);
-    EXPECT_EQ(e.lineCount, MaxLineCount);
-    EXPECT_EQ(e.lastLineStart, editor.lineIndex(MaxLineCount - 1));
-    EXPECT_EQ(e.lastLineLength, QStringLiteral("line %1").arg(MaxLineCount).size());
+    for (const int lines : {1, MaxLineCount - 1, MaxLineCount, MaxLineCount + 1, MaxLineCount + 5}) {
+        FakeScriptLines editor(plainLines(std::vector<int>(std::size_t(lines), 1)));
+        const ScriptExtent e = scriptExtent(editor);
+        const int counted = std::min(lines, MaxLineCount);
+        EXPECT_EQ(e.lineCount, counted) << lines;
+        EXPECT_EQ(e.lastLineStart, editor.lineIndex(counted - 1)) << lines;
+        EXPECT_EQ(e.lastLineLength, QStringLiteral("line %1").arg(counted).size()) << lines;
+    }
 }
 
 TEST(ProcessingTables, RowsOutsideTheMapReadAsAfterTheScript)

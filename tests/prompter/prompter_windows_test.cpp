@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTextDocument>
+#include <QTimerEvent>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,12 @@ QString script(int lines)
 {
     return testsupport::numberedScript(lines, QStringLiteral(" of the script, with some words"));
 }
+
+// Counts the timer events that reach it.
+struct Ticker final : QObject {
+    int ticks = 0;
+    void timerEvent(QTimerEvent*) override { ++ticks; }
+};
 
 // A box that scrolls only as far as the caret needs, `visible` lines tall.
 class FakeEditorBox final : public EditorBox {
@@ -110,6 +118,142 @@ TEST(RichTextScriptLines, MeasuresTheEditorsDisplayLines)
     EXPECT_LT(lines.charTop(0), lines.charTop(13));
 }
 
+TEST(RichTextScriptLines, LineTopsAndLinesAreTheBoxs)
+{
+    // Sizes, wrapped and empty lines, spacing and zooms that do not divide
+    // evenly: a line's top must round as the position of its first character.
+    const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}{\f1\fnil\fcharset0 Times New Roman;}})"
+                           R"(\pard\f0\fs23 Small first line that wraps in the narrow box, and goes on\par)"
+                           R"(\pard\par)"
+                           R"(\pard\qc\f1\fs72 Big\f0\fs20  and small on one line that also wraps somewhere\par)"
+                           R"(\pard\sl400\slmult0\fs31 Spaced at least twenty pixels, wrapping again and again\par)"
+                           R"(\pard\qr\fs17 end})";
+    for (const auto& [num, den] : {std::pair{60, 10}, std::pair{7, 3}, std::pair{0, 0}, std::pair{23, 20}}) {
+        platform::RichText doc(platform::RichText::Layout::DisplayLines);
+        doc.setTextRtf(rtf);
+        ASSERT_TRUE(doc.setZoom(num, den));
+        doc.setViewWidth(int(300 * doc.zoom()));
+        RichTextScriptLines lines(doc);
+        ASSERT_GE(lines.lineCount(), 8);
+        for (int i = 0; i < lines.lineCount(); ++i) {
+            const int start = lines.lineIndex(i);
+            EXPECT_EQ(lines.charTop(start), doc.posFromChar(start).y() + 1) << "zoom " << num << "/" << den << " line " << i;
+        }
+        for (int i = -1; i <= lines.lineCount() + 1; ++i)
+            EXPECT_EQ(lines.hasLine(i), i >= 0 && i < lines.lineCount()) << "zoom " << num << "/" << den << " line " << i;
+    }
+}
+
+namespace {
+
+// The box's lines asked for directly, as any reader would.
+class DirectLines final : public ScriptLines {
+public:
+    explicit DirectLines(const platform::RichText& doc) : doc_(doc) {}
+    int lineCount() const override { return doc_.lineCount(); }
+    int lineIndex(int line) const override { return doc_.lineIndex(line); }
+    int lineLength(int charIndex) const override { return doc_.lineLength(charIndex); }
+    int charTop(int charIndex) const override { return doc_.posFromChar(charIndex).y() + 1; }
+    int lineFromChar(int charIndex) const override { return doc_.lineFromChar(charIndex); }
+    QString text() const override { return doc_.text(); }
+    CharFont charFont(int charIndex) const override { return RichTextScriptLines(doc_).charFont(charIndex); }
+
+private:
+    const platform::RichText& doc_;
+};
+
+// A long script in several sizes, wrapping in places, as the editor holds it.
+QByteArray sizedScript(int paragraphs)
+{
+    QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}{\f1\fnil\fcharset0 Times New Roman;}})";
+    for (int i = 0; i < paragraphs; ++i) {
+        rtf += QByteArray(i % 3 == 0 ? "\\pard\\qc" : "\\pard") + "\\f" + QByteArray::number(i % 2) + "\\fs" +
+               QByteArray::number(16 + (i * 7) % 40) + " Paragraph " + QByteArray::number(i);
+        if (i % 5 == 0)
+            rtf += " goes on long enough to wrap in the box at least once, maybe twice";
+        rtf += "\\par\r\n";
+    }
+    return rtf + "}";
+}
+
+} // namespace
+
+// Reading the lines in order, paragraph by paragraph, measures exactly what
+// asking the box for each line does.
+TEST(RichTextScriptLines, MeasuresAsTheBoxAnswers)
+{
+    const QByteArray rtf = sizedScript(1200);
+    platform::RichText inOrder(platform::RichText::Layout::DisplayLines), direct(platform::RichText::Layout::DisplayLines);
+    for (platform::RichText* box : {&inOrder, &direct}) {
+        box->setTextRtf(rtf);
+        ASSERT_TRUE(box->setZoom(60, 10));
+        box->setViewWidth(3000);
+    }
+    const RichTextScriptLines lines(inOrder);
+    const DirectLines reference(direct);
+    MeasureInput in;
+    in.lineCount = measuredLineCount(lines);
+    ASSERT_EQ(in.lineCount, measuredLineCount(reference));
+    ASSERT_GT(in.lineCount, 1200);
+    in.magnification = 3;
+    const ProcessingTables a = measureScript(lines, surfaceTextHeight(96), in);
+    const ProcessingTables b = measureScript(reference, surfaceTextHeight(96), in);
+    ASSERT_EQ(a.lineTable.size(), b.lineTable.size());
+    for (std::size_t i = 0; i < a.lineTable.size(); ++i) {
+        ASSERT_EQ(a.lineTable[i].start, b.lineTable[i].start) << i;
+        ASSERT_EQ(a.lineTable[i].length, b.lineTable[i].length) << i;
+    }
+    EXPECT_EQ(a.totalHeight, b.totalHeight);
+    ASSERT_EQ(a.rowMap.size(), b.rowMap.size());
+    for (std::size_t r = 0; r < a.rowMap.size(); r += 7)
+        ASSERT_EQ(a.rowMap[r], b.rowMap[r]) << r;
+}
+
+TEST(RichTextScriptLines, FindsTheMarkersOfTheText)
+{
+    const QString texts[] = {
+        QStringLiteral("no markers here\nnor here"),
+        QStringLiteral("^----\n^ at the start, ~ in the middle, two ^^ and one at the end ^"),
+        QStringLiteral("\n\n~\n\nan empty paragraph before ^\n~"),
+        QStringLiteral("^"),
+    };
+    for (const QString& text : texts) {
+        platform::RichText doc(platform::RichText::Layout::DisplayLines);
+        doc.setViewWidth(400);
+        doc.setText(text);
+        const RichTextScriptLines lines(doc);
+        const ScriptLines::Markers found = lines.markers();
+        const ScriptLines::Markers inText = lines.ScriptLines::markers();
+        EXPECT_EQ(found.bookmarks, inText.bookmarks) << text.toStdString();
+        EXPECT_EQ(found.storyBreaks, inText.storyBreaks) << text.toStdString();
+        EXPECT_EQ(int(found.bookmarks.size()), int(text.count(QLatin1Char('^')))) << text.toStdString();
+    }
+}
+
+TEST(IdleLayoutHold, HoldsTheBoxsTimersWhileItLives)
+{
+    platform::RichText box(platform::RichText::Layout::DisplayLines);
+    auto* underTheBox = new Ticker; // owned by the box's document, as its layout's timers are
+    underTheBox->setParent(box.document());
+    auto* deeper = new Ticker;
+    deeper->setParent(underTheBox);
+    Ticker elsewhere;
+    for (Ticker* t : {underTheBox, deeper, &elsewhere})
+        t->startTimer(0);
+    {
+        const IdleLayoutHold hold(box);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(underTheBox->ticks, 0);
+        EXPECT_EQ(deeper->ticks, 0);
+        EXPECT_GT(elsewhere.ticks, 0);
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(underTheBox->ticks, 0);
+    EXPECT_GT(deeper->ticks, 0);
+}
+
 TEST(Form23, ShowsTheCountAndFillsTheProgressBar)
 {
     platform::RichText doc(platform::RichText::Layout::DisplayLines);
@@ -179,6 +323,29 @@ TEST(StartPrompter, EditorComesBackAtTheStopLine)
         EXPECT_TRUE(f.editor.redraw);
         EXPECT_EQ(f.editor.focused, 1);
     }
+}
+
+TEST(StartPrompter, HandsOverTheScriptWithTheCaretAtTheStart)
+{
+    StartFixture f;
+    platform::RichText& doc = f.editor.doc();
+    doc.setText(script(40));
+    doc.select(0, 5);
+    doc.setSelBold(true);
+    doc.setSelStart(doc.lineIndex(35));
+    ASSERT_GT(f.editor.firstVisibleLine(), 0);
+    const QByteArray rtf = doc.textRtf();
+    const QTextDocument* document = doc.document();
+    f.during = [&] {
+        EXPECT_EQ(f.handOver.ScriptRtf, rtf);
+        EXPECT_EQ(doc.textRtf(), rtf);
+        EXPECT_EQ(doc.document(), document);
+        EXPECT_EQ(doc.selStart(), 0);
+        EXPECT_EQ(doc.selLength(), 0);
+        EXPECT_EQ(f.editor.firstVisibleLine(), 0);
+    };
+    f.start();
+    ASSERT_EQ(f.windows.size(), 1u);
 }
 
 TEST(StartPrompter, UnknownDisplayModeRunsNoWindow)
@@ -276,6 +443,64 @@ TEST(PrompterEndToEnd, StartScrollEscapeAndBackToTheStopLine)
 // Two displays: whenever the operator's window is given a new picture, the
 // speaker's is given the same step in the same pass, and the two pictures are
 // mirror images of each other.
+// The processing window is up, with its label, before the magnified script
+// is read and measured.
+TEST(PrompterEndToEnd, ProcessingWindowShowsFromTheStart)
+{
+    WindowFixture w(1024, 768, false);
+    bool seen = false;
+    w.start([&](Form4& f) {
+        w.fp.eventPump.at(1, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* p = dynamic_cast<Form23*>(top); p && p->isVisible()) {
+                    seen = true;
+                    EXPECT_EQ(p->Label1->text(), processingLabel(w.editor.doc().lineCount()));
+                }
+            EXPECT_EQ(f.rtb2.length(), 0);
+            EXPECT_EQ(f.run(), nullptr);
+        });
+        w.fp.eventPump.onEveryPass([&](int) {
+            if (f.run() && w.state.run.RunState == 3)
+                w.state.run.ExitRequest = 1;
+        });
+    });
+    EXPECT_TRUE(seen);
+    EXPECT_GT(w.form->rtb2.length(), 0);
+}
+
+// The editor's idle work (its layout's timers) waits from the script's
+// preparation until the run has drawn its first frame, and goes on after.
+TEST(PrompterEndToEnd, EditorIdleWorkWaitsForTheFirstFrame)
+{
+    for (bool two : {false, true}) {
+        SCOPED_TRACE(two);
+        WindowFixture w(1024, 768, two);
+        auto* idle = new Ticker;
+        idle->setParent(w.editor.doc().document());
+        idle->startTimer(0);
+        int passesBeforeTheFrame = 0;
+        w.start([&](Form4& f) {
+            w.fp.eventPump.onEveryPass([&](int) {
+                // The display is drawn from the start point once the run
+                // stands at the display's height less 20 rows.
+                const bool drawn = f.run() && w.state.run.CurrentRow == f.layout().display.height() - 20;
+                QCoreApplication::processEvents();
+                if (!drawn) {
+                    ++passesBeforeTheFrame;
+                    EXPECT_EQ(idle->ticks, 0);
+                }
+                if (drawn && w.state.run.RunState == 3)
+                    w.state.run.ExitRequest = 1;
+            });
+        });
+        EXPECT_GT(passesBeforeTheFrame, 3); // the processing window's among them
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_GT(idle->ticks, 0);
+        delete idle;
+    }
+}
+
 TEST(PrompterEndToEnd, TwoDisplaysReachTheScreenTogether)
 {
     WindowFixture w(1024, 768, true);

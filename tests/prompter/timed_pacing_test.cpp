@@ -17,10 +17,11 @@ constexpr std::int64_t F = platform::Clock::kCounterFrequency;
 void addLeadIn(prompter::ProcessingTables& t, int displayHeight)
 {
     const int n = displayHeight - 20;
-    std::vector<prompter::RowMapEntry> rows;
-    for (int i = 0; i < n; ++i)
-        rows.push_back({-1, n, i});
-    t.rowMap.insert(t.rowMap.begin(), rows.begin(), rows.end());
+    prompter::RowMap rows;
+    rows.appendStrip(-1, n, 0, n);
+    for (std::size_t r = 0; r < t.rowMap.size(); ++r)
+        rows.push_back(t.rowMap[r]);
+    t.rowMap = rows;
     t.lastRow += n;
 }
 

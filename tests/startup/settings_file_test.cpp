@@ -2,6 +2,7 @@
 #include "startup/settings_file.h"
 #include "tests/support/ordinary_user.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -271,6 +272,50 @@ TEST(SettingsFile, EightBitTextIsReadAsWindows1252AndKeepsItsValueThroughAWrite)
     EXPECT_EQ(utf8.EditorFontName, QStringLiteral("Fran\u00e7ois"));
 }
 
+// A file edited by hand over the years: each line keeps its own encoding, and
+// a write and a read give every value back.
+TEST(SettingsFile, LinesOfWindows1252AndUtf8InOneFileEachReadInTheirOwn)
+{
+    struct Case {
+        const char* name;
+        QByteArray bom;
+        QByteArray fontLine;   // line 15
+        QByteArray folderLine; // line 17
+        QString font;
+        QString folder;
+    };
+    const Case cases[] = {
+        {"1252 font, UTF-8 folder", "", "Caf\xE9 Sans", "/home/Jos\xC3\xA9/Scripts/", QStringLiteral("Caf\u00e9 Sans"),
+         QStringLiteral("/home/Jos\u00e9/Scripts/")},
+        {"UTF-8 font, 1252 folder", "", "Caf\xC3\xA9 Sans", "/home/Jos\xE9/Scripts/", QStringLiteral("Caf\u00e9 Sans"),
+         QStringLiteral("/home/Jos\u00e9/Scripts/")},
+        {"a byte order mark, then both", "\xEF\xBB\xBF", "\x80uro Caf\xE9", "/home/\xE2\x82\xAC/Jos\xC3\xA9/",
+         QStringLiteral("\u20acuro Caf\u00e9"), QStringLiteral("/home/\u20ac/Jos\u00e9/")},
+        // A line whose bytes only look like the start of UTF-8 is 1252 whole.
+        {"a broken UTF-8 sequence", "", "Caf\xC3 Sans", "/home/Jos\xC3\xA9/", QStringLiteral("Caf\u00c3 Sans"),
+         QStringLiteral("/home/Jos\u00e9/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> lines = linesOf(withLine(17, c.folderLine));
+        lines[14] = c.fontLine;
+        const QByteArray mixed = c.bom + lines.join("\r\n") + "\r\n";
+
+        Settings s;
+        ASSERT_EQ(parseSettings(mixed, s, kContext), SettingsLoadResult::Read);
+        EXPECT_EQ(s.EditorFontName, c.font);
+        EXPECT_EQ(s.ScriptFolder, c.folder);
+        EXPECT_EQ(s.PrompterWidth, 12) << "the first line reads past the byte order mark";
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(SettingsFileName);
+        ASSERT_TRUE(saveSettings(path, s));
+        Settings again;
+        ASSERT_EQ(loadSettings(path, again, kContext), SettingsLoadResult::Read);
+        EXPECT_EQ(again, s);
+    }
+}
+
 TEST(SettingsFile, ADamagedFileIsKeptBesideBeforeTheDefaultsReplaceIt)
 {
     QTemporaryDir dir;
@@ -534,6 +579,40 @@ TEST(SettingsLocation, AFileAlreadyBesideTheProgramIsUsedEvenWhenTheFolderIsRead
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return failure;
     });
+}
+
+// After the program folder refused the settings once, they live in the
+// user's folder: that copy is newer than the one left beside the program.
+TEST(SettingsLocation, TheNewerOfTwoFilesWinsAndAUsersFileAloneIsUsed)
+{
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("Prog"));
+    const QString config = root.filePath(QStringLiteral("config"));
+    const QString own = userFileFolder(config);
+    ASSERT_EQ(own, config + QStringLiteral("/orvellolite/"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QDir().mkpath(own));
+    const QString beside = program + QStringLiteral("/") + SettingsFileName;
+    const QString users = own + SettingsFileName;
+    const QDateTime now = QDateTime::currentDateTime();
+    auto stamp = [&now](const QString& path, int secondsAgo) {
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(now.addSecs(-secondsAgo), QFileDevice::FileModificationTime);
+    };
+
+    ASSERT_TRUE(writeBytes(users, "x"));
+    EXPECT_EQ(keptFileFolder(SettingsFileName, program, config), own) << "only the user's file";
+    ASSERT_TRUE(writeBytes(beside, "x"));
+    struct Case {
+        int besideAge, usersAge;
+        bool usersWins;
+    } const cases[] = {{100, 10, true}, {10, 100, false}, {50, 50, false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(stamp(beside, c.besideAge));
+        ASSERT_TRUE(stamp(users, c.usersAge));
+        EXPECT_EQ(keptFileFolder(SettingsFileName, program, config), c.usersWins ? own : program + u'/')
+            << c.besideAge << " " << c.usersAge;
+    }
 }
 
 TEST(SettingsLocation, TrailingSlashes)

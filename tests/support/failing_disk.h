@@ -46,8 +46,9 @@ public:
     bool mounted() const { return mounted_; }
     const QString& skipReason() const { return skipReason_; }
 
-    // Call after writing the files the test keeps; true when the file system is full.
-    bool fill()
+    // Call after writing the files the test keeps; true when the file system
+    // is full, or when `room` bytes are left free after filling it.
+    bool fill(off_t room = 0)
     {
         const QByteArray path = folder_ + "/.filler";
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -55,9 +56,12 @@ public:
             return false;
         static const char block[4096] = {};
         ssize_t n = 0;
-        while ((n = ::write(fd, block, sizeof block)) > 0) {
-        }
-        const bool full = n < 0 && errno == ENOSPC;
+        off_t size = 0;
+        while ((n = ::write(fd, block, sizeof block)) > 0)
+            size += n;
+        bool full = n < 0 && errno == ENOSPC;
+        if (full && room > 0)
+            full = size >= room && ::ftruncate(fd, size - room) == 0;
         ::close(fd);
         return full;
     }

@@ -280,8 +280,9 @@ TEST(ParagraphLayout, ABigChangeIsLaidOutAsFarAsAskedAndTheRestWhenIdle)
 
     // Typing at the top meanwhile, and the rest laid out while idle.
     QTextCursor(a.get()).insertText("typed ");
+    // Each batch measured on other threads wakes the next step.
     for (int i = 0; i < 10000 && !layout->complete(); ++i)
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_TRUE(layout->complete());
     // Measured on copies of the paragraphs (on other threads), before any is laid out here.
     const QSizeF reference = b->documentLayout()->documentSize();
@@ -293,4 +294,255 @@ TEST(ParagraphLayout, ABigChangeIsLaidOutAsFarAsAskedAndTheRestWhenIdle)
         return lines;
     }());
     EXPECT_EQ(placement(*a), placement(*b));
+}
+
+// Copies measured away from the document must break where the document's
+// own lines break: in scripts of many fonts (more than a font cache keeps
+// without being asked), and where only the colour changes inside a pair of
+// letters the font would otherwise draw closer together.
+TEST(ParagraphLayout, CopiesMeasuredElsewhereBreakAsTheDocumentDoes)
+{
+    using Build = std::function<void(QTextCursor&, int)>;
+    const char* families[] = {"Arial", "Times New Roman", "Courier New", "Verdana", "Georgia"};
+    const std::vector<std::pair<const char*, Build>> scripts = {
+        {"hundreds of fonts", [&](QTextCursor& c, int i) {
+             QTextCharFormat f;
+             f.setFontFamilies({QString::fromLatin1(families[i % 5])});
+             f.setFontPointSize(8 + (i % 61) * 0.5);
+             f.setFontWeight(i % 7 == 0 ? QFont::Bold : QFont::Normal);
+             f.setFontItalic(i % 11 == 0);
+             f.setFontUnderline(i % 3 == 0);
+             c.insertText(QStringLiteral("Paragraph %1 in its own font, AVATAR WAVE To Ty, long enough to wrap around").arg(i), f);
+         }},
+        {"colour changes inside kerning pairs", [](QTextCursor& c, int i) {
+             QTextCharFormat a;
+             a.setFontPointSize(20 + i % 5);
+             QTextCharFormat b = a;
+             b.setForeground(Qt::red);
+             for (int k = 0; k < 40; ++k) {
+                 c.insertText(QStringLiteral("A"), a);
+                 c.insertText(QStringLiteral("V"), b);
+                 if (k % 3 == 2)
+                     c.insertText(QStringLiteral(" "), a);
+             }
+         }},
+        {"raised and lowered text", [](QTextCursor& c, int i) {
+             QTextCharFormat plain;
+             plain.setFontPointSize(14);
+             QTextCharFormat raised = plain;
+             raised.setVerticalAlignment(i % 2 ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript);
+             c.insertText(QStringLiteral("E = mc"), plain);
+             c.insertText(QStringLiteral("2 and more"), raised);
+             c.insertText(QStringLiteral(" words after it, enough of them to need a second line"), plain);
+         }},
+    };
+    for (const auto& [name, build] : scripts) {
+        SCOPED_TRACE(name);
+        auto make = [&](QTextDocument& doc) {
+            fill(doc, 311.5, 0);
+            QTextCursor c(&doc);
+            c.beginEditBlock(); // one change, as a load makes
+            for (int i = 0; i < 320; ++i) {
+                if (i > 0)
+                    c.insertBlock();
+                build(c, i);
+            }
+            c.endEditBlock();
+        };
+        auto a = std::make_unique<QTextDocument>();
+        auto* layout = new ParagraphLayout(a.get());
+        a->setDocumentLayout(layout);
+        make(*a);
+        auto b = std::make_unique<QTextDocument>();
+        make(*b);
+        // Every paragraph measured on a copy before any is laid out here.
+        const int lines = layout->lineCount();
+        ASSERT_TRUE(layout->complete());
+        EXPECT_EQ(layout->documentSize(), b->documentLayout()->documentSize());
+        int qtLines = 0;
+        for (QTextBlock k = b->begin(); k.isValid(); k = k.next())
+            qtLines += k.layout()->lineCount();
+        EXPECT_EQ(lines, qtLines);
+        EXPECT_EQ(placement(*a), placement(*b));
+    }
+}
+
+// A big change keeps the measures of the paragraphs it left as they were (a
+// script read back whole, Replace All, its undo), and only those: not when
+// the document's own font changed, nor when its formats were numbered anew.
+TEST(ParagraphLayout, ABigChangeKeepsTheMeasuresOfParagraphsItLeftAlone)
+{
+    auto makeText = [](QTextCursor& c, int paragraphs, bool swapSizes) {
+        QTextCharFormat small;
+        small.setFontPointSize(12);
+        QTextCharFormat big;
+        big.setFontPointSize(30);
+        for (int i = 0; i < paragraphs; ++i) {
+            if (i > 0)
+                c.insertBlock();
+            c.insertText(QStringLiteral("Paragraph %1 with enough words to wrap around the line at least once").arg(i % 50),
+                         (i % 2 == 0) != swapSizes ? small : big);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QTextDocument&)> change;
+        int kept; // of 400 paragraphs, before anything asks for more
+    };
+    const std::vector<Case> cases = {
+        {"read back whole", [&](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             c.select(QTextCursor::Document);
+             c.removeSelectedText();
+             makeText(c, 400, false);
+             c.endEditBlock();
+         }, 400},
+        {"every tenth paragraph changed", [](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             for (int i = 5; i < 400; i += 10) {
+                 c.setPosition(d.findBlockByNumber(i).position() + 3);
+                 c.insertText(QStringLiteral("x"));
+             }
+             c.endEditBlock();
+         }, 400 - 40},
+        {"paragraphs put in and taken out", [&](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             c.setPosition(d.findBlockByNumber(3).position());
+             c.insertText(QStringLiteral("new\nnew\n"));
+             c.setPosition(d.findBlockByNumber(390).position());
+             c.insertText(QStringLiteral("new\n"));
+             c.endEditBlock();
+         }, 400 - 2},
+        {"another font for the document", [](QTextDocument& d) {
+             QFont f = d.defaultFont();
+             f.setPointSizeF(17);
+             d.setDefaultFont(f);
+         }, 0},
+        {"formats numbered anew", [&](QTextDocument& d) {
+             d.clear();
+             fill(d, 250.3, 0);
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             makeText(c, 400, true);
+             c.endEditBlock();
+         }, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto make = [&](QTextDocument& d) {
+            fill(d, 250.3, 0);
+            QTextCursor c(&d);
+            c.beginEditBlock();
+            makeText(c, 400, false);
+            c.endEditBlock();
+        };
+        auto a = std::make_unique<QTextDocument>();
+        auto* layout = new ParagraphLayout(a.get());
+        a->setDocumentLayout(layout);
+        make(*a);
+        layout->lineCount(); // every paragraph measured
+        k.change(*a);
+        EXPECT_LE(layout->measuredCount(), k.kept + 8); // the few an edit lays out at once
+        EXPECT_GE(layout->measuredCount(), k.kept);
+        auto b = std::make_unique<QTextDocument>();
+        make(*b);
+        k.change(*b);
+        EXPECT_EQ(layout->documentSize().height() > 0, true);
+        EXPECT_EQ(placement(*a), placement(*b));
+    }
+}
+
+// Until a big change is measured whole, its height is an estimate that holds
+// from the start (a scroll bar's thumb must not jump when the real height
+// replaces it): within 2 % for a script of many sizes and lengths.
+TEST(ParagraphLayout, TheEstimatedHeightOfABigChangeIsCloseToTheReal)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    auto* layout = new ParagraphLayout(doc.get());
+    doc->setDocumentLayout(layout);
+    fill(*doc, 311.5, 0);
+    QTextCursor c(doc.get());
+    c.beginEditBlock();
+    std::uint32_t r = 12345;
+    auto next = [&r](int n) {
+        r = r * 1103515245u + 12345u;
+        return int((r >> 8) % std::uint32_t(n));
+    };
+    const double sizes[] = {10, 11.5, 12, 14, 16, 18, 20, 24, 28, 36};
+    for (int i = 0; i < 4000; ++i) {
+        QTextCharFormat f;
+        f.setFontPointSize(sizes[next(10)]);
+        f.setFontFamilies({next(2) ? QStringLiteral("Arial") : QStringLiteral("Times New Roman")});
+        if (i > 0)
+            c.insertBlock(QTextBlockFormat(), f);
+        const int words = next(25) == 0 ? 60 + next(80) : next(12) == 0 ? 0 : 4 + next(12);
+        QString text;
+        for (int w = 0; w < words; ++w)
+            text += QStringLiteral("word%1 ").arg(next(100));
+        c.insertText(text, f);
+    }
+    c.endEditBlock();
+    const double estimate = layout->documentSize().height();
+    EXPECT_FALSE(layout->complete());
+    layout->lineCount();
+    const double real = layout->documentSize().height();
+    EXPECT_NEAR(estimate / real, 1.0, 0.02) << estimate << " " << real;
+}
+
+// The rest of a big change is measured on other threads while edits go on:
+// what an edit changed meanwhile is measured again, whether it kept the
+// paragraphs' numbering or not.
+TEST(ParagraphLayout, EditsWhileTheRestIsMeasuredElsewhereAreNotLost)
+{
+    using Edit = std::function<void(QTextDocument&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"a word longer", [](QTextDocument& d) {
+             QTextCursor c(d.findBlockByNumber(900));
+             c.insertText(QString(" and a good many more words").repeated(6));
+         }},
+        {"a paragraph split", [](QTextDocument& d) {
+             QTextCursor c(d.findBlockByNumber(900));
+             c.movePosition(QTextCursor::NextWord);
+             c.insertBlock();
+         }},
+        {"paragraphs joined", [](QTextDocument& d) {
+             QTextCursor c(d.findBlockByNumber(900));
+             c.movePosition(QTextCursor::EndOfBlock);
+             c.deleteChar();
+         }},
+        {"many paragraphs longer in one edit", [](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             for (int i = 800; i < 1000; i += 2) {
+                 c.setPosition(d.findBlockByNumber(i).position());
+                 c.insertText(QString("more words ").repeated(8));
+             }
+             c.endEditBlock();
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        auto a = std::make_unique<QTextDocument>();
+        auto* layout = new ParagraphLayout(a.get());
+        a->setDocumentLayout(layout);
+        auto b = std::make_unique<QTextDocument>();
+        for (QTextDocument* d : {a.get(), b.get()}) {
+            QTextCursor once(d);
+            once.beginEditBlock();
+            fill(*d, 250.3, 100);
+            once.endEditBlock();
+        }
+        layout->blockBoundingRect(a->begin()); // the top, as a view asks for it
+        QCoreApplication::processEvents();       // a batch of the rest starts elsewhere
+        edit(*a);
+        edit(*b);
+        for (int i = 0; i < 10000 && !layout->complete(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(layout->complete());
+        EXPECT_EQ(layout->documentSize(), b->documentLayout()->documentSize());
+        EXPECT_EQ(placement(*a), placement(*b));
+    }
 }

@@ -1,3 +1,4 @@
+#include "platform/richedit/paragraph_layout.h"
 #include "platform/richedit/richedit.h"
 #include "platform/system/clipboard.h"
 
@@ -9,6 +10,8 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include "tests/platform/richedit/richedit_fixtures.h"
@@ -466,3 +469,51 @@ TEST_F(RichEditTest, FormatSetOnTheCaretAppliesToTypedText)
     box->doc().select(0, 3);
     EXPECT_EQ(box->doc().selBold(), false);
 }
+
+namespace {
+
+// A new width wraps the text again: the caret's paragraph stays where it was
+// on screen, or, with the caret out of sight, the paragraph at the top; of a
+// long text only what lies above it is laid out at once.
+TEST_F(RichEditTest, ANewWidthKeepsTheCaretsParagraphInPlace)
+{
+    QString script;
+    for (int i = 0; i < 3000; ++i)
+        script += (i % 4 == 1 ? kParagraph : QStringLiteral("Short paragraph %1").arg(i)) + QLatin1Char('\n');
+    RichText& doc = box->doc();
+    struct Case {
+        const char* name;
+        int caretParagraph;
+        bool caretInView;
+        int widthChange;
+    };
+    const Case cases[] = {
+        {"caret in view, narrower", 1501, true, -60},
+        {"caret in view, wider", 1501, true, 80},
+        {"caret out of sight", 1201, false, -60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->resize(420, 240);
+        doc.setText(script);
+        doc.setSelStart(doc.document()->findBlockByNumber(c.caretParagraph).position());
+        // Selecting scrolled the caret's line to the bottom of the view.
+        box->lineScroll(c.caretInView ? 3 : 400);
+        const int caret = doc.selStart();
+        const int top = doc.lineIndex(box->firstVisibleLine());
+        const int firstOfTop = doc.document()->findBlock(top).position();
+        const int anchor = c.caretInView ? caret : firstOfTop;
+        const int y = box->posFromChar(anchor).y();
+        if (c.caretInView) {
+            ASSERT_TRUE(y > 0 && y < viewportHeight()) << y;
+        }
+
+        box->resize(420 + c.widthChange, 240);
+        EXPECT_EQ(box->posFromChar(anchor).y(), y);
+        EXPECT_EQ(doc.selStart(), caret);
+        const auto* layout = static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout());
+        EXPECT_FALSE(layout->complete());
+    }
+}
+
+} // namespace

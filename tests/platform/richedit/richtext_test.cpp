@@ -14,11 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "tests/platform/richedit/richedit_fixtures.h"
 
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include <sys/stat.h>
@@ -133,6 +137,57 @@ TEST(RichTextContent, ReplaceSelectionTakesFormatOfInsertionPointAndLeavesCaretA
     EXPECT_EQ(t.text(), QStringLiteral("~\n^----\nabc"));
     t.selectAll();
     EXPECT_EQ(t.selColor(), Color::fromRgb(255, 0, 0));
+}
+
+// Replace All as the box's own search and replacement would do it one match
+// at a time: the same text, formats and caret.
+TEST(RichTextContent, ReplaceAllAsOneMatchAtATime)
+{
+    struct Case {
+        const char *name, *text, *what, *with;
+    };
+    const Case cases[] = {
+        {"side by side", "aaaa aaa", "aa", "b"},
+        {"replacement holds the searched text", "a b a\nab", "a", "aa"},
+        {"any case", "Cat cAT cat\nCAT", "cat", "Dog"},
+        {"tabs to blanks", "\tone\t\ttwo\n\tthree\t", "\t", " "},
+        {"at paragraph ends", "cat\ncat\n\ncat", "cat", "x"},
+        {"a replacement with breaks", "one cat two cat", "cat", "c\nd"},
+        {"a non-breaking space found as a blank", "a\u00A0b a b", "a b", "-"},
+        {"to nothing", "xyzxyz", "y", ""},
+        {"no match", "abc", "d", "e"},
+        {"a break is never found", "a\nb", "a\nb", "c"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto make = [&] {
+            auto t = std::make_unique<RichText>();
+            t->setText(QString::fromUtf8(k.text));
+            // Formats that differ from character to character.
+            for (int i = 0; i < t->length(); i += 3) {
+                t->select(i, 1);
+                t->setSelBold(true);
+                t->select(i + 1, 1);
+                t->setSelColor(Color(0x0000FF));
+            }
+            t->setSelStart(1);
+            return t;
+        };
+        const auto fast = make();
+        const auto slow = make();
+        const QString what = QString::fromUtf8(k.what), with = QString::fromUtf8(k.with);
+        int count = 0;
+        for (int start = 0; slow->find(what, start) != -1;) {
+            slow->replaceSelection(with);
+            start = slow->selStart();
+            ++count;
+        }
+        EXPECT_EQ(fast->replaceAll(what, with), count);
+        EXPECT_EQ(fast->text(), slow->text());
+        EXPECT_EQ(fast->textRtf(), slow->textRtf());
+        EXPECT_EQ(fast->selStart(), slow->selStart());
+        EXPECT_EQ(fast->selLength(), 0);
+    }
 }
 
 TEST(RichTextContent, FindIsCaseInsensitiveFromStartAndSelectsTheMatch)
@@ -268,6 +323,78 @@ TEST(RichTextLines, RunningTotalsFollowEditsFormatsAndWidth)
     t->setViewWidth(900);
     expectConsistentLines(*t);
     EXPECT_LT(t->lineCount(), fresh.lineCount());
+}
+
+// Paragraphs of a big change are measured on copies, and the line services
+// answer from those measures without laying the paragraphs out here: every
+// answer must be the one the laid-out paragraph gives.
+TEST(RichTextLines, MeasuredParagraphsAnswerAsLaidOutOnes)
+{
+    auto make = [] {
+        auto t = std::make_unique<RichText>(RichText::Layout::DisplayLines);
+        t->setDefaultFont(QStringLiteral("Arial"), 12);
+        t->setViewWidth(700);
+        t->setZoom(25, 10);
+        QTextCursor c(t->document());
+        c.beginEditBlock(); // one change: measured ahead, not laid out
+        for (int i = 0; i < 600; ++i) {
+            QTextBlockFormat bf;
+            bf.setAlignment(i % 3 == 0 ? Qt::AlignLeft : i % 3 == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+            if (i % 7 == 0)
+                bf.setLineHeight(30, QTextBlockFormat::MinimumHeight);
+            QTextCharFormat cf;
+            cf.setFontPointSize(9 + i % 17);
+            cf.setFontFamilies({i % 2 ? QStringLiteral("Times New Roman") : QStringLiteral("Arial")});
+            if (i > 0)
+                c.insertBlock(bf, cf);
+            else
+                c.setBlockFormat(bf);
+            if (i % 9 != 4)
+                c.insertText((i % 4 == 1 ? kParagraph : QStringLiteral("Line %1 of the script  ").arg(i)), cf);
+        }
+        c.endEditBlock();
+        return t;
+    };
+    struct Answers {
+        std::vector<std::array<int, 5>> starts; // start, length, its line, its position
+        std::vector<double> tops;
+        std::vector<std::array<int, 2>> seconds; // the line and position of the second character
+        bool operator==(const Answers&) const = default;
+    };
+    auto ask = [](const RichText& t) {
+        Answers a;
+        // Line starts first: the second characters lay their paragraphs out.
+        for (int i = 0; i < t.lineCount(); ++i) {
+            const int start = t.lineIndex(i);
+            const QPoint at = t.posFromChar(start);
+            a.starts.push_back({start, t.lineLength(start), t.lineFromChar(start), at.x(), at.y()});
+            a.tops.push_back(t.lineTop(i));
+        }
+        for (const auto& line : a.starts)
+            a.seconds.push_back({t.lineFromChar(line[0] + 1), t.posFromChar(line[0] + 1).x()});
+        return a;
+    };
+    const auto measured = make();
+    const auto laidOut = make();
+    // Every paragraph of this one laid out (and placed) first.
+    for (QTextBlock b = laidOut->document()->begin(); b.isValid(); b = b.next())
+        laidOut->document()->documentLayout()->blockBoundingRect(b);
+    const Answers a = ask(*measured);
+    EXPECT_EQ(a, ask(*laidOut));
+    expectConsistentLines(*measured);
+
+    // And those are the paragraph layouts' own lines, in zoomed pixels.
+    std::vector<std::array<int, 5>> own;
+    auto px = [](double v) { return int(std::floor(v * 2.5 + 0.5)); };
+    for (QTextBlock b = laidOut->document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* l = b.layout();
+        for (int i = 0; i < l->lineCount(); ++i) {
+            const QTextLine line = l->lineAt(i);
+            own.push_back({b.position() + line.textStart(), line.textLength(), int(own.size()),
+                           px(l->position().x() + line.cursorToX(line.textStart())), px(l->position().y() + line.y())});
+        }
+    }
+    EXPECT_EQ(a.starts, own);
 }
 
 TEST(RichTextLines, LineAtYAndLineTop)

@@ -291,3 +291,73 @@ TEST(RtfWriter, FontNamesAreWrittenSoTheyReadBack)
 }
 
 } // namespace
+
+namespace {
+
+// A reader takes a symbol font's bytes for the font's own glyphs: text in a
+// font of such a name goes out as \u, so it reads back as the same characters.
+TEST(RtfWriter, TextInASymbolFontReadsBackAsWritten)
+{
+    const QString text = QString::fromUtf8("\u00b7\u2013\u2022\u00e9\u03b1 a");
+    for (const char* font : {"Symbol", "OpenSymbol", "symbol", "Arial", "Wingdings"}) {
+        SCOPED_TRACE(font);
+        DocBuilder b("Arial", 10);
+        b.para().text(text, DocBuilder::fmt(font, 10)).text("x", DocBuilder::fmt("Arial", 10));
+        const QByteArray rtf = write(b.doc);
+        QTextDocument read;
+        ASSERT_TRUE(readRtf(rtf, read).ok);
+        EXPECT_EQ(read.toPlainText(), text + "x");
+        EXPECT_EQ(write(read), rtf);
+        // The conventional shape elsewhere: byte escapes for Windows-1252.
+        const bool symbol = QString(font).compare("Symbol", Qt::CaseInsensitive) == 0 || QString(font) == "OpenSymbol";
+        EXPECT_EQ(str(rtf).find("\\'b7") == std::string::npos, symbol) << str(rtf);
+        EXPECT_EQ(str(rtf).find("\\u183?") != std::string::npos, symbol) << str(rtf);
+    }
+
+    // A file's own: read, written, read, written is stable.
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f1\\u183?\\u8211?\\f0  x\\par}", doc).ok);
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("\u00b7\u2013 x"));
+    const QByteArray once = write(doc);
+    QTextDocument again;
+    ASSERT_TRUE(readRtf(once, again).ok);
+    EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+    EXPECT_EQ(write(again), once);
+}
+
+// Control characters that reach a document some other way are no text to a
+// reader: they are not written, and what reads back writes the same bytes.
+TEST(RtfWriter, ControlCharactersAreNotWritten)
+{
+    struct Case {
+        QString text;
+        const char* body;
+    };
+    const std::vector<Case> cases = {
+        {QString("a") + QChar(1) + "b" + QChar(0x1f) + QChar(0) + "c\td", "\\f0\\fs20 abc\\tab d\\par"},
+        {QString("a") + QChar(0x0b) + QChar(0x7f), "\\f0\\fs20 a\x7f\\par"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        DocBuilder b("Arial", 10);
+        b.para().text(c.text, DocBuilder::fmt("Arial", 10));
+        const QByteArray rtf = write(b.doc);
+        EXPECT_NE(str(rtf).find(c.body), std::string::npos) << str(rtf);
+        QTextDocument read;
+        ASSERT_TRUE(readRtf(rtf, read).ok);
+        EXPECT_EQ(write(read), rtf);
+    }
+
+    // A run of nothing but control characters leaves no trace of its format.
+    DocBuilder b("Arial", 10);
+    b.para().text("a", DocBuilder::fmt("Arial", 10)).text(QString(QChar(2)), DocBuilder::fmt("Courier New", 30))
+        .text("b", DocBuilder::fmt("Arial", 10));
+    const QByteArray rtf = write(b.doc);
+    EXPECT_EQ(str(rtf).find("Courier"), std::string::npos) << str(rtf);
+    QTextDocument read;
+    ASSERT_TRUE(readRtf(rtf, read).ok);
+    EXPECT_EQ(read.toPlainText(), "ab");
+    EXPECT_EQ(write(read), rtf);
+}
+
+} // namespace

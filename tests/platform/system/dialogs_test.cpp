@@ -2,7 +2,14 @@
 
 #include "platform/system/printer_setup_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
@@ -80,8 +87,95 @@ TEST(FileDialogFilters, PairsBecomeNameFiltersMatchingEitherCase)
     EXPECT_EQ(platform::nameFilters("Text Files (*.TXT)|*.TXT|Rich Text (*.RTF)|*.RTF"),
               QStringList({"Text Files (*.TXT *.txt)", "Rich Text (*.RTF *.rtf)"}));
     EXPECT_EQ(platform::nameFilters("Supported Formats (*.TXT, *.RTF)|*.TXT;*.RTF|All Documents (*.*)|*.*"),
-              QStringList({"Supported Formats (*.TXT *.txt *.RTF *.rtf)", "All Documents (*.*)"}));
+              QStringList({"Supported Formats (*.TXT *.txt *.RTF *.rtf)", "All Documents (*)"}));
     EXPECT_TRUE(platform::nameFilters("").isEmpty());
+}
+
+namespace {
+
+// Runs the real open dialog on folder, types name into it and presses Enter;
+// what the dialog answered, and what its list showed meanwhile.
+struct Opened {
+    std::optional<FileDialogResult> result;
+    QStringList listed;
+};
+
+Opened openByTyping(const QString& folder, const QString& name, int filterIndex, int listed)
+{
+    Opened opened;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        // The folder is read in the background.
+        QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= listed; }, 5000);
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+            opened.listed << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        opened.listed.sort();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(name);
+        // A refusal shows a box: answer it, and close the dialog.
+        auto* closer = new QTimer(dialog);
+        QObject::connect(closer, &QTimer::timeout, dialog, [dialog] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->reject();
+                dialog->reject();
+            }
+        });
+        closer->start(50);
+        static_cast<QDialog*>(dialog)->accept(); // the Open button
+    });
+    QtDialogs dialogs;
+    FileDialogRequest request;
+    request.title = "Load Text";
+    request.folder = folder;
+    request.filter = "Supported Formats (*.TXT, *.RTF)|*.TXT;*.RTF|All Documents (*.*)|*.*";
+    request.filterIndex = filterIndex;
+    request.defaultSuffix = "RTF";
+    opened.result = dialogs.openFile(request);
+    return opened;
+}
+
+} // namespace
+
+// The real dialog, as an operator types into it.
+TEST(OpenDialog, ANameWithoutExtensionOpensAsTypedElseWithTheDefaultSuffix)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"noext", "notes.RTF", "both", "both.RTF", "story.txt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* typed;
+        int filterIndex;
+        const char* opens; // nothing: refused
+    } cases[] = {
+        {"noext", 2, "noext"},
+        {"noext", 1, "noext"}, // typed names need not pass the filter
+        {"notes", 1, "notes.RTF"},
+        {"both", 2, "both"},
+        {"story.txt", 2, "story.txt"},
+        {"missing", 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Opened opened = openByTyping(dir.path(), c.typed, c.filterIndex, c.filterIndex == 2 ? 5 : 3);
+        if (!c.opens) {
+            EXPECT_FALSE(opened.result);
+            continue;
+        }
+        ASSERT_TRUE(opened.result);
+        EXPECT_EQ(opened.result->path, dir.filePath(c.opens));
+        EXPECT_EQ(opened.result->filterIndex, c.filterIndex);
+        // "All Documents" lists every file, those without a dot among them.
+        if (c.filterIndex == 2)
+            EXPECT_EQ(opened.listed, QStringList({"both", "both.RTF", "noext", "notes.RTF", "story.txt"}));
+        else
+            EXPECT_EQ(opened.listed, QStringList({"both.RTF", "notes.RTF", "story.txt"}));
+    }
 }
 
 TEST(PrinterChoice, TheDefaultIsTheSystemsDefaultElseItsFirstElseThePdfPrinter)

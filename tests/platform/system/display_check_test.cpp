@@ -22,7 +22,7 @@ TEST(DisplayCheck, OnlyAShowableDisplayOrAnExplicitChoiceLetsTheProgramStart)
         {{"", ":0", ""}, true, Says::Nothing},
         {{"", ":0", ""}, false, Says::CannotOpen},               // instead of Qt's abort
         {{"", ":0", "wayland-0"}, false, Says::CannotOpen},      // X is preferred, so X must open
-        {{"", "", "wayland-0"}, false, Says::Nothing},           // Wayland alone: left to Qt
+        {{"", "", "wayland-0"}, false, Says::NoXDisplay},        // Wayland without XWayland, instead of Qt's abort
         {{"offscreen", "", ""}, false, Says::Nothing},           // asked for
         {{"offscreen:configfile=s.json", "", ""}, false, Says::Nothing},
         {{"xcb", "", "wayland-0"}, true, Says::NoXDisplay},

@@ -91,6 +91,10 @@ TEST(OfficeConverter, FailuresGiveNothing)
         // The suite's way: a message, no file, and success as its exit status.
         {"writes nothing", fakeProgram(dir, "echo 'Error: no export filter'; exit 0"), Failure::Failed,
          "Error: no export filter"},
+        // A damaged document: a warning about Java first, then the reason.
+        {"warns first", fakeProgram(dir, "echo 'Warning: failed to launch javaldx - java may not function correctly'; "
+                                         "echo 'Error: source file could not be loaded'; exit 0"),
+         Failure::Failed, "Error: source file could not be loaded"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,10 +102,32 @@ TEST(OfficeConverter, FailuresGiveNothing)
         EXPECT_FALSE(converter.toRtf(input));
         EXPECT_EQ(converter.lastFailure(), c.failure);
         EXPECT_TRUE(converter.lastError().contains(c.reason)) << converter.lastError().toStdString();
+        EXPECT_FALSE(converter.lastError().contains("Warning")) << converter.lastError().toStdString();
     }
     OfficeConverter converter(fakeProgram(dir, "exit 0"));
     EXPECT_FALSE(converter.toRtf(dir.filePath("missing.doc")));
     EXPECT_EQ(converter.lastFailure(), Failure::Failed);
+}
+
+TEST(OfficeConverter, TheReasonIsTheErrorLineNotTheWarningsBeforeIt)
+{
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {
+        {"Warning: failed to launch javaldx - java may not function correctly\nError: source file could not be loaded\n",
+         "Error: source file could not be loaded"},
+        {"Error: one\nWarning: between\nError: two", "Error: one\nError: two"},
+        {"convert /a.docx -> /o/a.rtf using filter : Rich Text Format\nsomething else went wrong",
+         "something else went wrong"},
+        {"Warning: only a warning\n", "Warning: only a warning"}, // nothing better to say
+        {"  plain words  \n\n", "plain words"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(OfficeConverter::reasonOf(QString::fromUtf8(c.output)), QString::fromUtf8(c.reason));
+    }
 }
 
 // The wait serves the window's events; Cancel among them stops the suite and
@@ -147,6 +173,50 @@ TEST(OfficeConverter, TheWaitServesEventsAndCanBeCancelled)
     OfficeConverter quick(fakeProgram(dir, "exit 0"));
     EXPECT_FALSE(quick.toRtf(writeInput(dir, "show.doc")));
     EXPECT_EQ(quick.lastFailure(), platform::DocumentConverter::Failure::Failed);
+}
+
+// The suite's launcher starts the suite, which keeps writing into its
+// profile. When the wait ends early (Cancel, the time limit), the whole
+// process group is stopped before its temporary folder goes: once the call
+// returns, nothing of it runs and nothing of the folder is left.
+TEST(OfficeConverter, AStoppedConversionLeavesNoProcessAndNoFolder)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("writer");
+    // The profile folder is the end of the first argument's file URL.
+    const QString body = R"(profile="${1#-env:UserInstallation=file://}"; mkdir -p "$profile"
+(while :; do date > "$profile/busy"; sleep 0.01; done) &
+echo $! > )" + pidFile + "\nwait";
+    struct Case {
+        const char* name;
+        int timeLimitMs;
+        bool cancel;
+    } const cases[] = {{"cancelled", 60000, true}, {"timed out", 500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pidFile);
+        OfficeConverter converter(fakeProgram(dir, body), c.timeLimitMs);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (c.cancel && QFile(pidFile).size() > 0) {
+                poll.stop();
+                converter.cancel();
+            }
+        });
+        poll.start(5);
+        EXPECT_FALSE(converter.toRtf(writeInput(dir, "show.doc")));
+        // Looked at once, with no waiting: stopped is stopped.
+        QFile pidText(pidFile);
+        ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
+        QFile stat("/proc/" + QString::fromLatin1(pidText.readAll().trimmed()) + "/stat");
+        EXPECT_TRUE(!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ")) << "the writer still runs";
+        QFile args(dir.filePath("args"));
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        const QString first = QString::fromUtf8(args.readLine()).trimmed();
+        const QString profile = QUrl(first.mid(first.indexOf('=') + 1)).toLocalFile();
+        ASSERT_TRUE(profile.endsWith("/profile")) << profile.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(profile).path())) << "the temporary folder is left";
+    }
 }
 
 TEST(OfficeConverter, AProgramThatHangsIsStoppedAtTheTimeLimit)

@@ -61,7 +61,7 @@ TEST(SafeWrite, AWriteThatFailsPartWayKeepsTheOldFileAndSaysWhy)
             result = writeFileSafely(path, QByteArray(size, 'n'));
         }
         EXPECT_FALSE(result.written);
-        EXPECT_FALSE(result.reason.isEmpty());
+        EXPECT_EQ(result.reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
         EXPECT_EQ(readBytes(path), kOld);
         EXPECT_EQ(filesIn(dir.path()), QStringList{"script.rtf"}) << "no temporary file left";
     }
@@ -84,6 +84,26 @@ TEST(SafeWrite, AFullFileSystemKeepsTheOldFileAndSaysWhy)
         EXPECT_EQ(readBytes(path), kOld);
         EXPECT_EQ(filesIn(dir.path()), QStringList({".filler", "script.rtf"})) << "no temporary file left";
     }
+}
+
+// A disk with a little room left: the write stores part of the bytes, then
+// the device refuses. The reason is the device's, not an unknown error.
+TEST(SafeWrite, AShortWriteOnAFillingDiskSaysTheDiskIsFull)
+{
+    QTemporaryDir dir;
+    testsupport::FullFileSystem disk(dir.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = dir.filePath("script.rtf");
+    ASSERT_TRUE(writeBytes(path, kOld));
+    ASSERT_TRUE(disk.fill(16 * 1024));
+    const auto result = writeFileSafely(path, QByteArray(40000, 'n'));
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.reason, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(readBytes(path), kOld);
+    EXPECT_EQ(filesIn(dir.path()), QStringList({".filler", "script.rtf"})) << "no temporary file left";
+    // The room is still there for a file that fits.
+    EXPECT_TRUE(writeFileSafely(path, QByteArray(4000, 'f')).written);
 }
 
 TEST(SafeWrite, AFolderThatCannotTakeTheFileWritesNothing)

@@ -1,0 +1,45 @@
+#pragma once
+
+// A request from outside the windows to end the program (SIGTERM, SIGHUP,
+// SIGINT) is taken as the window manager's close of the main window: with
+// nothing unsaved the program ends, else the save question asks. A run under
+// way ends first, a running conversion stops at once (its processes and
+// temporary folder go with it), and an open dialog is answered first.
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace orvello {
+
+class OutsideCloseRequest : public QObject {
+public:
+    // What the request needs of the program; every hook may stay empty.
+    struct Program {
+        std::function<bool()> runActive;     // a prompting run is under way
+        std::function<void()> leaveRun;      // asks the run to end, as Esc does
+        std::function<void()> stopHelpers;   // a running conversion stops
+        std::function<bool()> closing;       // the main window's close is asking already
+        std::function<bool()> busy;          // a dialog is open, or the program is not up yet
+        std::function<void()> closeMainWindow; // as the window manager's close
+    };
+
+    // How often a request waiting for a run or a dialog to end looks again.
+    static constexpr int kRetryMs = 100;
+
+    explicit OutsideCloseRequest(Program program, QObject* parent = nullptr);
+
+    // A request arrived: it is carried out from the event loop.
+    void request();
+    // Carries a waiting request out when nothing stands in its way any more.
+    void deliver();
+    bool waiting() const { return waiting_; }
+
+private:
+    Program program_;
+    QTimer retry_;
+    bool waiting_ = false;
+};
+
+} // namespace orvello

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Ways out from outside the windows, on the real program under a virtual X
+# server with a window manager: the prompter closed by the window manager
+# (its close request, and Alt+F4) brings the editor back with its text;
+# SIGHUP during a run ends the run, then asks the save question; SIGTERM
+# while the question is open changes nothing; No ends the program with
+# status 0. A second start: SIGINT with nothing unsaved ends it at once,
+# status 0.
+# Usage: outside_close.sh <path to OrvelloLite>
+set -euo pipefail
+
+program=$(readlink -f "$1")
+if [ -z "${CLOSE_INNER:-}" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/program" "$work/config" "$work/runtime"
+  chmod 700 "$work/runtime"
+  cp "$program" "$work/program/"
+  here=$(cd "$(dirname "$0")" && pwd)
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp}"
+  export CLOSE_INNER=1 CLOSE_WORK="$work"
+  status=0
+  timeout 110 xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
+  exit "$status"
+fi
+
+export QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$CLOSE_WORK/config" XDG_RUNTIME_DIR="$CLOSE_WORK/runtime"
+log="$CLOSE_WORK/program.log"
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null || true' EXIT
+for _ in $(seq 1 50); do
+  wmctrl -m >/dev/null 2>&1 && break
+  sleep 0.1
+done
+wmctrl -m >/dev/null 2>&1 || { echo "outside_close: no window manager" >&2; exit 1; }
+
+fail() {
+  echo "outside_close: $*" >&2
+  sed 's/^/  program: /' "$log" >&2 || true
+  kill -KILL "$pid" 2>/dev/null || true
+  exit 1
+}
+
+# The id of a visible window of the program with the given size, waiting up
+# to $3 seconds for it.
+window_of_size() {
+  local w=$1 h=$2 limit=$3 id
+  for _ in $(seq 1 $((limit * 10))); do
+    for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+      if [ "${WIDTH:-0}" -eq "$w" ] && [ "${HEIGHT:-0}" -eq "$h" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+visible() {
+  xdotool search --onlyvisible --class OrvelloLite 2>/dev/null | grep -qx "$1"
+}
+
+click_in() {
+  local id=$1 x=$2 y=$3
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
+}
+
+# Starts the program and brings up its editor; sets pid and editor.
+start_program() {
+  "$1" >>"$log" 2>&1 &
+  pid=$!
+  local start notice
+  start=$(window_of_size 498 537 20) || fail "no start window"
+  click_in "$start" 245 503
+  # The two-display notice of a first start: ticked, so the second start has none.
+  if notice=$(window_of_size 613 450 5); then
+    click_in "$notice" 150 432
+    click_in "$notice" 417 432
+    for _ in $(seq 1 50); do
+      visible "$notice" || break
+      sleep 0.1
+    done
+  fi
+  # The editor fills the screen but for the window manager's frame.
+  for _ in $(seq 1 150); do
+    for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+      [ "${WIDTH:-0}" -ge 1800 ] && editor=$id && return 0
+    done
+    sleep 0.1
+  done
+  fail "no editor window"
+}
+
+# F1, then waits for the full-screen prompter; sets prompter.
+start_run() {
+  xdotool key F1
+  prompter=""
+  for _ in $(seq 1 150); do
+    if ! visible "$editor"; then
+      prompter=$(window_of_size 1920 1080 1) && return 0
+    fi
+    sleep 0.1
+  done
+  fail "no prompter window after F1"
+}
+
+# Waits until the editor is back and the prompter gone, the program alive.
+expect_editor_back() {
+  for _ in $(seq 1 150); do
+    visible "$editor" && ! visible "$prompter" && break
+    sleep 0.1
+  done
+  visible "$editor" || fail "the editor did not come back after $1"
+  visible "$prompter" && fail "the prompter stayed after $1"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended after $1"
+  echo "outside_close: the editor is back after $1"
+}
+
+# Waits up to $1 seconds for the program to end; its status in ended_with.
+expect_end() {
+  for _ in $(seq 1 $(($1 * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after $2"
+  ended_with=0
+  wait "$pid" || ended_with=$?
+  [ "$ended_with" -eq 0 ] || fail "the program ended with status $ended_with after $2"
+  echo "outside_close: the program ended with status 0 after $2"
+}
+
+start_program "$1"
+click_in "$editor" 600 300
+xdotool key ctrl+a Delete
+for line in "The first line of the script" "A second line" "And a third"; do
+  xdotool type --delay 15 "$line"
+  xdotool key Return
+done
+sleep 0.5
+
+start_run
+sleep 1
+wmctrl -i -c "$prompter"
+expect_editor_back "the window manager closed the waiting prompter"
+
+start_run
+xdotool key space
+sleep 2
+xdotool key alt+F4
+expect_editor_back "Alt+F4 on the running prompter"
+
+start_run
+xdotool key space
+sleep 1
+kill -HUP "$pid"
+expect_editor_back "SIGHUP during the run"
+question=$(window_of_size 343 90 10) || fail "no save question after SIGHUP"
+echo "outside_close: the save question asks"
+kill -TERM "$pid"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "SIGTERM ended the program with the question open"
+visible "$question" || fail "SIGTERM took the question away"
+echo "outside_close: SIGTERM with the question open changed nothing"
+click_in "$question" 200 56 # No
+expect_end 15 "the answer No"
+
+start_program "$1"
+click_in "$editor" 600 300
+xdotool key ctrl+a Delete
+sleep 0.3
+kill -INT "$pid"
+expect_end 10 "SIGINT with nothing unsaved"
+echo "outside_close: passed"

@@ -1,0 +1,205 @@
+// Constructs that other programs write and the reader once misread: each
+// table holds a minimal file per cause. Every case is also written and read
+// again, which must give the same text and the same bytes.
+#include "rtf_test_util.h"
+
+#include <vector>
+
+using namespace rtftest;
+using platform::rtf::readRtf;
+using platform::rtf::writeRtf;
+
+namespace {
+
+QString rawText(const QTextDocument& doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        blocks << b.text();
+    return blocks.join('\n');
+}
+
+struct Case {
+    QByteArray rtf;
+    const char* text; // UTF-8; paragraphs joined by '\n'
+};
+
+void expectTexts(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf.left(200).constData());
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(c.rtf, doc).ok);
+        EXPECT_EQ(rawText(doc), QString::fromUtf8(c.text));
+        const QByteArray once = writeRtf(doc);
+        QTextDocument again;
+        ASSERT_TRUE(readRtf(once, again).ok);
+        EXPECT_EQ(rawText(again), rawText(doc));
+        EXPECT_EQ(writeRtf(again), once);
+    }
+}
+
+QByteArray nested(int depth, const QByteArray& inner)
+{
+    return QByteArray(depth, '{') + inner + QByteArray(depth, '}');
+}
+
+TEST(RtfForeignFiles, StarMarksADestinationOnlyAtTheStartOfAGroup)
+{
+    expectTexts({
+        {"{\\rtf1\\ansi {\\b\\*\\cs7 quick brown} fox\\par}", "quick brown fox"},
+        {"{\\rtf1 {\\b\\*\\unknownword kept}x}", "keptx"},
+        {"{\\rtf1 {{\\*\\hidden a}b\\*\\cs2 c}d}", "bcd"}, // after a group inside, not at the start
+        {"{\\rtf1 a\\*\\b c}", "ac"},
+        // At the start it still hides what it marks, line ends before it included.
+        {"{\\rtf1 {\\*\\cs7 hidden}shown}", "shown"},
+        {"{\\rtf1 {\r\n\\*\\unknownword hidden}x}", "x"},
+        {"{\\rtf1 {\\*\\*\\unknownword hidden}x}", "x"},
+        // A destination known to hold no text is skipped wherever it stands.
+        {"{\\rtf1 {\\b\\*\\fldinst HYPERLINK \"x\"}x}", "x"},
+    });
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1\\ansi {\\b\\*\\cs7 quick brown} fox\\par}", doc).ok);
+    EXPECT_EQ(formatAt(doc, 0).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(doc, 12).fontWeight(), QFont::Normal);
+}
+
+TEST(RtfForeignFiles, GroupsDeeperThanTheLimitKeepTheirText)
+{
+    expectTexts({
+        {"{\\rtf1\\ansi " + nested(600, "deep text") + " after\\par}", "deep text after"},
+        // A message's HTML kept in RTF nests thousands deep around its text.
+        {"{\\rtf1\\ansi " + nested(2714, "{\\*\\htmltag84 <p>}text{\\*\\htmltag92 </p>}\\par more") + "}",
+         "text\nmore"},
+        {"{\\rtf1 " + nested(700, "a{b{c}d}e") + nested(3, "f") + "}", "abcdef"},
+        // Tables in such depths are not read, and the text after them stays text.
+        {"{\\rtf1{\\fonttbl{\\f0 Shown;}}\\f0 " + nested(600, "{\\fonttbl{\\f0 Hidden;}}x") + "y}", "xy"},
+        {"{\\rtf1 " + nested(600, "{\\colortbl;\\red255\\green0\\blue0;}c") + "d}", "cd"},
+        // Their skipped destinations still close where they end.
+        {"{\\rtf1 " + nested(600, "{\\*\\x {\\y}}a{\\pict 00}b{\\nonesttables c}") + "e}", "abe"},
+    });
+
+    // Formatting inside the flat groups lasts to the end of the group at the
+    // limit, no further.
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1{\\fonttbl{\\f0 Shown;}}\\f0 " + nested(600, "a{\\b b}") + "c}", doc).ok);
+    ASSERT_EQ(doc.toPlainText(), "abc");
+    EXPECT_EQ(formatAt(doc, 1).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(doc, 2).fontWeight(), QFont::Normal);
+    EXPECT_EQ(family(formatAt(doc, 2)), "Shown");
+}
+
+TEST(RtfForeignFiles, FontCharacterSetsAndCodePages)
+{
+    expectTexts({
+        // \fcharset0 is Windows-1252 whatever the document's code page.
+        {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Times;}}\\f0 J\\'e4rvi \\'a9\\par}", "Järvi ©"},
+        {"{\\rtf1\\ansi\\ansicpg950{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\\f0 caf\\'e9 \\'93q\\'94}", "café “q”"},
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 A;}{\\f1 B;}{\\f2\\fcharset1 C;}}"
+         "\\f0\\'e0\\f1\\'e0\\f2\\'e0}",
+         "àаа"}, // no \fcharset and \fcharset1: the document's
+        {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Times;}{\\f1\\fcharset128 MS Mincho;}}"
+         "\\f0\\'e4\\f1\\'82\\'a0\\f0\\'e4}",
+         "äあä"},
+        // Mac Japanese, by the document's code page and by the font's character set.
+        {"{\\rtf1\\mac\\ansicpg10001{\\fonttbl\\f0\\fnil\\fcharset78 Hira;}\\f0 \\'82\\'a8\\'93\\'c7\\par}", "お読"},
+        {"{\\rtf1\\mac\\ansicpg10001 \\'82\\'a0}", "あ"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset78 Osaka;}}\\f0 \\'93\\'fa\\'96\\'7b}", "日本"},
+        {"{\\rtf1\\mac{\\fonttbl{\\f0\\fcharset89 Cyr;}}\\f0 \\'80\\'e0}", "Аа"},
+        {"{\\rtf1\\mac{\\fonttbl{\\f0\\fcharset77 Roman;}}\\f0 \\'8e}", "é"},
+        // A font's own code page, UTF-8 among them, comes before its character set.
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg65001 U;}}\\f0 \\'e3\\'81\\'82\\'e2\\'82\\'ac x}", "あ€ x"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0\\cpg1253 G;}}\\f0 \\'d9}", "Ω"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg1251 R;}{\\f1 L;}}\\f0 \\'e0\\f1\\'e0}", "аà"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg0\\fcharset204 R;}}\\f0 \\'e0}", "а"},
+    });
+}
+
+TEST(RtfForeignFiles, NestedTableRowsAreParagraphsOfTheirOwn)
+{
+    expectTexts({
+        {"{\\rtf1\\ansi\\trowd\\cellx4000\\pard\\intbl\\itap2 A\\nestcell{\\nonesttables\\par}B\\nestcell"
+         "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\\itap1 C\\cell\\row}",
+         "A\tB\nC"},
+        // Two nested rows in the first of two outer cells.
+        {"{\\rtf1\\trowd\\cellx5000\\cellx9000\\pard\\intbl\\itap2 a\\nestcell b\\nestcell"
+         "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"
+         "c\\nestcell d\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"
+         "\\pard\\intbl\\itap1\\cell e\\cell\\row after\\par}",
+         "a\tb\nc\td\n\te\nafter"},
+        // The fallback's own text is not read twice.
+        {"{\\rtf1 x\\nestcell{\\nonesttables fallback x\\tab}y\\nestcell{\\nesttableprops\\nestrow}z}", "x\ty\nz"},
+        // Row properties hold no text.
+        {"{\\rtf1 a\\nestcell{\\*\\nesttableprops\\trowd hidden{\\b hidden}\\cellx1\\nestrow}b}", "a\nb"},
+    });
+}
+
+TEST(RtfForeignFiles, ListDefinitionsAndControlBytesAreNoText)
+{
+    expectTexts({
+        {"{\\rtf1\\ansi {\\list{\\listlevel{\\leveltext \\'02\\'00.;}}{\\listname L1;}}Text\\par}", "Text"},
+        {"{\\rtf1 {\\listoverride\\listid1\\listoverridecount0{\\lfolevel x}\\ls1}a{\\listpicture{\\pict 00}}b}", "ab"},
+        {"{\\rtf1 {\\leveltext\\'01\\'00.;}{\\levelnumbers\\'01;}c}", "c"},
+        // The file's own list labels are text.
+        {"{\\rtf1 {\\listtext\\pard\\plain 1.\\tab}Item\\par}", "1.\tItem"},
+        // Control bytes are dropped, a tab stays a tab, line ends read as blanks.
+        {"{\\rtf1\\ansi a\\'01b\\'09c\\'00d\\'1fe\\'0bf\\par}", "ab\tcdef"},
+        {"{\\rtf1\\ansi a\\'0db\\'0ac}", "a b c"},
+        {"{\\rtf1\\ansi\\uc0 a\\u1 b\\u0 c\\u9 d\\u31 e}", "abc\tde"},
+        {"{\\rtf1\\ansi\\ansicpg932 a\\'00\\'82\\'a0\\'07b}", "aあb"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg65001 U;}}\\f0 a\\'01\\'e2\\'82\\'ac\\'1b}", "a€"},
+    });
+}
+
+TEST(RtfForeignFiles, SymbolAreaCharactersReadAsTheCharactersTheyShow)
+{
+    const QByteArray fonts = "{\\fonttbl{\\f0 DejaVu Sans;}{\\f1\\fcharset2 Symbol;}{\\f2\\fcharset2 Wingdings;}"
+                             "{\\f3 Webdings;}{\\f4\\fcharset2 Webdings;}}";
+    auto doc = [&](const char* body) { return "{\\rtf1\\ansi" + fonts + body + "}"; };
+    expectTexts({
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\listtext \\u61623\\'3f\\tab}Item\\par}", "•\tItem"},
+        {doc("\\f0\\u-3913?\\u61537?\\u61552?\\u61603?\\u61618?\\u61480?"), "•απ≤″("},
+        {doc("\\f1\\u61623?\\u61636?\\u61654?"), "•⊗√"},
+        {"{\\rtf1 \\u61623?\\u61622?}", "•∂"}, // no font table
+        {doc("\\f2\\u61607?\\u61656?\\u61692?\\u61548?\\u61623?"), "▪➢✓●•"},
+        // Fonts with glyphs of their own keep them; by \fcharset2 a bullet is still a bullet.
+        {doc("\\f3\\u61623?\\u61473?"), "\uF0B7\uF021"},
+        {doc("\\f4\\u61623?\\u61473?"), "•\uF021"},
+        // A later font table renames a font that text before it in the
+        // paragraph still uses: the text is read as in the font it is given.
+        {"{\\rtf1{\\fonttbl{\\f3 Webdings;}}\\f3 a\\u61607?{\\fonttbl{\\f3 Symbol;}}b\\par}", "a♣b"},
+        // Symbol has no glyph there; and outside the area nothing changes.
+        {doc("\\f0\\u61568?\\u61680?\\u61471?\\u63743?\\u61440?"), "\uF080\uF0F0\uF01F\uF8FF\uF000"},
+    });
+}
+
+TEST(RtfForeignFiles, EndnotesAreNumberedInTheirOwnSequenceAndFormat)
+{
+    auto fn = [](const char* label) { return "{\\super\\chftn}{\\footnote {\\super\\chftn} " + QByteArray(label) + "}"; };
+    auto en = [](const char* label) {
+        return "{\\super\\chftn}{\\footnote\\ftnalt {\\super\\chftn} " + QByteArray(label) + "}";
+    };
+    auto doc = [](const QByteArray& body) { return "{\\rtf1\\ansi " + body + "\\par}"; };
+    expectTexts({
+        {doc("\\aftnnrlc a" + en("e1") + "b" + en("e2") + "c" + fn("f1") + "d" + en("e3")), "aibiic1diii"},
+        {doc("a" + en("e") + "b" + fn("f") + "c" + en("e")), "aib1cii"}, // lower roman unless told
+        {doc("\\aftnnar a" + en("e") + en("e") + fn("f")), "a121"},
+        {doc("\\aftnnauc\\ftnnalc a" + en("e") + fn("f") + en("e") + fn("f")), "aAaBb"},
+        {doc("\\aftnnruc\\aftnstart4 x" + en("e") + en("e")), "xIVV"},
+        {doc("\\ftnnrlc\\ftnstart9 x" + fn("f") + fn("f")), "xixx"},
+        {doc("\\ftnnchi x" + fn("f") + fn("f") + fn("f") + fn("f") + fn("f")), "x*†‡§**"},
+        {doc("\\fet1 x" + fn("f") + fn("f")), "xiii"}, // endnotes only
+        // As word processors write them: the note inside the mark's group, starred, \ftnalt later on.
+        {doc("a{\\cs15\\super \\chftn{\\*\\footnote\\ftnalt\\pard\\plain {\\super\\chftn} n}}"
+             "b{\\super\\chftn{\\footnote \\ltrpar\\pard\\plain\\ftnalt n}}c{\\super\\chftn}{\\*\\footnote n}"),
+         "aibiic1"},
+        // \ftnalt far from the mark, after text, belongs to a later note.
+        {doc("a{\\super\\chftn} b {\\footnote\\ftnalt n}"), "a1 b "},
+        // Numbers past the formats' reach are written in figures, without overflow.
+        {doc("\\aftnnrlc\\aftnstart3999 x" + en("e") + en("e")), "xmmmcmxcix4000"},
+        {doc("\\ftnnalc\\ftnstart260 x" + fn("f") + fn("f")), "xzzzzzzzzzz261"},
+        {doc("\\ftnstart2147483647 x" + fn("f") + fn("f")), "x21474836472147483648"},
+    });
+}
+
+} // namespace
