@@ -321,6 +321,9 @@ struct Window {
     bool loaded;
 };
 
+// Root-window grabs taken of a two-monitor run.
+constexpr int kGrabs = 150;
+
 class ScreenChild {
 public:
     ScreenChild(int monitors, bool timed) : monitors_(monitors), timed_(timed), xpid_(qEnvironmentVariableIntValue(kXPidEnv)) {}
@@ -363,6 +366,7 @@ private:
     std::unique_ptr<QProcess> grab_;
     int grabs_ = 0, grabsApart_ = 0, grabsRead_ = 0;
     QRect opRect_, spRect_, spWindow_;
+    std::int64_t grabsFrom_ = 0;
 
     // Timed: one pass, quiet then busy.
     int timedRound_ = 0;
@@ -448,7 +452,7 @@ void ScreenChild::grabPass()
                 ++grabsApart_;
         }
     }
-    if (grabsRead_ >= 60) {
+    if (grabsRead_ >= kGrabs) {
         grab_.reset();
         return;
     }
@@ -505,19 +509,25 @@ void ScreenChild::untimedPass()
         return;
     }
     // Both windows caught at one moment, while the text runs at split 60.
-    if (monitors_ == 2 && !state_.settings.SpeedFullRange && grabsRead_ < 60) {
+    if (monitors_ == 2 && !state_.settings.SpeedFullRange && grabsRead_ < kGrabs) {
         if (opRect_.isEmpty()) {
             state_.settings.ScrollSpeed = 60;
             opRect_ = QRect(display->mapToGlobal(QPoint(0, 0)), display->size());
             QWidget* sp = session_.form4 && session_.form4->speaker() ? session_.form4->speaker()->displayView() : nullptr;
             if (!sp) {
-                grabsRead_ = 60;
+                grabsRead_ = kGrabs;
                 return;
             }
+            // On one wide screen the operator's window covers the speaker's;
+            // raised, the speaker's covers the operator's right half, and
+            // both show.
+            sp->window()->raise();
             spRect_ = QRect(sp->mapToGlobal(QPoint(0, 0)), sp->size());
             spWindow_ = sp->window()->geometry();
+            grabsFrom_ = now + f / 2; // once the raised window is drawn
         }
-        grabPass();
+        if (now >= grabsFrom_)
+            grabPass();
         return;
     }
     leaving_ = true;
@@ -743,7 +753,8 @@ void BM_ScreenChild(benchmark::State& st)
 
 // Xvfb with one screen of the given size, on a free display number from 50
 // to 99 (Xvfb's own choice collides with servers that other users on the
-// machine run in namespaces of their own).
+// machine run in namespaces of their own); BENCH_SCREEN_DISPLAYS=first-last
+// narrows the range.
 class XServer {
 public:
     XServer(int width, int height)
@@ -751,8 +762,16 @@ public:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return;
-        for (int i = 0; i < 50 && display_.isEmpty(); ++i) {
-            const int n = 50 + (int(getpid()) + i * 7) % 50;
+        int first = 50, count = 50;
+        if (const QStringList range = qEnvironmentVariable("BENCH_SCREEN_DISPLAYS").split(u'-'); range.size() == 2) {
+            const int a = range[0].toInt(), b = range[1].toInt();
+            if (a > 0 && b >= a) {
+                first = a;
+                count = b - a + 1;
+            }
+        }
+        for (int i = 0; i < count && display_.isEmpty(); ++i) {
+            const int n = first + (int(getpid()) + i * 7) % count;
             const QString name = QStringLiteral(":%1").arg(n);
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || platform::canOpenXDisplay(name.toLatin1()))
                 continue;

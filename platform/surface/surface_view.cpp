@@ -539,6 +539,17 @@ void SurfaceView::paintEvent(QPaintEvent* event)
     }
 }
 
+void SurfaceView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Nothing waits to be presented while hidden (its window closed or the
+    // run left): a presenter whose other members have nothing new sleeps.
+    pending_.clear();
+    deferred_.stop();
+    if (presenter_)
+        presenter_->memberChanged();
+}
+
 // ---- SurfacePresenter -------------------------------------------------------
 
 SurfacePresenter::SurfacePresenter()

@@ -87,6 +87,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     friend class SurfacePresenter;
@@ -94,7 +95,8 @@ private:
 
     void surfaceChanged(const SurfaceChange& c);
     void schedule();
-    bool hasChanges() const { return !pending_.empty(); }
+    // Only a shown view has anything to present: showing it paints it whole.
+    bool hasChanges() const { return !pending_.empty() && isVisible(); }
     // Brings the screen up to date now.
     void presentNow();
     // The same in two halves, so that a presenter sends every member's new
