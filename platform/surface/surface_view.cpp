@@ -1,6 +1,7 @@
 #include "platform/surface/surface_view.h"
 
-#include <QAbstractNativeEventFilter>
+#include "platform/surface/x11_sender.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -15,7 +16,6 @@
 #include <limits>
 #include <map>
 
-#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -51,89 +51,19 @@ std::int64_t area(const QRegion& r)
     return a;
 }
 
-// The X server the views draw on themselves, when its pixels are the
-// surface's: 24-bit true colour stored in 32 bits, least significant byte
-// first, as QImage::Format_RGB32 holds them on this machine.
-struct X11Display {
-    xcb_connection_t* connection = nullptr;
-    std::uint32_t maxPutBytes = 0;
-};
-
-X11Display probeX11()
+// Views drawing on their own X11 windows, by window: the sender reports rows
+// lost under other windows by window.
+std::map<std::uint32_t, SurfaceView*>& viewsByWindow()
 {
-    X11Display d;
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-        return d;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || xcb_connection_has_error(c))
-        return d;
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
-        return d;
-    bool format = false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-        if (f.data->depth == 24)
-            format = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
-    if (!format)
-        return d;
-    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s)) {
-        if (s.data->root_depth != 24)
-            return d;
-        bool trueColour = false;
-        for (auto dp = xcb_screen_allowed_depths_iterator(s.data); dp.rem; xcb_depth_next(&dp))
-            for (auto v = xcb_depth_visuals_iterator(dp.data); v.rem; xcb_visualtype_next(&v))
-                if (v.data->visual_id == s.data->root_visual)
-                    trueColour = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000
-                                 && v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
-        if (!trueColour)
-            return d;
-    }
-    d.connection = c;
-    // Room for the request's own header; big pictures go in pieces anyway.
-    d.maxPutBytes = std::min<std::uint32_t>(xcb_get_maximum_request_length(c) * 4 - 64, 1u << 20);
-    return d;
+    static std::map<std::uint32_t, SurfaceView*> views;
+    return views;
 }
 
-const X11Display* x11Display()
+// Frames of the presentation being assembled, sent together by flushScreen.
+std::vector<x11::WindowFrame>& framesToSend()
 {
-    static const X11Display d = probeX11();
-    return d.connection ? &d : nullptr;
-}
-
-// Rows copied from parts of a window that something covered arrive as
-// GraphicsExpose events: the view paints itself whole again.
-class ExposureFilter final : public QAbstractNativeEventFilter {
-public:
-    std::map<xcb_window_t, std::function<void()>> windows;
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto* e = static_cast<const xcb_generic_event_t*>(message);
-        const int kind = e->response_type & 0x7F;
-        if (kind == XCB_NO_EXPOSURE)
-            return true; // one per move that lost nothing
-        if (kind != XCB_GRAPHICS_EXPOSURE)
-            return false;
-        const auto* g = reinterpret_cast<const xcb_graphics_exposure_event_t*>(e);
-        if (const auto it = windows.find(g->drawable); it != windows.end()) {
-            it->second();
-            return true;
-        }
-        return false;
-    }
-};
-
-ExposureFilter& exposureFilter()
-{
-    static ExposureFilter* f = [] {
-        auto* filter = new ExposureFilter;
-        QCoreApplication::instance()->installNativeEventFilter(filter);
-        return filter;
-    }();
-    return *f;
+    static std::vector<x11::WindowFrame> frames;
+    return frames;
 }
 } // namespace
 
@@ -198,184 +128,67 @@ PendingPicture::Plan PendingPicture::plan(const QRect& within) const
 // ---- the view's own X11 window ---------------------------------------------
 
 struct SurfaceView::X11Window {
-    // Rows painted in one presentation go through a pixmap of this many rows;
-    // more (a whole new picture) go straight to the window.
-    static constexpr int kStagingRows = 256;
+    x11::Sender& sender;
+    std::uint32_t window = 0;
+    x11::WindowFrame frame; // the presentation being prepared
 
-    xcb_connection_t* c;
-    std::uint32_t maxPutBytes;
-    xcb_window_t window = 0;
-    xcb_gcontext_t moveGc = 0; // reports rows moved from covered parts
-    xcb_gcontext_t gc = 0;     // everything else
-    std::uint32_t foreground = 0;
-    bool foregroundSet = false;
-    xcb_pixmap_t staging = 0;
-    QSize stagingSize;
-    std::vector<std::uint32_t> buffer;
+    explicit X11Window(x11::Sender& s) : sender(s) {}
+    ~X11Window() { release(); }
 
-    struct Staged {
-        QRect target;
-        int stagingY;
-    };
-    std::vector<Staged> staged;
-    std::vector<std::pair<QRect, Color>> fills;
-    bool direct = false;
-
-    explicit X11Window(const X11Display& d) : c(d.connection), maxPutBytes(d.maxPutBytes) {}
-    ~X11Window()
+    void release()
     {
-        if (window)
-            exposureFilter().windows.erase(window);
-        if (!qGuiApp)
+        if (!window)
             return;
-        if (staging)
-            xcb_free_pixmap(c, staging);
-        for (xcb_gcontext_t g : {moveGc, gc})
-            if (g)
-                xcb_free_gc(c, g);
+        viewsByWindow().erase(window);
+        sender.forget(window);
+        window = 0;
     }
 
-    // The view's window and the drawing contexts on it, made when first needed.
+    // The view's window, known to the sender.
     void ensure(SurfaceView* view)
     {
-        const auto id = xcb_window_t(view->winId());
+        const auto id = std::uint32_t(view->winId());
         if (id == window)
             return;
-        if (window)
-            exposureFilter().windows.erase(window);
-        for (xcb_gcontext_t g : {moveGc, gc})
-            if (g)
-                xcb_free_gc(c, g);
-        if (staging)
-            xcb_free_pixmap(c, staging);
-        staging = 0;
-        stagingSize = QSize();
+        release();
         window = id;
-        moveGc = xcb_generate_id(c);
-        gc = xcb_generate_id(c);
-        const std::uint32_t on = 1, off = 0;
-        xcb_create_gc(c, moveGc, window, XCB_GC_GRAPHICS_EXPOSURES, &on);
-        xcb_create_gc(c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &off);
-        foregroundSet = false;
-        exposureFilter().windows[window] = [view] {
-            view->pending_.drawn(view->rect());
-            if (view->presenter_)
-                view->presenter_->memberChanged();
-            else
-                view->schedule();
-        };
+        sender.adopt(id);
+        viewsByWindow()[id] = view;
+        if (!sender.onLostRows)
+            sender.onLostRows = [](std::uint32_t w) {
+                const auto it = viewsByWindow().find(w);
+                if (it == viewsByWindow().end())
+                    return;
+                SurfaceView* v = it->second;
+                v->pending_.drawn(v->rect());
+                if (v->presenter_)
+                    v->presenter_->memberChanged();
+                else
+                    v->schedule();
+            };
     }
 
-    void move(const QRect& band, int dy)
+    // A frame painting region of the view from its surface as it is now;
+    // outside the surface its background.
+    void collect(const Surface* s, const QRegion& region)
     {
-        const QRect landing = band & band.translated(0, dy);
-        const QRect from = landing.translated(0, -dy);
-        xcb_copy_area(c, window, window, moveGc, std::int16_t(from.x()), std::int16_t(from.y()),
-                      std::int16_t(landing.x()), std::int16_t(landing.y()), std::uint16_t(landing.width()),
-                      std::uint16_t(landing.height()));
-    }
-
-    void fill(const QRect& r, Color colour)
-    {
-        const std::uint32_t pixel = colour.toQRgb() & 0xFFFFFF;
-        if (!foregroundSet || pixel != foreground) {
-            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
-            foreground = pixel;
-            foregroundSet = true;
-        }
-        const xcb_rectangle_t x{std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
-                                std::uint16_t(r.height())};
-        xcb_poly_fill_rectangle(c, window, gc, 1, &x);
-    }
-
-    // The surface's pixels of r (inside the surface) onto drawable at `at`,
-    // in requests the server takes.
-    void put(const Surface& s, const QRect& r, xcb_drawable_t drawable, QPoint at)
-    {
-        const int w = r.width();
-        const std::size_t rowBytes = std::size_t(w) * 4;
-        const int maxRows = std::max(1, int(maxPutBytes / rowBytes));
-        const bool wholeRows = r.left() == 0 && w == s.width() && s.bytesPerLine() == qsizetype(rowBytes);
-        for (int y = r.top(); y <= r.bottom();) {
-            int rows = std::min(maxRows, r.bottom() + 1 - y);
-            const std::uint8_t* data = nullptr;
-            if (wholeRows) {
-                // Straight from the surface, up to where its ring wraps.
-                rows = std::min(rows, s.rowsInOnePiece(y));
-                data = reinterpret_cast<const std::uint8_t*>(s.scanLine(y));
-            } else {
-                buffer.resize(std::size_t(rows) * std::size_t(w));
-                for (int k = 0; k < rows; ++k)
-                    std::memcpy(buffer.data() + std::size_t(k) * std::size_t(w), s.scanLine(y + k) + r.left(), rowBytes);
-                data = reinterpret_cast<const std::uint8_t*>(buffer.data());
-            }
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, std::uint16_t(w), std::uint16_t(rows),
-                          std::int16_t(at.x()), std::int16_t(at.y() + y - r.top()), 0, 24,
-                          std::uint32_t(std::size_t(rows) * rowBytes), data);
-            y += rows;
-        }
-    }
-
-    // region of the view from its surface, now; outside the surface its background.
-    void paint(const Surface* s, const QRegion& region)
-    {
+        frame = x11::WindowFrame{};
+        frame.window = window;
         for (const QRect& r : region) {
             const QRect inside = s ? r & s->rect() : QRect();
-            if (!inside.isEmpty())
-                put(*s, inside, window, inside.topLeft());
-            for (const QRect& out : QRegion(r) - inside)
-                fill(out, s ? s->background() : colors::black);
-        }
-    }
-
-    // First half of a presentation: the pixels to paint go to the server
-    // while it has nothing else to do, into a pixmap beside the window.
-    void stage(const Surface* s, const QRegion& region, QSize viewSize)
-    {
-        staged.clear();
-        fills.clear();
-        int rows = 0;
-        for (const QRect& r : region)
-            rows += r.height();
-        direct = !s || rows > kStagingRows;
-        if (direct)
-            return;
-        const QSize need(viewSize.width(), kStagingRows);
-        if (stagingSize != need) {
-            if (staging)
-                xcb_free_pixmap(c, staging);
-            staging = xcb_generate_id(c);
-            xcb_create_pixmap(c, 24, staging, window, std::uint16_t(need.width()), std::uint16_t(need.height()));
-            stagingSize = need;
-        }
-        int y = 0;
-        for (const QRect& r : region) {
-            const QRect inside = r & s->rect();
             if (!inside.isEmpty()) {
-                put(*s, inside, staging, QPoint(inside.x(), y));
-                staged.push_back({inside, y});
-                y += inside.height();
+                x11::WindowFrame::Pixels p;
+                p.rect = inside;
+                const std::size_t w = std::size_t(inside.width());
+                p.data.resize(w * std::size_t(inside.height()));
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    std::memcpy(p.data.data() + std::size_t(y - inside.top()) * w, s->scanLine(y) + inside.left(),
+                                w * sizeof(std::uint32_t));
+                frame.puts.push_back(std::move(p));
             }
             for (const QRect& out : QRegion(r) - inside)
-                fills.emplace_back(out, s->background());
+                frame.fills.push_back({out, (s ? s->background() : colors::black).toQRgb() & 0xFFFFFF});
         }
-    }
-
-    // Second half: rows move on the window, then the staged pixels land.
-    void apply(const Surface* s, const PendingPicture::Plan& plan)
-    {
-        if (!plan.band.isEmpty())
-            move(plan.band, plan.dy);
-        if (direct) {
-            paint(s, plan.paint);
-            return;
-        }
-        for (const Staged& st : staged)
-            xcb_copy_area(c, staging, window, gc, std::int16_t(st.target.x()), std::int16_t(st.stagingY),
-                          std::int16_t(st.target.x()), std::int16_t(st.target.y()), std::uint16_t(st.target.width()),
-                          std::uint16_t(st.target.height()));
-        for (const auto& [r, colour] : fills)
-            fill(r, colour);
     }
 };
 
@@ -409,23 +222,34 @@ SurfaceView::~SurfaceView()
 
 void SurfaceView::setDrawsOnScreen(bool on)
 {
-    const X11Display* d = x11Display();
-    if (!on || x11_ || !d)
+    x11::Sender* sender = on && !x11_ ? x11::Sender::instance() : nullptr;
+    if (!sender)
         return;
     // Only this view needs a window of its own; its siblings stay drawn by
     // the toolkit.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_PaintOnScreen);
-    x11_ = std::make_unique<X11Window>(*d);
+    x11_ = std::make_unique<X11Window>(*sender);
 }
 
 QPaintEngine* SurfaceView::paintEngine() const { return x11_ ? nullptr : QWidget::paintEngine(); }
 
 void SurfaceView::flushScreen()
 {
-    if (const X11Display* d = x11Display())
-        xcb_flush(d->connection);
+    std::vector<x11::WindowFrame>& frames = framesToSend();
+    if (frames.empty())
+        return;
+    if (x11::Sender* sender = x11::Sender::instance())
+        sender->send(std::move(frames));
+    frames.clear();
+}
+
+void SurfaceView::waitForScreen()
+{
+    flushScreen();
+    if (x11::Sender* sender = x11::Sender::instance())
+        sender->sync();
 }
 
 void SurfaceView::setSurface(Surface* surface)
@@ -484,7 +308,7 @@ bool SurfaceView::beginPresent()
     pending_.clear();
     if (x11_) {
         x11_->ensure(this);
-        x11_->stage(surface_, plan_.paint, size());
+        x11_->collect(surface_, plan_.paint);
     }
     return true;
 }
@@ -492,7 +316,9 @@ bool SurfaceView::beginPresent()
 void SurfaceView::endPresent()
 {
     if (x11_) {
-        x11_->apply(surface_, plan_);
+        x11_->frame.band = plan_.band;
+        x11_->frame.dy = plan_.dy;
+        framesToSend().push_back(std::move(x11_->frame));
     } else {
         if (!plan_.band.isEmpty())
             scroll(0, plan_.dy, plan_.band);
@@ -520,8 +346,12 @@ void SurfaceView::paintEvent(QPaintEvent* event)
     pending_.dropMove();
     const QRegion region = event->region();
     if (x11_) {
+        // Moves still on their way to the server may carry rows of the
+        // exposed part, not drawn yet, elsewhere: the whole view is painted
+        // after them.
         x11_->ensure(this);
-        x11_->paint(surface_, region);
+        x11_->collect(surface_, QRegion(rect()));
+        framesToSend().push_back(std::move(x11_->frame));
         flushScreen();
     } else {
         QPainter p(this);
@@ -537,6 +367,18 @@ void SurfaceView::paintEvent(QPaintEvent* event)
             }
         }
     }
+}
+
+void SurfaceView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // What was drawn before the view was shown is presented now.
+    if (pending_.empty())
+        return;
+    if (presenter_)
+        presenter_->memberChanged();
+    else
+        schedule();
 }
 
 void SurfaceView::hideEvent(QHideEvent* event)
@@ -644,9 +486,8 @@ bool SurfacePresenter::presentIfDue()
 
 void SurfacePresenter::presentAll()
 {
-    // Every member's new pixels first, then every member's moves, in one
-    // flush: the windows' pictures reach the X server together, and it takes
-    // the pixels before the moves keep it busy.
+    // Every member's frame in one go: the windows' pictures reach the X
+    // server together.
     std::vector<SurfaceView*> begun;
     for (SurfaceView* v : views_)
         if (v->beginPresent())

@@ -79,14 +79,18 @@ public:
     int movedPresentCount() const { return movedPresents_; }
     SurfacePresenter* presenter() const { return presenter_; }
 
-    // Sends what presentations queued for the X server (one flush for
-    // several views, so they reach it together).
+    // Sends what presentations prepared for the X server (several views'
+    // frames together, so they reach it together).
     static void flushScreen();
+    // Returns once the X server has drawn everything presented so far
+    // (views that draw on their own windows send from a thread of their own).
+    static void waitForScreen();
 
     QPaintEngine* paintEngine() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -99,10 +103,10 @@ private:
     bool hasChanges() const { return !pending_.empty() && isVisible(); }
     // Brings the screen up to date now.
     void presentNow();
-    // The same in two halves, so that a presenter sends every member's new
-    // pixels before any member's moves: planning and sending the pixels
-    // (false: nothing to present), then the moves and the painting, which
-    // the X11 path leaves for flushScreen.
+    // The same in two halves, so that a presenter can send every member's
+    // frame together: planning and taking the pixels (false: nothing to
+    // present), then the moves and the painting, which the X11 path leaves
+    // for flushScreen.
     bool beginPresent();
     void endPresent();
 

@@ -388,6 +388,7 @@ struct ShownDisplay {
 
     QImage shown() const
     {
+        SurfaceView::waitForScreen();
         const QImage w = shownImage(const_cast<QWidget&>(window));
         return w.copy(QRect(view->pos(), surface.size())).convertToFormat(QImage::Format_RGB32);
     }
