@@ -76,6 +76,7 @@ struct Sender::State {
     std::thread worker;
 
     // Worker only.
+    bool unconfirmedMoves = false; // moves the server may still report on
     std::map<std::uint32_t, xcb_gcontext_t> gcs;
     std::map<std::uint32_t, std::uint32_t> foreground;
 
@@ -99,6 +100,16 @@ void Sender::State::run()
 {
     std::unique_lock lock(m);
     for (;;) {
+        if (jobs.empty() && unconfirmedMoves && !stop) {
+            // Before sleeping: rows the last moves took from covered parts
+            // are reported now, not at the next frame (a paused run has none).
+            lock.unlock();
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            unconfirmedMoves = false;
+            drainEvents();
+            lock.lock();
+            continue;
+        }
         wake.wait(lock, [&] { return stop || !jobs.empty(); });
         if (jobs.empty())
             break;
@@ -109,6 +120,7 @@ void Sender::State::run()
             draw(*frames);
         } else if (std::holds_alternative<Sync>(job)) {
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            unconfirmedMoves = false;
         } else {
             const std::uint32_t w = std::get<Forget>(job).window;
             if (const auto it = gcs.find(w); it != gcs.end()) {
@@ -148,6 +160,7 @@ void Sender::State::draw(const std::vector<WindowFrame>& frames)
     for (const WindowFrame& f : frames) {
         const xcb_gcontext_t gc = gcFor(f.window);
         if (!f.band.isEmpty()) {
+            unconfirmedMoves = true;
             const QRect landing = f.band & f.band.translated(0, f.dy);
             const QRect from = landing.translated(0, -f.dy);
             xcb_copy_area(c, f.window, f.window, gc, std::int16_t(from.x()), std::int16_t(from.y()),

@@ -472,6 +472,47 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgain)
     EXPECT_EQ(d.shown(), d.surface.toImage());
 }
 
+// Rows a move takes from under another window are painted again although no
+// further frame follows (a paused run): the view beside the window is right.
+TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgainWhenPaused)
+{
+    ShownDisplay d(true);
+    if (!d.view->drawsOnScreen())
+        GTEST_SKIP() << "no X11 display";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+    DisplayDrawing draw{d.surface};
+    draw.jump();
+    d.now += ShownDisplay::Interval;
+    d.presenter.presentIfDue();
+    QWidget cover(nullptr, Qt::FramelessWindowHint);
+    const QRect covered(0, 30, 60, 30); // in the view
+    cover.setGeometry(QRect(d.view->mapToGlobal(covered.topLeft()), covered.size()));
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    draw.forward(2);
+    d.now += ShownDisplay::Interval;
+    ASSERT_TRUE(d.presenter.presentIfDue());
+    auto besideCover = [&](const QImage& img) {
+        QImage out = img.copy();
+        QPainter(&out).fillRect(covered, Qt::black);
+        return out;
+    };
+    // Looked at without waiting for the views' sender, which would fetch
+    // the server's report itself.
+    auto shownNow = [&] {
+        const QImage w = shownImage(d.window);
+        return besideCover(w.copy(QRect(d.view->pos(), d.surface.size())).convertToFormat(QImage::Format_RGB32));
+    };
+    const QImage want = besideCover(d.surface.toImage());
+    QTest::qWait(20);
+    for (int i = 0; i < 50 && shownNow() != want; ++i) {
+        QTest::qWait(10);
+        d.now += ShownDisplay::Interval;
+        d.presenter.presentIfDue();
+    }
+    EXPECT_EQ(shownNow(), want);
+}
+
 // The catch-up timer sleeps once nothing is left to present: not re-armed at
 // 0 ms after the only member with changes left, was hidden or went away.
 TEST(SurfacePresenter, TimerSleepsOnceNothingIsLeftToPresent)
