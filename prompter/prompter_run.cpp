@@ -486,16 +486,28 @@ PrompterRun::Next PrompterRun::step()
 
 void PrompterRun::waitAfterStep(PacedRun&)
 {
-    // Presenting the step is part of its wait, not of its drawing.
-    const std::int64_t waitStart = stepDrawnCount_;
     const double countsPerMs = double(clock_.frequency()) / 1000.0;
+    auto delayCounts = [&] {
+        return std::int64_t(std::ceil(delays_[std::size_t(speedIndex(settings_.ScrollSpeed))] * countsPerMs));
+    };
+    // Steps keep to a schedule: a step's delay counts from where the step
+    // before it was due, not from when that one came, so a late wake-up or a
+    // long presentation is made up by the next step and the pace holds to
+    // the table. A step further behind than its delay or a refresh counts
+    // afresh from its own drawing: a stall never turns into a rush.
+    // Presenting the step is part of its wait, not of its drawing.
+    constexpr double catchUpMs = 20;
+    std::int64_t base = stepDrawnCount_;
+    if (onSchedule_ && stepDrawnCount_ - lastDeadline_ <= std::max(delayCounts(), std::int64_t(catchUpMs * countsPerMs)))
+        base = lastDeadline_;
     // The pump wakes early enough by itself and waits the last microseconds
     // out awake. The speed is read afresh whenever input arrives meanwhile.
     std::int64_t deadline = 0;
     do {
-        deadline = waitStart
-                   + std::int64_t(std::ceil(delays_[std::size_t(speedIndex(settings_.ScrollSpeed))] * countsPerMs));
+        deadline = base + delayCounts();
     } while (!pump_.waitUntil(deadline));
+    lastDeadline_ = deadline;
+    onSchedule_ = true;
     // A step lasts at least 100 counts; counted, not pumped, so nothing but
     // the full range's one more pass stands between the delay and the next
     // step. Bounded, in case the clock stands still.
@@ -540,8 +552,11 @@ void PrompterRun::phaseWork()
 PrompterRun::Next PrompterRun::stepLoop()
 {
     RunPacing& p = pace();
+    // Only steps that follow each other keep to one schedule.
+    onSchedule_ = false;
     for (;;) {
         if (run_.RunState != 0) {
+            onSchedule_ = false;
             const Next n = p.pausedPass(*this);
             if (n != Next::Steps)
                 return n;
@@ -553,11 +568,15 @@ PrompterRun::Next PrompterRun::stepLoop()
             const Next n = step();
             if (n == Next::EndOfScript)
                 return n;
-            if (n == Next::Restart)
+            if (n == Next::Restart) {
+                onSchedule_ = false;
                 continue;
+            }
             // Both displays show this step, or neither does yet.
             call(view_.present);
             p.waitAfterStep(*this);
+        } else {
+            onSchedule_ = false;
         }
         if (run_.ExitRequest == 1) {
             pump_.processPending();
@@ -568,7 +587,8 @@ PrompterRun::Next PrompterRun::stepLoop()
             pump_.processPending();
             return Next::EndOfScript;
         }
-        serveRequests();
+        if (serveRequests())
+            onSchedule_ = false;
     }
 }
 

@@ -283,7 +283,9 @@ private:
     int phase_ = -1;
     std::int64_t steps_ = 0;
     std::int64_t stepStartCount_ = 0;
-    std::int64_t stepDrawnCount_ = 0; // the step's drawing ended; its delay counts from here
+    std::int64_t stepDrawnCount_ = 0; // the step's drawing ended
+    std::int64_t lastDeadline_ = 0;   // when the last step's wait was due
+    bool onSchedule_ = false;         // the next step's delay counts from lastDeadline_
     std::int64_t cycleStartCount_ = 0;
     double elapsedStart_ = 0;
     double footKeyTime_ = -1;

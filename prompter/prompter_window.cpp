@@ -35,6 +35,8 @@ PrompterWindowBase::PrompterWindowBase(Form4Context context, QWidget* parent)
     setPalette(pal);
 
     view1_ = surfaceView(this, &Picture1);
+    // The scrolling text moves on the screen; only its new rows are sent.
+    view1_->setDrawsOnScreen(true);
     view1_->hide();
     view3_ = surfaceView(this, &Picture3);
     view3_->hide();

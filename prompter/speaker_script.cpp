@@ -17,6 +17,7 @@ SpeakerScriptM::SpeakerScriptM(const QRect& speakerRect, const platform::Surface
     view1_ = new platform::SurfaceView(this);
     view3_ = new platform::SurfaceView(this);
     view1_->setSurface(&Picture1);
+    view1_->setDrawsOnScreen(true);
     view3_->setSurface(&Picture3);
     view1_->hide();
     view3_->hide();

@@ -95,6 +95,13 @@ RunPacing::Traits TimedPacing::traits() const
 
 void TimedPacing::runStarting(PacedRun&) { awaitingStart_ = true; }
 
+void TimedPacing::anchorAt(std::int64_t counter)
+{
+    anchor_ = lastDeadline_ = counter;
+    stepsSinceAnchor_ = 0;
+    anchorTicksPerStep_ = plan.ticksPerStep;
+}
+
 void TimedPacing::passStarting(PacedRun&) { ++passes_; }
 
 void TimedPacing::passReady(PacedRun& r)
@@ -105,7 +112,8 @@ void TimedPacing::passReady(PacedRun& r)
     ScrollStep = std::max<int>(1, r.runVariables().ScrollStep);
     CounterFrequency = r.clock().frequency();
     plan = planTimedPass(S.TimedDisplaySeconds, CounterFrequency, timedStepsLeft(RowsAtStart, ScrollStep));
-    paceStart_ = waitStart_ = r.clock().counter();
+    paceStart_ = r.clock().counter();
+    anchorAt(paceStart_);
 }
 
 RunNext TimedPacing::pausedPass(PacedRun& r)
@@ -121,27 +129,46 @@ RunNext TimedPacing::pausedPass(PacedRun& r)
     if (orvello::speedControllerKind(r.settings().SpeedController) == orvello::SpeedControllerKind::Foot)
         r.footController();
     // Waiting for Start holds the pace: the plan starts from here.
-    waitStart_ = paceStart_ = r.restartStepCycle();
+    paceStart_ = r.restartStepCycle();
+    anchorAt(paceStart_);
     return RunNext::Steps;
 }
 
 void TimedPacing::stepStarting(PacedRun& r, std::int64_t row, bool cycleWrapped)
 {
-    if (cycleWrapped)
-        plan = replanTimedPass(r.settings().TimedDisplaySeconds, CounterFrequency, r.clock().counter() - paceStart_,
-                               timedStepsLeft(std::int64_t(r.tables().lastRow) - row, ScrollStep));
+    if (!cycleWrapped)
+        return;
+    const std::int64_t now = r.clock().counter();
+    plan = replanTimedPass(r.settings().TimedDisplaySeconds, CounterFrequency, now - paceStart_,
+                           timedStepsLeft(std::int64_t(r.tables().lastRow) - row, ScrollStep));
+    anchorAt(now);
 }
 
 void TimedPacing::waitAfterStep(PacedRun& r)
 {
     platform::Clock& clock = r.clock();
-    // The step lasts its share from the end of the previous wait; input
-    // stays live meanwhile.
-    const std::int64_t deadline = waitStart_ + std::int64_t(std::ceil(plan.ticksPerStep));
-    r.pump().processPending();
-    while (double(clock.counter() - waitStart_) < plan.ticksPerStep)
-        r.pump().waitUntil(deadline);
-    waitStart_ = clock.counter();
+    // A step ends where the plan puts it, counted from where the plan
+    // started, not from the end of the previous wait: time a slow step or a
+    // late wake-up lost is made up by the steps after it, so the pace stays
+    // even and the re-plans find the pass on time. A share that changed
+    // meanwhile (a new duration) counts from the last step's end.
+    if (plan.ticksPerStep != anchorTicksPerStep_) {
+        anchor_ = lastDeadline_;
+        stepsSinceAnchor_ = 0;
+        anchorTicksPerStep_ = plan.ticksPerStep;
+    }
+    ++stepsSinceAnchor_;
+    // Clamped: with no step left the share is vast, and the end test comes first.
+    const double ahead = std::clamp(std::ceil(double(stepsSinceAnchor_) * plan.ticksPerStep), -4e18, 4e18);
+    const std::int64_t deadline = anchor_ + std::int64_t(ahead);
+    lastDeadline_ = deadline;
+    // Input stays live meanwhile; a step already behind still serves it once.
+    if (clock.counter() >= deadline) {
+        r.pump().processPending();
+        return;
+    }
+    while (!r.pump().waitUntil(deadline)) {
+    }
 }
 
 RunNext TimedPacing::endOfScript(PacedRun& r)

@@ -80,9 +80,16 @@ public:
     double stopLine(PacedRun& r) override;
 
 private:
+    // The steps of a plan keep to a schedule from the counter reading the
+    // plan was made at: step k of it ends k shares after that reading.
+    void anchorAt(std::int64_t counter);
+
     bool awaitingStart_ = true;
     std::int64_t paceStart_ = 0;
-    std::int64_t waitStart_ = 0;
+    std::int64_t anchor_ = 0;
+    std::int64_t stepsSinceAnchor_ = 0;
+    double anchorTicksPerStep_ = 0;
+    std::int64_t lastDeadline_ = 0;
     std::int64_t passes_ = 0;
 };
 

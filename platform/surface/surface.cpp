@@ -73,6 +73,7 @@ Surface::Surface(int width, int height, Color background)
 {
     setDpi(96);
     image_.fill(background_.toQRgb());
+    resetRing();
 }
 
 Surface::~Surface() = default;
@@ -98,7 +99,7 @@ void Surface::resize(int w, int h)
     for (int y = 0; y < ch; ++y)
         std::memcpy(next.scanLine(y), row(y), size_t(cw) * sizeof(QRgb));
     image_ = std::move(next);
-    ringOffset_ = 0;
+    resetRing();
     setDpi(dpi_);
     changed(rect());
 }
@@ -106,7 +107,7 @@ void Surface::resize(int w, int h)
 void Surface::clear()
 {
     image_.fill(background_.toQRgb());
-    ringOffset_ = 0;
+    resetRing();
     changed(rect());
 }
 
@@ -181,34 +182,64 @@ void Surface::readSourceRow(int sy, int sx, int n, QRgb* out) const
         out[i] = bg;
 }
 
+int Surface::rowsInOnePiece(int y) const
+{
+    const int k = y - ringTop_;
+    if (ringOffset_ == 0 || k >= ringRows_)
+        return height() - y;
+    if (k < 0)
+        return ringTop_ - y;
+    const int wrap = ringRows_ - ringOffset_;
+    return k < wrap ? wrap - k : ringRows_ - k;
+}
+
+void Surface::unrotate()
+{
+    if (ringOffset_ == 0)
+        return;
+    const std::size_t rowBytes = std::size_t(width()) * sizeof(QRgb);
+    std::vector<QRgb> logical(std::size_t(ringRows_) * std::size_t(width()));
+    for (int k = 0; k < ringRows_; ++k)
+        std::memcpy(logical.data() + std::size_t(k) * std::size_t(width()), row(ringTop_ + k), rowBytes);
+    for (int k = 0; k < ringRows_; ++k)
+        std::memcpy(image_.scanLine(ringTop_ + k), logical.data() + std::size_t(k) * std::size_t(width()), rowBytes);
+    ringOffset_ = 0;
+}
+
 bool Surface::tryRingShift(int dy, int h, int sy)
 {
     const int H = height();
-    // Worth it only when few rows stay put; those are moved back afterwards.
-    const int kept = H - h;
     const int d = sy - dy;
-    if (h <= 0 || d == 0 || dy < 0 || sy < 0 || dy + h > H || sy + h > H || kept >= h || std::abs(d) >= h)
+    // A short band is copied row by row.
+    if (h < 8 || d == 0 || dy < 0 || sy < 0 || dy + h > H || sy + h > H || std::abs(d) >= h)
         return false;
+    // The ring becomes the band the rows move in (the whole of it, source and
+    // destination), so nothing outside it is touched. Another band first
+    // puts the old ring's rows back in order, once.
+    const int top = std::min(dy, sy), rows = h + std::abs(d);
+    if (top != ringTop_ || rows != ringRows_) {
+        unrotate();
+        ringTop_ = top;
+        ringRows_ = rows;
+    }
     const int W = width();
     const int oldOffset = ringOffset_;
     // Logical row r now shows what was row r + d.
-    ringOffset_ = ((ringOffset_ + d) % H + H) % H;
-    // A kept row's old pixels are still at its old physical row. Writing row r
-    // destroys the old pixels of row r + d, so rows are put back in the order
-    // that reads each one before it is overwritten.
+    ringOffset_ = ((ringOffset_ + d) % rows + rows) % rows;
+    // The band's rows that nothing moved into (its |d| source rows at one
+    // end) keep their pixels: those are still at their old physical rows.
+    // Writing row r destroys the old pixels of row r + d, so rows are put
+    // back in the order that reads each one before it is overwritten.
     auto restore = [&](int r) {
-        const int from = (r + oldOffset) % H;
+        const int k = r - top;
+        const int from = top + (k + oldOffset) % rows;
         std::memcpy(image_.scanLine(physicalRow(r)), image_.constScanLine(from), size_t(W) * sizeof(QRgb));
     };
     if (d > 0) {
-        for (int r = dy - 1; r >= 0; --r)
-            restore(r);
-        for (int r = H - 1; r >= dy + h; --r)
+        for (int r = top + rows - 1; r >= dy + h; --r)
             restore(r);
     } else {
-        for (int r = dy + h; r < H; ++r)
-            restore(r);
-        for (int r = 0; r < dy; ++r)
+        for (int r = top; r < dy; ++r)
             restore(r);
     }
     ++ringRotations_;
@@ -230,9 +261,17 @@ void Surface::bitBlt(int dx, int dy, int w, int h, const Surface& src, int sx, i
     w = d.width();
     h = d.height();
 
+    // A copy of rows onto themselves, moved up or down only: views can move
+    // their picture the same way. Rows read from outside the surface arrive
+    // as background, which no move reproduces.
+    const bool scroll = &src == this && op == RasterOp::Copy && dx == sx && sy != dy && std::abs(dy - sy) < h
+                        && sy >= 0 && sy + h <= height();
+    const QRect band = scroll ? QRect(dx, std::min(dy, sy), w, h + std::abs(dy - sy)) : d;
+    const int scrolledBy = scroll ? dy - sy : 0;
+
     if (&src == this && op == RasterOp::Copy && dx == 0 && sx == 0 && w == width() && sy != dy
         && tryRingShift(dy, h, sy)) {
-        changed(d);
+        changed(band, scrolledBy);
         return;
     }
 
@@ -245,7 +284,7 @@ void Surface::bitBlt(int dx, int dy, int w, int h, const Surface& src, int sx, i
         src.readSourceRow(sy + r, sx, w, buffer.data());
         combineRow(row(dy + r) + dx, buffer.data(), w, op);
     }
-    changed(d);
+    changed(band, scrolledBy);
 }
 
 void Surface::stretchBlt(int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
@@ -266,7 +305,9 @@ void Surface::stretchBlt(int dx, int dy, int dw, int dh, const Surface& src, int
     const int srcRowStart = sh > 0 ? sy : sy - 1;
     const int srcRowStep = sh > 0 ? 1 : -1;
 
-    const std::vector<int> colMap = stretchMap(dcols, scols);
+    // The column map only serves stretched or clipped rows: a scroll step's
+    // mirrored new row is a straight reversed copy.
+    std::vector<int> colMap;
     const std::vector<int> rowMap = stretchMap(drows, srows);
 
     // Source columns in the order the destination walks them, read once per source row.
@@ -312,6 +353,8 @@ void Surface::stretchBlt(int dx, int dy, int dw, int dh, const Surface& src, int
             }
             continue;
         }
+        if (colMap.empty())
+            colMap = stretchMap(dcols, scols);
         for (int j = 0; j < dcols; ++j) {
             const int x = colStart + colStep * j;
             if (x < 0 || x >= width())
@@ -353,22 +396,25 @@ void Surface::paint(const std::function<void(QPainter&)>& draw)
 {
     if (image_.isNull())
         return;
-    const int H = height();
     if (ringOffset_ == 0) {
         QPainter p(&image_);
         draw(p);
     } else {
-        // Logical rows 0 .. H - off - 1 live at physical off .. H - 1; the rest at 0 .. off - 1.
-        {
+        // Rows outside the ring are where they show; the ring's logical rows
+        // top .. top + R - off - 1 live at physical top + off .. top + R - 1,
+        // the rest at top .. top + off - 1.
+        const int W = width(), top = ringTop_, R = ringRows_, off = ringOffset_;
+        const QRegion outside = QRegion(rect()) - QRegion(0, top, W, R);
+        const struct {
+            QRegion clip;
+            int shift;
+        } passes[] = {{outside, 0}, {QRegion(0, top + off, W, R - off), off}, {QRegion(0, top, W, off), off - R}};
+        for (const auto& pass : passes) {
+            if (pass.clip.isEmpty())
+                continue;
             QPainter p(&image_);
-            p.setClipRect(QRect(0, ringOffset_, width(), H - ringOffset_));
-            p.translate(0, ringOffset_);
-            draw(p);
-        }
-        {
-            QPainter p(&image_);
-            p.setClipRect(QRect(0, 0, width(), ringOffset_));
-            p.translate(0, ringOffset_ - H);
+            p.setClipRegion(pass.clip);
+            p.translate(0, pass.shift);
             draw(p);
         }
     }
@@ -404,22 +450,13 @@ void Surface::presentTo(QPainter& painter, const QPoint& at, const QRect& source
     const QRect s = source.intersected(rect());
     if (s.isEmpty())
         return;
-    const int H = height();
-    // The logical rows split at most once, where the ring wraps.
-    const int wrapAt = H - ringOffset_;
-    auto drawSpan = [&](int top, int bottom) { // logical rows [top, bottom)
-        if (bottom <= top)
-            return;
-        const int phys = physicalRow(top);
+    // The logical rows in pieces that lie together in memory (the ring splits
+    // them at most three times).
+    for (int top = s.top(), bottom = s.bottom() + 1; top < bottom;) {
+        const int rows = std::min(rowsInOnePiece(top), bottom - top);
         painter.drawImage(QPoint(at.x(), at.y() + top - s.top()), image_,
-                          QRect(s.left(), phys, s.width(), bottom - top));
-    };
-    const int top = s.top(), bottom = s.bottom() + 1;
-    if (ringOffset_ == 0 || bottom <= wrapAt || top >= wrapAt) {
-        drawSpan(top, bottom);
-    } else {
-        drawSpan(top, wrapAt);
-        drawSpan(wrapAt, bottom);
+                          QRect(s.left(), physicalRow(top), s.width(), rows));
+        top += rows;
     }
 }
 
@@ -430,12 +467,18 @@ int Surface::addChangeListener(ChangeListener listener)
     return id;
 }
 
+int Surface::addChangeListener(std::function<void(const QRect&)> listener)
+{
+    return addChangeListener(ChangeListener([l = std::move(listener)](const SurfaceChange& c) { l(c.rect); }));
+}
+
 void Surface::removeChangeListener(int id) { listeners_.erase(id); }
 
-void Surface::changed(const QRect& r)
+void Surface::changed(const QRect& r, int scrolledBy)
 {
+    const SurfaceChange c{r, scrolledBy};
     for (auto& [id, l] : listeners_)
-        l(r);
+        l(c);
 }
 
 } // namespace platform

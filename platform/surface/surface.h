@@ -44,12 +44,22 @@ struct FontSpec {
     friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
+// What one drawing call did to a surface, for whoever shows it.
+struct SurfaceChange {
+    QRect rect; // logical rows and columns touched
+    // Non-zero: the rows of rect moved by this many (down when positive),
+    // clipped to rect, as QWidget::scroll moves them; the rows nothing moved
+    // into keep their pixels. Zero: rect was drawn over.
+    int scrolledBy = 0;
+};
+
 // A pixel surface with device-context rules: block transfers with raster
 // operations, stretched and mirrored copies, fills, lines, pixels and text.
 //
 // Coordinates are logical rows and columns. A full-width vertical self-copy
-// of most of the surface (the prompter's scroll step) rotates a ring of rows
-// instead of moving pixels; every read, copy and presentation hides the ring.
+// of a tall band of rows (the prompter's scroll step) rotates a ring made of
+// that band instead of moving pixels; every read, copy and presentation hides
+// the ring.
 class Surface {
 public:
     explicit Surface(int width = 0, int height = 0, Color background = colors::white);
@@ -111,29 +121,54 @@ public:
 
     // Presents the part `source` of the logical content with its top-left corner at `at`.
     void presentTo(QPainter& painter, const QPoint& at, const QRect& source) const;
+    // Logical row y's pixels, and how many logical rows from y on follow it
+    // in memory one bytesPerLine() apart (the ring wraps once).
+    const QRgb* scanLine(int y) const { return row(y); }
+    int rowsInOnePiece(int y) const;
+    qsizetype bytesPerLine() const { return image_.bytesPerLine(); }
 
-    // Change notification for views; the rectangle is in logical coordinates.
-    using ChangeListener = std::function<void(const QRect&)>;
+    // Change notification for views, in logical coordinates. A vertical
+    // self-copy arrives as a scroll, so a view can move its picture instead
+    // of painting it again.
+    using ChangeListener = std::function<void(const SurfaceChange&)>;
     int addChangeListener(ChangeListener listener);
+    // For listeners that only need what was touched (a scroll's whole band).
+    int addChangeListener(std::function<void(const QRect&)> listener);
     void removeChangeListener(int id);
 
     // Number of row moves done by ring rotation rather than copying (for tests and benchmarks).
     int ringRotationCount() const { return ringRotations_; }
 
 private:
+    // Rows ringTop_ .. ringTop_ + ringRows_ - 1 form the ring; the others
+    // stay where they are.
     int physicalRow(int y) const
     {
-        const int r = y + ringOffset_;
-        return r >= height() ? r - height() : r;
+        const int k = y - ringTop_;
+        if (ringOffset_ == 0 || k < 0 || k >= ringRows_)
+            return y;
+        const int r = k + ringOffset_;
+        return ringTop_ + (r >= ringRows_ ? r - ringRows_ : r);
+    }
+    // The ring's rows put back in logical order, so that it can become
+    // another band.
+    void unrotate();
+    void resetRing()
+    {
+        ringTop_ = 0;
+        ringRows_ = height();
+        ringOffset_ = 0;
     }
     QRgb* row(int y) { return reinterpret_cast<QRgb*>(image_.scanLine(physicalRow(y))); }
     const QRgb* row(int y) const { return reinterpret_cast<const QRgb*>(image_.constScanLine(physicalRow(y))); }
     void readSourceRow(int sy, int sx, int n, QRgb* out) const;
     bool tryRingShift(int dy, int h, int sy);
-    void changed(const QRect& r);
+    void changed(const QRect& r, int scrolledBy = 0);
 
     QImage image_;
-    int ringOffset_ = 0; // physical row of logical row 0
+    int ringTop_ = 0;
+    int ringRows_ = 0;
+    int ringOffset_ = 0; // how far the ring's logical rows sit below their physical rows
     int ringRotations_ = 0;
     int dpi_ = 96;
     Color background_;

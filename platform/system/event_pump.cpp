@@ -21,12 +21,15 @@ namespace platform {
 
 namespace {
 constexpr std::int64_t kCountsPerMs = Clock::kCounterFrequency / 1000;
-// The dispatcher's sleep ends early by what the recent wake-ups took (a
-// wake-up from a precise sleep takes some microseconds; a busy machine adds
-// the time until the scheduler runs us), at most this much; a last stretch
-// this short is waited out awake, anything longer is slept again.
+// The dispatcher's sleep ends early by what wake-ups usually take (a wake-up
+// from a precise sleep takes some microseconds; a busy machine adds the time
+// until the scheduler runs us), at most this much; a last stretch this short
+// is waited out awake, anything longer is slept again. Every sleep is a
+// wake-up paid in CPU, so the margin is learnt from below: a sleep that ends
+// a little late costs nothing a paced caller does not make up, one that ends
+// early costs a second sleep.
 constexpr std::int64_t kMaxMargin = kCountsPerMs / 5; // 200 us
-constexpr std::int64_t kFinalSpin = kCountsPerMs / 100; // 10 us
+constexpr std::int64_t kFinalSpin = kCountsPerMs / 50; // 20 us
 
 // Without this a thread's sleeps end up to 50 us late on purpose (the
 // kernel's timer slack, for batching wake-ups), which is most of a 1 ms step's
@@ -105,21 +108,24 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
         }
     }
 
+    bool delivered = false; // events were delivered in this call
     for (;;) {
         const std::int64_t rest = deadline - now;
         if (rest <= kFinalSpin) {
             // Bounded, in case the clock stands still.
             for (int i = 0; i < 100000 && clock_.counter() < deadline; ++i) {
             }
-            // What is pending is delivered at least once.
-            dispatcher->processEvents(QEventLoop::AllEvents);
+            // What is pending is delivered at least once: by the sleep that
+            // just ended, or now.
+            if (!delivered)
+                dispatcher->processEvents(QEventLoop::AllEvents);
             return true;
         }
         const std::int64_t wakeAt = deadline - std::min(margin_, rest - kFinalSpin);
         if (!wakeNotifier_) {
-            const bool delivered = dispatcher->processEvents(QEventLoop::AllEvents);
-            if (delivered)
+            if (dispatcher->processEvents(QEventLoop::AllEvents))
                 return false;
+            delivered = true;
             const timespec until = monotonicIn(wakeAt - now);
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
             }
@@ -129,6 +135,7 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
             timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
             woken_ = false;
             dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            delivered = true;
             if (!woken_) {
                 const itimerspec off{};
                 timerfd_settime(wakeFd_, 0, &off, nullptr);
@@ -136,9 +143,9 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
             }
         }
         now = clock_.counter();
-        // Learn how late wake-ups are: quickly upwards, slowly back down.
+        // Learn how late wake-ups usually are: quickly downwards, slowly up.
         const std::int64_t late = std::clamp<std::int64_t>(now - wakeAt, 0, kMaxMargin);
-        margin_ = late > margin_ ? (margin_ + late) / 2 : margin_ - (margin_ - late) / 16;
+        margin_ = late < margin_ ? (margin_ + late) / 2 : margin_ + (late - margin_) / 16;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -200,6 +202,56 @@ TEST(PrompterRun, StepWaitsForItsDeadlineWithNoExtraPassAfterIt)
         // One wait per step, then the passes the range calls for.
         for (std::size_t i = 2; i + 1 < passesAtStep.size(); ++i)
             EXPECT_EQ(passesAtStep[i] - passesAtStep[i - 1], 1 + c.passesAfterDeadline) << "step " << i;
+    }
+}
+
+// Steps keep to a schedule of one delay after the other: time a pass spends
+// beyond its deadline (a late wake-up, a long presentation) is made up by
+// the next step, so the pace holds to the table; a stall longer than a
+// refresh, a pause or a stop starts a new count instead of a rush.
+TEST(PrompterRun, StepsKeepToTheirScheduleAndStartAfreshAfterAStall)
+{
+    constexpr std::int64_t Ms = 10'000;
+    for (const bool fullRange : {true, false}) {
+        SCOPED_TRACE(fullRange ? "full range" : "split range");
+        RunFixture f(kHeights);
+        f.settings.SpeedFullRange = fullRange;
+        f.settings.ScrollSpeed = 60;
+        const std::int64_t delay = std::int64_t(std::ceil(buildDelayTable(1, fullRange)[60] * 10'000));
+        // Every pass costs 0.3 ms beyond its deadline.
+        f.fp.eventPump.setCountsPerPass(3 * Ms / 10);
+        PrompterRun& r = f.make();
+        std::map<std::int64_t, std::size_t> waitOfStep; // step -> index of its wait's deadline
+        int pausedPasses = 0;
+        f.fp.eventPump.onEveryPass([&](int) {
+            const std::int64_t steps = r.steps();
+            const bool first = waitOfStep.emplace(steps, f.fp.eventPump.deadlines().size()).second;
+            if (first && steps == 40)
+                f.fp.clock.advance(3 * delay / 2); // late by a step and a half
+            if (first && steps == 80)
+                f.fp.clock.advance(50 * Ms);       // a stall longer than a refresh
+            if (first && steps == 120)
+                f.run.RunState = 1;                 // a pause ...
+            if (f.run.RunState == 1 && ++pausedPasses == 5)
+                f.run.RunState = 0;                 // ... and on
+            if (steps >= 160)
+                f.run.ExitRequest = 1;
+        });
+        r.run();
+        const std::vector<std::int64_t>& d = f.fp.eventPump.deadlines();
+        auto deadlineOf = [&](std::int64_t step) { return d.at(waitOfStep.at(step)); };
+        // On schedule: every step's deadline one delay after the one before,
+        // whatever the passes cost, also right after being late by 1.5 steps.
+        for (std::int64_t k = 3; k < 78; ++k)
+            EXPECT_EQ(deadlineOf(k + 1) - deadlineOf(k), delay) << "step " << k + 1;
+        // After the stall the count starts afresh from the late step's drawing.
+        EXPECT_GE(deadlineOf(81) - deadlineOf(80), 50 * Ms);
+        for (std::int64_t k = 82; k < 118; ++k)
+            EXPECT_EQ(deadlineOf(k + 1) - deadlineOf(k), delay) << "step " << k + 1;
+        // After the pause, too: the first step waits its whole delay.
+        EXPECT_GT(deadlineOf(121) - deadlineOf(120), delay);
+        for (std::int64_t k = 122; k < 158; ++k)
+            EXPECT_EQ(deadlineOf(k + 1) - deadlineOf(k), delay) << "step " << k + 1;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextDocument>
+#include <QTest>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
@@ -548,6 +549,60 @@ TEST(PrompterEndToEnd, TwoDisplaysReachTheScreenTogether)
     });
     EXPECT_TRUE(w.editorShown);
     EXPECT_GE(together, 10);
+}
+
+// A run left while only the speaker's picture has something new to present
+// (its window closed from outside, or the operator's): once the editor is
+// back, the presenter's catch-up timer sleeps instead of firing on and on.
+TEST(PrompterEndToEnd, PresenterSleepsOnceARunIsLeft)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Form4&)> close;
+    };
+    const std::vector<Case> cases{
+        {"speaker's window closed", [](Form4& f) { f.speaker()->close(); }},
+        {"operator's window closed", [](Form4& f) { f.close(); }},
+        {"Esc", [](Form4& f) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(f.displayView(), &esc);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowFixture w(1024, 768, true);
+        platform::SurfacePresenter* presenter = nullptr;
+        w.start([&](Form4& f) {
+            w.fp.eventPump.onEveryPass([&](int) {
+                orvello::RunVariables& run = w.state.run;
+                if (!f.run() || !f.speaker() || run.ExitRequest != 0)
+                    return;
+                if (run.RunState == 3) {
+                    run.RunState = 0;
+                    f.run()->startElapsedClock();
+                }
+                if (f.run()->steps() < 50)
+                    return;
+                presenter = qobject_cast<platform::SurfaceView*>(f.displayView())->presenter();
+                ASSERT_NE(presenter, nullptr);
+                // The speaker's view has something new when the run ends.
+                f.speaker()->Picture1.setPixel(5, 5, platform::Color(0x123456));
+                EXPECT_TRUE(presenter->timerArmed());
+                c.close(f);
+                EXPECT_EQ(run.ExitRequest, 1);
+            });
+        });
+        ASSERT_NE(presenter, nullptr);
+        EXPECT_TRUE(w.editorShown);
+        EXPECT_FALSE(w.form->isVisible());
+        QTest::qWait(20);
+        const int presented = presenter->presentCount();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(presenter->timerArmed()) << "after " << 20 + i * 20 << " ms";
+            QTest::qWait(20);
+        }
+        EXPECT_EQ(presenter->presentCount(), presented);
+    }
 }
 
 TEST(PrompterEndToEnd, MissingDisplay2StopsBeforeTheRun)

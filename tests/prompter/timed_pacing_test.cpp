@@ -214,6 +214,74 @@ TEST(TimedRun, EndsAtTheDurationWithAndWithoutTurbo)
     }
 }
 
+// Steps end where the plan puts them, counted from Start and from each
+// re-plan, not from the end of the previous wait: what slow steps and late
+// wake-ups lose is made up at once, so the pace stays even to the end, the
+// end keeps to the duration, and the Remaining clock tells the plan's time.
+TEST(TimedRun, StepsKeepToTheScheduleThroughSlowSteps)
+{
+    struct Case {
+        const char* what;
+        int seconds;
+        std::function<std::int64_t(int pass)> extraCost; // counts a pass costs beyond the plan
+    };
+    const Case cases[] = {
+        {"even steps", 30, [](int) { return std::int64_t(0); }},
+        // A presentation every third pass outlasting half a step.
+        {"every third pass 30 ms late", 30, [](int pass) { return pass % 3 == 0 ? 3 * F / 100 : 0; }},
+        // A wake-up 2 ms late on every pass, as on a busy machine.
+        {"every wake-up 2 ms late", 30, [](int) { return F / 500; }},
+        // Now and then a hiccup longer than several steps.
+        {"a 400 ms stall every 200 passes", 40, [](int pass) { return pass % 200 == 0 ? 4 * F / 10 : 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // 1,200 script rows (and the lead-in), 30 or 40 s.
+        TimedFixture f(std::vector<int>(40, 30), c.seconds);
+        std::vector<std::pair<std::int64_t, std::int64_t>> progress; // counter, steps
+        f.fp.eventPump.onEveryPass([&](int pass) {
+            if (f.startedAt >= 0)
+                f.fp.clock.advance(c.extraCost(pass));
+            if (f.r && f.startedAt >= 0)
+                progress.emplace_back(f.fp.clock.now(), f.r->steps());
+            if (!f.states.empty() && f.states.back() == TimedState::Ended)
+                f.run.ExitRequest = 1;
+        });
+        f.makeTimed();
+        f.startAt(3);
+        f.r->run();
+
+        const double end = f.endSeconds();
+        EXPECT_NEAR(end, c.seconds, 0.01 * c.seconds);
+        // Steps done in the first and in the last 5 s of the pass.
+        auto stepsAt = [&](double t) {
+            std::int64_t n = 0;
+            for (const auto& [at, steps] : progress)
+                if (double(at - f.startedAt) / F <= t)
+                    n = steps;
+            return double(n);
+        };
+        const double first = stepsAt(5), last = stepsAt(end) - stepsAt(end - 5);
+        EXPECT_NEAR(last / first, 1.0, 0.05) << first << " steps in the first 5 s, " << last << " in the last";
+        // Once a cycle has measured the step time, the Remaining clock shows
+        // the plan's time left to the second (its text is prepared 16 steps
+        // before it shows; the checks stop a second before the end).
+        const double stepSeconds = double(c.seconds) / double(f.r->steps());
+        int checked = 0;
+        for (std::size_t i = 0; i < f.remaining.size(); ++i) {
+            const double shownAt = double(f.remainingAt[i] - f.startedAt) / F;
+            if (shownAt < 200 * stepSeconds || shownAt > c.seconds - 1)
+                continue;
+            const QStringList mmss = f.remaining[i].split(':');
+            ASSERT_EQ(mmss.size(), 2);
+            EXPECT_NEAR(mmss[0].toInt() * 60 + mmss[1].toInt(), c.seconds - shownAt, 1.0 + 16 * stepSeconds)
+                << f.remaining[i].toStdString() << " at " << shownAt << " s";
+            ++checked;
+        }
+        EXPECT_GT(checked, 5);
+    }
+}
+
 TEST(TimedRun, ReplanCatchesUpWithSlowDrawing)
 {
     // Every pass costs 20 ms of drawing and input: the plan still ends on time.

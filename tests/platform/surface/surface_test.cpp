@@ -249,7 +249,7 @@ TEST(Surface, RingShiftsStayPixelExactThroughMixedOperations)
             break;
         }
         }
-        if (step % 50 == 0)
+        if (step % 10 == 0)
             expectSame(display, g, "mid-run");
     }
     EXPECT_GT(display.ringRotationCount(), 100);
@@ -302,3 +302,50 @@ TEST(Surface, ResizeKeepsOverlapAndFillsNewAreaWithBackground)
     EXPECT_EQ(s.pixel(4, 0), px(1));
     EXPECT_EQ(s.height(), 2);
 }
+
+namespace {
+
+struct NotifyCase {
+    const char* what;
+    bool self;
+    int dx, dy, w, h, sx, sy;
+    RasterOp op;
+    QRect rect;   // what listeners hear
+    int scrolledBy;
+};
+
+class SurfaceNotifies : public ::testing::TestWithParam<NotifyCase> {};
+
+} // namespace
+
+// A copy of rows onto themselves, moved up or down only, reaches views as a
+// move of its band; everything else as the rectangle drawn over.
+TEST_P(SurfaceNotifies, VerticalSelfCopiesAsMovesEverythingElseAsDrawing)
+{
+    const NotifyCase c = GetParam();
+    Surface s(20, 50, px(0)), other(20, 50, px(1));
+    std::vector<platform::SurfaceChange> heard;
+    s.addChangeListener([&](const platform::SurfaceChange& ch) { heard.push_back(ch); });
+    int plain = 0;
+    s.addChangeListener([&](const QRect&) { ++plain; });
+    s.bitBlt(c.dx, c.dy, c.w, c.h, c.self ? s : other, c.sx, c.sy, c.op);
+    ASSERT_EQ(heard.size(), 1u) << c.what;
+    EXPECT_EQ(heard[0].rect, c.rect) << c.what;
+    EXPECT_EQ(heard[0].scrolledBy, c.scrolledBy) << c.what;
+    EXPECT_EQ(plain, 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SurfaceNotifies,
+    ::testing::Values(
+        NotifyCase{"forward step by 1 (ring)", true, 0, 10, 20, 35, 0, 11, RasterOp::Copy, QRect(0, 10, 20, 36), -1},
+        NotifyCase{"forward step by 2 (ring)", true, 0, 10, 20, 35, 0, 12, RasterOp::Copy, QRect(0, 10, 20, 37), -2},
+        NotifyCase{"reverse step by 2 (ring)", true, 0, 12, 20, 32, 0, 10, RasterOp::Copy, QRect(0, 10, 20, 34), 2},
+        NotifyCase{"short band (row copies)", true, 0, 5, 20, 10, 0, 8, RasterOp::Copy, QRect(0, 5, 20, 13), -3},
+        NotifyCase{"part of the width", true, 4, 20, 6, 10, 4, 21, RasterOp::Copy, QRect(4, 20, 6, 11), -1},
+        NotifyCase{"clipped at the bottom", true, 0, 45, 20, 10, 0, 44, RasterOp::Copy, QRect(0, 44, 20, 6), 1},
+        NotifyCase{"sideways too", true, 1, 10, 19, 35, 0, 11, RasterOp::Copy, QRect(1, 10, 19, 35), 0},
+        NotifyCase{"source past the bottom", true, 0, 30, 20, 15, 0, 40, RasterOp::Copy, QRect(0, 30, 20, 15), 0},
+        NotifyCase{"moved further than its height", true, 0, 0, 20, 10, 0, 20, RasterOp::Copy, QRect(0, 0, 20, 10), 0},
+        NotifyCase{"combined, not copied", true, 0, 10, 20, 35, 0, 11, RasterOp::Xor, QRect(0, 10, 20, 35), 0},
+        NotifyCase{"from another surface", false, 0, 10, 20, 35, 0, 11, RasterOp::Copy, QRect(0, 10, 20, 35), 0}));

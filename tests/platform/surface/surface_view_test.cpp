@@ -5,10 +5,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <random>
 #include <tuple>
+#include <vector>
 
 using platform::Color;
 using platform::Surface;
@@ -197,4 +201,346 @@ TEST(SurfacePresenter, MembersComeAndGoSafely)
     p.b.setPixel(2, 2, Color(6));
     QCoreApplication::processEvents();
     EXPECT_EQ(p.viewB->presentCount(), 3);
+}
+
+namespace {
+
+// The prompter's drawing on a display surface: steps forward and in reverse
+// by one or two rows with their new rows, a jump that redraws everything,
+// and a small change elsewhere (a clock).
+struct DisplayDrawing {
+    Surface& s;
+    std::uint32_t next = 1;
+
+    void row(int y) { s.fillRect(0, y, s.width(), 1, Color(next++ * 2654435761u & 0xFFFFFF)); }
+    void forward(int step)
+    {
+        const int H = s.height();
+        s.bitBlt(0, 10, s.width(), H - 15, s, 0, step + 10);
+        for (int k = step; k >= 1; --k)
+            row(H - 9 - k);
+    }
+    void reverse(int step)
+    {
+        s.bitBlt(0, step + 10, s.width(), s.height() - 18, s, 0, 10);
+        for (int k = 0; k < step; ++k)
+            row(10 + k);
+    }
+    void jump()
+    {
+        s.clear();
+        for (int y = 10; y < s.height() - 9; ++y)
+            row(y);
+    }
+    void clock() { s.fillRect(2, 1, 7, 5, Color(next++ * 40503u & 0xFFFFFF)); }
+
+    // One of the above, by number.
+    void step(int what)
+    {
+        switch (what) {
+        case 0: forward(1); break;
+        case 1: forward(2); break;
+        case 2: reverse(1); break;
+        case 3: reverse(2); break;
+        case 4: jump(); break;
+        default: clock(); break;
+        }
+    }
+};
+
+// Steps mostly forward, as a run goes, with every other kind mixed in.
+std::vector<int> mixedSteps(unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i) {
+        const unsigned r = rng() % 100;
+        out.push_back(r < 55 ? 0 : r < 75 ? 1 : r < 83 ? 2 : r < 89 ? 3 : r < 93 ? 4 : 5);
+    }
+    return out;
+}
+
+// What a picture shows after a plan: the move as QWidget::scroll makes it
+// (rows nothing moves into keep their pixels), then the region from the surface.
+void applyPlan(QImage& screen, const Surface& s, const platform::PendingPicture::Plan& plan)
+{
+    if (!plan.band.isEmpty()) {
+        const QImage before = screen.copy();
+        const QRect landing = plan.band & plan.band.translated(0, plan.dy);
+        for (int y = landing.top(); y <= landing.bottom(); ++y)
+            for (int x = landing.left(); x <= landing.right(); ++x)
+                screen.setPixel(x, y, before.pixel(x, y - plan.dy));
+    }
+    for (const QRect& r : plan.paint)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                screen.setPixel(x, y, s.pixel(x, y).toQRgb());
+}
+
+} // namespace
+
+// However the steps fall between two presentations, one move and one paint
+// of what is left bring the picture to the surface; and with single steps
+// the paint stays a few rows.
+TEST(PendingPicture, OneMoveAndOnePaintCatchUpWithAnyMixOfSteps)
+{
+    for (const int every : {1, 2, 5, 16, 40}) {
+        Surface s(24, 60, Color(0));
+        DisplayDrawing draw{s};
+        draw.jump();
+        QImage screen = s.toImage();
+        platform::PendingPicture pending;
+        s.addChangeListener([&](const platform::SurfaceChange& c) {
+            if (c.scrolledBy != 0)
+                pending.scrolled(c.rect, c.scrolledBy);
+            else
+                pending.drawn(c.rect);
+        });
+        std::mt19937 rng{unsigned(every)};
+        const std::vector<int> steps = mixedSteps(unsigned(every) * 7 + 1, 400);
+        int sinceLast = 0, moved = 0, presented = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            draw.step(steps[i]);
+            if (++sinceLast < every && rng() % 3 != 0)
+                continue;
+            sinceLast = 0;
+            const platform::PendingPicture::Plan plan = pending.plan(s.rect());
+            pending.clear();
+            if (!plan.band.isEmpty()) {
+                ++moved;
+                int rows = 0;
+                for (const QRect& r : plan.paint)
+                    rows += r.height();
+                if (every == 1) {
+                    EXPECT_LE(rows, 8) << "step " << i;
+                }
+            }
+            ++presented;
+            applyPlan(screen, s, plan);
+            ASSERT_EQ(screen, s.toImage()) << "every " << every << ", after step " << i << " (kind " << steps[i] << ")";
+        }
+        // Presented step by step, most presentations move rows rather than
+        // paint the picture (longer stretches mix directions).
+        if (every <= 2) {
+            EXPECT_GT(moved * 2, presented) << "every " << every;
+        }
+    }
+}
+
+TEST(PendingPicture, PlansTheCheaperOfMovingAndPainting)
+{
+    const QRect view(0, 0, 100, 100), band(0, 10, 100, 80);
+    struct Case {
+        const char* what;
+        std::function<void(platform::PendingPicture&)> changes;
+        bool moves;
+        int dy;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](auto&) {}, false, 0},
+        {"a small drawing", [](auto& p) { p.drawn(QRect(5, 5, 3, 3)); }, false, 0},
+        {"one step up", [&](auto& p) { p.scrolled(band, -1); }, true, -1},
+        {"steps up add up", [&](auto& p) { p.scrolled(band, -1); p.scrolled(band, -2); p.scrolled(band, -1); }, true, -4},
+        {"down then up: no single move", [&](auto& p) { p.scrolled(band, 2); p.scrolled(band, -2); }, false, 0},
+        {"another band", [&](auto& p) { p.scrolled(band, -1); p.scrolled(QRect(0, 12, 100, 70), -1); }, false, 0},
+        {"further than the band", [&](auto& p) { p.scrolled(band, -50); p.scrolled(band, -40); }, false, 0},
+        {"a jump after the move", [&](auto& p) { p.scrolled(band, -1); p.drawn(view); }, false, 0},
+        {"a move after a jump", [&](auto& p) { p.drawn(view); p.scrolled(band, -1); }, false, 0},
+        {"the move dropped", [&](auto& p) { p.scrolled(band, -3); p.dropMove(); }, false, 0},
+    };
+    for (const Case& c : cases) {
+        platform::PendingPicture p;
+        c.changes(p);
+        const auto plan = p.plan(view);
+        EXPECT_EQ(!plan.band.isEmpty(), c.moves) << c.what;
+        EXPECT_EQ(plan.dy, c.dy) << c.what;
+        if (c.moves) {
+            EXPECT_LT(plan.paint.boundingRect().height(), 10) << c.what;
+        }
+        EXPECT_EQ(plan.paint.isEmpty() && plan.band.isEmpty(), p.empty()) << c.what;
+    }
+}
+
+namespace {
+
+// A display view in its window, presented as the prompter presents it.
+struct ShownDisplay {
+    static constexpr std::int64_t Interval = 16'000'000;
+    Surface surface{96, 120, Color(0)};
+    QWidget window;
+    SurfaceView* view = new SurfaceView(&window);
+    SurfacePresenter presenter;
+    std::int64_t now = 1'000'000'000;
+
+    explicit ShownDisplay(bool onScreen = false)
+    {
+        presenter.setTimeSource([this] { return now; });
+        presenter.setRefreshInterval(Interval);
+        view->setDrawsOnScreen(onScreen);
+        view->setGeometry(3, 4, surface.width(), surface.height());
+        presenter.add(view);
+        view->setSurface(&surface);
+        window.resize(surface.width() + 10, surface.height() + 10);
+        window.show();
+        window.activateWindow();
+        QCoreApplication::processEvents();
+    }
+
+    QImage shown() const
+    {
+        SurfaceView::waitForScreen();
+        const QImage w = shownImage(const_cast<QWidget&>(window));
+        return w.copy(QRect(view->pos(), surface.size())).convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// Runs the mixed steps, presenting every `every` steps, and compares the
+// whole picture with the surface after each presentation.
+void expectScreenFollows(ShownDisplay& d, int every, unsigned seed)
+{
+    DisplayDrawing draw{d.surface};
+    draw.jump();
+    const std::vector<int> steps = mixedSteps(seed, 150);
+    const int movedBefore = d.view->movedPresentCount();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        draw.step(steps[i]);
+        if ((i + 1) % std::size_t(every) != 0)
+            continue;
+        d.now += ShownDisplay::Interval;
+        ASSERT_TRUE(d.presenter.presentIfDue());
+        ASSERT_EQ(d.shown(), d.surface.toImage()) << "every " << every << ", after step " << i << " (kind " << steps[i] << ")";
+    }
+    // Presented step by step, most presentations move rows.
+    if (every == 1) {
+        EXPECT_GT((d.view->movedPresentCount() - movedBefore) * 2, int(steps.size())) << "every " << every;
+    }
+}
+
+} // namespace
+
+TEST(SurfaceView, TheScreenFollowsTheSurfaceThroughMovesJumpsAndDrawings)
+{
+    for (const int every : {1, 3, 16}) {
+        ShownDisplay d;
+        expectScreenFollows(d, every, unsigned(every));
+    }
+}
+
+// Drawn on the view's own X11 window (run under an X server; skipped offscreen).
+TEST(SurfaceViewOnScreen, TheScreenFollowsTheSurfaceThroughMovesJumpsAndDrawings)
+{
+    for (const int every : {1, 3, 16}) {
+        ShownDisplay d(true);
+        if (!d.view->drawsOnScreen())
+            GTEST_SKIP() << "no X11 display";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+        d.now += ShownDisplay::Interval;
+        d.presenter.presentIfDue();
+        expectScreenFollows(d, every, unsigned(every) + 100);
+    }
+}
+
+// A window that covers part of the view while rows move leaves nothing
+// stale behind once it goes.
+TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgain)
+{
+    ShownDisplay d(true);
+    if (!d.view->drawsOnScreen())
+        GTEST_SKIP() << "no X11 display";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+    DisplayDrawing draw{d.surface};
+    draw.jump();
+    d.now += ShownDisplay::Interval;
+    d.presenter.presentIfDue();
+    QWidget cover(nullptr, Qt::FramelessWindowHint);
+    const QPoint at = d.view->mapToGlobal(QPoint(0, 30));
+    cover.setGeometry(at.x(), at.y(), 60, 30);
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    for (int i = 0; i < 20; ++i) {
+        draw.forward(1 + i % 2);
+        d.now += ShownDisplay::Interval;
+        d.presenter.presentIfDue();
+        QCoreApplication::processEvents();
+    }
+    cover.hide();
+    for (int i = 0; i < 50 && d.shown() != d.surface.toImage(); ++i) {
+        QTest::qWait(10);
+        d.now += ShownDisplay::Interval;
+        d.presenter.presentIfDue();
+    }
+    EXPECT_EQ(d.shown(), d.surface.toImage());
+}
+
+// Rows a move takes from under another window are painted again although no
+// further frame follows (a paused run): the view beside the window is right.
+TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgainWhenPaused)
+{
+    ShownDisplay d(true);
+    if (!d.view->drawsOnScreen())
+        GTEST_SKIP() << "no X11 display";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+    DisplayDrawing draw{d.surface};
+    draw.jump();
+    d.now += ShownDisplay::Interval;
+    d.presenter.presentIfDue();
+    QWidget cover(nullptr, Qt::FramelessWindowHint);
+    const QRect covered(0, 30, 60, 30); // in the view
+    cover.setGeometry(QRect(d.view->mapToGlobal(covered.topLeft()), covered.size()));
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    draw.forward(2);
+    d.now += ShownDisplay::Interval;
+    ASSERT_TRUE(d.presenter.presentIfDue());
+    auto besideCover = [&](const QImage& img) {
+        QImage out = img.copy();
+        QPainter(&out).fillRect(covered, Qt::black);
+        return out;
+    };
+    // Looked at without waiting for the views' sender, which would fetch
+    // the server's report itself.
+    auto shownNow = [&] {
+        const QImage w = shownImage(d.window);
+        return besideCover(w.copy(QRect(d.view->pos(), d.surface.size())).convertToFormat(QImage::Format_RGB32));
+    };
+    const QImage want = besideCover(d.surface.toImage());
+    QTest::qWait(20);
+    for (int i = 0; i < 50 && shownNow() != want; ++i) {
+        QTest::qWait(10);
+        d.now += ShownDisplay::Interval;
+        d.presenter.presentIfDue();
+    }
+    EXPECT_EQ(shownNow(), want);
+}
+
+// The catch-up timer sleeps once nothing is left to present: not re-armed at
+// 0 ms after the only member with changes left, was hidden or went away.
+TEST(SurfacePresenter, TimerSleepsOnceNothingIsLeftToPresent)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PresentedPair&)> end;
+    };
+    const std::vector<Case> cases{
+        {"the member leaves", [](PresentedPair& p) { p.presenter->remove(p.viewB); }},
+        {"its window closes", [](PresentedPair& p) { p.windowB.hide(); }},
+        {"the view goes", [](PresentedPair& p) { delete p.viewB; }},
+    };
+    for (const Case& c : cases) {
+        PresentedPair p;
+        p.now += PresentedPair::Interval;
+        ASSERT_TRUE(p.presenter->presentIfDue() || !p.presenter->timerArmed());
+        // Only the second member has changes, and nobody presents them.
+        p.b.setPixel(1, 1, Color(9));
+        EXPECT_TRUE(p.presenter->timerArmed()) << c.what;
+        c.end(p);
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(20);
+            p.now += PresentedPair::Interval;
+        }
+        EXPECT_FALSE(p.presenter->timerArmed()) << c.what;
+        // It wakes again for the next change.
+        p.a.setPixel(2, 2, Color(3));
+        EXPECT_TRUE(p.presenter->timerArmed()) << c.what;
+    }
 }
