@@ -703,7 +703,8 @@ double heapBytes()
 // resident set before File > Open, its peak through the load, the layout of
 // the rest in the background and the undo step of the load, and what stays
 // once they are done, over the file's size; the heap each step kept beside
-// them. Argument 0: the 32,765-paragraph script in several fonts (RTF);
+// them, and what Qt's own document of the script takes (a copy of it
+// measured). Argument 0: the 32,765-paragraph script in several fonts (RTF);
 // 1: plain text of BENCH_MEMORY_TEXT_MB megabytes (16 unless set), lines of
 // 3 to 40 common words. Goal: a small multiple of the file (4x).
 void BM_EditorLoadMemory(benchmark::State& st)
@@ -722,6 +723,8 @@ void BM_EditorLoadMemory(benchmark::State& st)
                 platform::RichText& doc = box.doc();
                 const auto layout = [&] { return static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout()); };
                 settle();
+                // What making the script freed goes back first: the figures are the load's.
+                malloc_trim(0);
                 const Resident before = resident();
                 const double heap0 = heapBytes();
                 resetPeak();
@@ -730,7 +733,6 @@ void BM_EditorLoadMemory(benchmark::State& st)
                 const double heap1 = heapBytes();
                 while (!layout()->complete())
                     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                const double heap2 = heapBytes();
                 // The undo step of the load is taken once the editor has been idle a while.
                 const std::int32_t steps = e.UndoRTB() ? e.UndoRTB()->getUndoCount() : 0;
                 for (int k = 0; k < 100 && e.UndoRTB() && e.UndoRTB()->getUndoCount() == steps; ++k) {
@@ -741,15 +743,23 @@ void BM_EditorLoadMemory(benchmark::State& st)
                 const double heap3 = heapBytes();
                 const Resident after = resident();
                 out["paragraphs"] = doc.paragraphCount();
+                out["display_lines"] = doc.lineCount();
                 out["rss_before_MB"] = before.now / 1e6;
                 out["rss_peak_MB"] = after.peak / 1e6;
                 out["rss_after_MB"] = after.now / 1e6;
                 out["peak_over_file"] = (after.peak - before.now) / size;
                 out["steady_over_file"] = (after.now - before.now) / size;
                 out["heap_load_MB"] = (heap1 - heap0) / 1e6;
-                out["heap_layout_MB"] = (heap2 - heap1) / 1e6;
-                out["heap_undo_MB"] = (heap3 - heap2) / 1e6;
+                // The undo step of the load is mostly taken while the rest is laid out.
+                out["heap_layout_undo_MB"] = (heap3 - heap1) / 1e6;
                 out["heap_bytes_per_paragraph"] = (heap3 - heap0) / std::max(1, doc.paragraphCount());
+                out["heap_over_file"] = (heap3 - heap0) / size;
+                // Of that, Qt's own document (its blocks, fragments and text), measured on a copy of it.
+                const double plainHeap = heapBytes();
+                {
+                    std::unique_ptr<QTextDocument> copy(doc.document()->clone());
+                    out["qt_document_over_file"] = (heapBytes() - plainHeap) / size;
+                }
             },
             plain ? QStringLiteral("script.txt") : QStringLiteral("script.rtf"));
     }

@@ -168,6 +168,17 @@ void RichText::setText(const QString& text)
     setPlainText(normalizeBreaks(text), {});
 }
 
+void RichText::clear()
+{
+    // Text taken out of Qt's document leaves its storage behind (a staging
+    // box would keep a whole script's worth after every load); a document
+    // emptied anew gives it back.
+    readWhole([this] {
+        doc_->clear();
+        return true;
+    });
+}
+
 bool RichText::setPlainText(const QString& text, const rtf::ReadProgress& progress)
 {
     return readWhole([&] { return rtf::readPlainText(text, *doc_, progress); });
@@ -912,7 +923,7 @@ namespace {
 // The line that holds position rel of a paragraph, as QTextLayout finds it:
 // the first whose text, trailing blanks included, reaches past rel; the last
 // at the paragraph's end; the first or last when rel lies outside.
-int lineAtPos(const std::vector<ParagraphLayout::LineBox>& boxes, int rel, int textLength)
+int lineAtPos(std::span<const ParagraphLayout::LineBox> boxes, int rel, int textLength)
 {
     if (boxes.empty())
         return -1;
@@ -960,7 +971,8 @@ QPoint RichText::posFromChar(int pos) const
     const int i = lineAtPos(boxes, rel, block.length() - 1);
     if (i < 0)
         return {};
-    const ParagraphLayout::LineBox& box = boxes[std::size_t(i)];
+    // A copy: laying the paragraph out below may put its lines anew.
+    const ParagraphLayout::LineBox box = boxes[std::size_t(i)];
     const QPointF at = lines()->origin(b);
     // A line's first character is where the measure put it; any other needs
     // the glyphs' places.

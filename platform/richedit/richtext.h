@@ -62,7 +62,9 @@ public:
     // Replaces the whole content by plain text in the default font and colour
     // ("\r\n", "\r" and "\n" are one paragraph break each); caret to 0.
     void setText(const QString& text);
-    void clear() { setText(QString()); }
+    // setText of nothing, which also gives back the storage of all the text
+    // the box held (its formats are then numbered anew).
+    void clear();
 
     // Rich text of the whole box. Setting it puts the caret at 0 (and a
     // box on screen back at the top); what is not RTF goes in as plain text.
