@@ -754,6 +754,14 @@ void BM_EditorLoadMemory(benchmark::State& st)
                 out["heap_layout_undo_MB"] = (heap3 - heap1) / 1e6;
                 out["heap_bytes_per_paragraph"] = (heap3 - heap0) / std::max(1, doc.paragraphCount());
                 out["heap_over_file"] = (heap3 - heap0) / size;
+                if (!plain) {
+                    // Every paragraph shown once, as scrolling through the script shows them.
+                    const double shown = heapBytes();
+                    QAbstractTextDocumentLayout* l = doc.document()->documentLayout();
+                    for (QTextBlock b = doc.document()->begin(); b.isValid(); b = b.next())
+                        l->blockBoundingRect(b);
+                    out["heap_scrolled_through_MB"] = (heapBytes() - shown) / 1e6;
+                }
                 // Of that, Qt's own document (its blocks, fragments and text), measured on a copy of it.
                 const double plainHeap = heapBytes();
                 {
