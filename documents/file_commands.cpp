@@ -118,11 +118,8 @@ void FileCommands::LoadText_Click()
             platform_.eventPump.processPending();
     }
     const LoadOutcome outcome = stageAndInsert(append);
-    if (outcome == LoadOutcome::Loaded) {
-        // The file's bytes, the staging copy and the script's RTF are gone.
-        platform::releaseFreedMemory();
+    if (outcome == LoadOutcome::Loaded)
         return;
-    }
     // Nothing came in: the editor, its file name and the recent files stay
     // as they were, or a Save would offer, and overwrite, the file that
     // never came in.

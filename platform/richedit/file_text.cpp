@@ -8,10 +8,6 @@
 
 #include <algorithm>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace platform {
 
 namespace {
@@ -188,13 +184,6 @@ std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgres
     if (text.capacity() > text.size() + text.size() / 4)
         text.squeeze();
     return text;
-}
-
-void releaseFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 } // namespace platform

@@ -35,9 +35,4 @@ std::optional<QByteArray> readFileBytes(QIODevice& file, const rtf::ReadProgress
 // file's size, read again when the bytes turn out not to be UTF-8.
 std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgress& progress = {});
 
-// Gives memory freed after a big load (the file's bytes, a staging copy,
-// the pieces of the layout) back to the system: the allocator keeps it for
-// the process otherwise, and a long script's load frees hundreds of MB.
-void releaseFreedMemory();
-
 } // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/richedit/paragraph_layout.h"
 
-#include "platform/richedit/file_text.h"
-
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
@@ -870,8 +868,6 @@ void ParagraphLayout::documentChanged(int from, int, int added)
     } else {
         emit update(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar));
     }
-    if (!eager)
-        bigChangeMeasuring_ = true;
     if (!complete() && !idle_.isActive())
         idle_.start(0, this);
 }
@@ -885,14 +881,8 @@ void ParagraphLayout::timerEvent(QTimerEvent* e)
     // The rest of the script is measured on other threads while this one
     // takes input and paints; each batch's end brings the next step.
     idle_.stop();
-    const bool measuring = measureInBackground();
+    measureInBackground();
     reportSize();
-    if (!measuring && complete() && bigChangeMeasuring_) {
-        // The copies the rest was measured on, and whatever the change
-        // itself left behind, are freed by now.
-        bigChangeMeasuring_ = false;
-        releaseFreedMemory();
-    }
 }
 
 void ParagraphLayout::reportSize() const

@@ -196,7 +196,6 @@ private:
     mutable std::shared_ptr<Batch> background_;
     unsigned generation_ = 0; // counts the changes that number paragraphs anew
     mutable int layoutsSinceRelease_ = 0;
-    bool bigChangeMeasuring_ = false; // a large change is being measured in the background
 };
 
 } // namespace platform
