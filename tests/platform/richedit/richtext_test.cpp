@@ -97,6 +97,47 @@ TEST(RichTextContent, OneCharacterPerParagraphBreak)
     EXPECT_EQ(t.find(QStringLiteral("GH"), 0), 9);
 }
 
+// clear() empties Qt's document anew (to give its storage back): the box's
+// own settings and a fresh box's layout must survive it.
+TEST(RichTextContent, ClearKeepsTheBoxsSettingsAndLaysOutAsAFreshBox)
+{
+    auto t = linesBox(QString(), 300);
+    t->setDefaultFont(QStringLiteral("Arial"), 20);
+    t->setText(QStringLiteral("one two three four five six seven eight nine ten\nsecond"));
+    t->selectAll();
+    t->setSelBold(true);
+    t->setSelAlignment(Alignment::Right);
+    t->setSelLineSpacingAtLeast(600);
+    t->setSelStart(5);
+    QSignalSpy changed(t.get(), &RichText::changed);
+    t->clear();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(t->text(), QString());
+    EXPECT_EQ(t->selStart(), 0);
+    EXPECT_EQ(t->defaultFontName(), QStringLiteral("Arial"));
+    EXPECT_EQ(t->defaultFontSize(), 20.0);
+    EXPECT_EQ(t->document()->documentMargin(), 1.0);
+    EXPECT_EQ(t->document()->defaultTextOption().tabStopDistance(), 48.0);
+
+    // What is typed next is plain, left aligned, single spaced, as in a fresh box.
+    t->replaceSelection(QStringLiteral("typed again\nand again"));
+    t->selectAll();
+    EXPECT_EQ(t->selBold(), false);
+    EXPECT_EQ(t->selAlignment(), Alignment::Left);
+    auto fresh = linesBox(QString(), 300);
+    fresh->setDefaultFont(QStringLiteral("Arial"), 20);
+    fresh->setText(QStringLiteral("typed again\nand again"));
+    EXPECT_EQ(t->lineCount(), fresh->lineCount());
+    EXPECT_EQ(t->documentHeight(), fresh->documentHeight());
+    EXPECT_EQ(t->posFromChar(15), fresh->posFromChar(15));
+
+    // A box that is empty already stays so.
+    t->clear();
+    t->clear();
+    EXPECT_EQ(t->length(), 0);
+    EXPECT_EQ(t->lineCount(), 1);
+}
+
 TEST(RichTextContent, SelectionIsClampedAndSelStartCollapses)
 {
     RichText t;
