@@ -19,7 +19,7 @@ if [ -z "${SMOKE_INNER:-}" ]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp}"
   export SMOKE_INNER=1 SMOKE_WORK="$work"
   status=0
-  timeout 55 xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
+  timeout 55 xvfb-run -a -n 140 -e "$work/xvfb.log" -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
   exit "$status"
 fi
 
@@ -31,6 +31,7 @@ log="$SMOKE_WORK/program.log"
 fail() {
   echo "smoke: $*" >&2
   sed 's/^/  program: /' "$log" >&2 || true
+  sed 's/^/  X server: /' "$SMOKE_WORK/xvfb.log" >&2 || true
   kill "$pid" 2>/dev/null || true
   exit 1
 }
