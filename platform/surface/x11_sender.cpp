@@ -84,13 +84,18 @@ struct Sender::State {
     void draw(const std::vector<WindowFrame>& frames);
     xcb_gcontext_t gcFor(std::uint32_t window);
     void drainEvents();
+    // 0 once stopped: nothing is sent any more, and nothing waits for it.
     std::uint64_t push(Job job);
+    // Sends what is queued, then ends the thread; again, nothing.
+    void shutDown();
 };
 
 std::uint64_t Sender::State::push(Job job)
 {
     std::unique_lock lock(m);
-    progress.wait(lock, [&] { return jobs.size() < kMaxQueued; });
+    progress.wait(lock, [&] { return stop || jobs.size() < kMaxQueued; });
+    if (stop)
+        return 0;
     jobs.push_back(std::move(job));
     wake.notify_one();
     return ++queued;
@@ -216,16 +221,24 @@ void Sender::State::drainEvents()
             Qt::QueuedConnection);
 }
 
+void Sender::State::shutDown()
+{
+    {
+        std::lock_guard lock(m);
+        if (!worker.joinable())
+            return;
+        stop = true;
+    }
+    wake.notify_all();
+    progress.notify_all();
+    worker.join();
+}
+
 Sender::Sender(State* s) : s_(s) {}
 
 Sender::~Sender()
 {
-    {
-        std::lock_guard lock(s_->m);
-        s_->stop = true;
-    }
-    s_->wake.notify_all();
-    s_->worker.join();
+    s_->shutDown();
     xcb_disconnect(s_->c);
     delete s_;
 }
@@ -251,6 +264,10 @@ Sender* Sender::instance()
         // Room for a request's own header; big pictures go in pieces anyway.
         s->maxPutBytes = std::min<std::uint32_t>(xcb_get_maximum_request_length(c) * 4 - 64, 1u << 20);
         s->worker = std::thread([s] { s->run(); });
+        // The thread posts to the application: it ends while the application
+        // is still whole, not when this object goes at the program's exit.
+        static State* running = s;
+        qAddPostRoutine([] { running->shutDown(); });
         return std::unique_ptr<Sender>(new Sender(s));
     }();
     return sender.get();
