@@ -346,7 +346,7 @@ Figures measureEditor(bool mixed)
         // Replace All: the replace window's action on the editor's text, the
         // undo step it becomes, then Undo and Redo, each with its repaint.
         const auto layout = [&] { return static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout()); };
-        editor::clsUndo& undo = *e.UndoRTB();
+        orvello::clsUndo& undo = *e.UndoRTB();
         // Until the background layout and the pending undo snapshot are done.
         const auto idleUntilDone = [&] {
             const Took t = timed([&] {
@@ -359,7 +359,7 @@ Figures measureEditor(bool mixed)
         const int stepsBefore = undo.getUndoCount();
         int replaced = 0;
         const Took replace = timed([&] {
-            replaced = editor::replaceAll(doc, QStringLiteral("CUE"), QStringLiteral("Cue"));
+            replaced = orvello::replaceAll(doc, QStringLiteral("CUE"), QStringLiteral("Cue"));
             settle();
             box.viewport()->repaint();
         });
@@ -473,7 +473,7 @@ Figures measureEditor(bool mixed)
             reload();
             bool found = false;
             const Took t = timed([&] {
-                found = editor::findFirst(doc, phrase);
+                found = orvello::findFirst(doc, phrase);
                 box.viewport()->repaint();
             });
             out["find_last_wall_ms"] = t.wall * 1000;

@@ -67,8 +67,8 @@ void BM_UndoSnapshotCompare(benchmark::State& state)
 {
     const auto& [before, after] = scripts();
     auto ours = [&] {
-        const int left = editor::MatchingChars(before, after, false);
-        benchmark::DoNotOptimize(editor::MatchingChars(before.mid(left), after.mid(left), true));
+        const int left = orvello::MatchingChars(before, after, false);
+        benchmark::DoNotOptimize(orvello::MatchingChars(before.mid(left), after.mid(left), true));
     };
     auto naive = [&] {
         const int left = naiveCommon(before, after, false);
@@ -86,7 +86,7 @@ public:
 };
 
 // A timer that never ticks: the benchmark takes the snapshots itself.
-class StillTimer final : public editor::IdleTimer {
+class StillTimer final : public orvello::IdleTimer {
 public:
     void setInterval(int) override {}
     void start() override { active_ = true; }
@@ -107,7 +107,7 @@ void BM_UndoPauseOnScript(benchmark::State& state)
     NoDialogs dialogs;
     std::int16_t suppress = 0;
     StillTimer timer;
-    editor::clsUndo undo(dialogs, suppress, [&](QObject*, const QString&, std::function<void()>) { return &timer; });
+    orvello::clsUndo undo(dialogs, suppress, [&](QObject*, const QString&, std::function<void()>) { return &timer; });
     undo.AssignToRichTextBox(&box, &box, 250);
     platform::RichText& doc = box.doc();
     const int middle = doc.document()->findBlockByNumber(doc.paragraphCount() / 2).position() + 2;
@@ -134,8 +134,8 @@ void BM_UndoPauseOnScript(benchmark::State& state)
     auto rtfWay = [&] {
         type();
         const QString now = QString::fromLatin1(doc.textRtf());
-        const int left = editor::MatchingChars(last, now, false);
-        benchmark::DoNotOptimize(editor::MatchingChars(last.mid(left), now.mid(left), true));
+        const int left = orvello::MatchingChars(last, now, false);
+        benchmark::DoNotOptimize(orvello::MatchingChars(last.mid(left), now.mid(left), true));
         last = now;
     };
     auto ours = [&] {
@@ -166,7 +166,7 @@ void BM_PasteFlipUniformText(benchmark::State& state)
             box.setSelColor(i / 50 % 2 ? platform::colors::black : platform::colors::white);
         }
     };
-    auto ours = [&] { editor::BlackWhiteFlip(box, platform::colors::black, platform::colors::white, 50); };
+    auto ours = [&] { orvello::BlackWhiteFlip(box, platform::colors::black, platform::colors::white, 50); };
     auto naive = [&] {
         for (int j = 0; j < box.length(); ++j) {
             box.select(j, 1);

@@ -5,7 +5,7 @@
 #include "platform/system/platform_services.h"
 #include "editor/editor_startup.h"
 
-namespace editor {
+namespace orvello {
 
 namespace {
 
@@ -90,7 +90,7 @@ void Paste_Click(EditContext& c)
         text->replace(QLatin1Char('\t'), QLatin1Char(' '));
         stage.replaceSelection(*text);
     }
-    const orvello::EditorZoom zoom = orvello::editorZoom(c.state.screen.ScaleX);
+    const EditorZoom zoom = editorZoom(c.state.screen.ScaleX);
     stage.setZoom(zoom.numerator, zoom.denominator);
 
     // Every tab becomes one blank in the tab's own format: all in one pass.
@@ -127,4 +127,4 @@ void Paste_Click(EditContext& c)
     c.platform.eventPump.processPending();
 }
 
-} // namespace editor
+} // namespace orvello

@@ -8,7 +8,7 @@
 #include "editor/edit_context.h"
 #include "platform/surface/color.h"
 
-namespace editor {
+namespace orvello {
 
 void SelectAll_Click(EditContext& c);
 void Cut_Click(EditContext& c);
@@ -20,4 +20,4 @@ void Paste_Click(EditContext& c);
 // chunks of mixed colour.
 void BlackWhiteFlip(platform::RichText& box, platform::Color source, platform::Color target, int chunk);
 
-} // namespace editor
+} // namespace orvello

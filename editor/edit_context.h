@@ -15,13 +15,13 @@ class RichEdit;
 class RichText;
 } // namespace platform
 
-namespace editor {
+namespace orvello {
 
 class clsUndo;
 
 struct EditContext {
     platform::Platform& platform;
-    orvello::AppState& state;
+    AppState& state;
     platform::RichEdit& rtb1;
     platform::RichText& rtb2;        // hidden staging box, empty between commands
     std::function<QString()> fontName;     // the font picker's current font name
@@ -35,4 +35,4 @@ double fontSizeValue(const EditContext& c);
 // The editor zoom, applied again after commands that replace the editor's rich text.
 void applyEditorZoom(EditContext& c);
 
-} // namespace editor
+} // namespace orvello

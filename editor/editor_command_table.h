@@ -1,23 +1,30 @@
 #pragma once
 
-// The editor's commands by name. The toolbar, the menu and the keys all run a
-// command through one table, and each command is set once by the part that
-// owns it: the window (undo, clipboard, find, exit), the editing commands
-// (formatting, colours, bookmarks, setup), the file and print commands. A
-// command nobody has set does nothing.
+// The editor's commands. Each is described once (editorCommands()): its menu
+// item, its toolbar control and its keys; the menu, the toolbar and the key
+// handler are all built from those descriptions. What a command does is set
+// once in the EditorCommandTable by the part that owns it: the window (undo,
+// clipboard, find, exit, the start of a run), the editing commands
+// (formatting, colours, bookmarks, setup, the information windows), the file
+// and print commands. A command nobody has set does nothing.
+
+#include <Qt>
 
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <span>
 
 namespace orvello {
 
 enum class EditorCommand {
+    StartBeginning,
+    StartCursor,
     ClearText,
     LoadText,
     SaveText,
-    Print,
     SelectPrinter,
+    Print,
     Exit,
     Undo,
     Redo,
@@ -28,7 +35,22 @@ enum class EditorCommand {
     Find,
     Replace,
     Setup,
-    Shortcuts,
+    TextBlack,
+    TextBlue,
+    TextCyan,
+    TextGreen,
+    TextPurple,
+    TextRed,
+    TextYellow,
+    TextWhite,
+    BackBlack,
+    BackDarkBlue,
+    BackDarkCyan,
+    BackDarkGreen,
+    BackDarkPurple,
+    BackDarkRed,
+    BackDarkYellow,
+    BackWhite,
     Bold,
     Italic,
     Underline,
@@ -36,12 +58,74 @@ enum class EditorCommand {
     LeftAlign,
     Center,
     RightAlign,
-    ColorPalette,
     InsertBookmark,
+    ReadManual,
+    About,
+    ColorPalette,
     BookmarkUp,
     BookmarkDown,
+    Shortcuts,
+    FontName,
+    FontSize,
+    Start,
+    InsertTab,
     Count
 };
+
+// The menus of the menu bar and the two colour submenus of Format.
+enum class EditorMenu { None, Start, File, Edit, Format, TextColor, TextBackgroundColor, Insert, Help };
+
+struct EditorMenuInfo {
+    EditorMenu menu;
+    EditorMenu parent;  // None: on the menu bar
+    const char* name;   // object name
+    const char* caption;
+    const char* symbol; // UTF-8, drawn as the picture of a submenu's item
+};
+
+// The menus in the order their first items appear.
+std::span<const EditorMenuInfo> editorMenus();
+const EditorMenuInfo& editorMenu(EditorMenu menu);
+
+// What the key handler does after the command: give the editor the focus
+// (After), and for the colour keys before it as well.
+enum class KeyFocus { None, After, BeforeAndAfter };
+
+// A key that runs a command while the editor box has the focus.
+struct EditorKey {
+    int key = 0; // Qt::Key; 0: no key
+    // The modifier state, of Shift, Ctrl and Alt, must be exactly this,
+    // unless any modifiers will do.
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    bool anyModifiers = false;
+    bool keypadToo = true; // false: the key of the main keyboard only
+    bool consumed = false; // the box never sees the key
+    KeyFocus focus = KeyFocus::None;
+};
+
+struct EditorCommandInfo {
+    EditorCommand command;
+    // Its menu item; EditorMenu::None for a command that has none.
+    EditorMenu menu = EditorMenu::None;
+    bool separatorBefore = false;
+    const char* item = nullptr;     // the item's object name
+    const char* caption = nullptr;
+    const char* shortcut = nullptr; // shown beside the caption
+    const char* symbol = nullptr;   // UTF-8, the item's picture
+    // A colour item shows a colour picture of this ColorTable entry: 8..15
+    // colour the text, 0..7 its background. -1: no colour item.
+    int colorEntry = -1;
+    // The item sends the command's first key to the focused control, as if
+    // the operator had pressed it, instead of running the command itself.
+    bool itemSendsKey = false;
+    // The toolbar control (a button, or a picker list) that runs the command.
+    const char* control = nullptr;
+    std::array<EditorKey, 2> keys{};
+};
+
+// Every command once, in the menu's order; the commands without a menu item last.
+std::span<const EditorCommandInfo> editorCommands();
+const EditorCommandInfo& editorCommand(EditorCommand command);
 
 class EditorCommandTable {
 public:
@@ -52,11 +136,6 @@ public:
         // A copy: the command may replace itself or the table's other entries.
         if (auto f = commands_[index(command)])
             f();
-    }
-    // A callable that runs the command as the table holds it when called.
-    std::function<void()> runner(EditorCommand command) const
-    {
-        return [this, command] { run(command); };
     }
 
 private:

@@ -15,8 +15,6 @@
 #include "platform/system/platform_services.h"
 #include "platform/system/shell.h"
 #include "editor/editor_startup.h"
-#include "editor/form1.h"
-#include "vexel/vexel_button.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
@@ -25,12 +23,21 @@
 
 namespace orvello {
 
-EditorCommands::EditorCommands(Form1& form, platform::Platform& platform, AppState& state, platform::Shell* shell)
-    : QObject(&form), form_(form), platform_(platform), state_(state), shell_(shell)
+EditorCommands::EditorCommands(EditorWindow& window, platform::Platform& platform, AppState& state,
+                               platform::Shell* shell)
+    : QObject(&window.windowWidget()), window_(window), platform_(platform), state_(state), shell_(shell)
 {
     lineSpacingText_ = orvello::lineSpacingText(state_.settings.LineSpacingIndex);
-    EditorCommandTable& table = form_.commands();
-    const std::pair<EditorCommand, void (EditorCommands::*)()> own[] = {
+    EditorCommandTable& table = window_.commands();
+    // The window outlives these commands only when they are deleted first.
+    const QPointer<EditorCommands> alive(this);
+    auto own = [&](EditorCommand command, std::function<void()> run) {
+        table.set(command, [alive, run = std::move(run)] {
+            if (alive)
+                run();
+        });
+    };
+    const std::pair<EditorCommand, void (EditorCommands::*)()> commands[] = {
         {EditorCommand::Bold, &EditorCommands::bold},
         {EditorCommand::Italic, &EditorCommands::italic},
         {EditorCommand::Underline, &EditorCommands::underline},
@@ -44,183 +51,139 @@ EditorCommands::EditorCommands(Form1& form, platform::Platform& platform, AppSta
         {EditorCommand::BookmarkDown, &EditorCommands::bookmarkDown},
         {EditorCommand::Setup, &EditorCommands::setup},
         {EditorCommand::Shortcuts, &EditorCommands::shortcuts},
+        {EditorCommand::ReadManual, &EditorCommands::readManual},
+        {EditorCommand::About, &EditorCommands::about},
+        {EditorCommand::FontName, &EditorCommands::fontChosen},
+        {EditorCommand::FontSize, &EditorCommands::sizeChosen},
+        {EditorCommand::InsertTab, &EditorCommands::insertTab},
     };
-    // The window outlives these commands only when they are deleted first.
-    const QPointer<EditorCommands> alive(this);
-    for (const auto& [command, run] : own)
-        table.set(command, [this, alive, run = run] {
-            if (alive)
-                (this->*run)();
-        });
+    for (const auto& [command, run] : commands)
+        own(command, [this, run = run] { (this->*run)(); });
+    // Entries 8..15 colour the text, 0..7 its background.
+    for (const EditorCommandInfo& c : editorCommands()) {
+        const int entry = c.colorEntry;
+        if (entry >= 8)
+            own(c.command, [this, entry] { textColor(entry); });
+        else if (entry >= 0)
+            own(c.command, [this, entry] { textBackColor(entry); });
+    }
 
-    form_.setEditorKeyRouter([this, alive, &table](platform::KeyDownEvent& event) {
-        if (!alive)
-            return false;
-        EditorKeyCommands c;
-        c.insertTab = [this] { insertTab(); };
-        c.paste = table.runner(EditorCommand::Paste);
-        c.copy = table.runner(EditorCommand::Copy);
-        c.cut = table.runner(EditorCommand::Cut);
-        c.find = table.runner(EditorCommand::Find);
-        c.replace = table.runner(EditorCommand::Replace);
-        c.load = table.runner(EditorCommand::LoadText);
-        c.print = table.runner(EditorCommand::Print);
-        c.save = table.runner(EditorCommand::SaveText);
-        c.insertBookmark = table.runner(EditorCommand::InsertBookmark);
-        c.bold = table.runner(EditorCommand::Bold);
-        c.italic = table.runner(EditorCommand::Italic);
-        c.underline = table.runner(EditorCommand::Underline);
-        c.textColor = [this](int entry) { textColor(entry); };
-        c.bookmarkUp = table.runner(EditorCommand::BookmarkUp);
-        c.bookmarkDown = table.runner(EditorCommand::BookmarkDown);
-        c.focusEditor = [this] { focusEditor(); };
-        return routeEditorKey(event, c);
-    });
-
-    // The operator's choices; a size that follows the selection is applied there.
-    connect(form_.Combo1, &QComboBox::activated, this, [this] { fontChosen(); });
-    connect(form_.Combo2, &QComboBox::activated, this, [this] { sizeChosen(); });
-    connect(&form_.rtb1->doc(), &platform::RichText::selectionChanged, this, [this] { selectionChanged(); });
+    platform::RichText& doc = window_.editorBox().doc();
+    connect(&doc, &platform::RichText::selectionChanged, this, [this] { selectionChanged(); });
     // An edit can change the text at the caret and leave the caret where it
     // was (a load inserts at the caret and puts it back there): the lists
     // follow that text too.
-    connect(&form_.rtb1->doc(), &platform::RichText::changed, this, [this] { selectionChanged(); });
-    // The width slider: 1 an arrow click, 15 a track click, one change at the end of a drag.
-    form_.Hscroll1->setSingleStep(1);
-    form_.Hscroll1->setPageStep(15);
-    form_.Hscroll1->setTracking(false);
+    connect(&doc, &platform::RichText::changed, this, [this] { selectionChanged(); });
 
-    menuBar_ = buildEditorMenu(form_, *this);
-    form_.setShadowPainter([this](platform::Surface& backdrop) { drawShadows(backdrop); });
+    menuBar_ = buildEditorMenu(window_.windowWidget(), table, state_.colorTable);
+    window_.setShadowPainter([this](platform::Surface& backdrop) { drawShadows(backdrop); });
 }
 
 void EditorCommands::drawShadows(platform::Surface& backdrop)
 {
-    // The window's controls in their order; only buttons, the size list and
-    // the slider cast a shadow.
-    std::vector<ShadowControl> controls;
-    for (QObject* child : form_.rtb1->parentWidget()->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (!w)
-            continue;
-        ShadowKind kind = ShadowKind::None;
-        if (qobject_cast<vexel::VexelButton*>(w))
-            kind = ShadowKind::Button;
-        else if (w == form_.Combo2)
-            kind = ShadowKind::DropDownList;
-        else if (w == form_.Hscroll1)
-            kind = ShadowKind::FlatScrollBar;
-        controls.push_back({kind, w->geometry(), w->isVisibleTo(&form_)});
-    }
-    drawDropShadows(backdrop, controls);
-}
-
-platform::Color EditorCommands::colorOf(int entry) const
-{
-    return (entry >= 0 && entry < int(state_.colorTable.size())) ? state_.colorTable[std::size_t(entry)]
-                                                                  : platform::Color();
+    drawDropShadows(backdrop, window_.shadowControls());
 }
 
 EditorCommands::~EditorCommands() = default;
 
 void EditorCommands::focusEditor()
 {
-    form_.rtb1->setFocus();
+    window_.editorBox().setFocus();
 }
 
 void EditorCommands::insertTab()
 {
-    form_.rtb1->doc().replaceSelection(QStringLiteral("\t"));
+    window_.editorBox().doc().replaceSelection(QStringLiteral("\t"));
 }
 
 void EditorCommands::bold()
 {
-    toggleStyle(form_.rtb1->doc(), CharStyle::Bold);
+    toggleStyle(window_.editorBox().doc(), CharStyle::Bold);
     focusEditor();
 }
 
 void EditorCommands::italic()
 {
-    toggleStyle(form_.rtb1->doc(), CharStyle::Italic);
+    toggleStyle(window_.editorBox().doc(), CharStyle::Italic);
     focusEditor();
 }
 
 void EditorCommands::underline()
 {
-    toggleStyle(form_.rtb1->doc(), CharStyle::Underline);
+    toggleStyle(window_.editorBox().doc(), CharStyle::Underline);
     focusEditor();
 }
 
 void EditorCommands::strikeThru()
 {
-    toggleStyle(form_.rtb1->doc(), CharStyle::StrikeThru);
+    toggleStyle(window_.editorBox().doc(), CharStyle::StrikeThru);
     focusEditor();
 }
 
 void EditorCommands::leftAlign()
 {
-    alignAll(form_.rtb1->doc(), platform::Alignment::Left, form_.rtb1);
+    alignAll(window_.editorBox().doc(), platform::Alignment::Left, &window_.editorBox());
     focusEditor();
 }
 
 void EditorCommands::center()
 {
-    alignAll(form_.rtb1->doc(), platform::Alignment::Center, form_.rtb1);
+    alignAll(window_.editorBox().doc(), platform::Alignment::Center, &window_.editorBox());
     focusEditor();
 }
 
 void EditorCommands::rightAlign()
 {
-    alignAll(form_.rtb1->doc(), platform::Alignment::Right, form_.rtb1);
+    alignAll(window_.editorBox().doc(), platform::Alignment::Right, &window_.editorBox());
     focusEditor();
 }
 
 void EditorCommands::textColor(int entry)
 {
-    setTextColor(form_.rtb1->doc(), state_.colorTable, entry);
+    setTextColor(window_.editorBox().doc(), state_.colorTable, entry);
     focusEditor();
 }
 
 void EditorCommands::textBackColor(int entry)
 {
-    setTextBackColor(form_.rtb1->doc(), state_.colorTable, entry);
+    setTextBackColor(window_.editorBox().doc(), state_.colorTable, entry);
     focusEditor();
 }
 
 void EditorCommands::colorPalette()
 {
     paletteChoice_ = 0;
-    Form29 palette(state_.colorTable, state_.screen.TwipsPerPixelX, state_.screen.TwipsPerPixelY, &form_);
+    Form29 palette(state_.colorTable, state_.screen.TwipsPerPixelX, state_.screen.TwipsPerPixelY, &window_.windowWidget());
     const QSize size = paletteSize(state_.screen.TwipsPerPixelX, state_.screen.TwipsPerPixelY);
     palette.setFixedSize(size);
-    if (auto* button = form_.button(QStringLiteral("ColorFormat")))
+    if (QWidget* button = window_.toolbarControl(EditorCommand::ColorPalette))
         palette.move(palettePosition(button->mapToGlobal(QPoint(0, 0)), button->size(), size));
     paletteChoice_ = palette.run(modalHook_);
-    if (applyPaletteChoice(form_.rtb1->doc(), state_.colorTable, paletteChoice_))
+    if (applyPaletteChoice(window_.editorBox().doc(), state_.colorTable, paletteChoice_))
         focusEditor();
 }
 
 void EditorCommands::moveCaret(int pos)
 {
-    form_.rtb1->doc().setSelStart(pos);
-    form_.rtb1->scrollToCaret();
+    window_.editorBox().doc().setSelStart(pos);
+    window_.editorBox().scrollToCaret();
 }
 
 void EditorCommands::insertBookmark()
 {
-    orvello::insertBookmark(form_.rtb1->doc());
+    orvello::insertBookmark(window_.editorBox().doc());
     focusEditor();
 }
 
 void EditorCommands::bookmarkUp()
 {
-    orvello::bookmarkUp(form_.rtb1->doc(), [this](int pos) { moveCaret(pos); });
+    orvello::bookmarkUp(window_.editorBox().doc(), [this](int pos) { moveCaret(pos); });
     focusEditor();
 }
 
 void EditorCommands::bookmarkDown()
 {
-    orvello::bookmarkDown(form_.rtb1->doc(), [this](int pos) { moveCaret(pos); });
+    orvello::bookmarkDown(window_.editorBox().doc(), [this](int pos) { moveCaret(pos); });
     focusEditor();
 }
 
@@ -229,20 +192,20 @@ void EditorCommands::setup()
     SetupCommandActions a;
     a.showSetupWindow = showSetupWindow_;
     a.processPending = [this] { platform_.eventPump.processPending(); };
-    a.getMonitorRect = [this](int n, DisplayRect& rect) { form_.getMonitorRect(n, rect); };
+    a.getMonitorRect = [this](int n, DisplayRect& rect) { window_.getMonitorRect(n, rect); };
     a.showCriticalMessage = [this](const QString& title, const QString& text) {
-        form_.showCriticalMessage(title, text);
+        window_.showCriticalMessage(title, text);
     };
     if (!a.showSetupWindow) { // no setup window: nothing to wait for
         lineSpacingText_ = orvello::lineSpacingText(state_.settings.LineSpacingIndex);
         return;
     }
-    lineSpacingText_ = runSetupCommand(state_, *form_.Hscroll1, a);
+    lineSpacingText_ = runSetupCommand(state_, window_.widthSlider(), a);
 }
 
 void EditorCommands::shortcuts()
 {
-    Form15 window(state_.screen, &form_);
+    Form15 window(state_.screen, &window_.windowWidget());
     centreOnPrimaryScreen(window, platform_.screens);
     runModal(window, modalHook_);
     focusEditor();
@@ -250,7 +213,7 @@ void EditorCommands::shortcuts()
 
 void EditorCommands::about()
 {
-    Form21 window(state_.screen, &form_);
+    Form21 window(state_.screen, &window_.windowWidget());
     centreOnPrimaryScreen(window, platform_.screens);
     runModal(window, modalHook_);
 }
@@ -263,19 +226,19 @@ void EditorCommands::readManual()
 
 void EditorCommands::fontChosen()
 {
-    if (auto* redo = form_.button(QStringLiteral("Redo")))
-        placeFontPicker(*form_.Combo1, *redo, *form_.Combo2);
+    if (QWidget* redo = window_.toolbarControl(EditorCommand::Redo))
+        placeFontPicker(window_.fontPicker(), *redo, window_.sizeList());
     focusEditor();
-    applyPickerFont(form_.rtb1->doc(), *form_.Combo1);
+    applyPickerFont(window_.editorBox().doc(), window_.fontPicker());
     focusEditor();
 }
 
 void EditorCommands::sizeChosen()
 {
-    applyPickerSize(form_.rtb1->doc(), *form_.Combo2);
-    if (form_.isVisible())
+    applyPickerSize(window_.editorBox().doc(), window_.sizeList());
+    if (window_.windowWidget().isVisible())
         focusEditor();
-    form_.setEditorZoom(editorZoom(state_.screen.ScaleX));
+    window_.setEditorZoom(editorZoom(state_.screen.ScaleX));
 }
 
 void EditorCommands::selectionChanged()
@@ -283,7 +246,7 @@ void EditorCommands::selectionChanged()
     if (state_.editor.SuppressEditorEvents)
         return;
     // The lists only show what is selected; a size applies when the operator picks one.
-    followSelection(form_.rtb1->doc(), *form_.Combo1, *form_.Combo2);
+    followSelection(window_.editorBox().doc(), window_.fontPicker(), window_.sizeList());
 }
 
 } // namespace orvello

@@ -4,7 +4,7 @@
 // pickers, bookmarks, Setup, the information windows and the manual. They go
 // into the window's command table, which its keys, toolbar and menu run.
 
-#include "editor/key_router.h"
+#include "editor/editor_window.h"
 #include "startup/shared_state.h"
 #include "window_support/window_support.h"
 
@@ -23,15 +23,13 @@ class Surface;
 
 namespace orvello {
 
-class Form1;
-
 class EditorCommands : public QObject {
     Q_OBJECT
 public:
-    // Puts the commands into the window's table and connects its keys, menu
-    // and pickers. The shell opens the manual; without one the manual command
-    // does nothing.
-    EditorCommands(Form1& form, platform::Platform& platform, AppState& state, platform::Shell* shell);
+    // Puts the commands into the window's table, gives the window its menu
+    // bar and its drop shadows. The shell opens the manual; without one the
+    // manual command does nothing. A child of the window.
+    EditorCommands(EditorWindow& window, platform::Platform& platform, AppState& state, platform::Shell* shell);
     ~EditorCommands() override;
 
     // Shows the setup window modally; its Exit and Esc set DialogDone. The
@@ -69,13 +67,12 @@ public:
     // The last palette choice: 0 none, 9..16 text colours, 17..24 backgrounds.
     int paletteChoice() const { return paletteChoice_; }
     const QString& lineSpacingText() const { return lineSpacingText_; }
-    platform::Color colorOf(int entry) const;
     QMenuBar* menuBar() const { return menuBar_; }
 
 private:
     void moveCaret(int pos);
 
-    Form1& form_;
+    EditorWindow& window_;
     platform::Platform& platform_;
     AppState& state_;
     platform::Shell* shell_;

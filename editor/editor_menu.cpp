@@ -1,9 +1,5 @@
 #include "editor/editor_menu.h"
 
-#include "editor/editor_commands.h"
-#include "editor/form1.h"
-#include "vexel/vexel_button.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -13,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidgetAction>
+
+#include <functional>
+#include <map>
 
 namespace orvello {
 
@@ -135,13 +134,13 @@ QAction* menuItemAt(QMenuBar& bar, const std::vector<int>& positions)
     return found;
 }
 
-QMenuBar* buildEditorMenu(Form1& form, EditorCommands& commands)
+QMenuBar* buildEditorMenu(QWidget& window, const EditorCommandTable& commands, const ColorTable& colors)
 {
     // The controls keep their places in an area below the menu bar.
-    auto* client = new QWidget(&form);
+    auto* client = new QWidget(&window);
     client->setObjectName(QStringLiteral("ClientArea"));
     // A copy: moving a child to the client area changes the window's own list.
-    const QObjectList children = form.children();
+    const QObjectList children = window.children();
     for (QObject* child : children) {
         auto* w = qobject_cast<QWidget*>(child);
         if (w && w != client && !w->isWindow()) {
@@ -152,123 +151,66 @@ QMenuBar* buildEditorMenu(Form1& form, EditorCommands& commands)
             w->setVisible(shown);
         }
     }
-    auto* bar = new QMenuBar(&form);
+    auto* bar = new QMenuBar(&window);
     bar->setObjectName(QStringLiteral("MenuBar"));
-    new ClientArea(form, *bar, *client);
+    new ClientArea(window, *bar, *client);
 
-    auto click = [&form](EditorCommand command) { return form.commands().runner(command); };
-    auto item = [](QMenu* menu, const char* name, const QString& caption, const QString& shortcut,
-                   const QString& symbol, std::function<void()> run) {
-        QAction* a = menu->addAction(shortcut.isEmpty() ? caption : caption + u'\t' + shortcut);
-        a->setObjectName(QString::fromLatin1(name));
-        if (!symbol.isEmpty())
-            a->setIcon(itemPicture(symbol));
-        QObject::connect(a, &QAction::triggered, menu, [run = std::move(run)] { run(); });
-        return a;
+    // Each menu is made where its first item appears.
+    std::map<EditorMenu, QMenu*> menus;
+    std::function<QMenu*(EditorMenu)> menuOf = [&](EditorMenu id) {
+        if (auto it = menus.find(id); it != menus.end())
+            return it->second;
+        const EditorMenuInfo& info = editorMenu(id);
+        const QString caption = QString::fromUtf8(info.caption);
+        QMenu* menu = info.parent == EditorMenu::None ? bar->addMenu(caption) : menuOf(info.parent)->addMenu(caption);
+        // A menu of the bar goes by its own name, a submenu by its item's.
+        if (info.parent == EditorMenu::None)
+            menu->setObjectName(QString::fromLatin1(info.name));
+        else
+            menu->menuAction()->setObjectName(QString::fromLatin1(info.name));
+        if (info.symbol)
+            menu->menuAction()->setIcon(itemPicture(QString::fromUtf8(info.symbol)));
+        menus[id] = menu;
+        return menu;
     };
-    EditorCommands* c = &commands;
 
-    QMenu* start = bar->addMenu(QStringLiteral("&Start"));
-    start->setObjectName(QStringLiteral("StartMenu"));
-    item(start, "StartBeginning", QStringLiteral("Start From Beginning"), QStringLiteral("F1"), QStringLiteral("\u25B6"),
-         [] { sendKey(Qt::Key_F1); });
-    item(start, "StartCursor", QStringLiteral("Start From Cursor"), QStringLiteral("F2"), QStringLiteral("\u25B7"),
-         [] { sendKey(Qt::Key_F2); });
-
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("FileMenu"));
-    item(file, "ClearAllText", QStringLiteral("Clear Text"), {}, QStringLiteral("\u2205"), click(EditorCommand::ClearText));
-    item(file, "LoadTextFile", QStringLiteral("Load"), QStringLiteral("Ctrl+L"), QStringLiteral("\u21E7"), click(EditorCommand::LoadText));
-    item(file, "SaveTextFile", QStringLiteral("Save"), QStringLiteral("Ctrl+S"), QStringLiteral("\u21E9"), click(EditorCommand::SaveText));
-    file->addSeparator();
-    item(file, "SelectPrinter", QStringLiteral("Select Printer"), {}, QStringLiteral("\u2630"),
-         click(EditorCommand::SelectPrinter));
-    item(file, "Print", QStringLiteral("Print"), QStringLiteral("Ctrl+P"), QStringLiteral("\u2399"), click(EditorCommand::Print));
-    file->addSeparator();
-    item(file, "Exit", QStringLiteral("Exit"), {}, QStringLiteral("\u2716"), click(EditorCommand::Exit));
-
-    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    edit->setObjectName(QStringLiteral("EditMenu"));
-    item(edit, "UndoStep", QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), QStringLiteral("\u21B6"), click(EditorCommand::Undo));
-    item(edit, "RedoStep", QStringLiteral("Redo"), QStringLiteral("Ctrl+Y"), QStringLiteral("\u21B7"), click(EditorCommand::Redo));
-    edit->addSeparator();
-    item(edit, "CutStep", QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), QStringLiteral("\u2702"), click(EditorCommand::Cut));
-    item(edit, "CopyStep", QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), QStringLiteral("\u2398"), click(EditorCommand::Copy));
-    item(edit, "PasteStep", QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), QStringLiteral("\u2397"), click(EditorCommand::Paste));
-    edit->addSeparator();
-    item(edit, "SelectAllText", QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), QStringLiteral("\u25A3"),
-         click(EditorCommand::SelectAll));
-    edit->addSeparator();
-    item(edit, "Find", QStringLiteral("Find"), QStringLiteral("Ctrl+F"), QStringLiteral("\u2315"), click(EditorCommand::Find));
-    item(edit, "Replace", QStringLiteral("Replace"), QStringLiteral("Ctrl+H"), QStringLiteral("\u21C4"),
-         click(EditorCommand::Replace));
-    edit->addSeparator();
-    item(edit, "Setup", QStringLiteral("Setup"), {}, QStringLiteral("\u2699"), click(EditorCommand::Setup));
-
-    QMenu* format = bar->addMenu(QStringLiteral("F&ormat"));
-    format->setObjectName(QStringLiteral("FormatMenu"));
-    struct ColourItem {
-        const char* name;
-        const char* caption;
-        int entry;
-    };
-    auto colourMenu = [&](const char* name, const QString& caption, const QString& symbol,
-                          std::initializer_list<ColourItem> items, bool background) {
-        QMenu* sub = format->addMenu(caption);
-        sub->menuAction()->setObjectName(QString::fromLatin1(name));
-        sub->menuAction()->setIcon(itemPicture(symbol));
-        for (const ColourItem& ci : items) {
-            auto* a = new QWidgetAction(sub);
-            a->setObjectName(QString::fromLatin1(ci.name));
-            const int entry = ci.entry;
-            QObject::connect(a, &QAction::triggered, sub, [c, entry, background] {
-                if (background)
-                    c->textBackColor(entry);
-                else
-                    c->textColor(entry);
-            });
-            auto* picture = new PictureItem(*a, sub);
-            const QString pictureName = QString::fromLatin1(ci.caption);
+    const EditorCommandTable* table = &commands;
+    for (const EditorCommandInfo& c : editorCommands()) {
+        if (c.menu == EditorMenu::None)
+            continue;
+        QMenu* menu = menuOf(c.menu);
+        if (c.separatorBefore)
+            menu->addSeparator();
+        const EditorCommand command = c.command;
+        if (c.colorEntry >= 0) {
+            auto* a = new QWidgetAction(menu);
+            a->setObjectName(QString::fromLatin1(c.item));
+            QObject::connect(a, &QAction::triggered, menu, [table, command] { table->run(command); });
+            auto* picture = new PictureItem(*a, menu);
+            const QString pictureName = QString::fromUtf8(c.caption);
+            const int entry = c.colorEntry;
             // The colour table is filled when the window loads, after the menu is built.
-            auto paint = [c, entry, picture, pictureName] {
-                picture->setPixmap(QPixmap::fromImage(colorPicture(c->colorOf(entry).value(), pictureName)));
+            auto paint = [&colors, entry, picture, pictureName] {
+                picture->setPixmap(QPixmap::fromImage(colorPicture(colors[std::size_t(entry)].value(), pictureName)));
             };
             paint();
-            QObject::connect(sub, &QMenu::aboutToShow, picture, paint);
+            QObject::connect(menu, &QMenu::aboutToShow, picture, paint);
             a->setDefaultWidget(picture);
-            sub->addAction(a);
+            menu->addAction(a);
+            continue;
         }
-    };
-    colourMenu("TextColor", QStringLiteral("Text Color"), QStringLiteral("A"),
-               {{"Black", "Black", 8}, {"Blue", "Blue", 9}, {"Cyan", "Cyan", 10}, {"Green", "Green", 11},
-                {"Purple", "Purple", 12}, {"Red", "Red", 13}, {"Yellow", "Yellow", 14}, {"White", "White", 15}},
-               false);
-    colourMenu("TextBackgroundColor", QStringLiteral("Text Background Color"), QStringLiteral("\u25A0"),
-               {{"TextBlack", "Black", 0}, {"TextDarkBlue", "Dark Blue", 1}, {"TextDarkCyan", "Dark Cyan", 2},
-                {"TextDarkGreen", "Dark Green", 3}, {"TextDarkPurple", "Dark Purple", 4},
-                {"TextDarkRed", "Dark Red", 5}, {"TextDarkYellow", "Dark Yellow", 6}, {"TextWhite", "White", 7}},
-               true);
-    format->addSeparator();
-    item(format, "Bold", QStringLiteral("Bold"), QStringLiteral("Ctrl+B"), QStringLiteral("B"), click(EditorCommand::Bold));
-    item(format, "Italic", QStringLiteral("Italic"), QStringLiteral("Ctrl+I"), QStringLiteral("I"), click(EditorCommand::Italic));
-    item(format, "Underline", QStringLiteral("Underline"), QStringLiteral("Ctrl+U"), QStringLiteral("U"),
-         click(EditorCommand::Underline));
-    item(format, "Strikethrough", QStringLiteral("Strikethrough"), {}, QStringLiteral("S"), click(EditorCommand::StrikeThru));
-    format->addSeparator();
-    item(format, "LeftAlignText", QStringLiteral("Left Align"), {}, QStringLiteral("\u2261"), click(EditorCommand::LeftAlign));
-    item(format, "CenterText", QStringLiteral("Center"), {}, QStringLiteral("\u2263"), click(EditorCommand::Center));
-    item(format, "RightAlignText", QStringLiteral("Right Align"), {}, QStringLiteral("\u2261"), click(EditorCommand::RightAlign));
-
-    QMenu* insert = bar->addMenu(QStringLiteral("&Insert"));
-    insert->setObjectName(QStringLiteral("InsertMenu"));
-    item(insert, "InsertBookmarks", QStringLiteral("Insert Bookmark"), QStringLiteral("Ctrl+M"), QStringLiteral("^"),
-         click(EditorCommand::InsertBookmark));
-
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("HelpMenu"));
-    item(help, "ReadManual", QStringLiteral("OrvelloLite Manual"), {}, QStringLiteral("?"), [c] { c->readManual(); });
-    help->addSeparator();
-    item(help, "AboutMenu", QStringLiteral("About"), {}, QStringLiteral("i"), [c] { c->about(); });
+        const QString caption = QString::fromUtf8(c.caption);
+        QAction* a = menu->addAction(c.shortcut ? caption + u'\t' + QString::fromLatin1(c.shortcut) : caption);
+        a->setObjectName(QString::fromLatin1(c.item));
+        if (c.symbol)
+            a->setIcon(itemPicture(QString::fromUtf8(c.symbol)));
+        if (c.itemSendsKey) {
+            const auto key = Qt::Key(c.keys[0].key);
+            QObject::connect(a, &QAction::triggered, menu, [key] { sendKey(key); });
+        } else {
+            QObject::connect(a, &QAction::triggered, menu, [table, command] { table->run(command); });
+        }
+    }
     return bar;
 }
 

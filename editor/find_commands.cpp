@@ -2,7 +2,7 @@
 
 #include "platform/richedit/richedit.h"
 
-namespace editor {
+namespace orvello {
 
 bool findNext(platform::RichText& doc, const QString& what)
 {
@@ -64,7 +64,7 @@ int replaceAll(platform::RichText& doc, const QString& what, const QString& with
 
 void FindButton_Click(EditContext& c, SearchWindow& form18)
 {
-    orvello::DialogAnswers& d = c.state.dialog;
+    DialogAnswers& d = c.state.dialog;
     platform::RichText& doc = c.rtb1.doc();
     d.LastSearchText = d.SearchText;
     d.DialogDone = 0;
@@ -91,7 +91,7 @@ void FindButton_Click(EditContext& c, SearchWindow& form18)
 
 void ReplaceButton_Click(EditContext& c, SearchWindow& form19)
 {
-    orvello::DialogAnswers& d = c.state.dialog;
+    DialogAnswers& d = c.state.dialog;
     platform::RichText& doc = c.rtb1.doc();
     d.LastSearchText = d.SearchText;
     d.DialogDone = 0;
@@ -118,4 +118,4 @@ void ReplaceButton_Click(EditContext& c, SearchWindow& form19)
     c.rtb1.setFocus();
 }
 
-} // namespace editor
+} // namespace orvello

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-namespace editor {
+namespace orvello {
 
 // What the commands need of their window.
 class SearchWindow {
@@ -45,4 +45,4 @@ bool replaceNext(platform::RichText& doc, const QString& what, const QString& wi
 // Returns the number of replacements.
 int replaceAll(platform::RichText& doc, const QString& what, const QString& with);
 
-} // namespace editor
+} // namespace orvello

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace editor {
+namespace orvello {
 
 namespace si = search_icon;
 
@@ -67,7 +67,7 @@ void drawSearchIcons(platform::Surface& strip)
 
 // ---- what both windows share ---------------------------------------------------------
 
-SearchDialog::SearchDialog(Kind kind, platform::Platform& platform, orvello::AppState& state, QWidget* parent)
+SearchDialog::SearchDialog(Kind kind, platform::Platform& platform, AppState& state, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , kind_(kind)
     , platform_(platform)
@@ -126,7 +126,7 @@ double SearchDialog::scaledPoints(double points) const
 vexel::VexelButton* SearchDialog::makeButton(const char* caption, int colorScheme, const QRect& at)
 {
     auto* b = new vexel::VexelButton(this);
-    orvello::ButtonDesign d;
+    ButtonDesign d;
     d.caption = QString::fromLatin1(caption);
     d.pointSize = scaledPoints(8.25);
     d.bold = true;
@@ -136,7 +136,7 @@ vexel::VexelButton* SearchDialog::makeButton(const char* caption, int colorSchem
     d.backOver = kButtonFace;
     d.foreColor = platform::colors::black;
     d.showFocusRect = false;
-    orvello::applyDesign(*b, d);
+    applyDesign(*b, d);
     b->setGeometry(at);
     b->installEventFilter(this);
     return b;
@@ -146,10 +146,10 @@ void SearchDialog::finishLoad()
 {
     if (state_.screen.ColorDepth <= 8)
         for (vexel::VexelButton* b : findChildren<vexel::VexelButton*>())
-            orvello::useFlatLook(*b);
+            useFlatLook(*b);
     if (replaceBox_)
         replaceBox_->installEventFilter(this);
-    orvello::centreOnPrimaryScreen(*this, platform_.screens);
+    centreOnPrimaryScreen(*this, platform_.screens);
 }
 
 void SearchDialog::setMessage(const QString& text) { Label1->setText(text); }
@@ -167,7 +167,7 @@ void SearchDialog::press(std::int16_t command, bool exit)
     selectSearchText();
     if (MessagePause == 1)
         return;
-    orvello::DialogAnswers& d = state_.dialog;
+    DialogAnswers& d = state_.dialog;
     d.SearchText = exit ? QString() : Text1->text();
     if (!exit)
         d.SearchCommand = command;
@@ -288,7 +288,7 @@ void SearchDialog::closeEvent(QCloseEvent* event)
 
 // ---- the find window ---------------------------------------------------------------
 
-Form18::Form18(platform::Platform& platform, orvello::AppState& state, QWidget* parent)
+Form18::Form18(platform::Platform& platform, AppState& state, QWidget* parent)
     : SearchDialog(Kind::Find, platform, state, parent)
 {
     FindFirst = makeButton("Find First", 1, QRect(8, 104, 81, 33));
@@ -306,7 +306,7 @@ void Form18::enterPressed() { press(search_command::FindNext, false); }
 
 // ---- the find window without Find First -----------------------------------------------
 
-Form14::Form14(platform::Platform& platform, orvello::AppState& state, QWidget* parent)
+Form14::Form14(platform::Platform& platform, AppState& state, QWidget* parent)
     : SearchDialog(Kind::ShortFind, platform, state, parent)
 {
     FindNext = makeButton("Find Next", 2, QRect(8, 104, 105, 33));
@@ -322,7 +322,7 @@ void Form14::enterPressed() { press(search_command::FindNext, false); }
 
 // ---- the replace window ---------------------------------------------------------------
 
-Form19::Form19(platform::Platform& platform, orvello::AppState& state, QWidget* parent)
+Form19::Form19(platform::Platform& platform, AppState& state, QWidget* parent)
     : SearchDialog(Kind::Replace, platform, state, parent)
 {
     QFont labelFont(QStringLiteral("Arial"));
@@ -355,4 +355,4 @@ Form19::Form19(platform::Platform& platform, orvello::AppState& state, QWidget* 
 
 void Form19::enterPressed() { press(search_command::ReplaceAll, false); }
 
-} // namespace editor
+} // namespace orvello

@@ -25,7 +25,7 @@ namespace vexel {
 class VexelButton;
 }
 
-namespace editor {
+namespace orvello {
 
 // The icon strip: 28 frames side by side, frame i (from 1) at x = 44 × (i - 1).
 namespace search_icon {
@@ -54,7 +54,7 @@ public:
     QString replacement() const override;
 
     // Sees the window once it is up, before it waits (tests answer it there).
-    void setModalHook(orvello::ModalHook hook) { hook_ = std::move(hook); }
+    void setModalHook(ModalHook hook) { hook_ = std::move(hook); }
 
     QString hint() const;
 
@@ -76,7 +76,7 @@ protected:
     // ShortFind: Form14, the find window without Find First, whose waits end
     // when their time is reached rather than passed.
     enum class Kind { Find, Replace, ShortFind };
-    SearchDialog(Kind kind, platform::Platform& platform, orvello::AppState& state, QWidget* parent);
+    SearchDialog(Kind kind, platform::Platform& platform, AppState& state, QWidget* parent);
 
     vexel::VexelButton* makeButton(const char* caption, int colorScheme, const QRect& at);
     // A button's hand-over; exit: the window is left.
@@ -97,10 +97,10 @@ private:
 
     Kind kind_;
     platform::Platform& platform_;
-    orvello::AppState& state_;
+    AppState& state_;
     platform::Surface Picture2_;
     platform::Surface icon_;
-    orvello::ModalHook hook_;
+    ModalHook hook_;
     long framesShown_ = 0;
     int lastFrame_ = 0;
 };
@@ -108,7 +108,7 @@ private:
 class Form18 final : public SearchDialog {
     Q_OBJECT
 public:
-    Form18(platform::Platform& platform, orvello::AppState& state, QWidget* parent = nullptr);
+    Form18(platform::Platform& platform, AppState& state, QWidget* parent = nullptr);
 
     vexel::VexelButton* FindFirst = nullptr;
     vexel::VexelButton* FindNext = nullptr;
@@ -123,7 +123,7 @@ protected:
 class Form14 final : public SearchDialog {
     Q_OBJECT
 public:
-    Form14(platform::Platform& platform, orvello::AppState& state, QWidget* parent = nullptr);
+    Form14(platform::Platform& platform, AppState& state, QWidget* parent = nullptr);
 
     vexel::VexelButton* FindNext = nullptr;
     vexel::VexelButton* FindPrevious = nullptr;
@@ -135,7 +135,7 @@ protected:
 class Form19 final : public SearchDialog {
     Q_OBJECT
 public:
-    Form19(platform::Platform& platform, orvello::AppState& state, QWidget* parent = nullptr);
+    Form19(platform::Platform& platform, AppState& state, QWidget* parent = nullptr);
 
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
@@ -147,4 +147,4 @@ protected:
     void enterPressed() override;
 };
 
-} // namespace editor
+} // namespace orvello

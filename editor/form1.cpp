@@ -19,8 +19,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -126,15 +124,7 @@ Form1::Form1(platform::Platform& platform, AppState& state, EditorLoadPaths path
     backdropView_->setSurface(&backdrop_);
     buildToolbar();
     buildBody();
-    saveNameQuery_ = [this](const QString& folder, const QString& name) {
-        QString selected = QStringLiteral("Rich Text (*.rtf *.RTF)");
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Text"), folder + name,
-                                                    QStringLiteral("Text Files (*.txt *.TXT);;Rich Text (*.rtf *.RTF)"),
-                                                    &selected);
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".rtf");
-        return path;
-    };
+    connectCommands();
 }
 
 Form1::~Form1()
@@ -195,51 +185,35 @@ void Form1::buildToolbar()
     pal.setColor(QPalette::Window, QColor(kButtonFace.toQRgb()));
     BackPicture2->setPalette(pal);
     BackPicture2->hide();
+}
 
-    // Every toolbar button runs its command through the table, as the menu and
-    // the keys do.
-    const std::pair<const char*, EditorCommand> buttonCommands[] = {
-        {"ClearText", EditorCommand::ClearText},
-        {"LoadText", EditorCommand::LoadText},
-        {"SaveText", EditorCommand::SaveText},
-        {"PrintButton", EditorCommand::Print},
-        {"FindButton", EditorCommand::Find},
-        {"ReplaceButton", EditorCommand::Replace},
-        {"SelectAll", EditorCommand::SelectAll},
-        {"Cut", EditorCommand::Cut},
-        {"Copy", EditorCommand::Copy},
-        {"Paste", EditorCommand::Paste},
-        {"Undo", EditorCommand::Undo},
-        {"Redo", EditorCommand::Redo},
-        {"BoldButton", EditorCommand::Bold},
-        {"ItalicButton", EditorCommand::Italic},
-        {"UnderLineButton", EditorCommand::Underline},
-        {"StrikeThruButton", EditorCommand::StrikeThru},
-        {"ColorFormat", EditorCommand::ColorPalette},
-        {"LeftAlign", EditorCommand::LeftAlign},
-        {"Centered", EditorCommand::Center},
-        {"RightAlign", EditorCommand::RightAlign},
-        {"InsertBookmark", EditorCommand::InsertBookmark},
-        {"BookMarkUp", EditorCommand::BookmarkUp},
-        {"BookMarkDown", EditorCommand::BookmarkDown},
-        {"ShortCutsButton", EditorCommand::Shortcuts},
-        {"SetupButton", EditorCommand::Setup},
-        {"ExitButton", EditorCommand::Exit},
-    };
-    for (const auto& [name, command] : buttonCommands)
-        connect(buttons_.at(QString::fromLatin1(name)), &vexel::VexelButton::Click, this,
-                [this, command = command] { commands_.run(command); });
+void Form1::connectCommands()
+{
+    // Every toolbar control runs its command through the table, as the menu
+    // and the keys do.
+    for (const EditorCommandInfo& c : editorCommands()) {
+        if (!c.control)
+            continue;
+        QWidget* w = control(QString::fromLatin1(c.control));
+        const EditorCommand command = c.command;
+        if (auto* b = qobject_cast<vexel::VexelButton*>(w))
+            connect(b, &vexel::VexelButton::Click, this, [this, command] { commands_.run(command); });
+        else if (auto* list = qobject_cast<QComboBox*>(w))
+            connect(list, &QComboBox::activated, this, [this, command] { commands_.run(command); });
+    }
 
     // A close request from the event loop, as the window manager sends one,
     // not a close nested in the click.
     commands_.set(EditorCommand::Exit,
                   [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); });
-    commands_.set(EditorCommand::SaveText, [this] { saveStandIn(); });
+    commands_.set(EditorCommand::StartBeginning, [this] { startFromKey(false); });
+    commands_.set(EditorCommand::StartCursor, [this] { startFromKey(true); });
     const std::pair<EditorCommand, void (Form1::*)()> ownCommands[] = {
         {EditorCommand::Undo, &Form1::Undo_Click},           {EditorCommand::Redo, &Form1::Redo_Click},
         {EditorCommand::SelectAll, &Form1::SelectAll_Click}, {EditorCommand::Cut, &Form1::Cut_Click},
         {EditorCommand::Copy, &Form1::Copy_Click},           {EditorCommand::Paste, &Form1::Paste_Click},
         {EditorCommand::Find, &Form1::FindButton_Click},     {EditorCommand::Replace, &Form1::ReplaceButton_Click},
+        {EditorCommand::Start, &Form1::StartButton_Click},
     };
     for (const auto& [command, run] : ownCommands)
         commands_.set(command, [this, run = run] { (this->*run)(); });
@@ -277,6 +251,10 @@ void Form1::buildBody()
     Hscroll1->setRange(kSliderWidest, kSliderNarrowest);
     Hscroll1->setValue(kSliderDesignValue);
     Hscroll1->setFocusPolicy(Qt::NoFocus);
+    // 1 an arrow click, 15 a track click, one change at the end of a drag.
+    Hscroll1->setSingleStep(1);
+    Hscroll1->setPageStep(15);
+    Hscroll1->setTracking(false);
     connect(Hscroll1, &QScrollBar::valueChanged, this, &Form1::onSliderChanged);
     controls_[QStringLiteral("Hscroll1")] = Hscroll1;
 
@@ -290,7 +268,6 @@ void Form1::buildBody()
     applyDesign(*StartButton, d);
     buttons_[QStringLiteral("StartButton")] = StartButton;
     controls_[QStringLiteral("StartButton")] = StartButton;
-    connect(StartButton, &vexel::VexelButton::Click, this, &Form1::StartButton_Click);
 }
 
 vexel::VexelButton* Form1::button(const QString& name) const
@@ -303,6 +280,32 @@ QWidget* Form1::control(const QString& name) const
 {
     auto it = controls_.find(name);
     return it == controls_.end() ? nullptr : it->second;
+}
+
+QWidget* Form1::toolbarControl(EditorCommand command) const
+{
+    const char* name = editorCommand(command).control;
+    return name ? control(QString::fromLatin1(name)) : nullptr;
+}
+
+std::vector<ShadowControl> Form1::shadowControls() const
+{
+    // Only buttons, the size list and the slider cast a shadow.
+    std::vector<ShadowControl> controls;
+    for (QObject* child : rtb1->parentWidget()->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w)
+            continue;
+        ShadowKind kind = ShadowKind::None;
+        if (qobject_cast<vexel::VexelButton*>(w))
+            kind = ShadowKind::Button;
+        else if (w == Combo2)
+            kind = ShadowKind::DropDownList;
+        else if (w == Hscroll1)
+            kind = ShadowKind::FlatScrollBar;
+        controls.push_back({kind, w->geometry(), w->isVisibleTo(this)});
+    }
+    return controls;
 }
 
 SettingsLoadResult Form1::load()
@@ -321,7 +324,7 @@ void Form1::useFlatButtons()
 
 void Form1::createUndoTracker()
 {
-    undoRTB_ = std::make_unique<editor::clsUndo>(platform_.dialogs, state_.editor.SuppressEditorEvents);
+    undoRTB_ = std::make_unique<clsUndo>(platform_.dialogs, state_.editor.SuppressEditorEvents);
     undoRTB_->AssignToRichTextBox(this, rtb1, 250);
 }
 
@@ -522,18 +525,23 @@ void Form1::onEditorChanged()
 
 void Form1::onEditorKeyDown(platform::KeyDownEvent& event)
 {
-    if (keyRouter_ && keyRouter_(event))
-        return;
-    if (event.key != Qt::Key_F1 && event.key != Qt::Key_F2)
-        return;
-    event.consumed = true;
+    routeEditorKey(event, *this);
+}
+
+void Form1::focusEditor()
+{
+    rtb1->setFocus();
+}
+
+void Form1::startFromKey(bool fromCaret)
+{
     platform::RichText& doc = rtb1->doc();
     if (doc.length() == 0)
         return;
-    if (event.key == Qt::Key_F1)
-        startFromBeginning(state_.run);
-    else
+    if (fromCaret)
         startFromCaretLine(state_.run, doc.lineFromChar(doc.selStart()));
+    else
+        startFromBeginning(state_.run);
     setEditorZoom(editorZoom(state_.screen.ScaleX));
     if (startPrompter_)
         startPrompter_();
@@ -556,97 +564,73 @@ void Form1::StartButton_Click()
     rtb1->setFocus();
 }
 
-void Form1::saveStandIn()
-{
-    platform::RichText& doc = rtb1->doc();
-    SaveResult result = SaveResult::EmptyText;
-    if (doc.length() != 0) {
-        const QString& folder = state_.settings.ScriptFolder;
-        const QString path = saveNameQuery_ ? saveNameQuery_(folder.isEmpty() ? folder : withTrailingSlash(folder),
-                                                             QStringLiteral("Untitled.rtf"))
-                                            : QString();
-        if (path.isEmpty()) {
-            result = SaveResult::Cancelled;
-        } else {
-            const bool plain = QFileInfo(path).suffix().compare(u"txt", Qt::CaseInsensitive) == 0;
-            const bool ok = bool(
-                doc.saveFile(path, plain ? platform::RichText::FileType::Text : platform::RichText::FileType::Rtf));
-            result = ok ? SaveResult::Written : SaveResult::Failed;
-            if (ok)
-                savedPath_ = path;
-        }
-    }
-    if (applySaveResult(state_, result))
-        rtb1->setFocus();
-}
-
 // ---- undo and redo, the clipboard, find and replace -------------------------------
 
-editor::EditContext Form1::editContext()
+EditContext Form1::editContext()
 {
-    return editor::EditContext{platform_,
-                               state_,
-                               *rtb1,
-                               *rtb2,
-                               [this] { return pickerFamily(*Combo1); },
-                               [this] { return Combo2->currentText(); },
-                               undoRTB_.get()};
+    return EditContext{platform_,
+                       state_,
+                       *rtb1,
+                       *rtb2,
+                       [this] { return pickerFamily(*Combo1); },
+                       [this] { return Combo2->currentText(); },
+                       undoRTB_.get()};
 }
 
 void Form1::Undo_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Undo_Click(c);
+    EditContext c = editContext();
+    orvello::Undo_Click(c);
 }
 
 void Form1::Redo_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Redo_Click(c);
+    EditContext c = editContext();
+    orvello::Redo_Click(c);
 }
 
 void Form1::SelectAll_Click()
 {
-    editor::EditContext c = editContext();
-    editor::SelectAll_Click(c);
+    EditContext c = editContext();
+    orvello::SelectAll_Click(c);
 }
 
 void Form1::Cut_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Cut_Click(c);
+    EditContext c = editContext();
+    orvello::Cut_Click(c);
 }
 
 void Form1::Copy_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Copy_Click(c);
+    EditContext c = editContext();
+    orvello::Copy_Click(c);
 }
 
 void Form1::Paste_Click()
 {
-    editor::EditContext c = editContext();
-    editor::Paste_Click(c);
+    EditContext c = editContext();
+    orvello::Paste_Click(c);
 }
 
 void Form1::FindButton_Click()
 {
     if (!form18_) {
-        form18_ = std::make_unique<editor::Form18>(platform_, state_);
+        form18_ = std::make_unique<Form18>(platform_, state_);
         form18_->setModalHook(modalHook_);
     }
-    editor::EditContext c = editContext();
-    editor::FindButton_Click(c, *form18_);
+    EditContext c = editContext();
+    orvello::FindButton_Click(c, *form18_);
 }
 
 void Form1::ReplaceButton_Click()
 {
     if (!form19_) {
-        form19_ = std::make_unique<editor::Form19>(platform_, state_);
+        form19_ = std::make_unique<Form19>(platform_, state_);
         form19_->setModalHook(modalHook_);
     }
-    editor::EditContext c = editContext();
-    editor::ReplaceButton_Click(c, *form19_);
+    EditContext c = editContext();
+    orvello::ReplaceButton_Click(c, *form19_);
 }
 
 // ---- closing ---------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "editor/editor_close.h"
 #include "editor/editor_command_table.h"
 #include "editor/editor_load.h"
+#include "editor/editor_window.h"
+#include "editor/key_router.h"
 #include "startup/shared_state.h"
 #include "window_support/window_support.h"
 
@@ -35,19 +37,20 @@ namespace vexel {
 class VexelButton;
 }
 
-namespace editor {
+namespace orvello {
+
 class clsUndo;
+class Form11;
+class Form17;
 class Form18;
 class Form19;
 struct EditContext;
-} // namespace editor
 
-namespace orvello {
-
-class Form11;
-class Form17;
-
-class Form1 : public QWidget, public EditorLoadActions, public EditorCloseActions {
+class Form1 : public QWidget,
+              public EditorLoadActions,
+              public EditorCloseActions,
+              public EditorWindow,
+              private EditorKeyTarget {
     Q_OBJECT
 public:
     Form1(platform::Platform& platform, AppState& state, EditorLoadPaths paths, QWidget* parent = nullptr);
@@ -67,27 +70,17 @@ public:
     bool closing() const { return closeState_ != CloseState::Open; }
     // Sees every modal window of the editor once it is up (tests answer it there).
     void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
-    // Sees the editor's keys before the Start keys; true when it dealt with the key.
-    using EditorKeyRouter = std::function<bool(platform::KeyDownEvent& event)>;
-    void setEditorKeyRouter(EditorKeyRouter router) { keyRouter_ = std::move(router); }
-    // Paints the drop shadows onto the window's backdrop in place of the plain ones.
-    using ShadowPainter = std::function<void(platform::Surface& backdrop)>;
-    void setShadowPainter(ShadowPainter painter) { shadowPainter_ = std::move(painter); }
-    // Asks where to save the script; an empty answer cancels the save.
-    using SaveNameQuery = std::function<QString(const QString& folder, const QString& proposedName)>;
-    void setSaveNameQuery(SaveNameQuery query) { saveNameQuery_ = std::move(query); }
-
     // The commands the toolbar, the menu and the keys run. The window sets
-    // its own (undo and redo, the clipboard, find and replace, exit, and a
-    // stand-in save); the other parts of the program set theirs.
-    EditorCommandTable& commands() { return commands_; }
+    // its own (undo and redo, the clipboard, find and replace, exit, the
+    // start of a run); the other parts of the program set theirs.
+    EditorCommandTable& commands() override { return commands_; }
     const EditorCommandTable& commands() const { return commands_; }
 
     void StartButton_Click();
     // The editor's undo tracker, once the start-up made it.
-    editor::clsUndo* UndoRTB() const { return undoRTB_.get(); }
-    editor::Form18* form18() const { return form18_.get(); }
-    editor::Form19* form19() const { return form19_.get(); }
+    clsUndo* UndoRTB() const { return undoRTB_.get(); }
+    Form18* form18() const { return form18_.get(); }
+    Form19* form19() const { return form19_.get(); }
 
     vexel::VexelButton* button(const QString& name) const;
     QWidget* control(const QString& name) const;
@@ -105,7 +98,16 @@ public:
 
     const platform::Surface& stripImage() const { return strip_; }
     const platform::Surface& backdropImage() const { return backdrop_; }
-    const QString& lastSavedPath() const { return savedPath_; }
+
+    // ---- EditorWindow -------------------------------------------------------
+    QWidget& windowWidget() override { return *this; }
+    platform::RichEdit& editorBox() override { return *rtb1; }
+    QFontComboBox& fontPicker() override { return *Combo1; }
+    QComboBox& sizeList() override { return *Combo2; }
+    QScrollBar& widthSlider() override { return *Hscroll1; }
+    QWidget* toolbarControl(EditorCommand command) const override;
+    std::vector<ShadowControl> shadowControls() const override;
+    void setShadowPainter(ShadowPainter painter) override { shadowPainter_ = std::move(painter); }
 
     // ---- EditorLoadActions --------------------------------------------------
     void useFlatButtons() override;
@@ -142,9 +144,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The stand-in save until the program's file commands come in: the script
-    // as RTF, or as plain text for a ".txt" name.
-    void saveStandIn();
+    // ---- EditorKeyTarget ----------------------------------------------------
+    void run(EditorCommand command) override { commands_.run(command); }
+    void focusEditor() override;
+
+    // F1 and F2: a run from the first line or from the caret's line.
+    void startFromKey(bool fromCaret);
     void Undo_Click();
     void Redo_Click();
     void SelectAll_Click();
@@ -159,6 +164,7 @@ private:
 
     void buildToolbar();
     void buildBody();
+    void connectCommands();
     void onSliderChanged(int v);
     void onEditorKeyDown(platform::KeyDownEvent& event);
     void onEditorChanged();
@@ -173,19 +179,16 @@ private:
     platform::Surface strip_;
     QRectF editorBox_; // rtb1 with the fractions the layout gives it
     std::unique_ptr<Form17> form17_;
-    editor::EditContext editContext();
-    std::unique_ptr<editor::clsUndo> undoRTB_;
-    std::unique_ptr<editor::Form18> form18_;
-    std::unique_ptr<editor::Form19> form19_;
+    EditContext editContext();
+    std::unique_ptr<clsUndo> undoRTB_;
+    std::unique_ptr<Form18> form18_;
+    std::unique_ptr<Form19> form19_;
     std::function<void()> startPrompter_;
     std::function<void()> closeStartWindow_;
     std::function<void()> shutDownHook_;
     ModalHook modalHook_;
-    EditorKeyRouter keyRouter_;
     ShadowPainter shadowPainter_;
-    SaveNameQuery saveNameQuery_;
     EditorCommandTable commands_;
-    QString savedPath_;
     // Open; Asking from the close request until the question and the save are
     // over; Done from the shut-down until the window has gone.
     enum class CloseState { Open, Asking, Done };

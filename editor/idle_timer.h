@@ -11,7 +11,7 @@
 
 class QObject;
 
-namespace editor {
+namespace orvello {
 
 class IdleTimer {
 public:
@@ -30,4 +30,4 @@ using IdleTimerFactory =
 // A QTimer child of host; null when there is no host.
 IdleTimer* makeQtIdleTimer(QObject* host, const QString& name, std::function<void()> onTick);
 
-} // namespace editor
+} // namespace orvello

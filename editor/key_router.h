@@ -1,10 +1,10 @@
 #pragma once
 
-// The editor box's key handler: which keys run which editor command, which
-// keys the box never sees, and which go on to the box. F1 and F2 (start a
-// run) are left to the window, which owns the start of a run.
+// The editor box's key handler: which keys run which editor command (the
+// keys of the command descriptions), which keys the box never sees, and
+// which go on to the box.
 
-#include <functional>
+#include "editor/editor_command_table.h"
 
 namespace platform {
 struct KeyDownEvent;
@@ -12,29 +12,19 @@ struct KeyDownEvent;
 
 namespace orvello {
 
-// The commands the keys lead to; an empty one does nothing.
-struct EditorKeyCommands {
-    std::function<void()> insertTab;
-    std::function<void()> paste;
-    std::function<void()> copy;
-    std::function<void()> cut;
-    std::function<void()> find;
-    std::function<void()> replace;
-    std::function<void()> load;
-    std::function<void()> save;
-    std::function<void()> print;
-    std::function<void()> insertBookmark;
-    std::function<void()> bold;
-    std::function<void()> italic;
-    std::function<void()> underline;
-    std::function<void(int colorEntry)> textColor; // ColorTable entry 8..15
-    std::function<void()> bookmarkUp;
-    std::function<void()> bookmarkDown;
-    std::function<void()> focusEditor;
+// What the keys act on.
+class EditorKeyTarget {
+public:
+    virtual void run(EditorCommand command) = 0;
+    virtual void focusEditor() = 0;
+
+protected:
+    ~EditorKeyTarget() = default;
 };
 
-// True when the key was dealt with here (whether or not it was consumed);
-// false for F1, F2 and every key left to the box.
-bool routeEditorKey(platform::KeyDownEvent& event, const EditorKeyCommands& commands);
+// Runs the key's command with the key's consumption and focus. True when the
+// key was dealt with here (whether or not it was consumed); false for every
+// key left to the box.
+bool routeEditorKey(platform::KeyDownEvent& event, EditorKeyTarget& target);
 
 } // namespace orvello

@@ -5,7 +5,7 @@
 #include "platform/richedit/richedit.h"
 #include "editor/editor_startup.h"
 
-namespace editor {
+namespace orvello {
 
 double fontSizeValue(const EditContext& c)
 {
@@ -15,7 +15,7 @@ double fontSizeValue(const EditContext& c)
 
 void applyEditorZoom(EditContext& c)
 {
-    const orvello::EditorZoom zoom = orvello::editorZoom(c.state.screen.ScaleX);
+    const EditorZoom zoom = editorZoom(c.state.screen.ScaleX);
     c.rtb1.setZoom(zoom.numerator, zoom.denominator);
 }
 
@@ -29,7 +29,7 @@ void tidyAfterStep(EditContext& c, bool restored)
         if (c.fontName)
             doc.setSelFontName(c.fontName());
         doc.setSelFontSize(fontSizeValue(c));
-        if (const auto colour = orvello::colorFromSetting(c.state.settings.TextColor))
+        if (const auto colour = colorFromSetting(c.state.settings.TextColor))
             doc.setSelColor(*colour);
     }
     applyEditorZoom(c);
@@ -59,4 +59,4 @@ void Redo_Click(EditContext& c)
     tidyAfterStep(c, restored);
 }
 
-} // namespace editor
+} // namespace orvello

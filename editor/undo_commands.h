@@ -5,9 +5,9 @@
 
 #include "editor/edit_context.h"
 
-namespace editor {
+namespace orvello {
 
 void Undo_Click(EditContext& c);
 void Redo_Click(EditContext& c);
 
-} // namespace editor
+} // namespace orvello

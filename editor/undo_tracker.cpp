@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace editor {
+namespace orvello {
 
 // ---- the idle timer on Qt ---------------------------------------------------------
 
@@ -652,4 +652,4 @@ bool clsUndo::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace editor
+} // namespace orvello

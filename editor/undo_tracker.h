@@ -29,7 +29,7 @@ struct KeyDownEvent;
 struct MouseDownEvent;
 } // namespace platform
 
-namespace editor {
+namespace orvello {
 
 // One step: a plain record.
 struct clsUndoElement {
@@ -140,4 +140,4 @@ private:
     std::int32_t undoSelStart_ = 0;
 };
 
-} // namespace editor
+} // namespace orvello

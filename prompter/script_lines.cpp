@@ -20,12 +20,17 @@ void RichTextScriptLines::layOutThrough(int line) const
 {
     if (doc_.layoutMode() != platform::RichText::Layout::DisplayLines)
         return;
+    if (line < linesBeforeNext_)
+        return;
+    // Asked for first, the box measures the paragraphs ahead on its other
+    // threads, so the walk below finds them measured.
+    (void)doc_.lineIndex(line);
     const QTextDocument* d = doc_.document();
     while (line >= linesBeforeNext_) {
         const QTextBlock b = d->findBlockByNumber(next_);
         if (!b.isValid())
             return;
-        // The line of the paragraph's last character lays the paragraph out.
+        // The line of the paragraph's last character: its lines are known.
         linesBeforeNext_ = doc_.lineFromChar(b.position() + std::max(0, b.length() - 2)) + 1;
         ++next_;
     }

@@ -18,10 +18,9 @@ namespace prompter {
 // rich text's, where a paragraph break is one '\n'; tops are in the box's
 // zoomed pixels with its one-pixel inset.
 //
-// Measurement reads the lines from the first on: the paragraphs are laid out
-// in that order, each once, as far as the line asked for. (Asked for a line
-// beyond what is laid out, the box would first estimate the paragraphs ahead
-// on copies and then lay them out again.)
+// Measurement reads the lines from the first on: the box measures the
+// paragraphs ahead of the line asked for on its other threads, and each
+// paragraph's lines are then read once, in order.
 class RichTextScriptLines final : public ScriptLines {
 public:
     explicit RichTextScriptLines(const platform::RichText& doc) : doc_(doc) {}
@@ -37,7 +36,7 @@ public:
     CharFont charFont(int charIndex) const override;
 
 private:
-    // Lays out the paragraphs in order up to the one that holds line.
+    // Measures the paragraphs in order up to the one that holds line.
     void layOutThrough(int line) const;
 
     const platform::RichText& doc_;

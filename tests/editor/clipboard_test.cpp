@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace editor;
+using namespace orvello;
 using platform::Color;
 namespace colors = platform::colors;
 

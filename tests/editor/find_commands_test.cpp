@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-using namespace editor;
+using namespace orvello;
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-using namespace editor;
+using namespace orvello;
 using namespace search_command;
 
 namespace {

@@ -1,5 +1,6 @@
 #include "editor/form1.h"
 
+#include "documents/file_commands.h"
 #include "platform/richedit/richedit.h"
 #include "platform/surface/surface_view.h"
 #include "editor/form11.h"
@@ -7,6 +8,7 @@
 #include "startup/file_locations.h"
 #include "startup/screen_metrics.h"
 #include "startup/settings_file.h"
+#include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
 #include "vexel/vexel_button.h"
 
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -249,6 +252,23 @@ TEST_F(Form1Test, EightBitScreenFlattensTheButtonsButTheColourButton)
     EXPECT_EQ(form->button("ColorFormat")->control().ButtonType(), 8);
 }
 
+// The editor window as the file commands see it.
+class WindowScript final : public documents::ScriptEditor {
+public:
+    explicit WindowScript(Form1& form) : form_(form) {}
+    platform::RichText& text() override { return form_.rtb1->doc(); }
+    void focusEditor() override { form_.rtb1->setFocus(); }
+    void applyEditorZoom() override {}
+    QString fontPickerName() override { return form_.Combo1->currentText(); }
+    QString sizeBoxText() override { return form_.Combo2->currentText(); }
+    QWidget* window() override { return &form_; }
+
+private:
+    Form1& form_;
+};
+
+// A loaded editor whose Save, also the one of the close, is the program's
+// save; its file dialog answers from fake.dialogs.
 class Form1Loaded : public Form1Test {
 protected:
     void SetUp() override
@@ -259,6 +279,18 @@ protected:
         form->load();
         form->setStartPrompter([this] { ++starts; });
         form->setShutDownHook([this] { ++shutDowns; });
+        script = std::make_unique<WindowScript>(*form);
+        files = std::make_unique<documents::FileCommands>(fake.platform, converter, state, documents, *script,
+                                                          [this] { return folder(); });
+        form->commands().set(EditorCommand::SaveText, [this] { files->SaveText_Click(); });
+    }
+    void TearDown() override { fake.dialogs.whileFileDialogOpen = nullptr; }
+
+    // How many of the messages shown so far had this title.
+    long messagesTitled(const char* title) const
+    {
+        return std::count_if(fake.dialogs.asked().begin(), fake.dialogs.asked().end(),
+                             [title](const platform::MessageBoxRequest& r) { return r.title == title; });
     }
 
     void type(const QString& text)
@@ -284,6 +316,10 @@ protected:
     }
 
     std::unique_ptr<Form1> form;
+    FakeConverter converter;
+    documents::DocumentState documents;
+    std::unique_ptr<WindowScript> script;
+    std::unique_ptr<documents::FileCommands> files;
     int starts = 0;
     int shutDowns = 0;
 };
@@ -374,21 +410,24 @@ TEST_F(Form1Loaded, CloseFlowTable)
         }
         answerQuestion = c.answer;
         bool settingsBeforeScript = false;
-        int saveQueries = 0;
-        form->setSaveNameQuery([&](const QString& folderName, const QString& proposed) {
-            ++saveQueries;
-            EXPECT_EQ(proposed, "Untitled.rtf");
-            EXPECT_EQ(folderName, folder() + "Scripts/");
+        fake.dialogs.whileFileDialogOpen = [&](const platform::FileDialogRequest&) {
             settingsBeforeScript = QFile::exists(settingsPath());
-            switch (c.save) {
-            case CloseCase::SaveOk:
-                return script;
-            case CloseCase::SaveFails:
-                return folder() + "missing/folder/script.rtf";
-            default:
-                return QString();
-            }
-        });
+        };
+        switch (c.save) {
+        case CloseCase::SaveOk:
+            fake.dialogs.chooseFile(script);
+            break;
+        case CloseCase::SaveFails:
+            fake.dialogs.chooseFile(folder() + "missing/folder/script.rtf");
+            break;
+        case CloseCase::SaveCancelled:
+            fake.dialogs.cancelFileDialog();
+            break;
+        case CloseCase::NoSave:
+            break;
+        }
+        const int saveDialogsBefore = fake.dialogs.saveDialogs();
+        const long failuresBefore = messagesTitled(documents::file_texts::kSaveFailedTitle);
 
         const bool closed = closeNow();
         EXPECT_EQ(closed, c.closed);
@@ -396,10 +435,13 @@ TEST_F(Form1Loaded, CloseFlowTable)
         EXPECT_EQ(!events.empty(), c.asked);
         EXPECT_EQ(QFile::exists(settingsPath()), c.settingsWritten);
         EXPECT_EQ(QFile::exists(script), c.scriptWritten);
-        EXPECT_EQ(saveQueries, c.save == CloseCase::NoSave ? 0 : 1);
+        EXPECT_EQ(fake.dialogs.saveDialogs() - saveDialogsBefore, c.save == CloseCase::NoSave ? 0 : 1);
         if (c.save != CloseCase::NoSave) {
             EXPECT_TRUE(settingsBeforeScript);
         }
+        // Unsaved text never looks saved.
+        EXPECT_EQ(messagesTitled(documents::file_texts::kSaveFailedTitle) - failuresBefore,
+                  c.save == CloseCase::SaveFails ? 1 : 0);
         if (!c.closed) {
             EXPECT_EQ(state.editor.ScriptDirty, 1); // the next close asks again
         }
@@ -506,10 +548,9 @@ TEST_F(Form1Loaded, ASecondCloseWhileTheQuestionOrTheSaveDialogIsOpenIsNoClose)
                     if (state.dialog.DialogDone == 0) // still asking
                         QTest::mouseClick(inSaveDialog ? q.Yes : q.No, Qt::LeftButton, {}, QPoint(20, 10));
                 };
-                form->setSaveNameQuery([&](const QString&, const QString&) {
-                    intrude();
-                    return script;
-                });
+                fake.dialogs.whileFileDialogOpen = [&](const platform::FileDialogRequest&) { intrude(); };
+                if (inSaveDialog)
+                    fake.dialogs.chooseFile(script);
 
                 first.request(*form);
                 settle();
@@ -544,12 +585,14 @@ TEST_F(Form1Loaded, ASettingsFileThatCannotBeWrittenIsReportedOnce)
     const QString path = state.SettingsFolder + SettingsFileName;
     type("typed");
     answerQuestion = [](Form17& q) { QTest::mouseClick(q.Yes, Qt::LeftButton, {}, QPoint(20, 10)); };
-    form->setSaveNameQuery([&](const QString&, const QString&) { return folder() + "missing/script.rtf"; });
+    fake.dialogs.chooseFile(folder() + "missing/script.rtf");
     EXPECT_FALSE(closeNow());
     answerQuestion = [](Form17& q) { QTest::mouseClick(q.No, Qt::LeftButton, {}, QPoint(20, 10)); };
     EXPECT_TRUE(closeNow());
 
-    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    // The settings' message, then the failed save's.
+    ASSERT_EQ(fake.dialogs.asked().size(), 2u);
+    EXPECT_EQ(fake.dialogs.asked()[1].title, documents::file_texts::kSaveFailedTitle);
     const auto& box = fake.dialogs.asked()[0];
     EXPECT_EQ(box.title, SettingsNotSavedTitle);
     EXPECT_TRUE(box.text.startsWith("I could not save the settings to " + path + ".\n\n")) << box.text.toStdString();
@@ -570,9 +613,9 @@ TEST_F(Form1Loaded, SettingsTheProgramFolderRefusesMoveToTheUsersFolderOnce)
     state.settings.ScrollSpeed = 77;
     type("typed");
     answerQuestion = [](Form17& q) { QTest::mouseClick(q.Yes, Qt::LeftButton, {}, QPoint(20, 10)); };
-    form->setSaveNameQuery([&](const QString&, const QString&) { return folder() + "no/such/folder/script.rtf"; });
+    fake.dialogs.chooseFile(folder() + "no/such/folder/script.rtf");
     EXPECT_FALSE(closeNow()) << "the script save failed";
-    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    ASSERT_EQ(messagesTitled(SettingsMovedTitle), 1);
     const auto& moved = fake.dialogs.asked()[0];
     EXPECT_EQ(moved.title, SettingsMovedTitle);
     EXPECT_TRUE(moved.text.startsWith("I could not save the settings to " + refused + SettingsFileName + ".\n\n"))
@@ -585,7 +628,7 @@ TEST_F(Form1Loaded, SettingsTheProgramFolderRefusesMoveToTheUsersFolderOnce)
     state.settings.ScrollSpeed = 88;
     answerQuestion = [](Form17& q) { QTest::mouseClick(q.No, Qt::LeftButton, {}, QPoint(20, 10)); };
     EXPECT_TRUE(closeNow());
-    EXPECT_EQ(fake.dialogs.asked().size(), 1u) << "said once";
+    EXPECT_EQ(messagesTitled(SettingsMovedTitle), 1) << "said once";
     Settings kept;
     ASSERT_EQ(loadSettings(own + SettingsFileName, kept, {768, folder()}), SettingsLoadResult::Read);
     EXPECT_EQ(kept.ScrollSpeed, 88);

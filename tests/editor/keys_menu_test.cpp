@@ -7,6 +7,8 @@
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <tuple>
 
 using namespace orvello;
@@ -108,6 +111,79 @@ TEST_F(EditorMenuTest, ItemsRunTheCommandsTheirButtonsRun)
         emit form->button(QString::fromLatin1(button))->Click();
         EXPECT_EQ(runs[command], 2) << button;
     }
+}
+
+// Each command's description against what the window made of it: its menu
+// item, its toolbar control and its keys each run that command once, and the
+// item sits in its menu with the caption, shortcut and picture described.
+TEST_F(EditorMenuTest, EveryDescribedItemControlAndKeyRunsItsCommand)
+{
+    std::map<EditorCommand, int> runs;
+    for (const EditorCommandInfo& c : editorCommands())
+        form->commands().set(c.command, [&runs, command = c.command] { ++runs[command]; });
+    QApplication::setActiveWindow(form.get());
+
+    std::set<EditorCommand> described;
+    std::set<QString> items, controls;
+    for (const EditorCommandInfo& c : editorCommands()) {
+        SCOPED_TRACE(c.item ? c.item : c.control ? c.control : "a command with keys only");
+        EXPECT_TRUE(described.insert(c.command).second) << "described once";
+        EXPECT_EQ(&editorCommand(c.command), &c);
+        int reached = 0;
+
+        if (c.menu != EditorMenu::None) {
+            ASSERT_NE(c.item, nullptr);
+            EXPECT_TRUE(items.insert(QString::fromLatin1(c.item)).second) << "item names are unique";
+            auto* a = bar().findChild<QAction*>(QString::fromLatin1(c.item));
+            ASSERT_NE(a, nullptr);
+            auto* menu = qobject_cast<QMenu*>(a->parent());
+            ASSERT_NE(menu, nullptr);
+            const EditorMenuInfo& where = editorMenu(c.menu);
+            const QString menuName =
+                where.parent == EditorMenu::None ? menu->objectName() : menu->menuAction()->objectName();
+            EXPECT_EQ(menuName, QString::fromLatin1(where.name));
+            if (c.colorEntry >= 0) {
+                EXPECT_NE(qobject_cast<QWidgetAction*>(a), nullptr) << "a colour picture";
+            } else {
+                const QString caption = QString::fromUtf8(c.caption);
+                EXPECT_EQ(a->text().toStdString(),
+                          (c.shortcut ? caption + '\t' + QString::fromLatin1(c.shortcut) : caption).toStdString());
+                EXPECT_FALSE(a->icon().isNull());
+            }
+            // The Start items reach their command by way of the focused editor's keys.
+            form->rtb1->setFocus();
+            QCoreApplication::processEvents();
+            a->trigger();
+            ++reached;
+        }
+        if (c.control) {
+            EXPECT_TRUE(controls.insert(QString::fromLatin1(c.control)).second) << "one command per control";
+            QWidget* w = form->control(QString::fromLatin1(c.control));
+            ASSERT_NE(w, nullptr);
+            if (auto* b = qobject_cast<vexel::VexelButton*>(w))
+                emit b->Click();
+            else if (auto* list = qobject_cast<QComboBox*>(w))
+                emit list->activated(0);
+            else
+                ADD_FAILURE() << "neither a button nor a list";
+            ++reached;
+        }
+        for (const EditorKey& k : c.keys) {
+            if (k.key == 0)
+                continue;
+            QTest::keyClick(form->rtb1, Qt::Key(k.key), k.modifiers);
+            ++reached;
+        }
+        EXPECT_EQ(runs[c.command], reached);
+
+        // The shortcut shown is the key that runs the command.
+        const EditorKey& first = c.keys[0];
+        if (c.shortcut && first.key != 0) {
+            EXPECT_EQ(QKeySequence(first.key | int(first.modifiers)).toString(QKeySequence::PortableText).toStdString(),
+                      c.shortcut);
+        }
+    }
+    EXPECT_EQ(described.size(), std::size_t(EditorCommand::Count));
 }
 
 TEST_F(EditorMenuTest, InsertBookmarkItemInsertsTheMark)

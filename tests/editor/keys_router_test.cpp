@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,31 +14,31 @@ namespace {
 
 // Every command writes its name into the log; "focus" marks the editor
 // taking the focus.
-struct Log {
+struct Log final : EditorKeyTarget {
     std::vector<std::string> entries;
-    EditorKeyCommands commands()
+    void run(EditorCommand command) override
     {
-        EditorKeyCommands c;
-        auto rec = [this](const char* name) { return [this, name] { entries.emplace_back(name); }; };
-        c.insertTab = rec("tab");
-        c.paste = rec("paste");
-        c.copy = rec("copy");
-        c.cut = rec("cut");
-        c.find = rec("find");
-        c.replace = rec("replace");
-        c.load = rec("load");
-        c.save = rec("save");
-        c.print = rec("print");
-        c.insertBookmark = rec("bookmark");
-        c.bold = rec("bold");
-        c.italic = rec("italic");
-        c.underline = rec("underline");
-        c.textColor = [this](int entry) { entries.push_back("color " + std::to_string(entry)); };
-        c.bookmarkUp = rec("up");
-        c.bookmarkDown = rec("down");
-        c.focusEditor = rec("focus");
-        return c;
+        static const std::map<EditorCommand, std::string> names = {
+            {EditorCommand::InsertTab, "tab"},       {EditorCommand::Paste, "paste"},
+            {EditorCommand::Copy, "copy"},           {EditorCommand::Cut, "cut"},
+            {EditorCommand::Find, "find"},           {EditorCommand::Replace, "replace"},
+            {EditorCommand::LoadText, "load"},       {EditorCommand::SaveText, "save"},
+            {EditorCommand::Print, "print"},         {EditorCommand::InsertBookmark, "bookmark"},
+            {EditorCommand::Bold, "bold"},           {EditorCommand::Italic, "italic"},
+            {EditorCommand::Underline, "underline"}, {EditorCommand::BookmarkUp, "up"},
+            {EditorCommand::BookmarkDown, "down"},   {EditorCommand::StartBeginning, "start"},
+            {EditorCommand::StartCursor, "start at caret"},
+        };
+        // The colour commands by the ColorTable entry they set.
+        const int entry = editorCommand(command).colorEntry;
+        if (entry >= 0)
+            entries.push_back("color " + std::to_string(entry));
+        else if (auto it = names.find(command); it != names.end())
+            entries.push_back(it->second);
+        else
+            entries.push_back("unexpected");
     }
+    void focusEditor() override { entries.emplace_back("focus"); }
 };
 
 struct Case {
@@ -60,6 +61,7 @@ TEST(KeyRouter, EachKeyRunsItsCommandWithItsConsumptionAndFocus)
         {Qt::Key_Backtab, kShift, true, true, {"tab", "focus"}},
         {Qt::Key_Tab, kCtrl | kAlt, true, true, {"tab", "focus"}},
         {Qt::Key_Insert, kShift, true, true, {"paste", "focus"}},
+        {Qt::Key_Insert, kShift | Qt::KeypadModifier, true, true, {"paste", "focus"}},
         {Qt::Key_F, kCtrl, true, true, {"find", "focus"}},
         {Qt::Key_H, kCtrl, true, true, {"replace", "focus"}},
         {Qt::Key_M, kCtrl, true, false, {"bookmark"}},
@@ -77,11 +79,14 @@ TEST(KeyRouter, EachKeyRunsItsCommandWithItsConsumptionAndFocus)
         {Qt::Key_X, kCtrl, true, true, {"cut", "focus"}},
         {Qt::Key_PageUp, kAlt, true, false, {"up", "focus"}},
         {Qt::Key_PageDown, kAlt, true, false, {"down", "focus"}},
+        {Qt::Key_PageUp, kAlt | Qt::KeypadModifier, true, false, {"up", "focus"}},
         {Qt::Key_F3, kNone, true, true, {}},
         {Qt::Key_F12, kCtrl | kShift, true, true, {}},
-        // Left to the window (the start of a run).
-        {Qt::Key_F1, kCtrl, false, false, {}},
-        {Qt::Key_F2, kShift, false, false, {}},
+        // The start of a run, with any modifiers; it gives the focus back itself.
+        {Qt::Key_F1, kNone, true, true, {"start"}},
+        {Qt::Key_F1, kCtrl, true, true, {"start"}},
+        {Qt::Key_F1, kAlt, true, true, {"start"}},
+        {Qt::Key_F2, kShift, true, true, {"start at caret"}},
         // Left to the box: the modifier state must be exactly Ctrl or Alt.
         {Qt::Key_F, kCtrl | kShift, false, false, {}},
         {Qt::Key_B, kCtrl | kAlt, false, false, {}},
@@ -98,7 +103,7 @@ TEST(KeyRouter, EachKeyRunsItsCommandWithItsConsumptionAndFocus)
         platform::KeyDownEvent e;
         e.key = c.key;
         e.modifiers = c.mods;
-        EXPECT_EQ(routeEditorKey(e, log.commands()), c.handled) << c.key << " " << c.mods;
+        EXPECT_EQ(routeEditorKey(e, log), c.handled) << c.key << " " << c.mods;
         EXPECT_EQ(e.consumed, c.consumed) << c.key << " " << c.mods;
         EXPECT_EQ(log.entries, c.log) << c.key << " " << c.mods;
     }
@@ -110,7 +115,7 @@ TEST(KeyRouter, KeypadDigitsWithCtrlStayWithTheBox)
     platform::KeyDownEvent e;
     e.key = Qt::Key_5;
     e.modifiers = Qt::ControlModifier | Qt::KeypadModifier;
-    EXPECT_FALSE(routeEditorKey(e, log.commands()));
+    EXPECT_FALSE(routeEditorKey(e, log));
     EXPECT_FALSE(e.consumed);
     EXPECT_TRUE(log.entries.empty());
 }
@@ -119,13 +124,19 @@ TEST(KeyRouter, MissingCommandsStillConsumeAndFocus)
 {
     // Commands of other parts may not be connected yet: their keys still
     // behave as keys of the editor, not of the box.
+    EditorCommandTable commands;
     std::vector<std::string> log;
-    EditorKeyCommands c;
-    c.focusEditor = [&] { log.emplace_back("focus"); };
+    struct Target final : EditorKeyTarget {
+        EditorCommandTable& table;
+        std::vector<std::string>& log;
+        Target(EditorCommandTable& t, std::vector<std::string>& l) : table(t), log(l) {}
+        void run(EditorCommand command) override { table.run(command); }
+        void focusEditor() override { log.emplace_back("focus"); }
+    } target(commands, log);
     platform::KeyDownEvent e;
     e.key = Qt::Key_F;
     e.modifiers = Qt::ControlModifier;
-    EXPECT_TRUE(routeEditorKey(e, c));
+    EXPECT_TRUE(routeEditorKey(e, target));
     EXPECT_TRUE(e.consumed);
     EXPECT_EQ(log, std::vector<std::string>{"focus"});
 }

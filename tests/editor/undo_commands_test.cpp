@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace editor;
+using namespace orvello;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 namespace editor_tests {
 
-class FakeIdleTimer final : public editor::IdleTimer {
+class FakeIdleTimer final : public orvello::IdleTimer {
 public:
     void setInterval(int ms) override { interval = ms; }
     void start() override
@@ -46,9 +46,9 @@ struct FakeTimerFactory {
     int made = 0;
     bool refuse = false;
 
-    editor::IdleTimerFactory factory()
+    orvello::IdleTimerFactory factory()
     {
-        return [this](QObject*, const QString& name, std::function<void()> onTick) -> editor::IdleTimer* {
+        return [this](QObject*, const QString& name, std::function<void()> onTick) -> orvello::IdleTimer* {
             if (refuse)
                 return nullptr;
             ++made;

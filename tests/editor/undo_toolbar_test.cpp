@@ -49,7 +49,7 @@ protected:
 
 TEST_F(EditorToolbar, TheStartUpBindsTheUndoTrackerToTheEditor)
 {
-    editor::clsUndo* undo = form->UndoRTB();
+    orvello::clsUndo* undo = form->UndoRTB();
     ASSERT_NE(undo, nullptr);
     EXPECT_NE(form->findChild<QObject*>("UndoTimer_rtb1"), nullptr);
     doc().replaceSelection("first");
@@ -87,7 +87,7 @@ TEST_F(EditorToolbar, FindAndReplaceButtonsHoldTheirDialogue)
 {
     doc().setText("one cat, two cats");
     answer = [](QWidget& w) {
-        auto& find = static_cast<editor::Form18&>(w);
+        auto& find = static_cast<orvello::Form18&>(w);
         find.Text1->setText("CAT");
         QTest::mouseClick(find.FindFirst, Qt::LeftButton, {}, QPoint(5, 5));
     };
@@ -97,7 +97,7 @@ TEST_F(EditorToolbar, FindAndReplaceButtonsHoldTheirDialogue)
         if (shown++ == 0)
             firstAnswer(w);
         else
-            QTest::keyClick(static_cast<editor::Form18&>(w).Text1, Qt::Key_Escape);
+            QTest::keyClick(static_cast<orvello::Form18&>(w).Text1, Qt::Key_Escape);
     };
     click("FindButton");
     EXPECT_EQ(doc().selStart(), 4);
@@ -107,7 +107,7 @@ TEST_F(EditorToolbar, FindAndReplaceButtonsHoldTheirDialogue)
 
     shown = 0;
     answer = [&](QWidget& w) {
-        auto& replace = static_cast<editor::Form19&>(w);
+        auto& replace = static_cast<orvello::Form19&>(w);
         if (shown++ == 0) {
             EXPECT_EQ(replace.Text1->text(), "CAT");
             replace.Text2->setText("dog");

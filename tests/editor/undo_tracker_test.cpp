@@ -20,8 +20,8 @@
 #include <functional>
 #include <random>
 
-using editor::clsUndo;
-using editor::MatchingChars;
+using orvello::clsUndo;
+using orvello::MatchingChars;
 using editor_tests::FakeTimerFactory;
 
 namespace {
@@ -332,7 +332,7 @@ TEST_F(RichUndo, ReplaceAllOfManyMatchesIsOneChangeAndOneStep)
     const int startsBefore = timers.timer.starts;
     QSignalSpy changes(&doc(), &platform::RichText::changed);
 
-    EXPECT_EQ(editor::replaceAll(doc(), "cat", "Dog"), 2000);
+    EXPECT_EQ(orvello::replaceAll(doc(), "cat", "Dog"), 2000);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(timers.timer.starts - startsBefore, 1);
     QString want = script;
@@ -539,7 +539,7 @@ TEST_F(RichUndo, EveryStepGivesBackThePreviousTextWithItsFormats)
              d.select(int(d.text().indexOf("\n\n")), 1);
              d.setSelFontSize(48);
          }},
-        {"replace all", [](platform::RichText& d) { editor::replaceAll(d, "cat", "Dog"); }},
+        {"replace all", [](platform::RichText& d) { orvello::replaceAll(d, "cat", "Dog"); }},
         {"empty everything", [](platform::RichText& d) {
              d.selectAll();
              d.replaceSelection(QString());

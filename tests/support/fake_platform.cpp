@@ -144,6 +144,8 @@ int FakeDialogs::messageBox(const platform::MessageBoxRequest& request)
 std::optional<platform::FileDialogResult> FakeDialogs::nextFile(const platform::FileDialogRequest& request)
 {
     fileDialogs_.push_back(request);
+    if (whileFileDialogOpen)
+        whileFileDialogOpen(request);
     if (files_.empty())
         return std::nullopt;
     auto result = files_.front();

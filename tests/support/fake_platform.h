@@ -194,6 +194,8 @@ public:
     void cancelFileDialog() { files_.push_back(std::nullopt); }
     const std::vector<platform::FileDialogRequest>& fileDialogs() const { return fileDialogs_; }
     int saveDialogs() const { return saveDialogs_; }
+    // Runs while a file dialog is open, before it answers.
+    std::function<void(const platform::FileDialogRequest&)> whileFileDialogOpen;
 
     // The printer dialog: choosePrinterAs() confirms with that choice once;
     // without one the dialog is cancelled.
