@@ -414,11 +414,11 @@ void TimedWindow::Load()
     };
     view.leave = [this] { leaveRun(); };
 
-    pacing_.mirrored = mirrored_;
     pacing_.showState = [this](TimedState s) { showState(s); };
     pacing_.showDuration = [this](int s) { showDuration(s); };
 
     makeRun(layout_.displayWidth, layout_.displayHeight, std::move(view));
+    run_->mirrorCopies = mirrored_;
     run_->pacing = &pacing_;
     orvello::AppState& st = ctx_.state;
     input_ = std::make_unique<TimedInput>(
