@@ -93,7 +93,7 @@ public:
     platform::Color scriptBackColor = platform::colors::white;
     // Every strip row lands on the display mirrored left to right (one
     // display read through a mirror): the strip's copy column ends up at the
-    // display's right edge. The one switch for mirroring, whatever the pacing.
+    // display's right edge. The window sets it once, from what it shows.
     bool mirrorCopies = false;
     // Both clocks read 00:00 at every pass start and when the run is left;
     // without it they keep the last texts they showed (the mirrored window).
