@@ -25,18 +25,13 @@ SetupWindowHost setupHostFor(Form1& editor)
     return host;
 }
 
-std::function<void()> setupWindowOpener(Form1& editor, platform::Platform& platform, AppState& state, ModalHook hook)
-{
-    return [&editor, &platform, &state, hook] {
-        SetupWindowHost host = setupHostFor(editor);
-        showSetupWindow(platform, state, host, hook);
-    };
-}
-
 void connectSetupWindow(EditorCommands& commands, Form1& editor, platform::Platform& platform, AppState& state,
                         ModalHook hook)
 {
-    commands.setSetupWindow(setupWindowOpener(editor, platform, state, std::move(hook)));
+    commands.setSetupWindow([&editor, &platform, &state, hook = std::move(hook)] {
+        SetupWindowHost host = setupHostFor(editor);
+        showSetupWindow(platform, state, host, hook);
+    });
 }
 
 } // namespace orvello

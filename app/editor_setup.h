@@ -21,13 +21,10 @@ struct SetupWindowHost;
 // What the setup window needs of this editor: its way back and its font lists.
 SetupWindowHost setupHostFor(Form1& editor);
 
-// Opens the setup window over this editor: DialogDone 0, the window, and back
-// once Exit or Esc has set DialogDone. For the editor's Setup command.
-std::function<void()> setupWindowOpener(Form1& editor, platform::Platform& platform, AppState& state,
-                                        ModalHook hook = {});
-
-// The editor's Setup command opens the setup window and returns when it is
-// closed. `hook` sees the window once it is up (tests answer it there).
+// The editor's Setup command opens the setup window over this editor
+// (DialogDone 0, the window, and back once Exit or Esc has set DialogDone) and
+// returns when it is closed. `hook` sees the window once it is up (tests
+// answer it there).
 void connectSetupWindow(EditorCommands& commands, Form1& editor, platform::Platform& platform, AppState& state,
                         ModalHook hook = {});
 

@@ -1,3 +1,4 @@
+#include "app/editor_documents.h"
 #include "app/editor_prompter.h"
 #include "app/editor_setup.h"
 #include "editor/editor_commands.h"
@@ -65,10 +66,10 @@ int main(int argc, char** argv)
     start.prepareEditor = [&](orvello::Form1& editor) {
         editorWindow = &editor;
         orvello::connectPrompter(editor, system.platform(), state, prompting);
-        documents::connectDocuments(editor, system.platform(), state, printer, converter, documentsSession);
+        orvello::connectDocuments(editor, system.platform(), state, printer, converter, documentsSession);
         // Owned by the editor window.
         auto* commands = new orvello::EditorCommands(editor, system.platform(), state, &shell);
-        commands->setSetupWindow(orvello::setupWindowOpener(editor, system.platform(), state));
+        orvello::connectSetupWindow(*commands, editor, system.platform(), state);
     };
     start.runEditor = [&](orvello::Form1& editor) {
         // An exit, not a quit: a quit asks every window to close again, and one

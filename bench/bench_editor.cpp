@@ -30,6 +30,7 @@
 // BENCH_EDITOR_LOAD_ONLY=1 stops after the load (for profiling).
 #include "app/editor_prompter.h"
 #include "app/program.h"
+#include "app/editor_documents.h"
 #include "documents/documents_session.h"
 #include "editor/editor_command_table.h"
 #include "editor/form1.h"
@@ -65,8 +66,11 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 #include <thread>
@@ -241,7 +245,7 @@ Figures measureEditor(bool mixed)
     platform::DesktopShell shell;
     start.prepareEditor = [&](orvello::Form1& e) {
         orvello::connectPrompter(e, platform, state, session);
-        documents::connectDocuments(e, platform, state, printer, converter, documents);
+        orvello::connectDocuments(e, platform, state, printer, converter, documents);
         // The editor's own commands, keys and menus, as the program has them: owned by the window.
         new orvello::EditorCommands(e, platform, state, &shell);
     };
@@ -546,10 +550,11 @@ Figures measureEditor(bool mixed)
 
 // Runs the program with the script in a file the open dialog chooses and
 // body in the editor window.
-void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&)>& body)
+void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&)>& body,
+                 const QString& fileName = QStringLiteral("script.rtf"))
 {
     QTemporaryDir dir;
-    const QString script = dir.path() + "/script.rtf";
+    const QString script = dir.path() + "/" + fileName;
     {
         QFile f(script);
         f.open(QIODevice::WriteOnly);
@@ -576,7 +581,7 @@ void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&
     platform::DesktopShell shell;
     start.prepareEditor = [&](orvello::Form1& e) {
         orvello::connectPrompter(e, platform, state, session);
-        documents::connectDocuments(e, platform, state, printer, converter, documents);
+        orvello::connectDocuments(e, platform, state, printer, converter, documents);
         new orvello::EditorCommands(e, platform, state, &shell);
     };
     QTimer startClicker;
@@ -659,6 +664,120 @@ void BM_EditorHugeScript(benchmark::State& st)
     st.counters["goal_pause_ms"] = 10;
 }
 
+// The resident set now and at its peak since resetPeak, in bytes.
+struct Resident {
+    double now = 0, peak = 0;
+};
+
+Resident resident()
+{
+    Resident r;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+                r.now = kb * 1024.0;
+            else if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                r.peak = kb * 1024.0;
+        }
+        std::fclose(f);
+    }
+    return r;
+}
+
+void resetPeak()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+double heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+// What a load costs in memory, as the user's machine holds it: the
+// resident set before File > Open, its peak through the load, the layout of
+// the rest in the background and the undo step of the load, and what stays
+// once they are done, over the file's size; the heap each step kept beside
+// them, and what Qt's own document of the script takes (a copy of it
+// measured). Argument 0: the 32,765-paragraph script in several fonts (RTF);
+// 1: plain text of BENCH_MEMORY_TEXT_MB megabytes (16 unless set), lines of
+// 3 to 40 common words. Goal: a small multiple of the file (4x).
+void BM_EditorLoadMemory(benchmark::State& st)
+{
+    Figures out;
+    const bool plain = st.range(0) == 1;
+    for (auto _ : st) {
+        const int mb = qEnvironmentVariableIsSet("BENCH_MEMORY_TEXT_MB") ? qEnvironmentVariableIntValue("BENCH_MEMORY_TEXT_MB") : 16;
+        const QByteArray file = plain ? benchscripts::plainScript(qint64(mb) * 1000 * 1000) : benchscripts::mixedScript(kScriptLines);
+        const double size = double(file.size());
+        out["file_MB"] = size / 1e6;
+        withProgram(
+            file,
+            [&](orvello::Form1& e) {
+                platform::RichEdit& box = *e.rtb1;
+                platform::RichText& doc = box.doc();
+                const auto layout = [&] { return static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout()); };
+                settle();
+                // What making the script freed goes back first: the figures are the load's.
+                malloc_trim(0);
+                const Resident before = resident();
+                const double heap0 = heapBytes();
+                resetPeak();
+                e.commands().run(orvello::EditorCommand::LoadText);
+                box.viewport()->repaint();
+                const double heap1 = heapBytes();
+                while (!layout()->complete())
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                // The undo step of the load is taken once the editor has been idle a while.
+                const std::int32_t steps = e.UndoRTB() ? e.UndoRTB()->getUndoCount() : 0;
+                for (int k = 0; k < 100 && e.UndoRTB() && e.UndoRTB()->getUndoCount() == steps; ++k) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    settle();
+                }
+                settle();
+                const double heap3 = heapBytes();
+                const Resident after = resident();
+                out["paragraphs"] = doc.paragraphCount();
+                out["display_lines"] = doc.lineCount();
+                out["rss_before_MB"] = before.now / 1e6;
+                out["rss_peak_MB"] = after.peak / 1e6;
+                out["rss_after_MB"] = after.now / 1e6;
+                out["peak_over_file"] = (after.peak - before.now) / size;
+                out["steady_over_file"] = (after.now - before.now) / size;
+                out["heap_load_MB"] = (heap1 - heap0) / 1e6;
+                // The undo step of the load is mostly taken while the rest is laid out.
+                out["heap_layout_undo_MB"] = (heap3 - heap1) / 1e6;
+                out["heap_bytes_per_paragraph"] = (heap3 - heap0) / std::max(1, doc.paragraphCount());
+                out["heap_over_file"] = (heap3 - heap0) / size;
+                if (!plain) {
+                    // Every paragraph shown once, as scrolling through the script shows them.
+                    const double shown = heapBytes();
+                    QAbstractTextDocumentLayout* l = doc.document()->documentLayout();
+                    for (QTextBlock b = doc.document()->begin(); b.isValid(); b = b.next())
+                        l->blockBoundingRect(b);
+                    out["heap_scrolled_through_MB"] = (heapBytes() - shown) / 1e6;
+                }
+                // Of that, Qt's own document (its blocks, fragments and text), measured on a copy of it.
+                const double plainHeap = heapBytes();
+                {
+                    std::unique_ptr<QTextDocument> copy(doc.document()->clone());
+                    out["qt_document_over_file"] = (heapBytes() - plainHeap) / size;
+                }
+            },
+            plain ? QStringLiteral("script.txt") : QStringLiteral("script.rtf"));
+    }
+    for (const auto& [name, value] : out)
+        st.counters[name] = value;
+    st.counters["goal_peak_over_file"] = 4;
+    st.counters["goal_steady_over_file"] = 4;
+}
+
 // Argument 0: the one-font script; 1: the script in several fonts and sizes.
 void BM_EditorLongScript(benchmark::State& st)
 {
@@ -689,6 +808,7 @@ void BM_EditorLongScript(benchmark::State& st)
 
 } // namespace
 
+BENCHMARK(BM_EditorLoadMemory)->ArgName("plain")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorLongScript)->ArgName("mixed")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 // 490,000 paragraphs: about 50 MB of RTF.
 BENCHMARK(BM_EditorHugeScript)->ArgName("paragraphs")->Arg(490000)->Iterations(1)->Unit(benchmark::kMillisecond);

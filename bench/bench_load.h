@@ -21,8 +21,9 @@ public:
         for (unsigned i = 0; i < n; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
-                for (volatile unsigned long k = 0;; k = k + 1) {
-                }
+                volatile unsigned long k = 0;
+                for (;;)
+                    k = k + 1;
             }
             if (pid > 0)
                 children_.push_back(pid);

@@ -13,6 +13,7 @@
 // Goal: the PDF of the 30,000-paragraph print stays within a few tens of MB.
 // BENCH_PRINT_PARAGRAPHS sets another length.
 #include "app/program.h"
+#include "app/editor_documents.h"
 #include "documents/documents_session.h"
 #include "documents/form13.h"
 #include "editor/editor_command_table.h"
@@ -137,7 +138,7 @@ Figures measurePrint(bool mixed, int paragraphs, bool pictures)
     orvello::ProgramStart start;
     start.paths = {dir.path(), dir.path() + "/config"};
     start.prepareEditor = [&](orvello::Form1& e) {
-        documents::connectDocuments(e, platform, state, printer, converter, documents);
+        orvello::connectDocuments(e, platform, state, printer, converter, documents);
     };
 
     QTimer startClicker;

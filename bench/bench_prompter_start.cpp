@@ -18,6 +18,7 @@
 // when it never did): a start that takes long shows it within about a second.
 #include "app/editor_prompter.h"
 #include "app/program.h"
+#include "app/editor_documents.h"
 #include "documents/documents_session.h"
 #include "editor/editor_command_table.h"
 #include "editor/form1.h"
@@ -191,7 +192,7 @@ Figures measureStart(Script which, Window window)
     start.paths = {dir.path(), dir.path() + "/config"};
     start.prepareEditor = [&](orvello::Form1& e) {
         orvello::connectPrompter(e, platform, state, session);
-        documents::connectDocuments(e, platform, state, printer, converter, documents);
+        orvello::connectDocuments(e, platform, state, printer, converter, documents);
     };
 
     QTimer startClicker;

@@ -162,6 +162,34 @@ inline QByteArray mixedScript(int paragraphs)
     return platform::rtf::writeRtf(doc);
 }
 
+// Plain text of about `bytes` bytes (UTF-8): lines of 3 to 40 common words,
+// as a script typed or exported elsewhere comes in.
+inline QByteArray plainScript(qint64 bytes)
+{
+    static const char* const words[] = {
+        "the", "of", "and", "a", "to", "in", "is", "you", "that", "it", "he", "was", "for", "on", "are",
+        "as", "with", "his", "they", "I", "at", "be", "this", "have", "from", "or", "one", "had", "by",
+        "word", "but", "not", "what", "all", "were", "we", "when", "your", "can", "said", "there", "use",
+        "an", "each", "which", "she", "do", "how", "their", "if", "will", "up", "other", "about", "out",
+        "many", "then", "them", "these", "so", "some", "her", "would", "make", "like", "him", "into",
+        "time", "has", "look", "two", "more", "write", "go", "see", "number", "no", "way", "could",
+        "people", "my", "than", "first", "water", "been", "call", "who", "oil", "its", "now", "find"};
+    constexpr int n = int(sizeof words / sizeof words[0]);
+    ScriptRandom r(0x7E47);
+    QByteArray out;
+    out.reserve(bytes + 512);
+    while (out.size() < bytes) {
+        const int count = 3 + r.below(38);
+        for (int w = 0; w < count; ++w) {
+            if (w > 0)
+                out += ' ';
+            out += words[r.below(n)];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 inline QByteArray sizeChangeScript(int paragraphs)
 {
     static const double sizes[] = {12, 14, 11.5, 18, 10, 24, 16, 36};

@@ -41,8 +41,8 @@ private:
 DocumentSession::DocumentSession() = default;
 DocumentSession::~DocumentSession() = default;
 
-void connectDocuments(orvello::Form1& form, platform::Platform& platform, orvello::AppState& state,
-                      platform::Printer& printer, platform::DocumentConverter& converter, DocumentSession& session)
+void startDocumentSession(orvello::Form1& form, platform::Platform& platform, orvello::AppState& state,
+                          platform::Printer& printer, platform::DocumentConverter& converter, DocumentSession& session)
 {
     session.editor = std::make_unique<Form1Editor>(form, state);
     auto folder = [&state, &session] {
@@ -66,16 +66,6 @@ void connectDocuments(orvello::Form1& form, platform::Platform& platform, orvell
     PrintCommand* print = session.print.get();
     // A long print shows its progress in the file commands' progress window.
     print->setProgressWindow([files]() -> Form31& { return files->form31(); });
-    PrinterChoiceCommand* printerChoice = session.printerChoice.get();
-    orvello::EditorCommandTable& commands = form.commands();
-    commands.set(orvello::EditorCommand::SaveText, [files] { files->SaveText_Click(); });
-    commands.set(orvello::EditorCommand::LoadText, [files] { files->LoadText_Click(); });
-    commands.set(orvello::EditorCommand::ClearText, [files] { files->ClearText_Click(); });
-    commands.set(orvello::EditorCommand::Print, [print] { print->PrintButton_Click(); });
-    commands.set(orvello::EditorCommand::SelectPrinter, [printerChoice, &form] {
-        printerChoice->SelectPrinter_Click();
-        form.rtb1->setFocus();
-    });
 }
 
 } // namespace documents

@@ -1,7 +1,7 @@
 #pragma once
 
-// Connects the editor window's Load, Save, Clear Text, Print and Select
-// Printer commands to the file and print commands, for the program's life.
+// The file and print commands over the editor window's script, for the
+// program's life (the program connects the editor's buttons to them).
 
 #include "documents/file_commands.h"
 #include "documents/form9.h"
@@ -40,10 +40,9 @@ struct DocumentSession {
     DocumentSession& operator=(const DocumentSession&) = delete;
 };
 
-// From now on the editor's buttons run the commands; its Save (also the one
-// of the close) is the real save, and the printer asks through the save
-// dialog where a document printed to PDF goes.
-void connectDocuments(orvello::Form1& editor, platform::Platform& platform, orvello::AppState& state,
-                      platform::Printer& printer, platform::DocumentConverter& converter, DocumentSession& session);
+// Makes the session's commands over this editor window; from now on the
+// printer asks through the save dialog where a document printed to PDF goes.
+void startDocumentSession(orvello::Form1& editor, platform::Platform& platform, orvello::AppState& state,
+                          platform::Printer& printer, platform::DocumentConverter& converter, DocumentSession& session);
 
 } // namespace documents

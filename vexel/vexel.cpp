@@ -11,6 +11,18 @@ using platform::Color;
 
 int roundHalfEven(double v) { return int(std::nearbyint(v)); } // the default rounding mode sends halves to even
 
+platform::FontSpec fontSpecOf(const QFont& f)
+{
+    platform::FontSpec spec;
+    spec.name = f.family();
+    spec.pointSize = f.pointSizeF() > 0 ? f.pointSizeF() : 8.25;
+    spec.bold = f.bold();
+    spec.italic = f.italic();
+    spec.underline = f.underline();
+    spec.strikeout = f.strikeOut();
+    return spec;
+}
+
 VexelHost::~VexelHost() = default;
 TextService::~TextService() = default;
 
@@ -529,14 +541,7 @@ std::optional<platform::FontSpec> toFont(const QVariant& v)
         ;
     else
         return std::nullopt;
-    platform::FontSpec spec;
-    spec.name = f.family();
-    spec.pointSize = f.pointSizeF() > 0 ? f.pointSizeF() : 8.25;
-    spec.bold = f.bold();
-    spec.italic = f.italic();
-    spec.underline = f.underline();
-    spec.strikeout = f.strikeOut();
-    return spec;
+    return fontSpecOf(f);
 }
 
 QFont toQFont(const platform::FontSpec& spec)

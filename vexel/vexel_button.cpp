@@ -1,4 +1,5 @@
 #include "vexel/vexel_button.h"
+#include "vexel/vexel_p.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -119,15 +120,7 @@ public:
     QString ambientDisplayName() const override { return b->objectName(); }
     platform::FontSpec ambientFont() const override
     {
-        const QFont f = b->parentWidget() ? b->parentWidget()->font() : QApplication::font();
-        platform::FontSpec spec;
-        spec.name = f.family();
-        spec.pointSize = f.pointSizeF() > 0 ? f.pointSizeF() : 8.25;
-        spec.bold = f.bold();
-        spec.italic = f.italic();
-        spec.underline = f.underline();
-        spec.strikeout = f.strikeOut();
-        return spec;
+        return fontSpecOf(b->parentWidget() ? b->parentWidget()->font() : QApplication::font());
     }
     bool ambientDisplayAsDefault() const override { return b->displayAsDefault_; }
     void propertyChanged(const QString& storedName) override { emit b->PropertyChanged(storedName); }

@@ -122,4 +122,8 @@ struct VEXEL_HIDDEN Vexel::Private {
 // Rounds to the nearest integer, halves to the even neighbour.
 int roundHalfEven(double v);
 
+// A Qt font as the control's font; one sized in pixels only gets the
+// ambient default size, 8.25 points.
+platform::FontSpec fontSpecOf(const QFont& f);
+
 } // namespace vexel

@@ -45,6 +45,10 @@ constexpr int kMeasureBatch = 8192;
 // threads, while the program goes on taking input.
 constexpr int kIdleBatch = 2048;
 constexpr unsigned kBackgroundThreads = 2;
+// A paragraph's own laid-out layout keeps its glyphs, some kilobytes: those
+// of about this many paragraphs around the last one placed are kept, so
+// scrolling through a long script does not keep the whole of it laid out.
+constexpr int kKeptLayouts = 1024;
 
 Qt::Alignment visualAlignment(Qt::LayoutDirection dir, Qt::Alignment align)
 {
@@ -83,8 +87,8 @@ ParagraphLayout::Paragraph ParagraphLayout::margins(const QTextBlock& block) con
 {
     const QTextBlockFormat bf = block.blockFormat();
     Paragraph p;
-    p.topMargin = fixed(bf.topMargin());
-    p.bottomMargin = fixed(bf.bottomMargin());
+    p.topMargin = std::int32_t(fixed(bf.topMargin()));
+    p.bottomMargin = std::int32_t(fixed(bf.bottomMargin()));
     return p;
 }
 
@@ -196,11 +200,13 @@ ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules 
     tl.endLayout();
     p.height = y;
     p.lines = std::max(1, tl.lineCount());
-    p.boxes.reserve(std::size_t(tl.lineCount()));
+    std::vector<LineBox> boxes;
+    boxes.reserve(std::size_t(tl.lineCount()));
     for (int i = 0; i < tl.lineCount(); ++i) {
         const QTextLine line = tl.lineAt(i);
-        p.boxes.push_back({line.textStart(), line.textLength(), line.cursorToX(line.textStart()), line.y()});
+        boxes.push_back({line.textStart(), line.textLength(), line.cursorToX(line.textStart()), line.y()});
     }
+    p.boxes = LineBoxes(boxes);
     return p;
 }
 
@@ -224,7 +230,7 @@ struct Copy {
     std::vector<std::array<int, 3>> runs;   // start, length, font
     std::int64_t height = 0;
     int lines = 1;
-    std::vector<ParagraphLayout::LineBox> boxes;
+    ParagraphLayout::LineBoxes boxes;
     std::uint64_t signature = 0;
 };
 
@@ -675,6 +681,7 @@ ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) cons
     // Its glyphs are kept: the lines' places are read after the layout, and
     // drawing needs them again.
     block.layout()->setCacheEnabled(true);
+    ++layoutsSinceRelease_;
     Paragraph p = layLines(*block.layout(), rulesFor(block));
     const Paragraph m = margins(block);
     p.topMargin = m.topMargin;
@@ -813,7 +820,7 @@ void ParagraphLayout::documentChanged(int from, int, int added)
     for (QTextBlock b = first; b.isValid() && int(fresh.size()) < lb - fb + 1; b = b.next()) {
         fresh.push_back(eager ? layOut(b) : margins(b));
         if (!eager)
-            fresh.back().guess = guessOf(b);
+            fresh.back().guess = float(guessOf(b));
     }
     if (!eager && !frameChanged && old > 0)
         keepUnchanged(fb, oldLast, fresh);
@@ -926,7 +933,7 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
             pending = pending.next();
         std::int64_t gap = 0;
         if (i < n)
-            gap = std::max(paragraphs_[std::size_t(i)].topMargin, prev.bottomMargin);
+            gap = std::max<std::int64_t>(paragraphs_[std::size_t(i)].topMargin, prev.bottomMargin);
         tops_[std::size_t(i)] = tops_[std::size_t(i - 1)] + prev.height + gap;
         lineStarts_[std::size_t(i)] = lineStarts_[std::size_t(i - 1)] + prev.lines;
         validTo_ = i;
@@ -959,23 +966,43 @@ QTextLayout* ParagraphLayout::placed(const QTextBlock& block) const
             validTo_ = std::min(validTo_, b);
         p = laid;
     }
+    if (layoutsSinceRelease_ >= kKeptLayouts)
+        releaseLayouts(b);
     QTextLayout* tl = block.layout();
     tl->setPosition(QPointF(real(left_), real(top)));
     return tl;
 }
 
-const std::vector<ParagraphLayout::LineBox>& ParagraphLayout::lineBoxes(int block) const
+void ParagraphLayout::releaseLayouts(int around) const
 {
-    static const std::vector<LineBox> none;
+    layoutsSinceRelease_ = 0;
+    const int n = int(paragraphs_.size());
+    const int keepFrom = around - kKeptLayouts / 2, keepTo = around + kKeptLayouts / 2;
+    for (int i = 0; i < n; ++i) {
+        Paragraph& p = paragraphs_[std::size_t(i)];
+        if (!p.laidOut || (i >= keepFrom && i <= keepTo))
+            continue;
+        const QTextBlock block = document()->findBlockByNumber(i);
+        if (!block.isValid())
+            continue;
+        // Its measures stay; a block's layout takes its text from the
+        // block, so emptying its own text frees only the glyphs and lines.
+        block.layout()->setText(QString());
+        p.laidOut = false;
+    }
+}
+
+std::span<const ParagraphLayout::LineBox> ParagraphLayout::lineBoxes(int block) const
+{
     if (block < 0 || block >= int(paragraphs_.size()))
-        return none;
+        return {};
     Paragraph& p = paragraphs_[std::size_t(block)];
     if (!p.measured) {
         // Laid out where it stands; what precedes it need not be known.
         const Paragraph laid = layOut(document()->findBlockByNumber(block));
         p = laid;
     }
-    return p.boxes;
+    return p.boxes.view();
 }
 
 QPointF ParagraphLayout::origin(int block) const

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 class QTextBlock;
@@ -59,9 +61,52 @@ public:
         double x = 0;
         double y = 0;
     };
+    // The lines of a paragraph: most have one, kept in place; more go on the heap.
+    class LineBoxes {
+    public:
+        LineBoxes() = default;
+        explicit LineBoxes(const std::vector<LineBox>& boxes) { assign(boxes.data(), boxes.size()); }
+        LineBoxes(const LineBoxes& o) { assign(o.data(), std::size_t(o.count_)); }
+        LineBoxes(LineBoxes&& o) noexcept : one_(o.one_), more_(std::move(o.more_)), count_(std::exchange(o.count_, 0)) {}
+        LineBoxes& operator=(const LineBoxes& o)
+        {
+            if (this != &o)
+                assign(o.data(), std::size_t(o.count_));
+            return *this;
+        }
+        LineBoxes& operator=(LineBoxes&& o) noexcept
+        {
+            one_ = o.one_;
+            more_ = std::move(o.more_);
+            count_ = std::exchange(o.count_, 0);
+            return *this;
+        }
+        std::span<const LineBox> view() const { return {data(), std::size_t(count_)}; }
+
+    private:
+        const LineBox* data() const { return count_ > 1 ? more_.get() : &one_; }
+        void assign(const LineBox* boxes, std::size_t n)
+        {
+            if (n > 1 && std::size_t(count_) == n) {
+                std::copy(boxes, boxes + n, more_.get()); // as many lines: their place stays
+            } else if (n > 1) {
+                auto more = std::make_unique<LineBox[]>(n);
+                std::copy(boxes, boxes + n, more.get());
+                more_ = std::move(more);
+            } else {
+                if (n == 1)
+                    one_ = *boxes;
+                more_.reset();
+            }
+            count_ = int(n);
+        }
+        LineBox one_;
+        std::unique_ptr<LineBox[]> more_;
+        int count_ = 0;
+    };
     // The lines of paragraph `block`, as measured on a copy or laid out
     // (measures it when neither), and its top left in the document.
-    const std::vector<LineBox>& lineBoxes(int block) const;
+    std::span<const LineBox> lineBoxes(int block) const;
     QPointF origin(int block) const;
     // The last paragraph whose top lies at or above y; 0 above the first.
     int blockAtY(double y) const;
@@ -75,14 +120,15 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
+    // One for every paragraph of a script: kept small.
     struct Paragraph {
         std::int64_t height = 0; // 1/64 pixels, the sum of its line advances
-        std::int64_t topMargin = 0;
-        std::int64_t bottomMargin = 0;
-        int lines = 1;
-        std::vector<LineBox> boxes;
         std::uint64_t signature = 0; // its text and formats when measured (0: not known)
-        double guess = 0;             // its height guessed from its length and size (0: none)
+        LineBoxes boxes;
+        std::int32_t topMargin = 0; // 1/64 pixels
+        std::int32_t bottomMargin = 0;
+        int lines = 1;
+        float guess = 0;       // its height guessed from its length and size (0: none)
         bool laidOut = false;  // its text block's own layout is done
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };
@@ -118,6 +164,9 @@ private:
     std::int64_t top64(int block) const;
     // The paragraph's layout, moved to its place in the document.
     QTextLayout* placed(const QTextBlock& block) const;
+    // Gives back what the text blocks' own layouts hold of paragraphs far
+    // from `around`; they are laid out again when asked for.
+    void releaseLayouts(int around) const;
     // The last paragraph whose top lies at or above y (1/64 pixels); -1 above the first.
     int blockAt(std::int64_t y) const;
     std::int64_t height64() const;
@@ -146,6 +195,7 @@ private:
     mutable std::unique_ptr<Measurer> measurer_;
     mutable std::shared_ptr<Batch> background_;
     unsigned generation_ = 0; // counts the changes that number paragraphs anew
+    mutable int layoutsSinceRelease_ = 0;
 };
 
 } // namespace platform

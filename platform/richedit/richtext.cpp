@@ -19,7 +19,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace platform {
 
@@ -166,6 +168,17 @@ int RichText::length() const
 void RichText::setText(const QString& text)
 {
     setPlainText(normalizeBreaks(text), {});
+}
+
+void RichText::clear()
+{
+    // Text taken out of Qt's document leaves its storage behind (a staging
+    // box would keep a whole script's worth after every load); a document
+    // emptied anew gives it back.
+    readWhole([this] {
+        doc_->clear();
+        return true;
+    });
 }
 
 bool RichText::setPlainText(const QString& text, const rtf::ReadProgress& progress)
@@ -473,20 +486,39 @@ std::vector<RichText::ParagraphCopy> RichText::paragraphs(int first, int count) 
     if (count <= 0)
         return out;
     out.reserve(std::size_t(std::min(count, doc_->blockCount())));
+    // Paragraphs in one format, by their format numbers (paragraph, mark, text).
+    std::map<std::array<int, 3>, std::shared_ptr<const ParagraphFormats>> alike;
     for (QTextBlock b = doc_->findBlockByNumber(std::max(0, first)); b.isValid() && int(out.size()) < count; b = b.next()) {
         ParagraphCopy p;
-        p.format = b.blockFormat();
-        p.markFormat = b.charFormat();
         p.text = b.text();
         p.signature = signatureOf(b, p.text);
+        std::array<int, 3> key{b.blockFormatIndex(), b.charFormatIndex(), -1};
+        int fragments = 0;
+        for (auto it = b.begin(); !it.atEnd() && fragments < 2; ++it, ++fragments)
+            key[2] = it.fragment().charFormatIndex();
+        if (fragments < 2) {
+            if (const auto found = alike.find(key); found != alike.end()) {
+                p.formats = found->second;
+                out.push_back(std::move(p));
+                continue;
+            }
+        }
+        auto formats = std::make_shared<ParagraphFormats>();
+        formats->format = b.blockFormat();
+        formats->markFormat = b.charFormat();
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             // Stretches in one format count as one, however the document split them.
-            if (!p.runs.empty() && p.runs.back().format == f.charFormat())
-                p.runs.back().length += f.length();
+            if (!formats->runs.empty() && formats->runs.back().format == f.charFormat())
+                formats->runs.back().length += f.length();
             else
-                p.runs.push_back({f.length(), f.charFormat()});
+                formats->runs.push_back({f.length(), f.charFormat()});
         }
+        if (!formats->runs.empty())
+            formats->runs.back().length = 0; // to the end
+        p.formats = formats;
+        if (fragments < 2)
+            alike.emplace(key, std::move(formats));
         out.push_back(std::move(p));
     }
     return out;
@@ -509,16 +541,20 @@ void RichText::replaceParagraphs(int first, int count, const std::vector<Paragra
         c.removeSelectedText();
         for (auto it = begin; it != end; ++it) {
             const ParagraphCopy& p = *it;
+            static const ParagraphFormats plain;
+            const ParagraphFormats& f = p.formats ? *p.formats : plain;
             if (it == begin) {
-                c.setBlockFormat(p.format);
-                c.setBlockCharFormat(p.markFormat);
+                c.setBlockFormat(f.format);
+                c.setBlockCharFormat(f.markFormat);
             } else {
-                c.insertBlock(p.format, p.markFormat);
+                c.insertBlock(f.format, f.markFormat);
             }
             int at = 0;
-            for (const Run& r : p.runs) {
-                c.insertText(p.text.mid(at, r.length), r.format);
-                at += r.length;
+            for (std::size_t k = 0; k < f.runs.size(); ++k) {
+                const Run& r = f.runs[k];
+                const int length = k + 1 < f.runs.size() ? r.length : int(p.text.size()) - at;
+                c.insertText(p.text.mid(at, length), r.format);
+                at += length;
             }
         }
     };
@@ -912,7 +948,7 @@ namespace {
 // The line that holds position rel of a paragraph, as QTextLayout finds it:
 // the first whose text, trailing blanks included, reaches past rel; the last
 // at the paragraph's end; the first or last when rel lies outside.
-int lineAtPos(const std::vector<ParagraphLayout::LineBox>& boxes, int rel, int textLength)
+int lineAtPos(std::span<const ParagraphLayout::LineBox> boxes, int rel, int textLength)
 {
     if (boxes.empty())
         return -1;
@@ -960,7 +996,8 @@ QPoint RichText::posFromChar(int pos) const
     const int i = lineAtPos(boxes, rel, block.length() - 1);
     if (i < 0)
         return {};
-    const ParagraphLayout::LineBox& box = boxes[std::size_t(i)];
+    // A copy: laying the paragraph out below may put its lines anew.
+    const ParagraphLayout::LineBox box = boxes[std::size_t(i)];
     const QPointF at = lines()->origin(b);
     // A line's first character is where the measure put it; any other needs
     // the glyphs' places.

@@ -62,7 +62,9 @@ public:
     // Replaces the whole content by plain text in the default font and colour
     // ("\r\n", "\r" and "\n" are one paragraph break each); caret to 0.
     void setText(const QString& text);
-    void clear() { setText(QString()); }
+    // setText of nothing, which also gives back the storage of all the text
+    // the box held (its formats are then numbered anew).
+    void clear();
 
     // Rich text of the whole box. Setting it puts the caret at 0 (and a
     // box on screen back at the top); what is not RTF goes in as plain text.
@@ -121,19 +123,28 @@ public:
         QTextCharFormat format;
         bool operator==(const Run&) const = default;
     };
-    // A paragraph as an edit can put it back: its text, the formats of its
-    // stretches, its own format and its mark's (an empty paragraph's font).
-    struct ParagraphCopy {
+    // A paragraph's own format, its mark's (an empty paragraph's font) and
+    // the formats of its stretches; the last stretch runs to the text's end
+    // (its length is not counted), so paragraphs that look alike have equal ones.
+    struct ParagraphFormats {
         QTextBlockFormat format;
         QTextCharFormat markFormat;
-        QString text;
         std::vector<Run> runs;
+        bool operator==(const ParagraphFormats&) const = default;
+    };
+    // A paragraph as an edit can put it back: its text and its formats.
+    // Copies share the formats, and so do paragraphs copied together that
+    // look alike: an undo step and the content it recorded hold a whole
+    // script at times.
+    struct ParagraphCopy {
+        QString text;
+        std::shared_ptr<const ParagraphFormats> formats;
         // Of the paragraph in the document it was copied from: equal
         // signatures there mean equal paragraphs (see paragraphSignatures).
         std::uint64_t signature = 0;
         bool operator==(const ParagraphCopy& o) const
         {
-            return text == o.text && format == o.format && markFormat == o.markFormat && runs == o.runs;
+            return text == o.text && (formats == o.formats || (formats && o.formats && *formats == *o.formats));
         }
     };
     int paragraphCount() const;
@@ -235,7 +246,6 @@ public:
     // The size, in unzoomed pixels, that printRange gives the range: on one
     // row (wrapWidth 0), or wrapped within wrapWidth.
     QSizeF printedSize(int start, int length, int wrapWidth = 0) const;
-    void printSelection(Surface& surface) const { printRange(selStart(), selLength(), surface); }
 
     // A range laid out alone as printRange lays it out, from one copy of it:
     // measured on one row and wrapped, and drawn onto any painter (a

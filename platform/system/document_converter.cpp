@@ -81,6 +81,8 @@ OfficeConverter::OfficeConverter(QString program, int timeLimitMs)
 {
 }
 
+OfficeConverter::~OfficeConverter() = default;
+
 QStringList OfficeConverter::arguments(const QString& profileDir, const QString& outDir, const QString& inputPath)
 {
     // An absolute input path never starts with "-", so it is never read as an option.
@@ -109,10 +111,22 @@ std::optional<QByteArray> OfficeConverter::toRtf(const QString& path)
     const QString program = program_.contains(u'/') ? program_ : QStandardPaths::findExecutable(program_);
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
         return fail(Failure::NotInstalled, QStringLiteral("%1 is not installed").arg(program_));
+    if (!profileHome_)
+        profileHome_ = std::make_unique<QTemporaryDir>();
+    auto rtf = profileHome_->isValid() ? convert(program, path, profileHome_->filePath(QStringLiteral("profile")))
+                                       : fail(Failure::Failed, QStringLiteral("no temporary folder"));
+    // A profile the suite was stopped on, or failed with, may be damaged:
+    // the next conversion starts from a new one.
+    if (!rtf)
+        profileHome_.reset();
+    return rtf;
+}
+
+std::optional<QByteArray> OfficeConverter::convert(const QString& program, const QString& path, const QString& profile)
+{
     QTemporaryDir temp;
     if (!temp.isValid())
         return fail(Failure::Failed, QStringLiteral("no temporary folder"));
-    const QString profile = temp.filePath(QStringLiteral("profile"));
     const QString out = temp.filePath(QStringLiteral("out"));
     if (!QDir().mkpath(out))
         return fail(Failure::Failed, QStringLiteral("no output folder"));
@@ -148,7 +162,7 @@ std::optional<QByteArray> OfficeConverter::toRtf(const QString& path)
     cancel_ = nullptr;
     // Whatever ended the wait (a cancel, the time limit, the program's own
     // end), nothing of the suite outlives it: its whole process group goes,
-    // and only then its temporary folder, which it would otherwise write on.
+    // and only then its temporary folders, which it would otherwise write on.
     const pid_t group = static_cast<pid_t>(process.processId());
     if (process.state() != QProcess::NotRunning) {
         if (end == End::Finished)

@@ -1,15 +1,20 @@
 #pragma once
 
 // Word documents (.doc, .docx) to rich text, through an office suite run
-// headless: its own profile and output folder in a temporary folder, an
-// argument list (never a shell line) and a time limit.
+// headless: its own profile in a temporary folder, kept from one conversion
+// to the next (each start in a new profile costs the suite more time), an
+// output folder per conversion, an argument list (never a shell line) and a
+// time limit.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QTemporaryDir;
 
 namespace platform {
 
@@ -52,6 +57,9 @@ class OfficeConverter final : public DocumentConverter {
 public:
     // program: a name looked up on PATH, or a path.
     explicit OfficeConverter(QString program = QStringLiteral("soffice"), int timeLimitMs = 120000);
+    ~OfficeConverter() override;
+    OfficeConverter(const OfficeConverter&) = delete;
+    OfficeConverter& operator=(const OfficeConverter&) = delete;
 
     std::optional<QByteArray> toRtf(const QString& path) override;
     void cancel() override;
@@ -64,9 +72,13 @@ public:
     static QString reasonOf(const QString& output);
 
 private:
+    std::optional<QByteArray> convert(const QString& program, const QString& path, const QString& profile);
+
     QString program_;
     int timeLimitMs_;
     std::function<void()> cancel_; // set while a conversion runs
+    // Holds the suite's profile while conversions succeed.
+    std::unique_ptr<QTemporaryDir> profileHome_;
 };
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "app/editor_documents.h"
 #include "documents/documents_session.h"
 #include "documents/form13.h"
 
@@ -43,7 +44,7 @@ protected:
         printer.setOutputFile(dir.filePath("printed.pdf"));
         start.paths = {dir.path(), dir.path() + "/config"};
         start.prepareEditor = [this](Form1& editor) {
-            documents::connectDocuments(editor, fake.platform, state, *activePrinter, converter, session);
+            connectDocuments(editor, fake.platform, state, *activePrinter, converter, session);
         };
         testsupport::clickStartWindowStart(fake);
     }
@@ -207,7 +208,7 @@ TEST_F(DocumentsSessionTest, AfterALoadTheListsShowTheTextAtTheCaret)
     write("small.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Mono;}}\\f0\\fs20 small text\\par}");
     session.recentFilesFolder = [this] { return dir.path() + "/"; };
     start.prepareEditor = [this](Form1& editor) {
-        documents::connectDocuments(editor, fake.platform, state, *activePrinter, converter, session);
+        connectDocuments(editor, fake.platform, state, *activePrinter, converter, session);
         new EditorCommands(editor, fake.platform, state, nullptr); // owned by the editor
     };
     run([&](Form1& f) {

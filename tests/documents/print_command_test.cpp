@@ -606,8 +606,9 @@ TEST_F(PrintCommandTest, ArialLinesWrapWithinTheirColumnAndKeepEveryWord)
         for (std::size_t i = 1; i < texts.size(); ++i) {
             EXPECT_EQ(texts[i].x, c.margin);
             EXPECT_LE(texts[i].x + 100.0 * texts[i].text.size(), c.columnEnd) << texts[i].text.toStdString();
-            if (i > 1)
+            if (i > 1) {
                 EXPECT_EQ(texts[i].y, texts[i - 1].y + 300);
+            }
             printed << texts[i].text;
         }
         EXPECT_EQ(printed.join(u' '), words);
@@ -635,8 +636,9 @@ TEST_F(PrintCommandTest, WrappedArialRowsThatReachThePagesFootGoOnOnTheNextPage)
             characters += int(t.text.size());
         }
         EXPECT_EQ(characters, rundown ? 220 : 20 * 220);
-        if (!rundown)
+        if (!rundown) {
             EXPECT_GE(printer.headers().size(), 2u);
+        }
     }
 }
 
@@ -677,8 +679,9 @@ TEST(InkForPaper, WhiteBecomesBlackExceptOnADarkBackgroundOfItsOwn)
         ASSERT_TRUE(printed.hasProperty(QTextFormat::ForegroundBrush) || !c.ink);
         const QColor ink = printed.hasProperty(QTextFormat::ForegroundBrush) ? printed.foreground().color() : white;
         EXPECT_EQ(ink.rgb(), c.printed.rgb());
-        if (c.background)
+        if (c.background) {
             EXPECT_EQ(printed.background().color().rgb(), c.background->rgb()) << "the background stays";
+        }
         probe.setPosition(3);
         EXPECT_EQ(probe.charFormat().foreground().color().rgb(), black.rgb()) << "default white text before it";
     }

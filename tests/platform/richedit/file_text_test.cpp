@@ -64,7 +64,7 @@ TEST(FileText, PlainTextReadInPiecesIsTheTextOfTheWholeBytes)
         {"marked UTF-8", "\xEF\xBB\xBF" + e + asciiUpTo(3) + euro + "\r\n"},
         {"marked UTF-8 with a stray byte", "\xEF\xBB\xBFok \xE9 then " + e},
         {"marked UTF-8 cut off", "\xEF\xBB\xBF" + e + "\xE2\x82"},
-        {"a second mark inside", "\xEF\xBB\xBFa\xEF\xBB\xBF" "b"},
+        {"a second mark inside", "\xEF\xBB\xBF" "a\xEF\xBB\xBF" "b"},
         {"UTF-16 LE", QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(
                           QStringLiteral("Hello\r\nw\u00f6rld\r"))},
         {"UTF-16 BE, odd length", QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom)(

@@ -133,6 +133,31 @@ TEST(ParagraphLayout, PlacesEveryLineAsQtsLayoutAtEveryWidth)
     }
 }
 
+// Scrolled through, a long script keeps the laid-out lines and glyphs of
+// the paragraphs around the view only; those it let go of are laid out
+// again when shown, where they were.
+TEST(ParagraphLayout, KeepsTheLayoutsOfParagraphsNearTheViewOnly)
+{
+    constexpr int copies = 400; // 4,800 paragraphs
+    auto a = ours(250.3, copies);
+    auto b = qts(250.3, copies);
+    const Placement expected = placement(*b);
+    ASSERT_EQ(placement(*a), expected);
+    int kept = 0;
+    for (QTextBlock block = a->begin(); block.isValid(); block = block.next())
+        kept += block.layout()->lineCount() > 0 ? 1 : 0;
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(kept, 2049) << "of " << a->blockCount();
+
+    // Back at the top, and then a paragraph far down on its own.
+    EXPECT_EQ(placement(*a), expected);
+    for (double y : {3.0, 40.0, 400.0})
+        for (double x : {5.0, 120.0})
+            EXPECT_EQ(a->documentLayout()->hitTest({x, y}, Qt::FuzzyHit), b->documentLayout()->hitTest({x, y}, Qt::FuzzyHit));
+    const QTextBlock far = a->findBlockByNumber(3000);
+    EXPECT_EQ(a->documentLayout()->blockBoundingRect(far), b->documentLayout()->blockBoundingRect(b->findBlockByNumber(3000)));
+}
+
 TEST(ParagraphLayout, HitTestsAsQtsLayout)
 {
     auto a = ours(250.3);

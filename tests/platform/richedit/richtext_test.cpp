@@ -97,6 +97,47 @@ TEST(RichTextContent, OneCharacterPerParagraphBreak)
     EXPECT_EQ(t.find(QStringLiteral("GH"), 0), 9);
 }
 
+// clear() empties Qt's document anew (to give its storage back): the box's
+// own settings and a fresh box's layout must survive it.
+TEST(RichTextContent, ClearKeepsTheBoxsSettingsAndLaysOutAsAFreshBox)
+{
+    auto t = linesBox(QString(), 300);
+    t->setDefaultFont(QStringLiteral("Arial"), 20);
+    t->setText(QStringLiteral("one two three four five six seven eight nine ten\nsecond"));
+    t->selectAll();
+    t->setSelBold(true);
+    t->setSelAlignment(Alignment::Right);
+    t->setSelLineSpacingAtLeast(600);
+    t->setSelStart(5);
+    QSignalSpy changed(t.get(), &RichText::changed);
+    t->clear();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(t->text(), QString());
+    EXPECT_EQ(t->selStart(), 0);
+    EXPECT_EQ(t->defaultFontName(), QStringLiteral("Arial"));
+    EXPECT_EQ(t->defaultFontSize(), 20.0);
+    EXPECT_EQ(t->document()->documentMargin(), 1.0);
+    EXPECT_EQ(t->document()->defaultTextOption().tabStopDistance(), 48.0);
+
+    // What is typed next is plain, left aligned, single spaced, as in a fresh box.
+    t->replaceSelection(QStringLiteral("typed again\nand again"));
+    t->selectAll();
+    EXPECT_EQ(t->selBold(), false);
+    EXPECT_EQ(t->selAlignment(), Alignment::Left);
+    auto fresh = linesBox(QString(), 300);
+    fresh->setDefaultFont(QStringLiteral("Arial"), 20);
+    fresh->setText(QStringLiteral("typed again\nand again"));
+    EXPECT_EQ(t->lineCount(), fresh->lineCount());
+    EXPECT_EQ(t->documentHeight(), fresh->documentHeight());
+    EXPECT_EQ(t->posFromChar(15), fresh->posFromChar(15));
+
+    // A box that is empty already stays so.
+    t->clear();
+    t->clear();
+    EXPECT_EQ(t->length(), 0);
+    EXPECT_EQ(t->lineCount(), 1);
+}
+
 TEST(RichTextContent, SelectionIsClampedAndSelStartCollapses)
 {
     RichText t;
@@ -786,14 +827,14 @@ TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
     box.selectAll();
     box.setSelAlignment(Alignment::Center);
     Surface s(600, 50, kBack);
-    box.printSelection(s);
+    box.printRange(0, box.length(), s);
     Ink ink = textInk(s);
     ASSERT_TRUE(ink.any());
     EXPECT_NEAR((ink.left + ink.right) / 2.0, 300, 6);
 
     box.setSelAlignment(Alignment::Right);
     s.clear();
-    box.printSelection(s);
+    box.printRange(0, box.length(), s);
     ink = textInk(s);
     EXPECT_GT(ink.right, 590);
     EXPECT_GT(ink.left, 450);
@@ -805,7 +846,7 @@ TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
     box.replaceSelection(QString(1000, QLatin1Char(' ')));
     box.selectAll();
     s.clear();
-    box.printSelection(s);
+    box.printRange(0, box.length(), s);
     EXPECT_EQ(s.pixel(599, 5), kHighlight);
     EXPECT_LT(textInk(s).right, 200);
 
@@ -817,7 +858,7 @@ TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
     two.selectAll();
     two.setSelLineSpacingAtLeast(60 * 15);
     Surface st(300, 150, kBack);
-    two.printSelection(st);
+    two.printRange(0, two.length(), st);
     Surface first(300, 150, kBack);
     two.printRange(0, 3, first);
     const Ink one = textInk(first);
@@ -828,7 +869,7 @@ TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
     EXPECT_LT(both.bottom, 120);
     two.setSelLineSpacingAtLeast(5 * 15);
     st.clear();
-    two.printSelection(st);
+    two.printRange(0, two.length(), st);
     EXPECT_LT(textInk(st).bottom, 60) << "a small minimum leaves natural spacing";
 }
 
@@ -1068,7 +1109,7 @@ TEST(RichTextRtf, PrompterLinePathCarriesHighlightPastTheText)
     line.setSelLineSpacingAtLeast(80 * 15);
 
     Surface strip(800, 80, kBack);
-    line.printSelection(strip);
+    line.printRange(0, line.length(), strip);
     const Ink ink = textInk(strip);
     ASSERT_TRUE(ink.any());
     const Ink hl = colourInk(strip, kHighlight);

@@ -91,8 +91,9 @@ TEST(ReadProgress, ReportsEveryStepAndReadsWhatAReadWithoutItReads)
         for (std::size_t i = 0; i < done.size(); ++i) {
             EXPECT_GE(done[i], qint64(i + 1) * kStep) << i;
             EXPECT_LT(done[i], reader.total);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(done[i] - done[i - 1], kStep) << i;
+            }
         }
     }
 }

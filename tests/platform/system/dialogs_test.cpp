@@ -109,7 +109,8 @@ Opened openByTyping(const QString& folder, const QString& name, int filterIndex,
         auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
         ASSERT_NE(list, nullptr);
         // The folder is read in the background.
-        QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= listed; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= listed; }, 5000))
+            << "the folder was not listed in time";
         for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
             opened.listed << list->model()->index(row, 0, list->rootIndex()).data().toString();
         opened.listed.sort();

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -32,6 +31,16 @@ QString fakeProgram(const QTemporaryDir& dir, const QString& body)
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+// The profile folder the last run of a fake program was given.
+QString lastProfile(const QTemporaryDir& dir)
+{
+    QFile args(dir.filePath("args"));
+    if (!args.open(QIODevice::ReadOnly))
+        return {};
+    const QString first = QString::fromUtf8(args.readLine()).trimmed();
+    return QUrl(first.mid(first.indexOf('=') + 1)).toLocalFile();
 }
 
 QString writeInput(const QTemporaryDir& dir, const QString& name)
@@ -72,6 +81,39 @@ printf '{\\rtf1 converted\\par}' > "$out/show 1.rtf")");
     EXPECT_EQ(lines.last(), input);
     EXPECT_TRUE(lines.first().startsWith("-env:UserInstallation=file:///"));
     EXPECT_TRUE(converter.lastError().isEmpty());
+}
+
+// A new profile costs the suite time at every start: the converter keeps its
+// profile from one conversion to the next, and starts a new one after a
+// failure, which may have left it damaged. Its folder goes with the converter.
+TEST(OfficeConverter, TheProfileIsKeptUntilAConversionFails)
+{
+    QTemporaryDir dir;
+    const QString failFlag = dir.filePath("fail");
+    const QString program = fakeProgram(dir, R"(out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+[ -e ")" + failFlag + R"(" ] && exit 3
+printf '{\rtf1 converted\par}' > "$out/show.rtf")");
+    const QString input = writeInput(dir, "show.doc");
+    QString kept;
+    {
+        OfficeConverter converter(program, 20000);
+        ASSERT_TRUE(converter.toRtf(input));
+        const QString first = lastProfile(dir);
+        ASSERT_TRUE(converter.toRtf(input));
+        EXPECT_EQ(lastProfile(dir), first);
+        EXPECT_TRUE(QFileInfo::exists(QFileInfo(first).path()));
+
+        ASSERT_TRUE(QFile(failFlag).open(QIODevice::WriteOnly));
+        EXPECT_FALSE(converter.toRtf(input));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(first).path())) << "the failed profile is left";
+        QFile::remove(failFlag);
+        ASSERT_TRUE(converter.toRtf(input));
+        kept = lastProfile(dir);
+        EXPECT_NE(kept, first);
+        EXPECT_TRUE(QFileInfo::exists(QFileInfo(kept).path()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(kept).path())) << "the profile outlives its converter";
 }
 
 TEST(OfficeConverter, FailuresGiveNothing)
@@ -210,10 +252,7 @@ echo $! > )" + pidFile + "\nwait";
         ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
         QFile stat("/proc/" + QString::fromLatin1(pidText.readAll().trimmed()) + "/stat");
         EXPECT_TRUE(!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ")) << "the writer still runs";
-        QFile args(dir.filePath("args"));
-        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
-        const QString first = QString::fromUtf8(args.readLine()).trimmed();
-        const QString profile = QUrl(first.mid(first.indexOf('=') + 1)).toLocalFile();
+        const QString profile = lastProfile(dir);
         ASSERT_TRUE(profile.endsWith("/profile")) << profile.toStdString();
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(profile).path())) << "the temporary folder is left";
     }
@@ -235,24 +274,17 @@ TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
             FAIL() << "soffice is not installed; scripts/deps.sh installs libreoffice-writer-nogui";
         GTEST_SKIP() << "soffice is not installed";
     }
+    // Word documents the suite made from show.rtf beside them: made once, not
+    // at every run, since each start of the suite costs seconds. One
+    // converter reads both, in one profile. They are read from a copy: the
+    // suite may leave a lock file beside what it opens.
+    const QDir office(QStringLiteral(ORVELLO_SOURCE_DIR "/tests/platform/system/office"));
     QTemporaryDir dir;
-    // Word documents made here by the suite itself, from rich text it can read.
-    const QString source = dir.filePath("show.rtf");
-    QFile f(source);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Converted words\\par "
-            "{\\b Bold} caf\\'e9 \\u8364?\\par}");
-    f.close();
-    for (const QString format : {QStringLiteral("doc"), QStringLiteral("docx")}) {
+    OfficeConverter converter;
+    for (const QString& format : {QStringLiteral("doc"), QStringLiteral("docx")}) {
         SCOPED_TRACE(format.toStdString());
-        QProcess make;
-        make.start("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile-" + format)).toString(),
-                               "--headless", "--norestore", "--convert-to", format, "--outdir", dir.path(), source});
-        ASSERT_TRUE(make.waitForFinished(120000));
         const QString word = dir.filePath("show." + format);
-        ASSERT_TRUE(QFileInfo(word).size() > 0) << make.readAll().toStdString();
-
-        OfficeConverter converter;
+        ASSERT_TRUE(QFile::copy(office.filePath("show." + format), word));
         const auto rtf = converter.toRtf(word);
         ASSERT_TRUE(rtf) << converter.lastError().toStdString();
         EXPECT_EQ(converter.lastFailure(), platform::DocumentConverter::Failure::None);
