@@ -20,6 +20,7 @@
 //
 // Each configuration runs in a child process of its own on an Xvfb this
 // benchmark starts (and stops); without Xvfb it is skipped with a message.
+#include "app/editor_documents.h"
 #include "app/editor_prompter.h"
 #include "app/program.h"
 #include "documents/documents_session.h"
@@ -654,7 +655,7 @@ Figures ScreenChild::run()
     documents::DocumentSession documents;
     start.prepareEditor = [&](orvello::Form1& e) {
         orvello::connectPrompter(e, platform, state_, session_);
-        documents::connectDocuments(e, platform, state_, printer, converter, documents);
+        orvello::connectDocuments(e, platform, state_, printer, converter, documents);
     };
 
     QTimer startClicker;

@@ -34,13 +34,4 @@ bool inStopZone(int speed, bool fullRange)
     return fullRange ? speed >= 244 : (speed >= 120 && speed <= 136);
 }
 
-SpeedStep speedStep(const DelayTable& table, double scrollSpeed, bool fullRange)
-{
-    SpeedStep s;
-    s.index = speedIndex(scrollSpeed);
-    s.stopped = inStopZone(s.index, fullRange);
-    s.delayMs = table[std::size_t(s.index)];
-    return s;
-}
-
 } // namespace prompter

@@ -25,13 +25,4 @@ bool inStopZone(int speed, bool fullRange);
 // Split range: the upper half scrolls in reverse.
 inline bool splitRangeReverse(int speed) { return speed > 127; }
 
-struct SpeedStep {
-    int index = 0;
-    bool stopped = false;
-    double delayMs = 0;
-};
-
-// What one pass does at a speed: stop, or step and wait delayMs.
-SpeedStep speedStep(const DelayTable& table, double scrollSpeed, bool fullRange);
-
 } // namespace prompter

@@ -5,6 +5,8 @@
 #include "platform/system/clock.h"
 #include "platform/system/event_pump.h"
 #include "platform/system/joystick.h"
+#include "platform/system/keys.h"
+#include "prompter/display_band.h"
 #include "prompter/line_printer.h"
 #include "prompter/run_clock.h"
 #include "prompter/speaker_mirror.h"
@@ -25,6 +27,13 @@ void call(const F& f, A&&... args)
 std::int16_t wrap16(int v) { return std::int16_t(std::uint16_t(v)); }
 
 const QString ZeroClock = QStringLiteral("00:00");
+
+// The foot controller's buttons act as these keys; a held Right or Left
+// repeats at most this often, Space acts on release.
+constexpr unsigned FootRightButton = 1, FootLeftButton = 2, FootSpaceButton = 4;
+constexpr double FootRepeatSeconds = 0.02;
+// How often a held Space button is read for its release.
+constexpr std::int64_t FootReleaseReadsPerSecond = 200;
 
 } // namespace
 
@@ -53,8 +62,6 @@ double PrompterRun::elapsedSeconds() { return now() - elapsedStart_; }
 
 void PrompterRun::startElapsedClock() { elapsedStart_ = now(); }
 
-void PrompterRun::showElapsedNow() { call(view_.showElapsed, elapsedText(elapsedSeconds())); }
-
 void PrompterRun::showElapsed(const QString& text) { call(view_.showElapsed, text); }
 
 void PrompterRun::showRemaining(const QString& text) { call(view_.showRemaining, text); }
@@ -64,6 +71,16 @@ std::int64_t PrompterRun::restartStepCycle()
     cycleStartCount_ = clock_.counter();
     return cycleStartCount_;
 }
+
+std::int64_t PrompterRun::counter() { return clock_.counter(); }
+
+std::int64_t PrompterRun::frequency() { return clock_.frequency(); }
+
+bool PrompterRun::waitUntil(std::int64_t deadline) { return pump_.waitUntil(deadline); }
+
+void PrompterRun::processPending() { pump_.processPending(); }
+
+void PrompterRun::focusDisplay() { call(view_.focusDisplay); }
 
 void PrompterRun::idleWait()
 {
@@ -130,7 +147,7 @@ void PrompterRun::copyStripRows(std::int64_t row, int y, int count)
 {
     const int W = display_.width();
     const int stripY = tables_.row(row).stripY;
-    if (mirrorCopies || pace().traits().mirrorsRows)
+    if (mirrorCopies)
         display_.stretchBlt(W, y, -W, count, stripSurface_, strip_.offsetX, stripY, W, count);
     else
         display_.bitBlt(0, y, W, count, stripSurface_, strip_.offsetX, stripY);
@@ -172,28 +189,42 @@ void PrompterRun::sliderChanged(int value)
         JumpToLine();
 }
 
+void PrompterRun::showDirection(bool forward)
+{
+    if (settings_.FullScreenMode == 0)
+        call(view_.showDirection, forward);
+}
+
+void PrompterRun::turn(bool forward)
+{
+    const int span = bandSpan(geo_.displayHeight);
+    run_.CurrentRow = forward ? run_.CurrentRow + span : run_.CurrentRow - span;
+    run_.Direction = forward ? 1 : -1;
+    run_.RowStep = wrap16(run_.Direction * run_.ScrollStep);
+    showDirection(forward);
+}
+
+void PrompterRun::faceForward()
+{
+    if (run_.Direction == -1) {
+        run_.Direction = 1;
+        run_.RowStep = run_.ScrollStep;
+    }
+    showDirection(true);
+}
+
 void PrompterRun::upchange()
 {
     run_.ReverseRequest = 0;
-    if (run_.Direction != 1)
-        return;
-    run_.CurrentRow = run_.CurrentRow - geo_.displayHeight + 20;
-    run_.Direction = -1;
-    run_.RowStep = wrap16(run_.Direction * run_.ScrollStep);
-    if (settings_.FullScreenMode == 0)
-        call(view_.showDirection, false);
+    if (run_.Direction == 1)
+        turn(false);
 }
 
 void PrompterRun::downchange()
 {
     run_.ForwardRequest = 0;
-    if (run_.Direction != -1)
-        return;
-    run_.CurrentRow = run_.CurrentRow + geo_.displayHeight - 20;
-    run_.Direction = 1;
-    run_.RowStep = wrap16(run_.Direction * run_.ScrollStep);
-    if (settings_.FullScreenMode == 0)
-        call(view_.showDirection, true);
+    if (run_.Direction == -1)
+        turn(true);
 }
 
 void PrompterRun::findline()
@@ -213,11 +244,12 @@ void PrompterRun::JumpToLine()
     }
     display_.clear();
     const int H = geo_.displayHeight;
+    // Near the end the band ends on the row before lastRow.
     if (first + H >= tables_.lastRow)
-        first = std::int64_t(tables_.lastRow) - H + 19;
+        first = std::int64_t(tables_.lastRow) - bandRows(H);
     if (first < 0)
         first = 0;
-    for (int i = 0; i <= H - 18; ++i) {
+    for (int i = 0; i < bandRows(H) + JumpExtraRows; ++i) {
         const std::int64_t row = first + i;
         setStripHeight(row);
         if (tables_.row(row).line == 0) {
@@ -228,9 +260,9 @@ void PrompterRun::JumpToLine()
             continue;
         }
         renderLineIfChanged(row);
-        copyStripRows(row, i + 10, 1);
+        copyStripRows(row, BandTop + i, 1);
     }
-    run_.CurrentRow = std::int32_t(run_.Direction == 1 ? first + H - 20 : first);
+    run_.CurrentRow = std::int32_t(run_.Direction == 1 ? first + bandSpan(H) : first);
     if (speaker_)
         speaker_->copyWhole(display_);
 }
@@ -262,14 +294,15 @@ bool PrompterRun::searchBookmark(int request)
     return true;
 }
 
-void PrompterRun::bookmarkJump()
+bool PrompterRun::jumpToBookmark()
 {
     const int request = run_.BookmarkJumpRequest;
     run_.BookmarkJumpRequest = 0;
     if (tables_.bookmarkCount == 0)
-        return;
+        return false;
     findline();
     searchBookmark(request);
+    return true;
 }
 
 bool PrompterRun::serveRequests()
@@ -281,7 +314,7 @@ bool PrompterRun::serveRequests()
     else if (run_.ForwardRequest != 0)
         downchange();
     else
-        bookmarkJump();
+        jumpToBookmark();
     return true;
 }
 
@@ -289,14 +322,16 @@ bool PrompterRun::serveRequests()
 
 void PrompterRun::footController()
 {
+    if (orvello::speedControllerKind(settings_.SpeedController) != orvello::SpeedControllerKind::Foot)
+        return;
     const unsigned buttons = joystick_.buttons();
-    if (buttons == 1 || buttons == 2) {
+    if (buttons == FootRightButton || buttons == FootLeftButton) {
         const double t = now();
-        if (std::fabs(t - footKeyTime_) > 0.02) {
+        if (std::fabs(t - footKeyTime_) > FootRepeatSeconds) {
             footKeyTime_ = t;
-            call(view_.keyDown, buttons == 1 ? 39 : 37);
+            call(view_.keyDown, buttons == FootRightButton ? platform::vk::Right : platform::vk::Left);
         }
-    } else if (buttons == 4) {
+    } else if (buttons == FootSpaceButton) {
         // Acts on release. Input stays live meanwhile: a request to leave or
         // reset ends the hold unanswered, and so does a device that goes
         // away, which is no release.
@@ -304,13 +339,13 @@ void PrompterRun::footController()
             const std::optional<unsigned> now = joystick_.read();
             if (!now)
                 return;
-            if (*now != 4)
+            if (*now != FootSpaceButton)
                 break;
-            pump_.waitUntil(clock_.counter() + clock_.frequency() / 200);
+            pump_.waitUntil(clock_.counter() + clock_.frequency() / FootReleaseReadsPerSecond);
             if (run_.ExitRequest != 0)
                 return;
         }
-        call(view_.keyDown, 32);
+        call(view_.keyDown, platform::vk::Space);
     }
 }
 
@@ -342,7 +377,7 @@ PrompterRun::Next PrompterRun::startPoint()
 
     const int H = geo_.displayHeight;
     if (runStartLine == 0) {
-        for (int r = 0; r <= H - 20; ++r) {
+        for (int r = 0; r < bandRows(H); ++r) {
             run_.CurrentRow = r;
             const int line = tables_.row(r).line;
             if (line < 0)
@@ -354,11 +389,11 @@ PrompterRun::Next PrompterRun::startPoint()
             }
             setStripHeight(r);
             renderLineIfChanged(r);
-            copyStripRows(r, r + 10, run_.ScrollStep);
+            copyStripRows(r, BandTop + r, run_.ScrollStep);
             if (speaker_)
                 speaker_->fillRow(r, run_.ScrollStep, tables_.row(r).stripY, strip_.offsetX);
         }
-        run_.CurrentRow = H - 20;
+        run_.CurrentRow = bandSpan(H);
     }
 
     if (run_.StartFromCursor == 0)
@@ -377,77 +412,6 @@ PrompterRun::Next PrompterRun::startPoint()
     return Next::Steps;
 }
 
-void PrompterRun::passReady(PacedRun&)
-{
-    delays_ = buildDelayTable(settings_.MaxSpeedFactor, settings_.SpeedFullRange != 0);
-    if (settings_.AutoLoop == 1) {
-        const std::int64_t deadline = clock_.counter() + 4 * clock_.frequency();
-        while (!pump_.waitUntil(deadline)) {
-        }
-        run_.RunState = 0;
-    }
-}
-
-PrompterRun::Next PrompterRun::pausedPass(PacedRun&)
-{
-    if (run_.RunState == 3)
-        elapsedStart_ = now();
-    pump_.processPending();
-    if (run_.RunState != 3)
-        showElapsedNow();
-    idleWait();
-    if (run_.ExitRequest == 1)
-        return Next::Leave;
-    if (run_.BookmarkJumpRequest == 1 || run_.BookmarkJumpRequest == 2)
-        bookmarkJump();
-    if (orvello::speedControllerKind(settings_.SpeedController) == orvello::SpeedControllerKind::Foot)
-        footController();
-    cycleStartCount_ = clock_.counter();
-    pump_.processPending();
-    return Next::Steps;
-}
-
-bool PrompterRun::readyToStep(PacedRun&)
-{
-    const bool fullRange = settings_.SpeedFullRange != 0;
-    const int speed = speedIndex(settings_.ScrollSpeed);
-    if (!fullRange) {
-        const int H = geo_.displayHeight;
-        if (run_.Direction == 1 && splitRangeReverse(speed)) {
-            run_.CurrentRow -= H - 20;
-            run_.Direction = -1;
-            run_.RowStep = wrap16(-run_.ScrollStep);
-            if (settings_.FullScreenMode == 0)
-                call(view_.showDirection, false);
-        } else if (run_.Direction == -1 && !splitRangeReverse(speed)) {
-            run_.CurrentRow += H - 20;
-            run_.Direction = 1;
-            run_.RowStep = run_.ScrollStep;
-            if (settings_.FullScreenMode == 0)
-                call(view_.showDirection, true);
-        }
-    }
-    if (!inStopZone(speed, fullRange))
-        return true;
-    stoppedPass();
-    return false;
-}
-
-void PrompterRun::stoppedPass()
-{
-    if (settings_.SpeedFullRange == 0) {
-        stepStartCount_ = clock_.counter();
-        showElapsedNow();
-        idleWait();
-    } else {
-        idleWait();
-        memory_.ClockText = elapsedText(elapsedSeconds());
-        call(view_.showElapsed, memory_.ClockText);
-    }
-}
-
-void PrompterRun::stepStarting(PacedRun&, std::int64_t, bool) { stepStartCount_ = clock_.counter(); }
-
 PrompterRun::Next PrompterRun::step()
 {
     run_.CurrentRow += run_.RowStep;
@@ -465,56 +429,23 @@ PrompterRun::Next PrompterRun::step()
     pace().stepStarting(*this, row, cycleWrapped);
     const int H = geo_.displayHeight, W = display_.width(), s = run_.ScrollStep;
     if (forward) {
-        display_.bitBlt(0, 10, W, H - 15, display_, 0, s + 10);
+        display_.bitBlt(0, BandTop, W, bandRows(H) + ForwardShiftExtraRows, display_, 0, BandTop + s);
         if (speaker_)
             speaker_->shiftForward(s);
     } else {
-        display_.bitBlt(0, s + 10, W, H - 18, display_, 0, 10);
+        display_.bitBlt(0, BandTop + s, W, bandRows(H) + ReverseShiftExtraRows, display_, 0, BandTop);
         if (speaker_)
             speaker_->shiftReverse(s);
     }
     // Each new row comes from its own row; the leading row goes last, so the
     // strip is left holding the line the next step most likely needs.
     for (int k = s - 1; k >= 0; --k)
-        stepRow(forward ? row - k : row + k, forward ? H - 10 - k : 10 + k);
+        stepRow(forward ? row - k : row + k, forward ? bandBottom(H) - k : BandTop + k);
     ++steps_;
     if (settings_.FullScreenMode == 0)
         phaseWork();
     stepDrawnCount_ = clock_.counter();
     return Next::Steps;
-}
-
-void PrompterRun::waitAfterStep(PacedRun&)
-{
-    const double countsPerMs = double(clock_.frequency()) / 1000.0;
-    auto delayCounts = [&] {
-        return std::int64_t(std::ceil(delays_[std::size_t(speedIndex(settings_.ScrollSpeed))] * countsPerMs));
-    };
-    // Steps keep to a schedule: a step's delay counts from where the step
-    // before it was due, not from when that one came, so a late wake-up or a
-    // long presentation is made up by the next step and the pace holds to
-    // the table. A step further behind than its delay or a refresh counts
-    // afresh from its own drawing: a stall never turns into a rush.
-    // Presenting the step is part of its wait, not of its drawing.
-    constexpr double catchUpMs = 20;
-    std::int64_t base = stepDrawnCount_;
-    if (onSchedule_ && stepDrawnCount_ - lastDeadline_ <= std::max(delayCounts(), std::int64_t(catchUpMs * countsPerMs)))
-        base = lastDeadline_;
-    // The pump wakes early enough by itself and waits the last microseconds
-    // out awake. The speed is read afresh whenever input arrives meanwhile.
-    std::int64_t deadline = 0;
-    do {
-        deadline = base + delayCounts();
-    } while (!pump_.waitUntil(deadline));
-    lastDeadline_ = deadline;
-    onSchedule_ = true;
-    // A step lasts at least 100 counts; counted, not pumped, so nothing but
-    // the full range's one more pass stands between the delay and the next
-    // step. Bounded, in case the clock stands still.
-    for (int i = 0; i < 20000 && clock_.counter() - stepStartCount_ < 100; ++i) {
-    }
-    if (settings_.SpeedFullRange != 0)
-        pump_.processPending();
 }
 
 void PrompterRun::phaseWork()
@@ -552,31 +483,29 @@ void PrompterRun::phaseWork()
 PrompterRun::Next PrompterRun::stepLoop()
 {
     RunPacing& p = pace();
-    // Only steps that follow each other keep to one schedule.
-    onSchedule_ = false;
+    p.scheduleBroken();
     for (;;) {
         if (run_.RunState != 0) {
-            onSchedule_ = false;
+            p.scheduleBroken();
             const Next n = p.pausedPass(*this);
             if (n != Next::Steps)
                 return n;
             continue;
         }
-        if (orvello::speedControllerKind(settings_.SpeedController) == orvello::SpeedControllerKind::Foot)
-            footController();
+        footController();
         if (p.readyToStep(*this)) {
             const Next n = step();
             if (n == Next::EndOfScript)
                 return n;
             if (n == Next::Restart) {
-                onSchedule_ = false;
+                p.scheduleBroken();
                 continue;
             }
             // Both displays show this step, or neither does yet.
             call(view_.present);
-            p.waitAfterStep(*this);
+            p.waitAfterStep(*this, stepDrawnCount_);
         } else {
-            onSchedule_ = false;
+            p.scheduleBroken();
         }
         if (run_.ExitRequest == 1) {
             pump_.processPending();
@@ -588,23 +517,22 @@ PrompterRun::Next PrompterRun::stepLoop()
             return Next::EndOfScript;
         }
         if (serveRequests())
-            onSchedule_ = false;
+            p.scheduleBroken();
     }
 }
 
-void PrompterRun::flipDirection()
+void PrompterRun::turnAtEnd()
 {
-    const int H = geo_.displayHeight;
+    const int span = bandSpan(geo_.displayHeight);
     run_.Direction = std::int16_t(-run_.Direction);
     if (run_.Direction == -1) {
-        run_.CurrentRow = run_.CurrentRow - run_.ScrollStep - (H - 20);
+        run_.CurrentRow = run_.CurrentRow - run_.ScrollStep - span;
         run_.RowStep = wrap16(-run_.ScrollStep);
     } else {
-        run_.CurrentRow = run_.CurrentRow + run_.ScrollStep + (H - 20);
+        run_.CurrentRow = run_.CurrentRow + run_.ScrollStep + span;
         run_.RowStep = run_.ScrollStep;
     }
-    if (settings_.FullScreenMode == 0)
-        call(view_.showDirection, run_.Direction == 1);
+    showDirection(run_.Direction == 1);
     run_.ReverseRequest = 0;
     run_.ForwardRequest = 0;
     run_.RunState = 0;
@@ -612,96 +540,10 @@ void PrompterRun::flipDirection()
     cycleStartCount_ = clock_.counter();
 }
 
-PrompterRun::Next PrompterRun::endOfScript(PacedRun&)
-{
-    run_.RunState = 1;
-    call(view_.focusDisplay);
-    if (EndOnScreen == 1) {
-        call(view_.focusDisplay);
-        while (run_.ExitRequest == 0)
-            idleWait();
-        return Next::Leave;
-    }
-    if (settings_.AutoLoop == 1) {
-        run_.RunState = 0;
-        if (run_.Direction == -1) {
-            run_.Direction = 1;
-            run_.RowStep = run_.ScrollStep;
-        }
-        if (settings_.FullScreenMode == 0)
-            call(view_.showDirection, true);
-        const std::int64_t deadline = clock_.counter() + 4 * clock_.frequency();
-        for (;;) {
-            const bool done = pump_.waitUntil(deadline);
-            if (run_.ExitRequest == 1)
-                return Next::Leave;
-            if (done)
-                return Next::Restart;
-        }
-    }
-    return endWait();
-}
-
-PrompterRun::Next PrompterRun::endWait()
-{
-    EndWaitState = run_.RunState;
-    for (;;) {
-        pump_.processPending();
-        if (run_.ExitRequest == 1)
-            return Next::Leave;
-        idleWait();
-        showElapsedNow();
-        const int request = run_.BookmarkJumpRequest;
-        if (request == 1 || request == 2) {
-            run_.BookmarkJumpRequest = 0;
-            if (tables_.bookmarkCount > 0) {
-                findline();
-                searchBookmark(request);
-                flipDirection();
-                return Next::Steps;
-            }
-        }
-        if (settings_.SpeedFullRange == 0) {
-            const int speed = speedIndex(settings_.ScrollSpeed);
-            if ((run_.Direction == 1 && speed > 136) || (run_.Direction == -1 && speed < 120)) {
-                flipDirection();
-                return Next::Steps;
-            }
-        }
-        if (EndWaitState != run_.RunState) {
-            flipDirection();
-            return Next::Steps;
-        }
-        if (orvello::speedControllerKind(settings_.SpeedController) == orvello::SpeedControllerKind::Foot)
-            footController();
-        pump_.processPending();
-    }
-}
-
-double stopLineFor(const ProcessingTables& tables, int direction, std::int64_t currentRow, int displayHeight,
-                   bool endOnScreen, int lineCount)
-{
-    std::int64_t row = currentRow;
-    if (direction == 1) {
-        if (endOnScreen)
-            return 0;
-        row = currentRow - displayHeight + 20;
-    }
-    // A top edge before the script shows the script's first row.
-    row = std::max<std::int64_t>(row, 0);
-    const int line = tables.row(row).line;
-    return double(std::clamp(line, 0, std::max(lineCount, 0)));
-}
-
 double abortedStopLine(bool startFromCursor, double startLine, int lineCount)
 {
     const std::int64_t line = startFromCursor ? platform::nearestInt(startLine) + 1 : 1;
     return double(std::clamp<std::int64_t>(line, 1, std::max(lineCount, 1)));
-}
-
-double PrompterRun::stopLine(PacedRun&)
-{
-    return stopLineFor(tables_, run_.Direction, run_.CurrentRow, geo_.displayHeight, EndOnScreen == 1, lineCount);
 }
 
 void PrompterRun::leave()

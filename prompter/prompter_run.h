@@ -2,7 +2,8 @@
 
 #include "prompter/input_context.h"
 #include "prompter/measurement.h"
-#include "prompter/pacing.h"
+#include "prompter/run_pacing.h"
+#include "prompter/speed_pacing.h"
 #include "startup/shared_state.h"
 
 #include <QString>
@@ -62,81 +63,13 @@ struct StripRecord {
     bool blank = true; // holds only background (cleared, nothing printed since)
 };
 
-// Where a run goes after one of its parts.
-enum class RunNext {
-    Steps,       // on with the step loop
-    EndOfScript, // the script ended, or a timed pass was reset
-    Leave,
-    Restart,     // the next pass begins at the start point
-};
-
-// What a pacing may read and do of the run it paces. The run keeps drawing,
-// the line strip, the speaker's copy and the phase cycle to itself.
-class PacedRun {
-public:
-    virtual orvello::RunVariables& runVariables() = 0;
-    virtual const orvello::Settings& settings() const = 0;
-    virtual const ProcessingTables& tables() const = 0;
-    virtual RunMemory& memory() = 0;
-    virtual platform::Clock& clock() = 0;
-    virtual platform::EventPump& pump() = 0;
-    virtual int displayHeight() const = 0;
-    virtual int scriptLineCount() const = 0;
-    virtual bool endOnScreen() const = 0;
-
-    // A wait that only serves input.
-    virtual void idleWait() = 0;
-    virtual void footController() = 0;
-    virtual void startElapsedClock() = 0;
-    virtual double elapsedSeconds() = 0;
-    virtual void showElapsed(const QString& text) = 0;
-    virtual void showRemaining(const QString& text) = 0;
-    // The step-time measurement starts afresh now; returns the counter read.
-    virtual std::int64_t restartStepCycle() = 0;
-
-protected:
-    ~PacedRun() = default;
-};
-
-// How a run paces its steps and what its passes do at the edges. The run
-// itself paces by the scroll speed; a timed window plugs in its own pacing.
-class RunPacing {
-public:
-    virtual ~RunPacing() = default;
-
-    // The differences that need no hook of their own.
-    struct Traits {
-        bool sliderOnlyShows = false;     // setting the line slider never jumps
-        bool mirrorsRows = false;         // rows land mirrored left to right
-    };
-    virtual Traits traits() const = 0;
-
-    // Before the first pass of a run.
-    virtual void runStarting(PacedRun& run) = 0;
-    // A pass begins, before anything is drawn.
-    virtual void passStarting(PacedRun& run) = 0;
-    // The first screen is drawn and shown: plan the steps.
-    virtual void passReady(PacedRun& run) = 0;
-    // One pass while the run is not running (RunState not 0).
-    virtual RunNext pausedPass(PacedRun& run) = 0;
-    // Before a step: false when this pass makes none (it waited instead).
-    virtual bool readyToStep(PacedRun& run) = 0;
-    // A step to row begins; cycleWrapped when the phase cycle began anew.
-    virtual void stepStarting(PacedRun& run, std::int64_t row, bool cycleWrapped) = 0;
-    // A step is drawn: wait out its share of time.
-    virtual void waitAfterStep(PacedRun& run) = 0;
-    // The script ended or the pass was reset: Leave, Restart or Steps.
-    virtual RunNext endOfScript(PacedRun& run) = 0;
-    // StopLine when the run is left.
-    virtual double stopLine(PacedRun& run) = 0;
-};
-
 // One prompting run: the start point, the step loop with its paused, running
 // and stopped passes, the end of the script, looping and leaving. It draws on
 // the display through the line strip, repeats each step on the speaker's
 // mirror, and reads requests from the run variables that the input handlers
-// set. Without another pacing it paces by the scroll speed.
-class PrompterRun : private PacedRun, private RunPacing {
+// set. Its pacing decides when steps come: the scroll speed's unless the
+// window plugs in another.
+class PrompterRun : private PacedRun {
 public:
     struct Services {
         platform::Clock& clock;
@@ -160,7 +93,7 @@ public:
     platform::Color scriptBackColor = platform::colors::white;
     // Every strip row lands on the display mirrored left to right (one
     // display read through a mirror): the strip's copy column ends up at the
-    // display's right edge.
+    // display's right edge. The window sets it once, from what it shows.
     bool mirrorCopies = false;
     // Both clocks read 00:00 at every pass start and when the run is left;
     // without it they keep the last texts they showed (the mirrored window).
@@ -168,7 +101,7 @@ public:
     // Pacing waits that only serve input (paused, stopped, at the end) sleep
     // in the pump this long instead of spinning.
     double idleWaitMs = 20;
-    // Another pacing than the speed's (a timed run's); it outlives the run.
+    // Another pacing than the scroll speed's (a timed run's); it outlives the run.
     RunPacing* pacing = nullptr;
 
     // The whole run: returns after the leaving steps with StopLine set.
@@ -197,7 +130,6 @@ public:
     // State for tests and the window.
     const StripRecord& strip() const { return strip_; }
     int phaseCounter() const { return phase_; }
-    const DelayTable& delayTable() const { return delays_; }
     double elapsedStart() const { return elapsedStart_; }
     std::int64_t steps() const { return steps_; }
     // Seconds on the monotonic clock.
@@ -206,16 +138,12 @@ public:
 private:
     using Next = RunNext;
 
-    RunPacing& pace() { return pacing ? *pacing : static_cast<RunPacing&>(*this); }
+    RunPacing& pace() { return pacing ? *pacing : speedPacing_; }
 
     Next startPoint();
     Next stepLoop();
     Next step();
-    void stoppedPass();
-    Next endWait();
-    void flipDirection();
     void leave();
-    void bookmarkJump();
     bool searchBookmark(int request);
     bool serveRequests();
     void phaseWork();
@@ -223,36 +151,40 @@ private:
     // The slider follows the run: a jump or only a shown value, as the pacing has it.
     void followSlider(int value, bool guard);
     void showSlider(int value);
-    void showElapsedNow();
+    void showDirection(bool forward);
 
     // PacedRun
-    orvello::RunVariables& runVariables() override { return run_; }
     const orvello::Settings& settings() const override { return settings_; }
     const ProcessingTables& tables() const override { return tables_; }
-    RunMemory& memory() override { return memory_; }
-    platform::Clock& clock() override { return clock_; }
-    platform::EventPump& pump() override { return pump_; }
     int displayHeight() const override { return geo_.displayHeight; }
     int scriptLineCount() const override { return lineCount; }
+    std::int64_t currentRow() const override { return run_.CurrentRow; }
+    int direction() const override { return run_.Direction; }
+    int scrollStep() const override { return run_.ScrollStep; }
     bool endOnScreen() const override { return EndOnScreen == 1; }
+    std::int16_t runState() const override { return run_.RunState; }
+    void setRunState(std::int16_t state) override { run_.RunState = state; }
+    std::int16_t exitRequest() const override { return run_.ExitRequest; }
+    void clearExitRequest() override { run_.ExitRequest = 0; }
+    std::int16_t bookmarkRequest() const override { return run_.BookmarkJumpRequest; }
+    std::int16_t endWaitState() const override { return EndWaitState; }
+    void setEndWaitState(std::int16_t state) override { EndWaitState = state; }
+    void turn(bool forward) override;
+    void faceForward() override;
+    void turnAtEnd() override;
+    bool jumpToBookmark() override;
+    void focusDisplay() override;
+    std::int64_t counter() override;
+    std::int64_t frequency() override;
+    bool waitUntil(std::int64_t deadline) override;
+    void processPending() override;
     void idleWait() override;
     void footController() override;
     double elapsedSeconds() override;
     void showElapsed(const QString& text) override;
     void showRemaining(const QString& text) override;
+    QString& clockText() override { return memory_.ClockText; }
     std::int64_t restartStepCycle() override;
-
-    // RunPacing: the speed's own pacing.
-    Traits traits() const override { return {}; }
-    void runStarting(PacedRun&) override {}
-    void passStarting(PacedRun&) override {}
-    void passReady(PacedRun&) override;
-    Next pausedPass(PacedRun&) override;
-    bool readyToStep(PacedRun&) override;
-    void stepStarting(PacedRun&, std::int64_t row, bool cycleWrapped) override;
-    void waitAfterStep(PacedRun&) override;
-    Next endOfScript(PacedRun&) override;
-    double stopLine(PacedRun&) override;
 
     // Line strip operations.
     void setStripHeight(std::int64_t row);
@@ -277,25 +209,16 @@ private:
     RunGeometry geo_;
     RunView view_;
 
-    DelayTable delays_{};
+    SpeedPacing speedPacing_;
     StripRecord strip_;
     int sliderValue_ = 0;
     int phase_ = -1;
     std::int64_t steps_ = 0;
-    std::int64_t stepStartCount_ = 0;
     std::int64_t stepDrawnCount_ = 0; // the step's drawing ended
-    std::int64_t lastDeadline_ = 0;   // when the last step's wait was due
-    bool onSchedule_ = false;         // the next step's delay counts from lastDeadline_
     std::int64_t cycleStartCount_ = 0;
     double elapsedStart_ = 0;
     double footKeyTime_ = -1;
 };
-
-// The 1-based line StopLine gives the editor: the line of the row at the
-// display's top edge (0 when the script ended on the first screen), within
-// 0 to lineCount. Rows before the script read as its first row.
-double stopLineFor(const ProcessingTables& tables, int direction, std::int64_t currentRow, int displayHeight,
-                   bool endOnScreen, int lineCount);
 
 // StopLine of a run stopped before it started: the line it would have
 // started from, so the editor comes back where the operator left it.

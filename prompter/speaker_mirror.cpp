@@ -1,5 +1,7 @@
 #include "prompter/speaker_mirror.h"
 
+#include "prompter/display_band.h"
+
 namespace prompter {
 
 void SpeakerMirror::rowsAt(int y, int scrollStep, int stripY, int stripX, int sourceRows)
@@ -10,7 +12,7 @@ void SpeakerMirror::rowsAt(int y, int scrollStep, int stripY, int stripX, int so
 
 void SpeakerMirror::fillRow(int currentRow, int scrollStep, int stripY, int stripX)
 {
-    rowsAt(currentRow + 10, scrollStep, stripY, stripX, 1);
+    rowsAt(BandTop + currentRow, scrollStep, stripY, stripX, 1);
 }
 
 void SpeakerMirror::stepRow(int y, int stripY, int stripX)
@@ -20,12 +22,14 @@ void SpeakerMirror::stepRow(int y, int stripY, int stripX)
 
 void SpeakerMirror::shiftForward(int scrollStep)
 {
-    display_.bitBlt(0, 10, display_.width(), display_.height() - 15, display_, 0, scrollStep + 10);
+    const int rows = bandRows(display_.height()) + ForwardShiftExtraRows;
+    display_.bitBlt(0, BandTop, display_.width(), rows, display_, 0, BandTop + scrollStep);
 }
 
 void SpeakerMirror::shiftReverse(int scrollStep)
 {
-    display_.bitBlt(0, scrollStep + 10, display_.width(), display_.height() - 18, display_, 0, 10);
+    const int rows = bandRows(display_.height()) + ReverseShiftExtraRows;
+    display_.bitBlt(0, BandTop + scrollStep, display_.width(), rows, display_, 0, BandTop);
 }
 
 void SpeakerMirror::copyWhole(const platform::Surface& operatorDisplay)

@@ -1,8 +1,7 @@
 #include "prompter/timed_pacing.h"
 
 #include "platform/numbers.h"
-#include "platform/system/clock.h"
-#include "platform/system/event_pump.h"
+#include "prompter/display_band.h"
 #include "prompter/run_clock.h"
 #include "startup/shared_state.h"
 
@@ -89,7 +88,6 @@ RunPacing::Traits TimedPacing::traits() const
 {
     Traits t;
     t.sliderOnlyShows = true;
-    t.mirrorsRows = mirrored;
     return t;
 }
 
@@ -108,26 +106,24 @@ void TimedPacing::passReady(PacedRun& r)
 {
     const orvello::Settings& S = r.settings();
     call(showDuration, int(S.TimedDisplaySeconds));
-    RowsAtStart = std::int64_t(r.tables().lastRow) - r.runVariables().CurrentRow;
-    ScrollStep = std::max<int>(1, r.runVariables().ScrollStep);
-    CounterFrequency = r.clock().frequency();
+    RowsAtStart = std::int64_t(r.tables().lastRow) - r.currentRow();
+    ScrollStep = std::max(1, r.scrollStep());
+    CounterFrequency = r.frequency();
     plan = planTimedPass(S.TimedDisplaySeconds, CounterFrequency, timedStepsLeft(RowsAtStart, ScrollStep));
-    paceStart_ = r.clock().counter();
+    paceStart_ = r.counter();
     anchorAt(paceStart_);
 }
 
 RunNext TimedPacing::pausedPass(PacedRun& r)
 {
-    const orvello::RunVariables& run = r.runVariables();
     r.startElapsedClock();
-    r.pump().processPending();
+    r.processPending();
     r.idleWait();
-    if (run.ExitRequest == 1)
+    if (r.exitRequest() == 1)
         return RunNext::Leave;
-    if (run.ExitRequest == 3)
+    if (r.exitRequest() == 3)
         return RunNext::EndOfScript;
-    if (orvello::speedControllerKind(r.settings().SpeedController) == orvello::SpeedControllerKind::Foot)
-        r.footController();
+    r.footController();
     // Waiting for Start holds the pace: the plan starts from here.
     paceStart_ = r.restartStepCycle();
     anchorAt(paceStart_);
@@ -138,15 +134,14 @@ void TimedPacing::stepStarting(PacedRun& r, std::int64_t row, bool cycleWrapped)
 {
     if (!cycleWrapped)
         return;
-    const std::int64_t now = r.clock().counter();
+    const std::int64_t now = r.counter();
     plan = replanTimedPass(r.settings().TimedDisplaySeconds, CounterFrequency, now - paceStart_,
                            timedStepsLeft(std::int64_t(r.tables().lastRow) - row, ScrollStep));
     anchorAt(now);
 }
 
-void TimedPacing::waitAfterStep(PacedRun& r)
+void TimedPacing::waitAfterStep(PacedRun& r, std::int64_t)
 {
-    platform::Clock& clock = r.clock();
     // A step ends where the plan puts it, counted from where the plan
     // started, not from the end of the previous wait: time a slow step or a
     // late wake-up lost is made up by the steps after it, so the pace stays
@@ -163,52 +158,50 @@ void TimedPacing::waitAfterStep(PacedRun& r)
     const std::int64_t deadline = anchor_ + std::int64_t(ahead);
     lastDeadline_ = deadline;
     // Input stays live meanwhile; a step already behind still serves it once.
-    if (clock.counter() >= deadline) {
-        r.pump().processPending();
+    if (r.counter() >= deadline) {
+        r.processPending();
         return;
     }
-    while (!r.pump().waitUntil(deadline)) {
+    while (!r.waitUntil(deadline)) {
     }
 }
 
 RunNext TimedPacing::endOfScript(PacedRun& r)
 {
-    orvello::RunVariables& run = r.runVariables();
-    RunMemory& m = r.memory();
-    m.ClockText = elapsedText(r.elapsedSeconds());
-    r.showElapsed(m.ClockText);
-    m.ClockText = ZeroClock;
-    r.showRemaining(m.ClockText);
-    run.RunState = 3;
+    QString& clock = r.clockText();
+    clock = elapsedText(r.elapsedSeconds());
+    r.showElapsed(clock);
+    clock = ZeroClock;
+    r.showRemaining(clock);
+    r.setRunState(3);
     awaitingStart_ = false;
     call(showState, TimedState::Ended);
-    if (run.ExitRequest == 3) {
-        run.ExitRequest = 0;
+    if (r.exitRequest() == 3) {
+        r.clearExitRequest();
         awaitingStart_ = true;
         call(showState, TimedState::Waiting);
-        run.RunState = 3;
+        r.setRunState(3);
         return RunNext::Restart;
     }
     for (;;) {
-        r.pump().processPending();
-        if (run.RunState == 0 || run.ExitRequest == 1)
+        r.processPending();
+        if (r.runState() == 0 || r.exitRequest() == 1)
             break;
         r.idleWait();
-        if (orvello::speedControllerKind(r.settings().SpeedController) == orvello::SpeedControllerKind::Foot)
-            r.footController();
+        r.footController();
     }
-    if (run.ExitRequest == 1)
+    if (r.exitRequest() == 1)
         return RunNext::Leave;
-    run.ExitRequest = 0;
+    r.clearExitRequest();
     awaitingStart_ = true;
     call(showState, TimedState::WaitingAfterEnd);
-    run.RunState = 3;
+    r.setRunState(3);
     return RunNext::Restart;
 }
 
 double TimedPacing::stopLine(PacedRun& r)
 {
-    const std::int64_t top = std::int64_t(r.runVariables().CurrentRow) - r.displayHeight() + 20;
+    const std::int64_t top = r.currentRow() - bandSpan(r.displayHeight());
     return timedStopLine(r.tables().row(top).line, top, r.endOnScreen(), r.scriptLineCount());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompter/prompter_run.h"
+#include "prompter/run_pacing.h"
 
 #include <QString>
 
@@ -49,8 +49,6 @@ enum class TimedState {
 // line strip, speaker steps, clocks and leaving are the engine's.
 class TimedPacing final : public RunPacing {
 public:
-    // Rows reach the display mirrored left to right (one mirrored display).
-    bool mirrored = false;
     std::function<void(TimedState)> showState;
     std::function<void(int seconds)> showDuration; // the bar and its mm:ss
 
@@ -75,7 +73,9 @@ public:
     RunNext pausedPass(PacedRun& r) override;
     bool readyToStep(PacedRun&) override { return true; }
     void stepStarting(PacedRun& r, std::int64_t row, bool cycleWrapped) override;
-    void waitAfterStep(PacedRun& r) override;
+    void waitAfterStep(PacedRun& r, std::int64_t drawnAt) override;
+    // Its steps keep to the plan's own schedule.
+    void scheduleBroken() override {}
     RunNext endOfScript(PacedRun& r) override;
     double stopLine(PacedRun& r) override;
 

@@ -109,7 +109,7 @@ void Form20::setUp()
     // The clocks keep the desktop's window colours, so they stay readable on
     // any script background.
     const QPalette desktop = QApplication::palette();
-    for (MirroredClock* clock : {&elapsed, &remaining}) {
+    for (MirroredWindowClock* clock : {&elapsed, &remaining}) {
         clock->setBackground(platform::Color::fromQColor(desktop.color(QPalette::Window)));
         clock->ink = platform::Color::fromQColor(desktop.color(QPalette::WindowText));
         clock->source.setDpi(int(plat.screens.logicalDpiY()));

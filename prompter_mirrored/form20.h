@@ -3,7 +3,7 @@
 #include "platform/surface/surface.h"
 #include "prompter/form4.h"
 #include "prompter/prompter_window.h"
-#include "prompter_mirrored/mirrored_clock.h"
+#include "prompter_mirrored/mirrored_window_clock.h"
 #include "prompter_mirrored/mirrored_layout.h"
 
 #include <cstdint>
@@ -37,8 +37,8 @@ public:
     QWidget* statusPanel() const { return Statuspic; }
     QWidget* marginStripView() const;
 
-    MirroredClock elapsed;      // elapsedsource into ElapsedTime
-    MirroredClock remaining;    // remainingsource into Remainingtime
+    MirroredWindowClock elapsed;   // elapsedsource into ElapsedTime
+    MirroredWindowClock remaining; // remainingsource into Remainingtime
     // Bookmarks set during the run; nothing in this window sets any, so the
     // question at the exit is never asked.
     int NewBookmarkCount = 0;

@@ -133,7 +133,7 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
         Picture11 = picture(this, captionPicture(QStringLiteral("Elapsed:"), QSize(58, 17), 8));
         Picture12 = picture(this, captionPicture(QStringLiteral("Remaining:"), QSize(76, 16), 8));
         const QPalette desktop = QApplication::palette();
-        for (prompter::MirroredClock* clock : {&elapsed, &remaining, &duration}) {
+        for (prompter::MirroredClockPicture* clock : {&elapsed, &remaining, &duration}) {
             clock->setBackground(platform::Color::fromQColor(desktop.color(QPalette::Window)));
             clock->ink = platform::Color::fromQColor(desktop.color(QPalette::WindowText));
         }
@@ -238,7 +238,7 @@ void TimedWindow::placeControls()
         Picture11->setGeometry(c.elapsedCaption);
         Picture12->setGeometry(c.remainingCaption);
         // The clocks are pictures: printed anew at the strip's sizes.
-        for (prompter::MirroredClock* clock : {&elapsed, &remaining}) {
+        for (prompter::MirroredClockPicture* clock : {&elapsed, &remaining}) {
             clock->source.setFont(clockFont(c.clockPointSize));
             clock->show(QStringLiteral("00:00"));
         }
@@ -262,7 +262,7 @@ void TimedWindow::placeControls()
     view3_->setGeometry(layout_.cueStrip);
 }
 
-void TimedWindow::showClock(QLabel* label, prompter::MirroredClock& clock, const QString& text)
+void TimedWindow::showClock(QLabel* label, prompter::MirroredClockPicture& clock, const QString& text)
 {
     if (mirrored_)
         clock.show(text);
@@ -414,11 +414,11 @@ void TimedWindow::Load()
     };
     view.leave = [this] { leaveRun(); };
 
-    pacing_.mirrored = mirrored_;
     pacing_.showState = [this](TimedState s) { showState(s); };
     pacing_.showDuration = [this](int s) { showDuration(s); };
 
     makeRun(layout_.displayWidth, layout_.displayHeight, std::move(view));
+    run_->mirrorCopies = mirrored_;
     run_->pacing = &pacing_;
     orvello::AppState& st = ctx_.state;
     input_ = std::make_unique<TimedInput>(

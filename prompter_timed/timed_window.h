@@ -3,7 +3,7 @@
 #include "platform/surface/surface.h"
 #include "prompter/form4.h"
 #include "prompter/layout.h"
-#include "prompter/mirrored_clock.h"
+#include "prompter/mirrored_clock_picture.h"
 #include "prompter/prompter_window.h"
 #include "prompter/timed_pacing.h"
 #include "prompter_timed/timed_input.h"
@@ -59,9 +59,9 @@ public:
 
     // The mirrored window's clocks and duration, each mirrored image ending 7
     // pixels left of its right edge; sources at least as large as their copies.
-    prompter::MirroredClock elapsed{QSize(65, 16), QSize(65, 16), 7};
-    prompter::MirroredClock remaining{QSize(65, 16), QSize(65, 16), 7};
-    prompter::MirroredClock duration{QSize(80, 33), QSize(80, 33), 7};
+    prompter::MirroredClockPicture elapsed{QSize(65, 16), QSize(65, 16), 7};
+    prompter::MirroredClockPicture remaining{QSize(65, 16), QSize(65, 16), 7};
+    prompter::MirroredClockPicture duration{QSize(80, 33), QSize(80, 33), 7};
     platform::Surface& elapsedsource = elapsed.source;
     platform::Surface& ElapsedTime = elapsed.visible;
     platform::Surface& remainingsource = remaining.source;
@@ -89,7 +89,7 @@ private:
     void placeControls();
     void showState(prompter::TimedState s);
     void showDuration(int seconds);
-    void showClock(QLabel* label, prompter::MirroredClock& clock, const QString& text);
+    void showClock(QLabel* label, prompter::MirroredClockPicture& clock, const QString& text);
     void leaveRun();
     std::vector<QWidget*> stripControls() const;
 

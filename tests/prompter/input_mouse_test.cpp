@@ -181,14 +181,13 @@ TEST_F(InputFixture, WheelKeepsFractions)
 
     // Small turns add up; the run works with the nearest whole speed.
     settings.ScrollSpeed = 60;
-    const DelayTable table = buildDelayTable(1.0, true);
     for (int i = 0; i < 5; ++i)
         wheelTurn(context, 7, 0);
     EXPECT_DOUBLE_EQ(settings.ScrollSpeed, 60 - 35 / 60.0);
-    EXPECT_EQ(speedStep(table, settings.ScrollSpeed, true).index, 59);
+    EXPECT_EQ(speedIndex(settings.ScrollSpeed), 59);
     for (int i = 0; i < 3; ++i)
         wheelTurn(context, -7, 0);
-    EXPECT_EQ(speedStep(table, settings.ScrollSpeed, true).index, 60);
+    EXPECT_EQ(speedIndex(settings.ScrollSpeed), 60);
 }
 
 TEST_F(InputFixture, MouseDragChangesSpeedPixelByPixel)

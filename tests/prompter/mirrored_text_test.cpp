@@ -1,5 +1,5 @@
 #include "prompter/mirrored_caption.h"
-#include "prompter/mirrored_clock.h"
+#include "prompter/mirrored_clock_picture.h"
 
 #include <QFontMetrics>
 
@@ -97,9 +97,9 @@ TEST(MirroredCaption, WritesMirrorWiseOnTheStylesGroundAndSize)
 // Visible column x shows source column w - 1 - margin - x; the margin's
 // columns at the right keep the background.
 // An idle run shows its clock on every pass; only a change reaches the view.
-TEST(MirroredClockHelper, RedrawsOnlyWhatChanged)
+TEST(MirroredClockPicture, RedrawsOnlyWhatChanged)
 {
-    prompter::MirroredClock clock(QSize(57, 15), QSize(49, 15), 2);
+    prompter::MirroredClockPicture clock(QSize(57, 15), QSize(49, 15), 2);
     clock.setBackground(platform::colors::white);
     int draws = 0;
     clock.visible.addChangeListener([&](const QRect&) { ++draws; });
@@ -132,7 +132,7 @@ TEST(MirroredClockHelper, RedrawsOnlyWhatChanged)
         EXPECT_EQ(draws > before, s.redrawn);
     }
     // What is shown after the skipped calls is still the last text.
-    prompter::MirroredClock fresh(QSize(57, 15), QSize(49, 15), 2);
+    prompter::MirroredClockPicture fresh(QSize(57, 15), QSize(49, 15), 2);
     fresh.setBackground(platform::colors::black);
     fresh.ink = clock.ink;
     fresh.source.setFont(clock.source.font());
@@ -140,7 +140,7 @@ TEST(MirroredClockHelper, RedrawsOnlyWhatChanged)
     EXPECT_EQ(fresh.visible.toImage(), clock.visible.toImage());
 }
 
-TEST(MirroredClockHelper, CopiesTheSourceMirroredEndingTheMarginLeftOfTheRightEdge)
+TEST(MirroredClockPicture, CopiesTheSourceMirroredEndingTheMarginLeftOfTheRightEdge)
 {
     struct Case {
         QSize source, visible;
@@ -149,7 +149,7 @@ TEST(MirroredClockHelper, CopiesTheSourceMirroredEndingTheMarginLeftOfTheRightEd
     for (const Case c : {Case{QSize(57, 15), QSize(49, 15), 2}, Case{QSize(65, 16), QSize(65, 16), 7},
                          Case{QSize(40, 15), QSize(40, 15), 0}}) {
         SCOPED_TRACE(c.margin);
-        prompter::MirroredClock clock(c.source, c.visible, c.margin);
+        prompter::MirroredClockPicture clock(c.source, c.visible, c.margin);
         const platform::Color back = platform::Color::fromRgb(200, 200, 200);
         clock.setBackground(back);
         clock.ink = platform::Color::fromRgb(0, 0, 120);

@@ -39,21 +39,12 @@ TEST(SpeedZones, StopBandsOfBothRanges)
         EXPECT_EQ(inStopZone(speed, full), stopped) << speed << " full " << full;
 }
 
-TEST(SpeedStep, OneRoundedIndexDecidesStopAndDelay)
+TEST(SpeedIndex, NearestWholeSpeedTiesToEvenAndClamped)
 {
-    const DelayTable split = buildDelayTable(1.0, false);
-    // Just below the split stop band: runs at entry 119's delay, not at the 0 of entry 120.
-    SpeedStep s = speedStep(split, 119.4, false);
-    EXPECT_EQ(s.index, 119);
-    EXPECT_FALSE(s.stopped);
-    EXPECT_DOUBLE_EQ(s.delayMs, split[119]);
-    // Rounding into the band stops.
-    s = speedStep(split, 119.6, false);
-    EXPECT_EQ(s.index, 120);
-    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(speedIndex(119.4), 119);
+    EXPECT_EQ(speedIndex(119.6), 120);
     // Ties go to the even speed.
-    EXPECT_EQ(speedStep(buildDelayTable(1.0, true), 243.5, true).index, 244);
-    EXPECT_TRUE(speedStep(buildDelayTable(1.0, true), 243.5, true).stopped);
+    EXPECT_EQ(speedIndex(243.5), 244);
     EXPECT_EQ(speedIndex(136.5), 136);
     // Out of range and invalid speeds are clamped.
     EXPECT_EQ(speedIndex(-3), 0);

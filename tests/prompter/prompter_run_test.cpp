@@ -162,6 +162,32 @@ TEST(PrompterRun, DelayOfEachStepComesFromTheTableAtTheRoundedSpeed)
     }
 }
 
+// The stop test uses the same nearest whole speed (ties to even) as the
+// delay: a fraction that rounds into a stop band stands still, one that
+// rounds out of it steps.
+TEST(PrompterRun, FractionalSpeedStopsOrStepsAsItsNearestWholeSpeed)
+{
+    struct Case {
+        bool fullRange;
+        double speed;
+        bool steps;
+    };
+    for (const Case c : {Case{false, 119.4, true}, Case{false, 119.6, false}, Case{false, 136.5, false},
+                         Case{true, 242.5, true}, Case{true, 243.5, false}}) {
+        SCOPED_TRACE(testing::Message() << (c.fullRange ? "full" : "split") << " range, speed " << c.speed);
+        RunFixture f(kHeights);
+        f.settings.SpeedFullRange = c.fullRange;
+        f.settings.ScrollSpeed = c.speed;
+        PrompterRun& r = f.make();
+        f.fp.eventPump.onEveryPass([&](int pass) {
+            if (pass == 30)
+                f.run.ExitRequest = 1;
+        });
+        r.run();
+        EXPECT_EQ(r.steps() > 0, c.steps) << r.steps() << " steps";
+    }
+}
+
 // A step asks the pump to wait for its own deadline (the pump wakes itself in
 // time; nothing spins ahead of it), and after the deadline only the full
 // range's one more pass comes before the next step, so the delay is not

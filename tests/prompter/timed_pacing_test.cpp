@@ -329,13 +329,12 @@ TEST(TimedRun, MirroredRowsAndSpeakerCopies)
     for (bool mirrored : {false, true}) {
         TimedFixture f({30, 40, 50});
         f.printer.offset = 7;
-        f.pacing.mirrored = mirrored;
         f.startAt(3);
         f.fp.eventPump.onEveryPass([&](int) {
             if (f.r && f.r->steps() == 100 && f.run.ExitRequest == 0)
                 f.run.ExitRequest = 1;
         });
-        f.makeTimed(/*twoDisplays=*/!mirrored);
+        f.makeTimed(/*twoDisplays=*/!mirrored).mirrorCopies = mirrored;
         f.r->run();
         const int W = f.W;
         // Row y shows script row top + y - 10; the copy starts at the printer's offset.

@@ -1,5 +1,5 @@
 #include "prompter/prompter_run.h"
-#include "prompter_mirrored/mirrored_clock.h"
+#include "prompter_mirrored/mirrored_window_clock.h"
 #include "tests/prompter/run_fixture.h"
 #include "tests/support/milestones.h"
 
@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MirroredDisplay,
                                     std::to_string(info.param.offset);
                          });
 
-TEST(MirroredClock, ShowsTheTextMirroredEndingTwoPixelsFromTheRightEdge)
+TEST(MirroredWindowClock, ShowsTheTextMirroredEndingTwoPixelsFromTheRightEdge)
 {
-    prompter_mirrored::MirroredClock clock;
+    prompter_mirrored::MirroredWindowClock clock;
     const platform::Color back = platform::Color::fromRgb(200, 200, 200);
     clock.setBackground(back);
     clock.show(QStringLiteral("12:34"));

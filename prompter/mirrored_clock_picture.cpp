@@ -1,15 +1,15 @@
-#include "prompter/mirrored_clock.h"
+#include "prompter/mirrored_clock_picture.h"
 
 namespace prompter {
 
-MirroredClock::MirroredClock(QSize sourceSize, QSize visibleSize, int rightMargin)
+MirroredClockPicture::MirroredClockPicture(QSize sourceSize, QSize visibleSize, int rightMargin)
     : source(sourceSize.width(), sourceSize.height())
     , visible(visibleSize.width(), visibleSize.height())
     , rightMargin_(rightMargin)
 {
 }
 
-void MirroredClock::setBackground(platform::Color c)
+void MirroredClockPicture::setBackground(platform::Color c)
 {
     source.setBackground(c);
     visible.setBackground(c);
@@ -18,7 +18,7 @@ void MirroredClock::setBackground(platform::Color c)
     shown_.reset();
 }
 
-void MirroredClock::show(const QString& text)
+void MirroredClockPicture::show(const QString& text)
 {
     // A paused or waiting run shows its clock many times a second while the
     // text changes once a second: a redraw would repaint the view each time.

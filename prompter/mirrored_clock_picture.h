@@ -14,9 +14,9 @@ namespace prompter {
 // clock mirrored left to right, so that it reads correctly in the glass. The
 // mirrored image ends rightMargin pixels left of the visible clock's right
 // edge; the windows place it differently.
-class MirroredClock {
+class MirroredClockPicture {
 public:
-    MirroredClock(QSize sourceSize, QSize visibleSize, int rightMargin);
+    MirroredClockPicture(QSize sourceSize, QSize visibleSize, int rightMargin);
 
     // Clears the source, prints text at its top left and copies it mirrored;
     // does nothing when the clock shows that text in that ink and font already.

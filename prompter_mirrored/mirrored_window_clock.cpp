@@ -1,9 +1,9 @@
-#include "prompter_mirrored/mirrored_clock.h"
+#include "prompter_mirrored/mirrored_window_clock.h"
 
 namespace prompter_mirrored {
 
-MirroredClock::MirroredClock()
-    : prompter::MirroredClock(QSize(57, 15), QSize(49, 15), 2)
+MirroredWindowClock::MirroredWindowClock()
+    : prompter::MirroredClockPicture(QSize(57, 15), QSize(49, 15), 2)
 {
     platform::FontSpec f;
     f.name = QStringLiteral("Arial");
