@@ -251,16 +251,7 @@ Figures measureEditor(bool mixed)
     };
 
     QTimer startClicker;
-    startClicker.setInterval(20);
-    QObject::connect(&startClicker, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<orvello::Form2*>(w); f && f->isVisible()) {
-                startClicker.stop();
-                benchui::click(f->StartButton);
-                return;
-            }
-    });
-    startClicker.start();
+    benchui::pressStartWhenShown(startClicker);
 
     start.runEditor = [&](orvello::Form1& e) {
         platform::RichEdit& box = *e.rtb1;
@@ -585,16 +576,7 @@ void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&
         new orvello::EditorCommands(e, platform, state, &shell);
     };
     QTimer startClicker;
-    startClicker.setInterval(20);
-    QObject::connect(&startClicker, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<orvello::Form2*>(w); f && f->isVisible()) {
-                startClicker.stop();
-                benchui::click(f->StartButton);
-                return;
-            }
-    });
-    startClicker.start();
+    benchui::pressStartWhenShown(startClicker);
     start.runEditor = [&](orvello::Form1& e) {
         settle();
         body(e);

@@ -142,16 +142,7 @@ Figures measurePrint(bool mixed, int paragraphs, bool pictures)
     };
 
     QTimer startClicker;
-    startClicker.setInterval(20);
-    QObject::connect(&startClicker, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<orvello::Form2*>(w); f && f->isVisible()) {
-                startClicker.stop();
-                benchui::click(f->StartButton);
-                return;
-            }
-    });
-    startClicker.start();
+    benchui::pressStartWhenShown(startClicker);
 
     start.runEditor = [&](orvello::Form1& e) {
         e.commands().run(orvello::EditorCommand::LoadText);

@@ -1,8 +1,12 @@
 #pragma once
 
 // What the benchmarks that drive the whole program do as a user would.
+#include "startup/form2.h"
+#include "vexel/vexel_button.h"
+
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace benchui {
@@ -16,6 +20,22 @@ inline void click(QWidget* w)
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     }
+}
+
+// Presses Start on the start window once it shows; the timer must live
+// until the program has started.
+inline void pressStartWhenShown(QTimer& timer)
+{
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&timer] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<orvello::Form2*>(w); f && f->isVisible()) {
+                timer.stop();
+                click(f->StartButton);
+                return;
+            }
+    });
+    timer.start();
 }
 
 } // namespace benchui
