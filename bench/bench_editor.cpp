@@ -28,6 +28,7 @@
 // background work < 3 s CPU, a click on the width slider's arrow < 1 s with
 // the caret's paragraph where it was.
 // BENCH_EDITOR_LOAD_ONLY=1 stops after the load (for profiling).
+#include "bench/bench_clock.h"
 #include "app/editor_prompter.h"
 #include "app/program.h"
 #include "app/editor_documents.h"
@@ -84,19 +85,8 @@ namespace {
 
 constexpr int kScriptLines = 32765;
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double wallSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using benchclock::threadSeconds;
+using benchclock::wallSeconds;
 
 double processSeconds()
 {

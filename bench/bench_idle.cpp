@@ -5,6 +5,7 @@
 // the timed windows ended (the script has scrolled in and the run waits).
 // Each state also runs with half the cores kept busy by other processes.
 // Goal: under 1 % of a core on a quiet machine, under 2 % under that load.
+#include "bench/bench_clock.h"
 #include "app/editor_prompter.h"
 #include "app/program.h"
 #include "bench_load.h"
@@ -39,12 +40,7 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double wallSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+using benchclock::wallSeconds;
 
 enum class Idle { EditorHover, Waiting, Paused, Ended };
 

@@ -12,6 +12,7 @@
 //
 // Goal: the PDF of the 30,000-paragraph print stays within a few tens of MB.
 // BENCH_PRINT_PARAGRAPHS sets another length.
+#include "bench/bench_clock.h"
 #include "app/program.h"
 #include "app/editor_documents.h"
 #include "documents/documents_session.h"
@@ -43,19 +44,8 @@
 
 namespace {
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double wallSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using benchclock::threadSeconds;
+using benchclock::wallSeconds;
 
 // Opens the chosen file and says yes to every question.
 class BenchDialogs final : public platform::Dialogs {

@@ -16,6 +16,7 @@
 // their goals: < 1 s for the 32,765-paragraph scripts, < 3 s for the 16 MB
 // one. processing_shown_ms is when the processing window first painted (-1
 // when it never did): a start that takes long shows it within about a second.
+#include "bench/bench_clock.h"
 #include "app/editor_prompter.h"
 #include "app/program.h"
 #include "app/editor_documents.h"
@@ -59,19 +60,8 @@ const char* benchExtraScreens()
 
 namespace {
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double wallSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using benchclock::threadSeconds;
+using benchclock::wallSeconds;
 
 enum class Script { OneFont = 0, Mixed = 1, SizeChanges = 2 };
 enum class Window { Normal = 0, Mirrored = 1, Timed = 2, TimedMirrored = 3, TwoDisplays = 4 };

@@ -1,6 +1,7 @@
 // RTF read and write of a script of about 2 MB (some 1000 pages): the editor
 // reads and writes the whole script on load, save and every undo snapshot.
 // Target: at least 50 MB/s each way.
+#include "bench/bench_clock.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
@@ -265,12 +266,7 @@ QByteArray shapedRtf(int shape, qsizetype n)
     return head + body + "}";
 }
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using benchclock::threadSeconds;
 
 long threadPageFaults()
 {
