@@ -183,8 +183,10 @@ PackedParagraphs PackedParagraphs::read(const platform::RichText& doc, int first
     count = std::min(count, doc.paragraphCount() - std::max(0, first));
     {
         Builder build(out);
-        // A few thousand copies at a time: a script read whole is never held twice over.
-        constexpr int kBatch = 4096;
+        // A few hundred copies at a time: a script read whole is never held
+        // twice over, and the memory of one batch serves the next (larger
+        // batches left the heap fragmented and slowed the edits after them).
+        constexpr int kBatch = 256;
         for (int done = 0; done < count;) {
             const std::vector<Paragraph> batch = doc.paragraphs(first + done, std::min(kBatch, count - done));
             if (batch.empty())
