@@ -165,7 +165,11 @@ public:
         std::size_t chars = 0;
         for (const Paragraph& p : batch)
             chars += std::size_t(p.text.size());
-        pack_->entries.reserve(std::min(kParagraphs, pack_->entries.size() + batch.size()));
+        // Grown by doubling, as the string grows, not batch by batch.
+        auto& entries = pack_->entries;
+        const std::size_t need = std::min(kParagraphs, entries.size() + batch.size());
+        if (need > entries.capacity())
+            entries.reserve(std::max(need, std::min(kParagraphs, 2 * entries.capacity())));
         pack_->bytes.reserve(std::min(kBytes + chars, pack_->bytes.size() + chars));
     }
 
