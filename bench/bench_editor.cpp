@@ -578,7 +578,7 @@ void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&
 
 // A script of about 50 MB in several fonts and sizes: keys typed at its top,
 // while the rest is laid out right after the load and once it is, and the
-// pause after them. Goal: a key < 20 ms.
+// pause after them and after a new paragraph. Goal: a key < 20 ms.
 void BM_EditorHugeScript(benchmark::State& st)
 {
     Figures out;
@@ -628,6 +628,11 @@ void BM_EditorHugeScript(benchmark::State& st)
             settle();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             out["pause_ms"] = timed([&] { settle(); }).cpu * 1000;
+            // A new paragraph at the top: its snapshot moves the record of every paragraph after it.
+            sendKey(&box, Qt::Key_Return, QStringLiteral("\r"));
+            settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            out["pause_enter_ms"] = timed([&] { settle(); }).cpu * 1000;
         });
     }
     for (const auto& [name, value] : out)
