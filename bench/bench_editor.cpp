@@ -578,7 +578,7 @@ void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&
 
 // A script of about 50 MB in several fonts and sizes: keys typed at its top,
 // while the rest is laid out right after the load and once it is, and the
-// pause after them. Goal: a key < 20 ms.
+// pause after them and after a new paragraph. Goal: a key < 20 ms.
 void BM_EditorHugeScript(benchmark::State& st)
 {
     Figures out;
@@ -628,6 +628,11 @@ void BM_EditorHugeScript(benchmark::State& st)
             settle();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             out["pause_ms"] = timed([&] { settle(); }).cpu * 1000;
+            // A new paragraph at the top: its snapshot moves the record of every paragraph after it.
+            sendKey(&box, Qt::Key_Return, QStringLiteral("\r"));
+            settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            out["pause_enter_ms"] = timed([&] { settle(); }).cpu * 1000;
         });
     }
     for (const auto& [name, value] : out)
@@ -676,8 +681,8 @@ double heapBytes()
 // resident set before File > Open, its peak through the load, the layout of
 // the rest in the background and the undo step of the load, and what stays
 // once they are done, over the file's size; the heap each step kept beside
-// them, and what Qt's own document of the script takes (a copy of it
-// measured). Argument 0: the 32,765-paragraph script in several fonts (RTF);
+// them, what the undo tracker holds, and what Qt's own document of the
+// script takes (a copy of it measured). Argument 0: the 32,765-paragraph script in several fonts (RTF);
 // 1: plain text of BENCH_MEMORY_TEXT_MB megabytes (16 unless set), lines of
 // 3 to 40 common words. Goal: a small multiple of the file (4x).
 void BM_EditorLoadMemory(benchmark::State& st)
@@ -727,6 +732,12 @@ void BM_EditorLoadMemory(benchmark::State& st)
                 out["heap_layout_undo_MB"] = (heap3 - heap1) / 1e6;
                 out["heap_bytes_per_paragraph"] = (heap3 - heap0) / std::max(1, doc.paragraphCount());
                 out["heap_over_file"] = (heap3 - heap0) / size;
+                // Of that, the undo tracker's record of the box and its steps (the load is one).
+                if (const orvello::clsUndo* undo = e.UndoRTB()) {
+                    const auto held = double(undo->heldBytes());
+                    out["undo_bytes_per_paragraph"] = held / std::max(1, doc.paragraphCount());
+                    out["undo_over_file"] = held / size;
+                }
                 if (!plain) {
                     // Every paragraph shown once, as scrolling through the script shows them.
                     const double shown = heapBytes();

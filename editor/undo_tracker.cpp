@@ -13,7 +13,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace orvello {
 
@@ -73,6 +75,247 @@ std::int32_t MatchingChars(const QString& a, const QString& b, bool fromEnd)
     return hi;
 }
 
+// ---- paragraphs packed for keeping -------------------------------------------------
+
+struct PackedParagraphs::Pack {
+    // format is an index into formats; kWide marks a paragraph kept in UTF-16.
+    struct Entry {
+        std::uint64_t signature = 0;
+        std::uint32_t start = 0;
+        std::uint32_t format = 0;
+    };
+    static constexpr std::uint32_t kWide = 0x80000000u;
+
+    std::vector<Entry> entries;
+    std::string bytes;
+    std::vector<std::shared_ptr<const platform::RichText::ParagraphFormats>> formats;
+
+    bool wide(std::uint32_t i) const { return entries[i].format & kWide; }
+    const std::shared_ptr<const platform::RichText::ParagraphFormats>& formatOf(std::uint32_t i) const
+    {
+        return formats[entries[i].format & ~kWide];
+    }
+    std::uint32_t end(std::uint32_t i) const
+    {
+        return i + 1 < entries.size() ? entries[i + 1].start : std::uint32_t(bytes.size());
+    }
+    QString text(std::uint32_t i) const
+    {
+        const char* at = bytes.data() + entries[i].start;
+        const std::uint32_t n = end(i) - entries[i].start;
+        if (!wide(i))
+            return QString::fromLatin1(at, qsizetype(n));
+        QString s(qsizetype(n / 2), Qt::Uninitialized);
+        std::memcpy(s.data(), at, n);
+        return s;
+    }
+};
+
+// Fills packs of a bounded size: a slice of one keeps the whole pack alive,
+// and a step that keeps one paragraph of a script should not keep the script.
+class PackedParagraphs::Builder {
+public:
+    explicit Builder(PackedParagraphs& out) : out_(out) {}
+    ~Builder() { close(); }
+
+    void add(const Paragraph& p)
+    {
+        const auto n = std::size_t(p.text.size());
+        if (pack_ && (pack_->entries.size() >= kParagraphs || pack_->bytes.size() >= kBytes
+                      || pack_->bytes.size() + 2 * n > std::numeric_limits<std::uint32_t>::max()))
+            close();
+        if (!pack_)
+            pack_ = std::make_shared<Pack>();
+        std::string& bytes = pack_->bytes;
+        const std::size_t start = bytes.size();
+        const char16_t* s = reinterpret_cast<const char16_t*>(p.text.utf16());
+        bytes.resize(start + n);
+        char* d = bytes.data() + start;
+        std::size_t k = 0;
+        for (; k < n && s[k] < 256; ++k)
+            d[k] = char(s[k]);
+        const bool wide = k < n;
+        if (wide) {
+            bytes.resize(start + 2 * n);
+            std::memcpy(bytes.data() + start, s, 2 * n);
+        }
+        // Paragraphs copied together that look alike share their formats.
+        if (pack_->formats.empty() || p.formats != pack_->formats.back())
+            pack_->formats.push_back(p.formats);
+        pack_->entries.push_back({p.signature, std::uint32_t(start), std::uint32_t(pack_->formats.size() - 1) | (wide ? Pack::kWide : 0)});
+    }
+
+    void close()
+    {
+        if (!pack_)
+            return;
+        pack_->entries.shrink_to_fit();
+        pack_->bytes.shrink_to_fit();
+        pack_->formats.shrink_to_fit();
+        const auto n = std::uint32_t(pack_->entries.size());
+        out_.append({std::move(pack_), 0, n});
+        pack_.reset();
+    }
+
+    // Room for a batch about to be added, within the pack's bounds.
+    void expect(const std::vector<Paragraph>& batch)
+    {
+        if (!pack_)
+            pack_ = std::make_shared<Pack>();
+        std::size_t chars = 0;
+        for (const Paragraph& p : batch)
+            chars += std::size_t(p.text.size());
+        // Grown by doubling, as the string grows, not batch by batch.
+        auto& entries = pack_->entries;
+        const std::size_t need = std::min(kParagraphs, entries.size() + batch.size());
+        if (need > entries.capacity())
+            entries.reserve(std::max(need, std::min(kParagraphs, 2 * entries.capacity())));
+        pack_->bytes.reserve(std::min(kBytes + chars, pack_->bytes.size() + chars));
+    }
+
+private:
+    static constexpr std::size_t kParagraphs = 8192;
+    static constexpr std::size_t kBytes = 1 << 20;
+
+    PackedParagraphs& out_;
+    std::shared_ptr<Pack> pack_;
+};
+
+PackedParagraphs PackedParagraphs::read(const platform::RichText& doc, int first, int count)
+{
+    PackedParagraphs out;
+    count = std::min(count, doc.paragraphCount() - std::max(0, first));
+    {
+        Builder build(out);
+        // A few hundred copies at a time: a script read whole is never held
+        // twice over, and the memory of one batch serves the next (larger
+        // batches left the heap fragmented and slowed the edits after them).
+        constexpr int kBatch = 256;
+        for (int done = 0; done < count;) {
+            const std::vector<Paragraph> batch = doc.paragraphs(first + done, std::min(kBatch, count - done));
+            if (batch.empty())
+                break;
+            build.expect(batch);
+            for (const Paragraph& p : batch)
+                build.add(p);
+            done += int(batch.size());
+        }
+    }
+    return out;
+}
+
+std::pair<std::size_t, std::uint32_t> PackedParagraphs::locate(std::size_t i) const
+{
+    const auto span = std::size_t(std::upper_bound(ends_.begin(), ends_.end(), i) - ends_.begin());
+    const std::size_t before = span == 0 ? 0 : ends_[span - 1];
+    return {span, spans_[span].begin + std::uint32_t(i - before)};
+}
+
+PackedParagraphs::Paragraph PackedParagraphs::operator[](std::size_t i) const
+{
+    const auto [span, at] = locate(i);
+    const Pack& p = *spans_[span].pack;
+    return {p.text(at), p.formatOf(at), p.entries[at].signature};
+}
+
+std::uint64_t PackedParagraphs::signature(std::size_t i) const
+{
+    const auto [span, at] = locate(i);
+    return spans_[span].pack->entries[at].signature;
+}
+
+bool PackedParagraphs::same(std::size_t i, const PackedParagraphs& other, std::size_t j) const
+{
+    const auto [si, ai] = locate(i);
+    const auto [sj, aj] = other.locate(j);
+    const Pack& a = *spans_[si].pack;
+    const Pack& b = *other.spans_[sj].pack;
+    const std::uint32_t na = a.end(ai) - a.entries[ai].start;
+    const std::uint32_t nb = b.end(aj) - b.entries[aj].start;
+    // One text is kept one way only: Latin-1 when it can be.
+    if (a.wide(ai) != b.wide(aj) || na != nb || std::memcmp(a.bytes.data() + a.entries[ai].start, b.bytes.data() + b.entries[aj].start, na) != 0)
+        return false;
+    const auto& fa = a.formatOf(ai);
+    const auto& fb = b.formatOf(aj);
+    return fa == fb || (fa && fb && *fa == *fb);
+}
+
+std::vector<PackedParagraphs::Paragraph> PackedParagraphs::copies() const
+{
+    std::vector<Paragraph> out;
+    out.reserve(size());
+    for (const Span& s : spans_)
+        for (std::uint32_t i = s.begin; i < s.end; ++i)
+            out.push_back({s.pack->text(i), s.pack->formatOf(i), s.pack->entries[i].signature});
+    return out;
+}
+
+void PackedParagraphs::append(Span s)
+{
+    if (s.begin >= s.end)
+        return;
+    if (!spans_.empty() && spans_.back().pack == s.pack && spans_.back().end == s.begin) {
+        spans_.back().end = s.end;
+        ends_.back() += s.end - s.begin;
+        return;
+    }
+    ends_.push_back(size() + (s.end - s.begin));
+    spans_.push_back(std::move(s));
+}
+
+void PackedParagraphs::appendRange(const PackedParagraphs& from, std::size_t first, std::size_t last)
+{
+    last = std::min(last, from.size());
+    if (first >= last)
+        return;
+    auto [span, at] = from.locate(first);
+    for (std::size_t left = last - first; left > 0; ++span) {
+        const Span& s = from.spans_[span];
+        if (at < s.begin)
+            at = s.begin;
+        const std::uint32_t take = std::uint32_t(std::min<std::size_t>(left, s.end - at));
+        append({s.pack, at, at + take});
+        left -= take;
+        at = 0;
+    }
+}
+
+PackedParagraphs PackedParagraphs::mid(std::size_t first, std::size_t count) const
+{
+    PackedParagraphs out;
+    out.appendRange(*this, first, first + std::min(count, size() - std::min(first, size())));
+    return out;
+}
+
+void PackedParagraphs::replace(std::size_t first, std::size_t count, const PackedParagraphs& with)
+{
+    first = std::min(first, size());
+    count = std::min(count, size() - first);
+    PackedParagraphs out;
+    out.spans_.reserve(spans_.size() + with.spans_.size() + 1);
+    out.ends_.reserve(spans_.size() + with.spans_.size() + 1);
+    out.appendRange(*this, 0, first);
+    out.appendRange(with, 0, with.size());
+    out.appendRange(*this, first + count, size());
+    *this = std::move(out);
+}
+
+std::size_t PackedParagraphs::heldBytes(std::unordered_set<const void*>& seen) const
+{
+    std::size_t n = spans_.capacity() * sizeof(Span) + ends_.capacity() * sizeof(std::size_t);
+    for (const Span& s : spans_) {
+        const Pack& p = *s.pack;
+        if (!seen.insert(&p).second)
+            continue;
+        n += sizeof(Pack) + p.entries.capacity() * sizeof(Pack::Entry) + p.bytes.capacity()
+            + p.formats.capacity() * sizeof(p.formats.front());
+        for (const auto& f : p.formats)
+            if (f && seen.insert(f.get()).second)
+                n += sizeof(*f) + f->runs.capacity() * sizeof(f->runs.front());
+    }
+    return n;
+}
+
 // ---- the tracked box ------------------------------------------------------------------
 
 // The box as the tracker sees it. Its recorded content is the tracker's
@@ -97,6 +340,8 @@ public:
     virtual void setRedraw(bool on) = 0;
     virtual QString name() const = 0;
     virtual QObject* object() const = 0;
+    // Bytes of the recorded content not already in seen.
+    virtual std::size_t heldBytes(std::unordered_set<const void*>& seen) const = 0;
 };
 
 // Compared paragraph by paragraph. The document reports every edit with the
@@ -112,7 +357,7 @@ public:
     }
     void record() override
     {
-        recorded_ = box_ ? box_->doc().paragraphs(0, box_->doc().paragraphCount()) : std::vector<Paragraph>();
+        recorded_ = box_ ? PackedParagraphs::read(box_->doc(), 0, box_->doc().paragraphCount()) : PackedParagraphs();
         formats_ = box_ ? box_->doc().formatCount() : 0;
         clean();
     }
@@ -140,13 +385,13 @@ public:
             const int n = int(sig.size());
             const int m = was - left - right;
             int head = 0;
-            while (head + 1 < std::min(n, m) && sig[std::size_t(head)] == recorded_[std::size_t(left + head)].signature)
+            while (head + 1 < std::min(n, m) && sig[std::size_t(head)] == recorded_.signature(std::size_t(left + head)))
                 ++head;
             int tail = 0;
             while (tail + head + 1 < std::min(n, m)
-                   && sig[std::size_t(n - 1 - tail)] == recorded_[std::size_t(left + m - 1 - tail)].signature)
+                   && sig[std::size_t(n - 1 - tail)] == recorded_.signature(std::size_t(left + m - 1 - tail)))
                 ++tail;
-            if (n == m && head + 1 == n && sig[std::size_t(head)] == recorded_[std::size_t(left + head)].signature) {
+            if (n == m && head + 1 == n && sig[std::size_t(head)] == recorded_.signature(std::size_t(left + head))) {
                 clean(); // the box holds the recorded content
                 e.MatchingCharsFromLeft = was;
                 e.MatchingCharsFromRight = 0;
@@ -155,36 +400,34 @@ public:
             left += head;
             right += tail;
         }
-        std::vector<Paragraph> after = doc.paragraphs(left, now - left - right);
-        std::vector<Paragraph> before(recorded_.begin() + left, recorded_.end() - right);
+        const PackedParagraphs after = PackedParagraphs::read(doc, left, now - left - right);
+        const PackedParagraphs before = recorded_.mid(std::size_t(left), std::size_t(was - left - right));
         // Paragraphs the edits left as they were, at either end of the range.
         std::size_t head = 0;
-        while (head + 1 < before.size() && head + 1 < after.size() && before[head] == after[head])
+        while (head + 1 < before.size() && head + 1 < after.size() && before.same(head, after, head))
             ++head;
         std::size_t tail = 0;
         while (tail + head + 1 < before.size() && tail + head + 1 < after.size()
-               && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+               && before.same(before.size() - 1 - tail, after, after.size() - 1 - tail))
             ++tail;
-        const bool same = before.size() == after.size() && std::equal(before.begin() + head, before.end(), after.begin() + head);
+        bool same = before.size() == after.size();
+        for (std::size_t i = head; same && i < before.size(); ++i)
+            same = before.same(i, after, i);
         if (same) {
             clean(); // the box holds the recorded content
             e.MatchingCharsFromLeft = was;
             e.MatchingCharsFromRight = 0;
             return false;
         }
-        before.erase(before.end() - tail, before.end());
-        before.erase(before.begin(), before.begin() + head);
-        after.erase(after.end() - tail, after.end());
-        after.erase(after.begin(), after.begin() + head);
         e.MatchingCharsFromLeft = left + int(head);
         e.MatchingCharsFromRight = right + int(tail);
-        e.Paragraphs_BeforeChange = std::move(before);
-        e.Paragraphs_AfterChange = std::move(after);
+        e.Paragraphs_BeforeChange = before.mid(head, before.size() - head - tail);
+        e.Paragraphs_AfterChange = after.mid(head, after.size() - head - tail);
         return true;
     }
     void accept(const clsUndoElement& e) override
     {
-        splice(e.MatchingCharsFromLeft, int(e.Paragraphs_BeforeChange.size()), e.Paragraphs_AfterChange);
+        recorded_.replace(std::size_t(e.MatchingCharsFromLeft), e.Paragraphs_BeforeChange.size(), e.Paragraphs_AfterChange);
         if (box_ && box_->doc().formatCount() < formats_)
             record(); // its formats were numbered anew: the signatures hold no more
         formats_ = box_ ? box_->doc().formatCount() : 0;
@@ -195,20 +438,26 @@ public:
         if (!box_)
             return;
         platform::RichText& doc = box_->doc();
-        const auto& put = before ? e.Paragraphs_BeforeChange : e.Paragraphs_AfterChange;
+        const PackedParagraphs& put = before ? e.Paragraphs_BeforeChange : e.Paragraphs_AfterChange;
         const int first = e.MatchingCharsFromLeft;
         const int count = doc.paragraphCount() - first - e.MatchingCharsFromRight;
         if (count < 1 || put.empty())
             return;
-        doc.replaceParagraphs(first, count, put);
+        doc.replaceParagraphs(first, count, put.copies());
         // Recorded as the box reports it: an emptied box, say, keeps the
-        // format of what it last held for what is typed next.
-        splice(first, count, doc.paragraphs(first, doc.paragraphCount() - first - e.MatchingCharsFromRight));
+        // format of what it last held for what is typed next. Where the box
+        // reports just what was put back, the record shares the step's copy.
+        const PackedParagraphs now = PackedParagraphs::read(doc, first, doc.paragraphCount() - first - e.MatchingCharsFromRight);
+        bool same = now.size() == put.size();
+        for (std::size_t i = 0; same && i < now.size(); ++i)
+            same = now.signature(i) == put.signature(i) && now.same(i, put, i);
+        recorded_.replace(std::size_t(first), std::size_t(count), same ? put : now);
         clean();
         // A box whose rich text is set again shows its top before the
         // selection moves: the step's scroll counts from there.
         doc.setSelStart(0);
     }
+    std::size_t heldBytes(std::unordered_set<const void*>& seen) const override { return recorded_.heldBytes(seen); }
     std::int32_t selStart() const override { return box_ ? box_->doc().selStart() : 0; }
     std::int32_t selLength() const override { return box_ ? box_->doc().selLength() : 0; }
     void select(std::int32_t start, std::int32_t length) override
@@ -226,7 +475,6 @@ public:
     QObject* object() const override { return box_; }
 
 private:
-    using Paragraph = platform::RichText::ParagraphCopy;
     static constexpr int kClean = std::numeric_limits<int>::max();
 
     // The paragraphs an edit touched, counted from either end of the
@@ -248,21 +496,8 @@ private:
     void touchAll() { left_ = right_ = 0; }
     void clean() { left_ = right_ = kClean; }
     bool untouched() const { return left_ == kClean; }
-    void splice(int first, int count, std::vector<Paragraph> with)
-    {
-        first = std::clamp(first, 0, int(recorded_.size()));
-        count = std::clamp(count, 0, int(recorded_.size()) - first);
-        const std::size_t common = std::min<std::size_t>(std::size_t(count), with.size());
-        std::move(with.begin(), with.begin() + std::ptrdiff_t(common), recorded_.begin() + first);
-        if (std::size_t(count) > common)
-            recorded_.erase(recorded_.begin() + first + std::ptrdiff_t(common), recorded_.begin() + first + count);
-        else
-            recorded_.insert(recorded_.begin() + first + std::ptrdiff_t(common), std::make_move_iterator(with.begin() + std::ptrdiff_t(common)),
-                             std::make_move_iterator(with.end()));
-    }
-
     QPointer<platform::RichEdit> box_;
-    std::vector<Paragraph> recorded_;
+    PackedParagraphs recorded_;
     qsizetype formats_ = 0; // the document's format count when recorded
     int left_ = kClean;  // paragraphs before the first one touched
     int right_ = kClean; // paragraphs after the last one touched
@@ -333,6 +568,10 @@ public:
     QString name() const override { return box_ ? box_->objectName() : QString(); }
     QObject* object() const override { return box_; }
     QPlainTextEdit* box() const { return box_; }
+    std::size_t heldBytes(std::unordered_set<const void*>&) const override
+    {
+        return std::size_t(LastText.capacity() + now_.capacity()) * sizeof(QChar);
+    }
 
 private:
     QString text() const { return box_ ? box_->toPlainText() : QString(); }
@@ -529,6 +768,19 @@ void clsUndo::restore(bool undo, std::int32_t steps)
     SetRedraw(true);
     TrackChanges = true;
     emit StateChanged();
+}
+
+std::size_t clsUndo::heldBytes() const
+{
+    std::unordered_set<const void*> seen;
+    std::size_t n = MyControl ? MyControl->heldBytes(seen) : 0;
+    for (const auto* stack : {&UndoStack, &RedoStack}) {
+        n += stack->capacity() * sizeof(stack->front());
+        for (const auto& e : *stack)
+            n += sizeof(*e) + std::size_t(e->TextBlock_BeforeChange.capacity() + e->TextBlock_AfterChange.capacity()) * sizeof(QChar)
+                + e->Paragraphs_BeforeChange.heldBytes(seen) + e->Paragraphs_AfterChange.heldBytes(seen);
+    }
+    return n;
 }
 
 void clsUndo::SetRedraw(bool on)

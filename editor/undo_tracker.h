@@ -16,8 +16,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class QPlainTextEdit;
@@ -31,14 +33,57 @@ struct MouseDownEvent;
 
 namespace orvello {
 
+// Paragraphs of a rich-text box with their formats, kept compactly: the text
+// of many paragraphs in one byte array (Latin-1 where a paragraph allows it,
+// else UTF-16), their formats by index into a table, their signatures beside.
+// Copies and slices share the packs they read from, so a step and the
+// tracker's record of the box hold a script they both keep once. Paragraphs
+// come back out as copies only for what a restore puts back.
+class PackedParagraphs {
+public:
+    using Paragraph = platform::RichText::ParagraphCopy;
+
+    PackedParagraphs() = default;
+    // count paragraphs of doc from first (as many as there are).
+    static PackedParagraphs read(const platform::RichText& doc, int first, int count);
+
+    std::size_t size() const { return ends_.empty() ? 0 : ends_.back(); }
+    bool empty() const { return size() == 0; }
+    Paragraph operator[](std::size_t i) const;
+    std::uint64_t signature(std::size_t i) const;
+    // Paragraph i here has the text and formats of paragraph j of other.
+    bool same(std::size_t i, const PackedParagraphs& other, std::size_t j) const;
+    std::vector<Paragraph> copies() const;
+    PackedParagraphs mid(std::size_t first, std::size_t count) const;
+    // Puts with in place of count paragraphs from first.
+    void replace(std::size_t first, std::size_t count, const PackedParagraphs& with);
+    // Bytes held, the packs and formats not already in seen (which gains them).
+    std::size_t heldBytes(std::unordered_set<const void*>& seen) const;
+
+private:
+    struct Pack;
+    class Builder;
+    struct Span {
+        std::shared_ptr<const Pack> pack;
+        std::uint32_t begin = 0, end = 0;
+    };
+    // The span that holds paragraph i, and i's index in its pack.
+    std::pair<std::size_t, std::uint32_t> locate(std::size_t i) const;
+    void appendRange(const PackedParagraphs& from, std::size_t first, std::size_t last);
+    void append(Span s);
+
+    std::vector<Span> spans_;
+    std::vector<std::size_t> ends_; // paragraphs up to the end of each span
+};
+
 // One step: a plain record.
 struct clsUndoElement {
     QString TextBlock_BeforeChange;
     QString TextBlock_AfterChange;
     // For a rich-text box the changed middle is whole paragraphs, and the
     // two counts below count paragraphs.
-    std::vector<platform::RichText::ParagraphCopy> Paragraphs_BeforeChange;
-    std::vector<platform::RichText::ParagraphCopy> Paragraphs_AfterChange;
+    PackedParagraphs Paragraphs_BeforeChange;
+    PackedParagraphs Paragraphs_AfterChange;
     std::int32_t MatchingCharsFromLeft = 0;
     // Counted only in what follows the common start: the two never overlap.
     std::int32_t MatchingCharsFromRight = 0;
@@ -91,6 +136,8 @@ public:
     const std::vector<std::unique_ptr<clsUndoElement>>& undoStack() const { return UndoStack; }
     const std::vector<std::unique_ptr<clsUndoElement>>& redoStack() const { return RedoStack; }
     IdleTimer* idleTimer() const { return timer(); }
+    // What the tracker holds of the box's text: its record and its steps.
+    std::size_t heldBytes() const;
 
 signals:
     void StateChanged();

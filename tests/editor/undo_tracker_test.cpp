@@ -490,6 +490,113 @@ void fillScript(platform::RichText& doc, int paragraphs)
     c.endEditBlock();
 }
 
+// Paragraphs in every form a text takes in a pack: empty, Latin-1, wider
+// than Latin-1, astral, a lone surrogate, each in formats of its own.
+void fillMixedScript(platform::RichText& doc, int paragraphs)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("Caf\u00e9 cr\u00e8me, plain Latin-1 \u00ff"),
+        QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440"),
+        QStringLiteral("A smile ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" in the middle"),
+        QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral(" surrogate"),
+        QStringLiteral("line\u2028break kept in one paragraph"),
+    };
+    doc.clear();
+    QTextCursor c(doc.document());
+    c.beginEditBlock();
+    for (int i = 0; i < paragraphs; ++i) {
+        QTextCharFormat cf;
+        cf.setFontPointSize(10 + i % 7);
+        if (i > 0)
+            c.insertBlock(QTextBlockFormat(), cf);
+        else
+            c.setBlockCharFormat(cf);
+        c.insertText(texts[i % 6] + (i % 6 ? QString::number(i) : QString()), cf);
+        if (i % 4 == 1) {
+            QTextCharFormat bold = cf;
+            bold.setFontWeight(QFont::Bold);
+            c.insertText(QStringLiteral(" bold"), bold);
+        }
+    }
+    c.endEditBlock();
+}
+
+void expectSameParagraphs(const std::vector<platform::RichText::ParagraphCopy>& got,
+                          const std::vector<platform::RichText::ParagraphCopy>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].text, want[i].text) << i;
+        ASSERT_TRUE(got[i] == want[i]) << i; // the formats
+        ASSERT_EQ(got[i].signature, want[i].signature) << i;
+    }
+}
+
+TEST(PackedParagraphs, ReadGivesBackEveryParagraphAsTheDocumentHasIt)
+{
+    platform::RichText doc;
+    fillMixedScript(doc, 60);
+    const auto want = doc.paragraphs(0, doc.paragraphCount());
+    const orvello::PackedParagraphs packed = orvello::PackedParagraphs::read(doc, 0, doc.paragraphCount());
+    ASSERT_EQ(packed.size(), want.size());
+    expectSameParagraphs(packed.copies(), want);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(packed[i].text, want[i].text) << i;
+        EXPECT_EQ(packed.signature(i), want[i].signature) << i;
+        EXPECT_TRUE(packed.same(i, packed, i));
+    }
+    // Texts that differ only past Latin-1, or only in formats, are told apart.
+    EXPECT_FALSE(packed.same(2, packed, 8)); // one Cyrillic text, other numbers
+    EXPECT_FALSE(packed.same(0, packed, 6)); // empty, in other sizes
+    // Reading past the end stops at the end.
+    EXPECT_EQ(orvello::PackedParagraphs::read(doc, 55, 100).size(), 5u);
+    EXPECT_TRUE(orvello::PackedParagraphs::read(doc, 60, 3).empty());
+}
+
+// Slices and replacements on a script longer than one pack, against a plain
+// list of copies doing the same.
+TEST(PackedParagraphs, SlicesAndReplacementsAgreeWithAPlainList)
+{
+    platform::RichText doc;
+    fillMixedScript(doc, 20000);
+    const int n = doc.paragraphCount();
+    const auto all = doc.paragraphs(0, n);
+    orvello::PackedParagraphs packed = orvello::PackedParagraphs::read(doc, 0, n);
+    std::vector<platform::RichText::ParagraphCopy> model = all;
+    std::mt19937 rng(5);
+    for (int op = 0; op < 40; ++op) {
+        SCOPED_TRACE(op);
+        const std::size_t size = model.size();
+        // Ends and beyond as often as the middle.
+        auto place = [&](std::size_t max) {
+            const auto r = rng() % 4;
+            return r == 0 ? 0 : r == 1 ? max : std::size_t(rng() % (max + 1));
+        };
+        const std::size_t first = place(size);
+        const std::size_t count = rng() % 3 == 0 ? size : place(size - first);
+        if (op % 2) {
+            const std::size_t end = first + std::min(count, size - first);
+            expectSameParagraphs(packed.mid(first, count).copies(),
+                                 {model.begin() + std::ptrdiff_t(first), model.begin() + std::ptrdiff_t(end)});
+        }
+        // What goes in: a fresh read, or a slice of the list itself.
+        const int from = int(rng() % std::uint32_t(n));
+        const int take = int(rng() % 9000);
+        const orvello::PackedParagraphs with = rng() % 2 ? orvello::PackedParagraphs::read(doc, from, take)
+                                                         : packed.mid(std::size_t(from) % (size + 1), std::size_t(take));
+        const auto withCopies = with.copies();
+        const std::size_t cut = std::min(count, size - first);
+        packed.replace(first, count, with);
+        model.erase(model.begin() + std::ptrdiff_t(first), model.begin() + std::ptrdiff_t(first + cut));
+        model.insert(model.begin() + std::ptrdiff_t(first), withCopies.begin(), withCopies.end());
+        ASSERT_EQ(packed.size(), model.size());
+        for (std::size_t i = 0; i < model.size(); i += 97)
+            ASSERT_EQ(packed.signature(i), model[i].signature) << i;
+    }
+    expectSameParagraphs(packed.copies(), model);
+}
+
 // Edits of every kind the editor makes, each undone and redone to the exact
 // rich text before and after it.
 TEST_F(RichUndo, EveryStepGivesBackThePreviousTextWithItsFormats)
@@ -624,6 +731,73 @@ TEST_F(RichUndo, RandomEditsUndoAndRedoThroughEveryState)
         undo.Redo(1);
         ASSERT_EQ(rtfOf(doc()), states[k]) << k;
     }
+}
+
+TEST_F(RichUndo, TextOutsideLatin1ComesBackWhole)
+{
+    const std::vector<std::pair<const char*, std::function<void(platform::RichText&)>>> edits{
+        {"wide text typed into Latin-1", [](platform::RichText& d) {
+             d.setSelStart(d.document()->findBlockByNumber(1).position() + 2);
+             d.replaceSelection(QStringLiteral("\u0416") + QString::fromUcs4(U"\U0001F600"));
+         }},
+        {"wide text made Latin-1", [](platform::RichText& d) {
+             const QTextBlock b = d.document()->findBlockByNumber(2);
+             d.select(b.position(), b.length() - 1);
+             d.replaceSelection(QStringLiteral("plain"));
+         }},
+        {"a lone surrogate's paragraph joined to the next", [](platform::RichText& d) {
+             const QTextBlock b = d.document()->findBlockByNumber(4);
+             d.select(b.position() + b.length() - 1, 1);
+             d.replaceSelection(QString());
+         }},
+        {"everything replaced by one line", [](platform::RichText& d) {
+             d.selectAll();
+             d.replaceSelection(QStringLiteral("\u00e9"));
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        fillMixedScript(doc(), 14);
+        undo.Reset();
+        const QString before = doc().text();
+        const auto beforeParagraphs = doc().paragraphs(0, doc().paragraphCount());
+        edit(doc());
+        timers.timer.advance(250);
+        const QString after = doc().text();
+        ASSERT_NE(before, after);
+        ASSERT_EQ(undo.getUndoCount(), 1);
+        undo.Undo(1);
+        EXPECT_EQ(doc().text(), before);
+        const auto restored = doc().paragraphs(0, doc().paragraphCount());
+        ASSERT_EQ(restored.size(), beforeParagraphs.size());
+        for (std::size_t i = 0; i < restored.size(); ++i)
+            EXPECT_TRUE(restored[i] == beforeParagraphs[i]) << i;
+        undo.Redo(1);
+        EXPECT_EQ(doc().text(), after);
+    }
+}
+
+// A script loaded whole is one step whose new side is the script: the step
+// and the tracker's record of the box keep it once, and still once after it
+// is undone and redone.
+TEST_F(RichUndo, ALoadedScriptIsKeptOnceByItsStepAndTheRecord)
+{
+    QString script;
+    for (int i = 0; i < 3000; ++i)
+        script += QStringLiteral("Line %1 of a script loaded whole, with some words after it.\n").arg(i, 5);
+    doc().setText(script);
+    const QString loaded = doc().text();
+    timers.timer.advance(250);
+    ASSERT_EQ(undo.getUndoCount(), 1);
+    ASSERT_EQ(undo.undoStack().back()->Paragraphs_AfterChange.size(), 3001u);
+    // One copy: a byte a character and a few words a paragraph.
+    const auto once = double(script.size() + 64 * 3001);
+    EXPECT_LT(double(undo.heldBytes()), once);
+    undo.Undo(1);
+    EXPECT_EQ(doc().text(), QString());
+    undo.Redo(1);
+    EXPECT_EQ(doc().text(), loaded);
+    EXPECT_LT(double(undo.heldBytes()), once);
 }
 
 } // namespace
