@@ -1,6 +1,7 @@
 #include "prompter/line_slider.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
@@ -17,6 +18,7 @@ class ShownSlider : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QCursor::setPos(1000, 1000); // no hover on the handle
         window.resize(60, 1000);
         slider = new LineSlider(Qt::Vertical, &window);
         slider->setGeometry(20, 0, 17, 1000);
