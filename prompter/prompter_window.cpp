@@ -327,7 +327,11 @@ void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView vi
         // and only then may the editor's idle layout go on.
         if (layoutHold_ && layoutHold_->holding()) {
             layoutHold_->releaseAfterPaint(view1_);
-            presenter_.presentIfDue();
+            // A view that draws on its own window gets no paint for a
+            // presented frame; meanwhile the held work would keep every wait
+            // of the run awake.
+            if (presenter_.presentIfDue() && view1_->drawsOnScreen())
+                layoutHold_->release();
         }
     };
     view.present = [this] { presenter_.presentIfDue(); };
