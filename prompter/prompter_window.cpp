@@ -9,6 +9,7 @@
 #include "prompter/input_adapter.h"
 #include "prompter/input_keys.h"
 #include "prompter/line_printer.h"
+#include "prompter/line_slider.h"
 #include "prompter/script_lines.h"
 #include "prompter/speaker_mirror.h"
 #include "prompter/speaker_script.h"
@@ -104,7 +105,7 @@ void PrompterWindowBase::setPointSize(QLabel* l, double points)
 
 void PrompterWindowBase::makeSliders(bool sliderJumps, bool drawsCueArrow)
 {
-    Vscroll1 = new QScrollBar(Qt::Vertical, this);
+    Vscroll1 = new LineSlider(Qt::Vertical, this);
     Vscroll1->hide();
     if (sliderJumps)
         connect(Vscroll1, &QScrollBar::valueChanged, this, [this](int v) {
@@ -326,7 +327,11 @@ void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView vi
         // and only then may the editor's idle layout go on.
         if (layoutHold_ && layoutHold_->holding()) {
             layoutHold_->releaseAfterPaint(view1_);
-            presenter_.presentIfDue();
+            // A view that draws on its own window gets no paint for a
+            // presented frame; meanwhile the held work would keep every wait
+            // of the run awake.
+            if (presenter_.presentIfDue() && view1_->drawsOnScreen())
+                layoutHold_->release();
         }
     };
     view.present = [this] { presenter_.presentIfDue(); };

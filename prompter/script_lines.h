@@ -62,13 +62,14 @@ public:
 
     // Lets go once the widget has painted, or after a moment at the latest.
     void releaseAfterPaint(const QWidget* widget);
+    // Lets go now (the first frame is out by other means than a paint).
+    void release();
     bool holding() const { return holding_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void release();
 
     QTextDocument* document_;
     const QWidget* paintedBy_ = nullptr;

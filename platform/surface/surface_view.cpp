@@ -180,10 +180,13 @@ struct SurfaceView::X11Window {
                 x11::WindowFrame::Pixels p;
                 p.rect = inside;
                 const std::size_t w = std::size_t(inside.width());
-                p.data.resize(w * std::size_t(inside.height()));
-                for (int y = inside.top(); y <= inside.bottom(); ++y)
-                    std::memcpy(p.data.data() + std::size_t(y - inside.top()) * w, s->scanLine(y) + inside.left(),
-                                w * sizeof(std::uint32_t));
+                // Appended row by row: the pixels are written once, not
+                // zeroed first.
+                p.data.reserve(w * std::size_t(inside.height()));
+                for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                    const std::uint32_t* from = s->scanLine(y) + inside.left();
+                    p.data.insert(p.data.end(), from, from + w);
+                }
                 frame.puts.push_back(std::move(p));
             }
             for (const QRect& out : QRegion(r) - inside)

@@ -5,6 +5,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -61,6 +62,9 @@ using Job = std::variant<std::vector<WindowFrame>, Forget, Sync>;
 // holds the drawing thread back rather than piling up pictures.
 constexpr std::size_t kMaxQueued = 16;
 
+// Frames closer together than this are a running picture.
+constexpr std::chrono::milliseconds kQuietBeforeConfirming{50};
+
 } // namespace
 
 struct Sender::State {
@@ -97,8 +101,11 @@ std::uint64_t Sender::State::push(Job job)
     if (stop)
         return 0;
     jobs.push_back(std::move(job));
+    const std::uint64_t id = ++queued;
+    // Woken after the lock is free, the thread does not block on it at once.
+    lock.unlock();
     wake.notify_one();
-    return ++queued;
+    return id;
 }
 
 void Sender::State::run()
@@ -106,13 +113,16 @@ void Sender::State::run()
     std::unique_lock lock(m);
     for (;;) {
         if (jobs.empty() && unconfirmedMoves && !stop) {
-            // Before sleeping: rows the last moves took from covered parts
-            // are reported now, not at the next frame (a paused run has none).
-            lock.unlock();
-            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-            unconfirmedMoves = false;
-            drainEvents();
-            lock.lock();
+            // While frames keep coming, what the server reports on a move
+            // arrives by itself and is read after the next frame. Once they
+            // stop (a paused run), a round trip collects it now.
+            if (!wake.wait_for(lock, kQuietBeforeConfirming, [&] { return stop || !jobs.empty(); })) {
+                lock.unlock();
+                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                unconfirmedMoves = false;
+                drainEvents();
+                lock.lock();
+            }
             continue;
         }
         wake.wait(lock, [&] { return stop || !jobs.empty(); });
