@@ -116,11 +116,52 @@ void PrompterRun::renderLineIfChanged(std::int64_t row)
         return;
     if (line != strip_.line) {
         strip_.line = line;
-        clearStrip();
-        if (const std::optional<int> offset = printer_.printLine(line, stripSurface_))
-            strip_.offsetX = *offset;
+        const platform::Surface* ahead = aheadSurface_.get();
+        if (ahead && ahead_.line == line && ahead_.height == strip_.height && ahead->size() == stripSurface_.size()) {
+            stripSurface_.bitBlt(0, 0, ahead->width(), ahead->height(), *ahead, 0, 0);
+            if (ahead_.offsetX)
+                strip_.offsetX = *ahead_.offsetX;
+            ahead_.line = -1;
+        } else {
+            clearStrip();
+            if (const std::optional<int> offset = printer_.printLine(line, stripSurface_))
+                strip_.offsetX = *offset;
+        }
     }
     strip_.blank = false;
+}
+
+void PrompterRun::printAhead()
+{
+    // Looked for once per line and direction.
+    if (ahead_.afterLine == strip_.line && ahead_.direction == run_.Direction)
+        return;
+    ahead_.afterLine = strip_.line;
+    ahead_.direction = run_.Direction;
+    const int dir = run_.Direction == 1 ? 1 : -1;
+    std::int64_t r = run_.CurrentRow;
+    // A line is at most a strip high; further than that is another pass.
+    for (int n = 0; n <= std::max(strip_.height, 1) + 1; ++n) {
+        r += dir;
+        if (r < 0 || r > tables_.lastRow)
+            return;
+        const RowMapEntry e = tables_.row(r);
+        if (e.line == strip_.line)
+            continue;
+        if (e.line < 1 || e.stripHeight <= 0 || (ahead_.line == e.line && ahead_.height == e.stripHeight))
+            return;
+        if (!aheadSurface_ || aheadSurface_->width() != stripSurface_.width())
+            aheadSurface_ = std::make_unique<platform::Surface>(stripSurface_.width(), e.stripHeight, scriptBackColor);
+        platform::Surface& s = *aheadSurface_;
+        s.setDpi(stripSurface_.dpi());
+        s.setBackground(scriptBackColor);
+        s.resize(s.width(), e.stripHeight);
+        s.fillRect(0, 0, s.width(), s.height(), scriptBackColor);
+        ahead_.line = e.line;
+        ahead_.height = e.stripHeight;
+        ahead_.offsetX = printer_.printLine(e.line, s);
+        return;
+    }
 }
 
 void PrompterRun::stepRow(std::int64_t row, int y)
@@ -371,6 +412,7 @@ PrompterRun::Next PrompterRun::startPoint()
     run_.RowStep = run_.ScrollStep;
     followSlider(0, true);
     printer_.restart();
+    ahead_ = AheadStrip(); // printed for the last pass's alignment
     EndOnScreen = 0;
     run_.CurrentRow = 0;
     strip_.line = -1;
@@ -503,6 +545,7 @@ PrompterRun::Next PrompterRun::stepLoop()
             }
             // Both displays show this step, or neither does yet.
             call(view_.present);
+            printAhead();
             p.waitAfterStep(*this, stepDrawnCount_);
         } else {
             p.scheduleBroken();

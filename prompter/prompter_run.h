@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/surface/surface.h"
 #include "prompter/input_context.h"
 #include "prompter/measurement.h"
 #include "prompter/run_pacing.h"
@@ -10,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace platform {
 class Clock;
@@ -194,6 +197,10 @@ private:
     void stepRow(std::int64_t row, int y);
     void copyStripRows(std::int64_t row, int y, int count);
     void clearStrip();
+    // Prints the line the run reaches next into a second strip, in the time
+    // a step leaves over: a line printed in the step itself can outlast the
+    // step at fast speeds and make the steps after it late.
+    void printAhead();
 
     platform::Clock& clock_;
     platform::EventPump& pump_;
@@ -211,6 +218,15 @@ private:
 
     SpeedPacing speedPacing_;
     StripRecord strip_;
+    struct AheadStrip {
+        int line = -1;      // printed ahead, -1 none
+        int height = 0;     // the strip height it was printed for
+        std::optional<int> offsetX;
+        int afterLine = -2; // the strip's line when the next one was last looked for
+        int direction = 0;
+    };
+    std::unique_ptr<platform::Surface> aheadSurface_;
+    AheadStrip ahead_;
     int sliderValue_ = 0;
     int phase_ = -1;
     std::int64_t steps_ = 0;

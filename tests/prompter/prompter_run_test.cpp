@@ -93,6 +93,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunDisplay,
                                     std::to_string(c.offset);
                          });
 
+// At fast speeds a line printed inside a step outlasts the step; the run
+// prints the line it reaches next between steps instead, once, on one and
+// two displays, and the display still shows the row map.
+TEST(PrompterRun, NextLineIsPrintedBetweenStepsAndOnlyOnce)
+{
+    for (const bool two : {false, true}) {
+        SCOPED_TRACE(two ? "two displays" : "one display");
+        RunFixture f(kHeights);
+        PrompterRun& r = f.make(two);
+        std::size_t afterWait = 0;
+        int printedInSteps = 0;
+        bool counting = false;
+        f.present = [&] {
+            if (counting)
+                printedInSteps += int(f.printer.printed.size() - afterWait);
+        };
+        Milestones m;
+        f.fp.eventPump.onEveryPass([&](int) {
+            afterWait = f.printer.printed.size();
+            m.check(r.steps());
+        });
+        m.at(2, [&] {
+            counting = true;
+            f.printer.printed.clear();
+            afterWait = 0;
+        });
+        m.at(250, [&] {
+            f.expectDisplayMatchesRowMap("forward");
+            f.run.ExitRequest = 1;
+        });
+        r.run();
+        EXPECT_EQ(printedInSteps, 0);
+        const std::set<int> distinct(f.printer.printed.begin(), f.printer.printed.end());
+        EXPECT_EQ(distinct.size(), f.printer.printed.size());
+        EXPECT_GE(f.printer.printed.size(), 8u);
+    }
+}
+
 TEST(PrompterRun, JumpThenStepsIntoTheLineTheLoopPrintedBeforeReprintsIt)
 {
     // Forward into line 2, jump to line 10 (strip now holds a later line),
