@@ -108,20 +108,6 @@ Took timed(F&& f)
     return {threadSeconds() - c, wallSeconds() - w, processSeconds() - a};
 }
 
-// Opens the chosen file and says yes to every question.
-class BenchDialogs final : public platform::Dialogs {
-public:
-    QString openPath;
-    int messageBox(const platform::MessageBoxRequest&) override { return 6; }
-    std::optional<platform::FileDialogResult> openFile(const platform::FileDialogRequest&) override
-    {
-        platform::FileDialogResult r;
-        r.path = openPath;
-        r.filterIndex = 2;
-        return r;
-    }
-};
-
 void sendKey(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
@@ -221,7 +207,7 @@ Figures measureEditor(bool mixed)
 
     platform::SystemPlatform system(QStringLiteral("orvellolite-bench-editor"));
     platform::Platform& real = system.platform();
-    BenchDialogs dialogs;
+    benchui::BenchDialogs dialogs;
     dialogs.openPath = script;
     platform::Platform platform{real.clock, real.eventPump, real.screens, real.cursor,
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};
@@ -548,7 +534,7 @@ void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&
 
     platform::SystemPlatform system(QStringLiteral("orvellolite-bench-editor"));
     platform::Platform& real = system.platform();
-    BenchDialogs dialogs;
+    benchui::BenchDialogs dialogs;
     dialogs.openPath = script;
     platform::Platform platform{real.clock, real.eventPump, real.screens, real.cursor,
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};

@@ -47,17 +47,6 @@ namespace {
 using benchclock::threadSeconds;
 using benchclock::wallSeconds;
 
-// Opens the chosen file and says yes to every question.
-class BenchDialogs final : public platform::Dialogs {
-public:
-    QString openPath;
-    int messageBox(const platform::MessageBoxRequest&) override { return 6; }
-    std::optional<platform::FileDialogResult> openFile(const platform::FileDialogRequest&) override
-    {
-        return platform::FileDialogResult{openPath, 2};
-    }
-};
-
 // The real printer with every strip sent as a picture.
 class PicturePrinter final : public platform::Printer {
 public:
@@ -108,7 +97,7 @@ Figures measurePrint(bool mixed, int paragraphs, bool pictures)
 
     platform::SystemPlatform system(QStringLiteral("orvellolite-bench-print"));
     platform::Platform& real = system.platform();
-    BenchDialogs dialogs;
+    benchui::BenchDialogs dialogs;
     dialogs.openPath = script;
     platform::Platform platform{real.clock, real.eventPump, real.screens, real.cursor,
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};

@@ -41,6 +41,7 @@
 #include "prompter_timed/timed_window.h"
 #include "startup/form2.h"
 #include "startup/settings_file.h"
+#include "bench_load.h"
 #include "bench_scripts.h"
 #include "bench_ui.h"
 #include "vexel/vexel_button.h"
@@ -125,49 +126,6 @@ double loadAverage()
 }
 
 // ---- the child: the program itself under the X server ---------------------
-
-// Half the machine's cores kept busy by shells that spin. Not forks of this
-// process: a fork shares its pages until written, and every first write of
-// the program after the fork would pay a copy.
-class BackgroundLoad {
-public:
-    BackgroundLoad()
-    {
-        const unsigned n = std::max(1u, std::thread::hardware_concurrency() / 2);
-        for (unsigned i = 0; i < n; ++i) {
-            char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
-            char* argv[] = {sh, c, loop, nullptr};
-            pid_t pid = -1;
-            if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0)
-                children_.push_back(pid);
-        }
-    }
-    ~BackgroundLoad()
-    {
-        for (pid_t pid : children_)
-            kill(pid, SIGKILL);
-        for (pid_t pid : children_)
-            waitpid(pid, nullptr, 0);
-    }
-    BackgroundLoad(const BackgroundLoad&) = delete;
-    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
-
-private:
-    std::vector<pid_t> children_;
-};
-
-class BenchDialogs final : public platform::Dialogs {
-public:
-    QString openPath;
-    int messageBox(const platform::MessageBoxRequest&) override { return 6; }
-    std::optional<platform::FileDialogResult> openFile(const platform::FileDialogRequest&) override
-    {
-        platform::FileDialogResult r;
-        r.path = openPath;
-        r.filterIndex = 2;
-        return r;
-    }
-};
 
 // The real pump, with a look at the run after every call and a note of how
 // late each finished wait returned.
@@ -356,7 +314,7 @@ private:
     bool started_ = false;
     bool measuring_ = false;
     std::int64_t phaseStart_ = 0;
-    std::unique_ptr<BackgroundLoad> load_;
+    std::unique_ptr<benchload::BackgroundLoad> load_;
     std::int64_t lastSteps_ = -1, firstStepAt_ = -1, lastStepAt_ = 0, stepsAtFirst_ = 0;
     double cpu0_ = 0, xcpu0_ = 0;
     std::int64_t wall0_ = 0;
@@ -401,7 +359,7 @@ void ScreenChild::startWindow(const Window& w)
 {
     state_.settings.ScrollSpeed = w.speed;
     if (w.loaded && !load_)
-        load_ = std::make_unique<BackgroundLoad>();
+        load_ = std::make_unique<benchload::BackgroundLoad>(true);
     if (!w.loaded)
         load_.reset();
     phaseStart_ = clock_->counter();
@@ -549,7 +507,7 @@ void ScreenChild::timedPass()
         if (!display->isVisible() || !pacing.awaitingStart())
             return;
         if (timedRound_ == 1 && !load_)
-            load_ = std::make_unique<BackgroundLoad>();
+            load_ = std::make_unique<benchload::BackgroundLoad>(true);
         timedSteps_.clear();
         remainingWorst_ = 0;
         lastRemaining_ = session_.timed->remainingShown();
@@ -642,7 +600,7 @@ Figures ScreenChild::run()
     platform::Platform& real = system_->platform();
     clock_ = &real.clock;
     pump_ = std::make_unique<WatchingPump>(real.eventPump, real.clock);
-    BenchDialogs dialogs;
+    benchui::BenchDialogs dialogs;
     dialogs.openPath = script;
     platform::Platform platform{real.clock, *pump_, real.screens, real.cursor,
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};

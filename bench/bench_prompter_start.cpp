@@ -86,20 +86,6 @@ const QByteArray& scriptRtf(Script s)
     return rtf;
 }
 
-// Opens the chosen file and says yes to every question.
-class BenchDialogs final : public platform::Dialogs {
-public:
-    QString openPath;
-    int messageBox(const platform::MessageBoxRequest&) override { return 6; }
-    std::optional<platform::FileDialogResult> openFile(const platform::FileDialogRequest&) override
-    {
-        platform::FileDialogResult r;
-        r.path = openPath;
-        r.filterIndex = 2;
-        return r;
-    }
-};
-
 // Watches every paint of the program: the processing window's first one, and
 // the prompter display's first one after the run filled it from its start
 // point; then asks the run to leave.
@@ -169,7 +155,7 @@ Figures measureStart(Script which, Window window)
 
     platform::SystemPlatform system(QStringLiteral("orvellolite-bench-prompter-start"));
     platform::Platform& real = system.platform();
-    BenchDialogs dialogs;
+    benchui::BenchDialogs dialogs;
     dialogs.openPath = script;
     platform::Platform platform{real.clock, real.eventPump, real.screens, real.cursor,
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};

@@ -1,6 +1,7 @@
 #pragma once
 
 // What the benchmarks that drive the whole program do as a user would.
+#include "platform/system/dialogs.h"
 #include "startup/form2.h"
 #include "vexel/vexel_button.h"
 
@@ -9,7 +10,20 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace benchui {
+
+// Opens the chosen file (as RTF) and says yes to every question.
+class BenchDialogs final : public platform::Dialogs {
+public:
+    QString openPath;
+    int messageBox(const platform::MessageBoxRequest&) override { return 6; }
+    std::optional<platform::FileDialogResult> openFile(const platform::FileDialogRequest&) override
+    {
+        return platform::FileDialogResult{openPath, 2};
+    }
+};
 
 // A left click in the middle of the widget.
 inline void click(QWidget* w)
