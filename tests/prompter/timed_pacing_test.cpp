@@ -78,6 +78,30 @@ struct TimedFixture : testsupport::RunFixture {
     }
 };
 
+
+// Once the first cycles have measured the step time, every Remaining text
+// shown before the last second tells the plan's time left within tolerance
+// seconds (its text is prepared some steps before it shows, and rounded to
+// the second); how many were checked.
+int expectRemainingTellsThePlan(const TimedFixture& f, int seconds, double tolerance)
+{
+    const double stepSeconds = double(seconds) / double(f.r->steps());
+    int checked = 0;
+    for (std::size_t i = 0; i < f.remaining.size(); ++i) {
+        const double shownAt = double(f.remainingAt[i] - f.startedAt) / F;
+        if (shownAt < 200 * stepSeconds || shownAt > seconds - 1)
+            continue;
+        const QStringList mmss = f.remaining[i].split(':');
+        EXPECT_EQ(mmss.size(), 2);
+        if (mmss.size() != 2)
+            continue;
+        EXPECT_NEAR(mmss[0].toInt() * 60 + mmss[1].toInt(), seconds - shownAt, tolerance)
+            << f.remaining[i].toStdString() << " at " << shownAt << " s";
+        ++checked;
+    }
+    return checked;
+}
+
 } // namespace
 
 TEST(TimedPlan, SpreadsTheDurationOverTheStepsLeft)
@@ -196,17 +220,7 @@ TEST(TimedRun, EndsAtTheDurationWithAndWithoutTurbo)
             // tells the time the plan has left (its text is prepared 16
             // steps before it shows, and rounded to the second).
             const double stepSeconds = double(c.seconds) / double(f.r->steps());
-            int checked = 0;
-            for (std::size_t i = 0; i < f.remaining.size(); ++i) {
-                const double shownAt = double(f.remainingAt[i] - f.startedAt) / F;
-                if (shownAt < 200 * stepSeconds || shownAt > c.seconds - 1)
-                    continue;
-                const QStringList mmss = f.remaining[i].split(':');
-                ASSERT_EQ(mmss.size(), 2);
-                const double shown = mmss[0].toInt() * 60 + mmss[1].toInt();
-                EXPECT_NEAR(shown, c.seconds - shownAt, 0.6 + 17 * stepSeconds) << f.remaining[i].toStdString();
-                ++checked;
-            }
+            const int checked = expectRemainingTellsThePlan(f, c.seconds, 0.6 + 17 * stepSeconds);
             if (c.heights.size() > 3) {
                 EXPECT_GT(checked, 10);
             }
@@ -267,17 +281,7 @@ TEST(TimedRun, StepsKeepToTheScheduleThroughSlowSteps)
         // the plan's time left to the second (its text is prepared 16 steps
         // before it shows; the checks stop a second before the end).
         const double stepSeconds = double(c.seconds) / double(f.r->steps());
-        int checked = 0;
-        for (std::size_t i = 0; i < f.remaining.size(); ++i) {
-            const double shownAt = double(f.remainingAt[i] - f.startedAt) / F;
-            if (shownAt < 200 * stepSeconds || shownAt > c.seconds - 1)
-                continue;
-            const QStringList mmss = f.remaining[i].split(':');
-            ASSERT_EQ(mmss.size(), 2);
-            EXPECT_NEAR(mmss[0].toInt() * 60 + mmss[1].toInt(), c.seconds - shownAt, 1.0 + 16 * stepSeconds)
-                << f.remaining[i].toStdString() << " at " << shownAt << " s";
-            ++checked;
-        }
+        const int checked = expectRemainingTellsThePlan(f, c.seconds, 1.0 + 16 * stepSeconds);
         EXPECT_GT(checked, 5);
     }
 }
