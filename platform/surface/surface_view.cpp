@@ -396,6 +396,11 @@ void SurfaceView::hideEvent(QHideEvent* event)
     // run left): a presenter whose other members have nothing new sleeps.
     pending_.clear();
     deferred_.stop();
+    // Nor does the sender keep anything for it (the memory it shares with
+    // the server goes with the last window): showing it again adopts the
+    // window anew.
+    if (x11_)
+        x11_->release();
     if (presenter_)
         presenter_->memberChanged();
 }

@@ -581,6 +581,17 @@ TEST(SurfaceViewOnScreen, SharedMemoryIsPrivateAndGoesWithTheLastWindow)
             EXPECT_TRUE(sender->sharesMemory()) << c.path;
         }
         EXPECT_TRUE(sender->sharesMemory()) << c.path;
+        // Hidden (a finished run's windows wait for the next), the last
+        // window gives it up; shown again, takes it anew.
+        d->window.hide();
+        EXPECT_FALSE(sender->sharesMemory()) << c.path;
+        d->window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d->window));
+        DisplayDrawing{d->surface}.jump();
+        d->now += ShownDisplay::Interval;
+        ASSERT_TRUE(d->presenter.presentIfDue());
+        EXPECT_TRUE(sender->sharesMemory()) << c.path;
+        EXPECT_EQ(d->shown(), d->surface.toImage()) << c.path;
         d.reset();
         SurfaceView::waitForScreen();
         EXPECT_FALSE(sender->sharesMemory()) << c.path;
