@@ -194,6 +194,9 @@ constexpr std::size_t kMaxQueued = 16;
 
 // Frames closer together than this are a running picture.
 constexpr std::chrono::milliseconds kQuietBeforeConfirming{50};
+// How often the server's word that it has read shared pixels is looked for
+// between frames.
+constexpr std::chrono::milliseconds kLookForReads{1};
 
 } // namespace
 
@@ -264,10 +267,25 @@ void Sender::State::run()
     for (;;) {
         if (jobs.empty() && (unconfirmedMoves || !unread.empty()) && !stop) {
             // While frames keep coming, what the server reports on a move
-            // and on reading shared pixels arrives by itself and is read
-            // after the next frame. Once they stop (a paused run), a round
-            // trip collects it now.
-            if (!wake.wait_for(lock, kQuietBeforeConfirming, [&] { return stop || !jobs.empty(); })) {
+            // arrives by itself and is read after the next frame. Its word
+            // on shared pixels is looked for meanwhile, so that the next
+            // frame finds the ring empty and starts again at its beginning.
+            // Once frames stop (a paused run), or the server answers nothing
+            // for long (another client holds it), a round trip collects it.
+            const auto quietEnd = std::chrono::steady_clock::now() + kQuietBeforeConfirming;
+            bool woken = false;
+            while (!woken && std::chrono::steady_clock::now() < quietEnd) {
+                const auto until = unread.empty() ? quietEnd : std::min(quietEnd, std::chrono::steady_clock::now() + kLookForReads);
+                woken = wake.wait_until(lock, until, [&] { return stop || !jobs.empty(); });
+                if (!woken && !unread.empty()) {
+                    lock.unlock();
+                    drainEvents();
+                    lock.lock();
+                    if (unread.empty() && !unconfirmedMoves)
+                        break;
+                }
+            }
+            if (!woken && (unconfirmedMoves || !unread.empty())) {
                 lock.unlock();
                 roundTrip();
                 drainEvents();
@@ -507,7 +525,17 @@ std::uint32_t* Sender::shareRoom(WindowFrame::Pixels& p)
         ++s.socketPuts;
         return nullptr;
     }
-    // A room never wraps: the end of the ring is skipped when too short.
+    // Once the server has read everything, the ring starts again at its
+    // beginning: a running picture keeps to a few pages that the caches and
+    // both processes' page tables already hold, instead of touching every
+    // page in turn.
+    std::uint64_t released = s.released.load(std::memory_order_acquire);
+    if (released == s.written && s.written % s.segment.size != 0) {
+        s.written += s.segment.size - s.written % s.segment.size;
+        s.release(s.written);
+        released = s.written;
+    }
+    // A room never wraps: the rest of the ring is skipped when too short.
     std::size_t at = std::size_t(s.written % s.segment.size);
     std::uint64_t take = bytes;
     if (at + bytes > s.segment.size) {
@@ -516,7 +544,7 @@ std::uint32_t* Sender::shareRoom(WindowFrame::Pixels& p)
     }
     // Full of pixels the server has not read: this frame takes the socket
     // rather than wait for it.
-    if (s.written + take - s.released.load(std::memory_order_acquire) > s.segment.size) {
+    if (s.written + take - released > s.segment.size) {
         ++s.socketPuts;
         return nullptr;
     }

@@ -518,7 +518,8 @@ TEST(SurfaceViewOnScreen, SharedPixelsWaitForTheServerAndTheSocketTakesTheRest)
     EXPECT_GT(sender->socketPuts(), socket);
     EXPECT_EQ(d.shown(), d.surface.toImage());
 
-    // At full speed, jumps too big for the ring among the steps.
+    // At full speed, faster than the server says what it has read, with jumps
+    // too big for the ring among the steps.
     shared = sender->sharedPuts();
     for (const int what : mixedSteps(7, 300)) {
         draw.step(what);
