@@ -22,7 +22,8 @@
 // Each configuration runs in a child process of its own on an Xvfb this
 // benchmark starts (and stops); without Xvfb (package xvfb) it is skipped
 // with a message, and the two-monitor runs also need xrandr (package
-// x11-xserver-utils) to set the monitors.
+// x11-xserver-utils) to set the monitors; their root grabs need ImageMagick's
+// import (package imagemagick), else they are left out.
 #include "app/editor_documents.h"
 #include "app/editor_prompter.h"
 #include "app/program.h"
@@ -213,9 +214,8 @@ struct PresentTally {
     }
 };
 
-// A minimal XWD reader: the root window's picture as 32-bit pixels. With
-// windows of several visuals on the screen xwd composes the picture in
-// three bytes a pixel, its lines as long as four-byte ones.
+// A minimal XWD reader: the root window's picture as 32-bit pixels, from
+// four or three bytes a pixel.
 QImage readXwd(const QByteArray& data)
 {
     auto be32 = [&](int at) {
@@ -404,7 +404,11 @@ void ScreenChild::finishWindow()
 
 void ScreenChild::grabPass()
 {
-    // One grab at a time, each a single GetImage of the root window.
+    // One grab at a time, each a single GetImage of the root window by
+    // ImageMagick's import. Not xwd: with windows of more than one visual on
+    // the screen it reads each visual's windows by a request of its own, tens
+    // of milliseconds apart, and sees the displays steps apart when they are
+    // not.
     if (grab_ && grab_->state() != QProcess::NotRunning)
         return;
     if (grab_) {
@@ -427,7 +431,8 @@ void ScreenChild::grabPass()
         return;
     }
     grab_ = std::make_unique<QProcess>();
-    grab_->start(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
+    grab_->start(QStringLiteral("import"),
+                 {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("xwd:-")});
 }
 
 void ScreenChild::untimedPass()
@@ -479,7 +484,8 @@ void ScreenChild::untimedPass()
         return;
     }
     // Both windows caught at one moment, while the text runs at split 60.
-    if (monitors_ == 2 && !state_.settings.SpeedFullRange && grabsRead_ < kGrabs) {
+    if (monitors_ == 2 && !state_.settings.SpeedFullRange && grabsRead_ < kGrabs
+        && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) {
         if (opRect_.isEmpty()) {
             state_.settings.ScrollSpeed = 60;
             opRect_ = QRect(display->mapToGlobal(QPoint(0, 0)), display->size());
@@ -903,7 +909,9 @@ void printTable(int monitors, bool timed, const Figures& f, double load)
                         goal, get(k + "xserver_cpu_pct"));
         }
         std::printf("editor idle after the run: %.2f %% of a core (goal < 1)\n", get("editor_idle_cpu_pct"));
-        if (monitors == 2)
+        if (monitors == 2 && QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+            std::printf("no root grabs: they need ImageMagick's import (apt-get install imagemagick)\n");
+        else if (monitors == 2)
             std::printf("root grabs with the speaker's picture on another step: %.1f %% of %.0f\n",
                         get("grabs_speaker_apart_pct"), get("grabs"));
     } else {
