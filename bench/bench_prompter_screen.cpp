@@ -499,7 +499,8 @@ void ScreenChild::untimedPass()
             sp->window()->raise();
             spRect_ = QRect(sp->mapToGlobal(QPoint(0, 0)), sp->size());
             spWindow_ = sp->window()->geometry();
-            for (const auto& [name, r] : {std::pair{"operator_window_", display->window()->geometry()}, std::pair{"speaker_window_", spWindow_}}) {
+            for (const auto& [name, r] : {std::pair{"operator_window_", display->window()->geometry()},
+                                          std::pair{"speaker_window_", spWindow_}}) {
                 out_[std::string(name) + "left"] = r.x();
                 out_[std::string(name) + "top"] = r.y();
                 out_[std::string(name) + "width"] = r.width();
