@@ -881,6 +881,7 @@ TEST(PrompterInput, HandControllerAsPointer)
         {"the primary alone", {{0, 0, 1024, 768}}, 0},
         {"the primary right of another monitor", {{0, 0, 1024, 768}, {1024, 0, 2048, 768}}, 1},
         {"the primary below another monitor", {{0, 0, 1024, 768}, {0, 768, 1024, 1536}}, 1},
+        {"the primary beside a taller monitor, bottoms level", {{0, 256, 1024, 1024}, {1024, 0, 2304, 1024}}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arrangement);
