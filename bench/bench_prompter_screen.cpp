@@ -1,8 +1,9 @@
 // The prompter's real windows on a real X server: the whole program under
 // Xvfb with its defaults, a script loaded through File > Open, F1, and the
 // run's own windows scrolling it on one monitor (a 1920 x 1080 screen) and on
-// two (one 3840 x 1080 screen split by the program's command-line display
-// geometry). Offscreen presenting costs nothing; here every presentation
+// two (one 3840 x 1080 screen split into two 1920 x 1080 RandR monitors side
+// by side, as a desktop with two monitors shows itself: the program finds
+// both itself). Offscreen presenting costs nothing; here every presentation
 // reaches the X server as it does on a desktop.
 //
 // Untimed runs, at full range speeds 0 and 60 and split range 60, quiet and
@@ -19,7 +20,10 @@
 // clock is from the plan's time left when it changes.
 //
 // Each configuration runs in a child process of its own on an Xvfb this
-// benchmark starts (and stops); without Xvfb it is skipped with a message.
+// benchmark starts (and stops); without Xvfb (package xvfb) it is skipped
+// with a message, and the two-monitor runs also need xrandr (package
+// x11-xserver-utils) to set the monitors; their root grabs need ImageMagick's
+// import (package imagemagick), else they are left out.
 #include "app/editor_documents.h"
 #include "app/editor_prompter.h"
 #include "app/program.h"
@@ -210,7 +214,8 @@ struct PresentTally {
     }
 };
 
-// A minimal XWD reader: the root window's picture as 32-bit pixels.
+// A minimal XWD reader: the root window's picture as 32-bit pixels, from
+// four or three bytes a pixel.
 QImage readXwd(const QByteArray& data)
 {
     auto be32 = [&](int at) {
@@ -222,16 +227,20 @@ QImage readXwd(const QByteArray& data)
     const quint32 headerSize = be32(0), width = be32(16), height = be32(20), byteOrder = be32(28),
                   bitsPerPixel = be32(44), bytesPerLine = be32(48), colours = be32(76);
     const qint64 start = qint64(headerSize) + qint64(colours) * 12;
-    if (bitsPerPixel != 32 || start + qint64(bytesPerLine) * height > data.size())
+    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || start + qint64(bytesPerLine) * height > data.size())
+        return {};
+    const int pixelBytes = int(bitsPerPixel / 8);
+    if (qint64(bytesPerLine) < pixelBytes * qint64(width))
         return {};
     QImage img(int(width), int(height), QImage::Format_RGB32);
     for (quint32 y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const unsigned char*>(data.constData()) + start + qint64(y) * bytesPerLine;
         auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
         for (quint32 x = 0; x < width; ++x) {
-            const unsigned char* p = row + 4 * x;
+            const unsigned char* p = row + pixelBytes * x;
             const quint32 v = byteOrder == 0 ? quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16
-                                             : quint32(p[3]) | quint32(p[2]) << 8 | quint32(p[1]) << 16;
+                                             : quint32(p[pixelBytes - 1]) | quint32(p[pixelBytes - 2]) << 8
+                                                   | quint32(p[pixelBytes - 3]) << 16;
             out[x] = 0xFF000000u | v;
         }
     }
@@ -395,16 +404,22 @@ void ScreenChild::finishWindow()
 
 void ScreenChild::grabPass()
 {
-    // One grab at a time, each a single GetImage of the root window.
+    // One grab at a time, each a single GetImage of the root window by
+    // ImageMagick's import. Not xwd: with windows of more than one visual on
+    // the screen it reads each visual's windows by a request of its own, tens
+    // of milliseconds apart, and sees the displays steps apart when they are
+    // not.
     if (grab_ && grab_->state() != QProcess::NotRunning)
         return;
     if (grab_) {
-        const QImage root = readXwd(grab_->readAllStandardOutput());
+        const QByteArray xwd = grab_->readAllStandardOutput();
+        const QImage root = readXwd(xwd);
         ++grabsRead_;
         if (qEnvironmentVariableIsSet("BENCH_SCREEN_VERBOSE"))
-            std::fprintf(stderr, "grab %dx%d op %d,%d %dx%d sp %d,%d %dx%d offset %d\n", root.width(), root.height(),
-                         opRect_.x(), opRect_.y(), opRect_.width(), opRect_.height(), spRect_.x(), spRect_.y(),
-                         spRect_.width(), spRect_.height(), speakerOffset(root, opRect_, spRect_, spWindow_).value_or(-999));
+            std::fprintf(stderr, "grab of %lld bytes (%s) %dx%d op %d,%d %dx%d sp %d,%d %dx%d offset %d\n",
+                         qlonglong(xwd.size()), qPrintable(grab_->errorString()), root.width(), root.height(), opRect_.x(),
+                         opRect_.y(), opRect_.width(), opRect_.height(), spRect_.x(), spRect_.y(), spRect_.width(),
+                         spRect_.height(), speakerOffset(root, opRect_, spRect_, spWindow_).value_or(-999));
         if (const auto d = speakerOffset(root, opRect_, spRect_, spWindow_)) {
             ++grabs_;
             if (*d != 0)
@@ -416,7 +431,8 @@ void ScreenChild::grabPass()
         return;
     }
     grab_ = std::make_unique<QProcess>();
-    grab_->start(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
+    grab_->start(QStringLiteral("import"),
+                 {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("xwd:-")});
 }
 
 void ScreenChild::untimedPass()
@@ -468,7 +484,8 @@ void ScreenChild::untimedPass()
         return;
     }
     // Both windows caught at one moment, while the text runs at split 60.
-    if (monitors_ == 2 && !state_.settings.SpeedFullRange && grabsRead_ < kGrabs) {
+    if (monitors_ == 2 && !state_.settings.SpeedFullRange && grabsRead_ < kGrabs
+        && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) {
         if (opRect_.isEmpty()) {
             state_.settings.ScrollSpeed = 60;
             opRect_ = QRect(display->mapToGlobal(QPoint(0, 0)), display->size());
@@ -477,12 +494,18 @@ void ScreenChild::untimedPass()
                 grabsRead_ = kGrabs;
                 return;
             }
-            // On one wide screen the operator's window covers the speaker's;
-            // raised, the speaker's covers the operator's right half, and
-            // both show.
+            // Each window fills a monitor of its own; should they overlap,
+            // the speaker's raised still shows where the operator's does not.
             sp->window()->raise();
             spRect_ = QRect(sp->mapToGlobal(QPoint(0, 0)), sp->size());
             spWindow_ = sp->window()->geometry();
+            for (const auto& [name, r] : {std::pair{"operator_window_", display->window()->geometry()},
+                                          std::pair{"speaker_window_", spWindow_}}) {
+                out_[std::string(name) + "left"] = r.x();
+                out_[std::string(name) + "top"] = r.y();
+                out_[std::string(name) + "width"] = r.width();
+                out_[std::string(name) + "height"] = r.height();
+            }
             grabsFrom_ = now + f / 2; // once the raised window is drawn
         }
         if (now >= grabsFrom_)
@@ -606,8 +629,6 @@ Figures ScreenChild::run()
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};
     orvello::ProgramStart start;
     start.paths = {dir.path(), dir.path() + "/config"};
-    if (monitors_ == 2)
-        start.arguments = QStringList{QStringLiteral("0000 0000 1920 1080 1920 0000 1920 1080")};
     platform::QtPrinter printer;
     platform::OfficeConverter converter;
     documents::DocumentSession documents;
@@ -620,6 +641,16 @@ Figures ScreenChild::run()
     benchui::pressStartWhenShown(startClicker);
 
     start.runEditor = [&](orvello::Form1& e) {
+        // What the program takes the desktop to be.
+        const auto seen = platform.screens.monitors();
+        out_["monitors_seen"] = double(seen.size());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const std::string k = "monitor" + std::to_string(i + 1) + "_";
+            out_[k + "left"] = seen[i].rect.left;
+            out_[k + "top"] = seen[i].rect.top;
+            out_[k + "width"] = seen[i].rect.width();
+            out_[k + "height"] = seen[i].rect.height();
+        }
         platform::RichEdit& box = *e.rtb1;
         QApplication::processEvents();
         e.commands().run(orvello::EditorCommand::LoadText);
@@ -701,13 +732,59 @@ void BM_ScreenChild(benchmark::State& st)
 
 // ---- the parent: an X server per configuration ----------------------------
 
-// Xvfb with one screen of the given size, on a free display number from 50
-// to 99 (Xvfb's own choice collides with servers that other users on the
-// machine run in namespaces of their own); BENCH_SCREEN_DISPLAYS=first-last
-// narrows the range.
+// Runs xrandr against one display; its standard output, or nothing when it
+// failed.
+std::optional<QString> xrandr(const QString& display, const QStringList& arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xrandr"), arguments);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// Splits the server's one screen into `count` monitors side by side, each
+// `width` x `height` at 96 DPI, the first one primary. The first takes the
+// server's only output: an output no monitor claims gets a monitor of its
+// own the size of the whole screen, and clients would see three. The
+// server must run with -noreset, or it forgets the monitors as soon as
+// xrandr disconnects.
+bool splitIntoMonitors(const QString& display, int count, int width, int height)
+{
+    const auto query = xrandr(display, {});
+    if (!query)
+        return false;
+    QString output;
+    for (const QString& line : query->split(u'\n'))
+        if (line.contains(QStringLiteral(" connected"))) {
+            output = line.section(u' ', 0, 0);
+            break;
+        }
+    if (output.isEmpty())
+        return false;
+    const auto mm = [](int px) { return QString::number(std::lround(px * 25.4 / 96)); };
+    QStringList arguments;
+    for (int i = 0; i < count; ++i)
+        arguments << QStringLiteral("--setmonitor")
+                  << QStringLiteral("%1BENCH-%2").arg(i == 0 ? QStringLiteral("*") : QString()).arg(i + 1)
+                  << QStringLiteral("%1/%2x%3/%4+%5+0").arg(width).arg(mm(width)).arg(height).arg(mm(height)).arg(i * width)
+                  << (i == 0 ? output : QStringLiteral("none"));
+    if (!xrandr(display, arguments))
+        return false;
+    const auto listed = xrandr(display, {QStringLiteral("--listactivemonitors")});
+    return listed && listed->startsWith(QStringLiteral("Monitors: %1\n").arg(count));
+}
+
+// Xvfb with one screen of `monitors` monitors of the given size side by
+// side, on a free display number from 50 to 99 (Xvfb's own choice collides
+// with servers that other users on the machine run in namespaces of their
+// own); BENCH_SCREEN_DISPLAYS=first-last narrows the range.
 class XServer {
 public:
-    XServer(int width, int height)
+    XServer(int monitors, int width, int height)
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
@@ -725,10 +802,17 @@ public:
             const QString name = QStringLiteral(":%1").arg(n);
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || platform::canOpenXDisplay(name.toLatin1()))
                 continue;
-            if (start(xvfb, n, width, height) && platform::canOpenXDisplay(name.toLatin1()))
+            if (start(xvfb, n, width * monitors, height) && platform::canOpenXDisplay(name.toLatin1())) {
                 display_ = name;
-            else
+                if (monitors > 1 && !splitIntoMonitors(name, monitors, width, height)) {
+                    monitorsFailed_ = true;
+                    display_.clear();
+                    stop();
+                    return;
+                }
+            } else {
                 stop();
+            }
         }
     }
     ~XServer() { stop(); }
@@ -736,6 +820,8 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     bool ok() const { return !display_.isEmpty(); }
+    // The server started but would not take the monitors.
+    bool monitorsFailed() const { return monitorsFailed_; }
     QString display() const { return display_; }
     int pid() const { return pid_; }
 
@@ -747,7 +833,7 @@ private:
         if (pipe(fds) != 0)
             return false;
         const std::string path = xvfb.toStdString();
-        const std::string display = ":" + std::to_string(n);
+        const std::string display = QStringLiteral(":%1").arg(n).toStdString();
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         const std::string fd = std::to_string(fds[1]);
         pid_ = fork();
@@ -779,6 +865,7 @@ private:
 
     pid_t pid_ = -1;
     QString display_;
+    bool monitorsFailed_ = false;
 };
 
 struct Goal {
@@ -789,12 +876,27 @@ struct Goal {
 void printTable(int monitors, bool timed, const Figures& f, double load)
 {
     std::printf("\n-- %d monitor%s on Xvfb (%s), %s; load average %.1f at the start\n", monitors, monitors == 2 ? "s" : "",
-                monitors == 2 ? "one 3840x1080 screen, command-line display geometry" : "1920x1080",
+                monitors == 2 ? "two 1920x1080 RandR monitors side by side" : "1920x1080",
                 timed ? "timed runs" : "untimed runs", load);
     auto get = [&](const std::string& k) {
         const auto it = f.find(k);
         return it == f.end() ? std::nan("") : it->second;
     };
+    auto rect = [&](const std::string& k) {
+        return QStringLiteral("%1x%2+%3+%4")
+            .arg(get(k + "width"))
+            .arg(get(k + "height"))
+            .arg(get(k + "left"))
+            .arg(get(k + "top"))
+            .toStdString();
+    };
+    std::printf("the program saw %.0f monitor(s):", get("monitors_seen"));
+    for (int i = 1; i <= int(get("monitors_seen")); ++i)
+        std::printf(" %s", rect("monitor" + std::to_string(i) + "_").c_str());
+    std::printf("\n");
+    if (f.count("operator_window_left"))
+        std::printf("operator's window %s, speaker's window %s\n", rect("operator_window_").c_str(),
+                    rect("speaker_window_").c_str());
     if (!timed) {
         const double cpuGoal0 = monitors == 2 ? 8 : 5, cpuGoal60 = monitors == 2 ? 5 : 3;
         std::printf("%-14s %9s %8s %5s | %9s %5s | %-19s %6s | %6s %5s | %6s\n", "speed, load", "period", "error%",
@@ -808,7 +910,9 @@ void printTable(int monitors, bool timed, const Figures& f, double load)
                         goal, get(k + "xserver_cpu_pct"));
         }
         std::printf("editor idle after the run: %.2f %% of a core (goal < 1)\n", get("editor_idle_cpu_pct"));
-        if (monitors == 2)
+        if (monitors == 2 && QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+            std::printf("no root grabs: they need ImageMagick's import (apt-get install imagemagick)\n");
+        else if (monitors == 2)
             std::printf("root grabs with the speaker's picture on another step: %.1f %% of %.0f\n",
                         get("grabs_speaker_apart_pct"), get("grabs"));
     } else {
@@ -834,10 +938,18 @@ void BM_PrompterScreen(benchmark::State& st)
         st.SkipWithError("Xvfb is not installed: the real-screen benchmark is skipped (apt-get install xvfb)");
         return;
     }
+    if (monitors > 1 && QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty()) {
+        st.SkipWithError("xrandr is not installed: the two-monitor runs are skipped (apt-get install x11-xserver-utils)");
+        return;
+    }
     Figures f;
     const double load = loadAverage();
     for (auto _ : st) {
-        XServer x(monitors == 2 ? 3840 : 1920, 1080);
+        XServer x(monitors, 1920, 1080);
+        if (x.monitorsFailed()) {
+            st.SkipWithError("Xvfb would not take two RandR monitors (xrandr --setmonitor)");
+            return;
+        }
         if (!x.ok()) {
             st.SkipWithError("Xvfb did not start");
             return;

@@ -347,8 +347,17 @@ void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView vi
     run_->scriptBackColor = ctx_.editor.backColor();
 }
 
-void PrompterWindowBase::holdCursor(const QRect& d)
+QPoint PrompterWindowBase::primaryOrigin() const
 {
+    for (const platform::MonitorInfo& m : ctx_.platform.screens.monitors())
+        if (m.primary)
+            return {m.rect.left, m.rect.top};
+    return {};
+}
+
+void PrompterWindowBase::holdCursor(const QRect& display)
+{
+    const QRect d = display.translated(primaryOrigin());
     ctx_.platform.cursor.confine({d.left(), d.top(), d.left() + d.width(), d.top() + d.height()});
     ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Hidden);
 }

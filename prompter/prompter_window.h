@@ -119,7 +119,12 @@ protected:
     // gets the slider and focus calls every window makes.
     void makeRun(int displayWidth, int displayHeight, RunView view);
 
-    // A hand controller's pointer: kept on the display and hidden, then let go.
+    // The primary monitor's top-left corner, where a prompter window covers
+    // the primary screen: the desktop need not put it at (0, 0).
+    QPoint primaryOrigin() const;
+
+    // A hand controller's pointer: kept on the display (in the window's
+    // coordinates, the window on the primary screen) and hidden, then let go.
     void holdCursor(const QRect& display);
     void releaseCursor();
 

@@ -11,6 +11,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVELLO_SANIT
   "${launcher[@]}" >/dev/null || exit 1
 cmake --build "$build" --target benchmarks || exit 1
 # Each benchmark runs offscreen on a 1920 x 1080 screen unless QT_QPA_PLATFORM asks otherwise.
+# bench_prompter_screen starts its own Xvfb; its two-monitor runs also need xrandr (x11-xserver-utils) and,
+# for the root grabs, ImageMagick's import. It skips what it cannot run.
 failed=()
 ran=0
 for b in "$build"/bench/bench_*; do

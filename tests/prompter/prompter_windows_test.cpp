@@ -868,53 +868,71 @@ TEST(PrompterInput, LeavingWhileThePedalIsHeld)
 }
 
 // A hand controller moves the pointer over the display: the speed follows,
-// the pointer is confined, hidden and brought back to the centre.
+// the pointer is confined, hidden and brought back to the centre. The window
+// covers the primary monitor wherever the desktop puts it, and the pointer
+// is held there.
 TEST(PrompterInput, HandControllerAsPointer)
 {
-    WindowFixture w(1024, 768, false);
-    orvello::Settings& S = w.state.settings;
-    orvello::RunVariables& run = w.state.run;
-    S.ScrollSpeed = 60;
-    S.SpeedController = 20;
-    fakes::FakeCursorControl& cursor = w.fp.cursor;
-    QPoint centre; // in the display
-    Stages s;
-    s.list = {
-        {"confined and hidden; a click starts",
-         [&](Form4& f) {
-             QWidget* d = f.displayView();
-             const QPoint tl = d->mapToGlobal(QPoint(0, 0));
-             ASSERT_TRUE(cursor.confined());
-             EXPECT_EQ(*cursor.confined(), (platform::ScreenRect{tl.x(), tl.y(), tl.x() + d->width(),
-                                                                 tl.y() + d->height()}));
-             EXPECT_EQ(cursor.shapeOf(*d), platform::CursorShape::Hidden);
-             EXPECT_FALSE(f.exitButtonView()->isVisible());
-             press(d, {100, 100});
-             EXPECT_EQ(run.RunState, 0);
-         }},
-        {"a first movement only re-centres",
-         [&](Form4& f) {
-             QWidget* d = f.displayView();
-             centre = QPoint(d->width() / 2, d->height() / 2);
-             move(d, {100, 100});
-             EXPECT_EQ(S.ScrollSpeed, 60);
-             ASSERT_FALSE(cursor.moves().empty());
-             EXPECT_EQ(cursor.moves().back(), d->mapToGlobal(centre));
-             move(d, centre); // the re-centring's own move
-             move(d, centre + QPoint(20, 0));
-             EXPECT_EQ(S.ScrollSpeed, 50);
-         }},
-        {"a click turns round",
-         [&](Form4& f) {
-             press(f.displayView(), centre);
-             EXPECT_EQ(run.ReverseRequest, 1);
-             key(f.displayView(), Qt::Key_Escape);
-         }},
+    const struct {
+        const char* arrangement;
+        std::vector<platform::ScreenRect> monitors;
+        int primary;
+    } cases[] = {
+        {"the primary alone", {{0, 0, 1024, 768}}, 0},
+        {"the primary right of another monitor", {{0, 0, 1024, 768}, {1024, 0, 2048, 768}}, 1},
+        {"the primary below another monitor", {{0, 0, 1024, 768}, {0, 768, 1024, 1536}}, 1},
+        {"the primary beside a taller monitor, bottoms level", {{0, 256, 1024, 1024}, {1024, 0, 2304, 1024}}, 0},
     };
-    w.start([&](Form4& f) { s.attach(w.fp.eventPump, f); });
-    EXPECT_EQ(s.next, s.list.size());
-    EXPECT_FALSE(cursor.confined());
-    EXPECT_EQ(cursor.shapeOf(*w.form->displayView()), platform::CursorShape::Default);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arrangement);
+        WindowFixture w(1024, 768, false);
+        w.fp.screens.setMonitors(c.monitors, c.primary);
+        const platform::ScreenRect& primary = c.monitors[std::size_t(c.primary)];
+        orvello::Settings& S = w.state.settings;
+        orvello::RunVariables& run = w.state.run;
+        S.ScrollSpeed = 60;
+        S.SpeedController = 20;
+        fakes::FakeCursorControl& cursor = w.fp.cursor;
+        QPoint centre; // in the display
+        Stages s;
+        s.list = {
+            {"confined and hidden; a click starts",
+             [&](Form4& f) {
+                 EXPECT_EQ(f.geometry(), QRect(primary.left, primary.top, 1024, 768));
+                 QWidget* d = f.displayView();
+                 const QPoint tl = d->mapToGlobal(QPoint(0, 0));
+                 ASSERT_TRUE(cursor.confined());
+                 EXPECT_EQ(*cursor.confined(), (platform::ScreenRect{tl.x(), tl.y(), tl.x() + d->width(),
+                                                                     tl.y() + d->height()}));
+                 EXPECT_EQ(cursor.shapeOf(*d), platform::CursorShape::Hidden);
+                 EXPECT_FALSE(f.exitButtonView()->isVisible());
+                 press(d, {100, 100});
+                 EXPECT_EQ(run.RunState, 0);
+             }},
+            {"a first movement only re-centres",
+             [&](Form4& f) {
+                 QWidget* d = f.displayView();
+                 centre = QPoint(d->width() / 2, d->height() / 2);
+                 move(d, {100, 100});
+                 EXPECT_EQ(S.ScrollSpeed, 60);
+                 ASSERT_FALSE(cursor.moves().empty());
+                 EXPECT_EQ(cursor.moves().back(), d->mapToGlobal(centre));
+                 move(d, centre); // the re-centring's own move
+                 move(d, centre + QPoint(20, 0));
+                 EXPECT_EQ(S.ScrollSpeed, 50);
+             }},
+            {"a click turns round",
+             [&](Form4& f) {
+                 press(f.displayView(), centre);
+                 EXPECT_EQ(run.ReverseRequest, 1);
+                 key(f.displayView(), Qt::Key_Escape);
+             }},
+        };
+        w.start([&](Form4& f) { s.attach(w.fp.eventPump, f); });
+        EXPECT_EQ(s.next, s.list.size());
+        EXPECT_FALSE(cursor.confined());
+        EXPECT_EQ(cursor.shapeOf(*w.form->displayView()), platform::CursorShape::Default);
+    }
 }
 
 namespace {
