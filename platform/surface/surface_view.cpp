@@ -180,12 +180,17 @@ struct SurfaceView::X11Window {
                 x11::WindowFrame::Pixels p;
                 p.rect = inside;
                 const std::size_t w = std::size_t(inside.width());
-                // Appended row by row: the pixels are written once, not
-                // zeroed first.
-                p.data.reserve(w * std::size_t(inside.height()));
-                for (int y = inside.top(); y <= inside.bottom(); ++y) {
-                    const std::uint32_t* from = s->scanLine(y) + inside.left();
-                    p.data.insert(p.data.end(), from, from + w);
+                if (std::uint32_t* to = sender.shareRoom(p)) {
+                    for (int y = inside.top(); y <= inside.bottom(); ++y, to += w)
+                        std::memcpy(to, s->scanLine(y) + inside.left(), w * sizeof *to);
+                } else {
+                    // Appended row by row: the pixels are written once, not
+                    // zeroed first.
+                    p.data.reserve(w * std::size_t(inside.height()));
+                    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                        const std::uint32_t* from = s->scanLine(y) + inside.left();
+                        p.data.insert(p.data.end(), from, from + w);
+                    }
                 }
                 frame.puts.push_back(std::move(p));
             }
@@ -391,6 +396,11 @@ void SurfaceView::hideEvent(QHideEvent* event)
     // run left): a presenter whose other members have nothing new sleeps.
     pending_.clear();
     deferred_.stop();
+    // Nor does the sender keep anything for it (the memory it shares with
+    // the server goes with the last window): showing it again adopts the
+    // window anew.
+    if (x11_)
+        x11_->release();
     if (presenter_)
         presenter_->memberChanged();
 }

@@ -5,6 +5,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -16,6 +17,13 @@
 #include <thread>
 #include <variant>
 
+#include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
@@ -52,6 +60,128 @@ bool takesSurfacePixels(xcb_connection_t* c)
     return true;
 }
 
+// Memory the server reads pixels from, mapped here for writing and attached
+// to the server read-only. Nobody else can reach it, and none of it outlives
+// the program: a memfd dies with its last holder; a SysV segment is marked
+// for removal as soon as the server holds it.
+struct Segment {
+    xcb_shm_seg_t id = 0;
+    std::uint8_t* base = nullptr;
+    std::size_t size = 0;
+    bool sysV = false;
+
+    explicit operator bool() const { return base != nullptr; }
+};
+
+void unmap(Segment& s)
+{
+    if (s.sysV)
+        shmdt(s.base);
+    else
+        munmap(s.base, s.size);
+    s = Segment{};
+}
+
+// Over a unix socket only: the server then runs on this machine, and a
+// descriptor passed over TCP would break the connection.
+bool localServer(xcb_connection_t* c)
+{
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    return getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&addr), &len) == 0
+           && addr.ss_family == AF_UNIX;
+}
+
+Segment attachMemfd(xcb_connection_t* c, std::size_t size)
+{
+    const int fd = memfd_create("surface-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return {};
+    // Sealed at its size: nothing can shrink it under the server's reads.
+    void* base = MAP_FAILED;
+    if (ftruncate(fd, off_t(size)) == 0 && fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
+        base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) {
+        close(fd);
+        return {};
+    }
+    Segment s{xcb_generate_id(c), static_cast<std::uint8_t*>(base), size, false};
+    // The connection takes the descriptor and closes it once sent.
+    if (xcb_generic_error_t* e = xcb_request_check(c, xcb_shm_attach_fd_checked(c, s.id, fd, 1))) {
+        std::free(e);
+        unmap(s);
+    }
+    return s;
+}
+
+Segment attachSysV(xcb_connection_t* c, std::size_t size)
+{
+    const int shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shmid < 0)
+        return {};
+    void* base = shmat(shmid, nullptr, 0);
+    if (base == reinterpret_cast<void*>(-1)) {
+        shmctl(shmid, IPC_RMID, nullptr);
+        return {};
+    }
+    Segment s{xcb_generate_id(c), static_cast<std::uint8_t*>(base), size, true};
+    xcb_generic_error_t* e = xcb_request_check(c, xcb_shm_attach_checked(c, s.id, std::uint32_t(shmid), 1));
+    // A server in another IPC namespace would attach some other segment of
+    // that number: this one counts the server among its holders or is not
+    // used.
+    shmid_ds ds{};
+    const bool attached = !e && shmctl(shmid, IPC_STAT, &ds) == 0 && ds.shm_nattch >= 2;
+    shmctl(shmid, IPC_RMID, nullptr);
+    if (!e && !attached)
+        xcb_shm_detach(c, s.id);
+    std::free(e);
+    if (!attached)
+        unmap(s);
+    return s;
+}
+
+Segment attachSegment(xcb_connection_t* c, std::size_t size, bool memfdToo)
+{
+    if (!localServer(c))
+        return {};
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!ext || !ext->present)
+        return {};
+    xcb_shm_query_version_reply_t* v = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+    if (!v)
+        return {};
+    const bool passesFds = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);
+    std::free(v);
+    Segment s = passesFds && memfdToo ? attachMemfd(c, size) : Segment{};
+    if (!s)
+        s = attachSysV(c, size);
+    return s;
+}
+
+// Bytes enough for a picture of the whole screen, within reason.
+std::size_t screenBytes(xcb_connection_t* c)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const std::size_t bytes = screen ? std::size_t(screen->width_in_pixels) * screen->height_in_pixels * 4 : 0;
+    return std::clamp<std::size_t>(bytes, std::size_t(4) << 20, std::size_t(64) << 20);
+}
+
+// Rooms start on cache lines.
+constexpr std::size_t kRoomAlign = 64;
+
+// Whether a is at or before b among the connection's 32-bit sequence numbers.
+bool notAfter(std::uint32_t a, std::uint32_t b) { return std::int32_t(a - b) <= 0; }
+
+struct SharedMemoryChoice {
+    Sender::SharedMemory kind = Sender::SharedMemory::Any;
+    std::size_t bytes = 0;
+};
+SharedMemoryChoice& sharedMemoryChoice()
+{
+    static SharedMemoryChoice choice;
+    return choice;
+}
+
 struct Forget {
     std::uint32_t window;
 };
@@ -64,6 +194,9 @@ constexpr std::size_t kMaxQueued = 16;
 
 // Frames closer together than this are a running picture.
 constexpr std::chrono::milliseconds kQuietBeforeConfirming{50};
+// How often the server's word that it has read shared pixels is looked for
+// between frames.
+constexpr std::chrono::milliseconds kLookForReads{1};
 
 } // namespace
 
@@ -79,8 +212,25 @@ struct Sender::State {
     bool stop = false;
     std::thread worker;
 
+    // Shared memory, a ring of rooms. The drawing thread takes rooms (written
+    // counts every byte it took, wasted ends of the ring included) and makes
+    // and drops the segment while no frames travel; the worker tells how far
+    // the server has read (released).
+    Segment segment;
+    int windows = 0;
+    std::uint64_t written = 0;
+    std::atomic<std::uint64_t> released{0};
+    std::uint64_t sharedPuts = 0, socketPuts = 0;
+    void release(std::uint64_t upTo);
+    void dropSegment();
+
     // Worker only.
     bool unconfirmedMoves = false; // moves the server may still report on
+    struct Unread {
+        std::uint32_t sequence;
+        std::uint64_t ringEnd;
+    };
+    std::deque<Unread> unread; // shared pixels sent, by request
     std::map<std::uint32_t, xcb_gcontext_t> gcs;
     std::map<std::uint32_t, std::uint32_t> foreground;
 
@@ -88,6 +238,9 @@ struct Sender::State {
     void draw(const std::vector<WindowFrame>& frames);
     xcb_gcontext_t gcFor(std::uint32_t window);
     void drainEvents();
+    // The server has dealt with every request up to this one.
+    void processedUpTo(std::uint32_t sequence);
+    void roundTrip();
     // 0 once stopped: nothing is sent any more, and nothing waits for it.
     std::uint64_t push(Job job);
     // Sends what is queued, then ends the thread; again, nothing.
@@ -112,14 +265,29 @@ void Sender::State::run()
 {
     std::unique_lock lock(m);
     for (;;) {
-        if (jobs.empty() && unconfirmedMoves && !stop) {
+        if (jobs.empty() && (unconfirmedMoves || !unread.empty()) && !stop) {
             // While frames keep coming, what the server reports on a move
-            // arrives by itself and is read after the next frame. Once they
-            // stop (a paused run), a round trip collects it now.
-            if (!wake.wait_for(lock, kQuietBeforeConfirming, [&] { return stop || !jobs.empty(); })) {
+            // arrives by itself and is read after the next frame. Its word
+            // on shared pixels is looked for meanwhile, so that the next
+            // frame finds the ring empty and starts again at its beginning.
+            // Once frames stop (a paused run), or the server answers nothing
+            // for long (another client holds it), a round trip collects it.
+            const auto quietEnd = std::chrono::steady_clock::now() + kQuietBeforeConfirming;
+            bool woken = false;
+            while (!woken && std::chrono::steady_clock::now() < quietEnd) {
+                const auto until = unread.empty() ? quietEnd : std::min(quietEnd, std::chrono::steady_clock::now() + kLookForReads);
+                woken = wake.wait_until(lock, until, [&] { return stop || !jobs.empty(); });
+                if (!woken && !unread.empty()) {
+                    lock.unlock();
+                    drainEvents();
+                    lock.lock();
+                    if (unread.empty() && !unconfirmedMoves)
+                        break;
+                }
+            }
+            if (!woken && (unconfirmedMoves || !unread.empty())) {
                 lock.unlock();
-                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-                unconfirmedMoves = false;
+                roundTrip();
                 drainEvents();
                 lock.lock();
             }
@@ -134,8 +302,7 @@ void Sender::State::run()
         if (auto* frames = std::get_if<std::vector<WindowFrame>>(&job)) {
             draw(*frames);
         } else if (std::holds_alternative<Sync>(job)) {
-            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-            unconfirmedMoves = false;
+            roundTrip();
         } else {
             const std::uint32_t w = std::get<Forget>(job).window;
             if (const auto it = gcs.find(w); it != gcs.end()) {
@@ -150,6 +317,43 @@ void Sender::State::run()
         ++done;
         progress.notify_all();
     }
+}
+
+void Sender::State::roundTrip()
+{
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+    std::free(xcb_get_input_focus_reply(c, cookie, nullptr));
+    unconfirmedMoves = false;
+    processedUpTo(cookie.sequence);
+}
+
+void Sender::State::release(std::uint64_t upTo)
+{
+    std::uint64_t was = released.load(std::memory_order_relaxed);
+    while (was < upTo && !released.compare_exchange_weak(was, upTo, std::memory_order_release))
+        ;
+}
+
+void Sender::State::processedUpTo(std::uint32_t sequence)
+{
+    std::uint64_t upTo = 0;
+    while (!unread.empty() && notAfter(unread.front().sequence, sequence)) {
+        upTo = unread.front().ringEnd;
+        unread.pop_front();
+    }
+    if (upTo)
+        release(upTo);
+}
+
+void Sender::State::dropSegment()
+{
+    if (!segment)
+        return;
+    // Frames still unread keep the server's own mapping alive.
+    xcb_shm_detach(c, segment.id);
+    xcb_flush(c);
+    unmap(segment);
+    release(written);
 }
 
 xcb_gcontext_t Sender::State::gcFor(std::uint32_t window)
@@ -183,6 +387,16 @@ void Sender::State::draw(const std::vector<WindowFrame>& frames)
                           std::uint16_t(landing.height()));
         }
         for (const WindowFrame::Pixels& p : f.puts) {
+            if (p.shared()) {
+                // The server says when it has read them (or fails the
+                // request): until then their room stays taken.
+                const xcb_void_cookie_t put = xcb_shm_put_image(
+                    c, f.window, gc, std::uint16_t(p.rect.width()), std::uint16_t(p.rect.height()), 0, 0,
+                    std::uint16_t(p.rect.width()), std::uint16_t(p.rect.height()), std::int16_t(p.rect.x()),
+                    std::int16_t(p.rect.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 1, p.segment, p.offset);
+                unread.push_back({put.sequence, p.ringEnd});
+                continue;
+            }
             const std::size_t rowBytes = std::size_t(p.rect.width()) * 4;
             const int maxRows = std::max(1, int(maxPutBytes / rowBytes));
             for (int k = 0; k < p.rect.height(); k += maxRows) {
@@ -213,10 +427,12 @@ void Sender::State::drainEvents()
 {
     std::set<std::uint32_t> lost;
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-        // Errors (a window the toolkit destroyed meanwhile) and NoExpose
-        // events need nothing.
+        // Errors (a window the toolkit destroyed meanwhile), NoExpose and
+        // the server's word that it has read shared pixels need nothing but
+        // what request they follow.
         if ((e->response_type & 0x7F) == XCB_GRAPHICS_EXPOSURE)
             lost.insert(reinterpret_cast<xcb_graphics_exposure_event_t*>(e)->drawable);
+        processedUpTo(e->full_sequence);
         std::free(e);
     }
     if (!qApp)
@@ -242,6 +458,7 @@ void Sender::State::shutDown()
     wake.notify_all();
     progress.notify_all();
     worker.join();
+    dropSegment();
 }
 
 Sender::Sender(State* s) : s_(s) {}
@@ -250,6 +467,8 @@ Sender::~Sender()
 {
     s_->shutDown();
     xcb_disconnect(s_->c);
+    if (s_->segment)
+        unmap(s_->segment);
     delete s_;
 }
 
@@ -289,6 +508,52 @@ void Sender::adopt(std::uint32_t)
     // answered there, it exists for the sender's connection too.
     xcb_flush(s_->toolkit);
     std::free(xcb_get_input_focus_reply(s_->toolkit, xcb_get_input_focus(s_->toolkit), nullptr));
+    const SharedMemoryChoice& choice = sharedMemoryChoice();
+    if (s_->windows++ == 0 && !s_->segment && choice.kind != SharedMemory::None) {
+        const std::size_t want = choice.bytes ? choice.bytes : screenBytes(s_->c);
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        s_->segment = attachSegment(s_->c, (want + page - 1) / page * page, choice.kind == SharedMemory::Any);
+    }
+}
+
+std::uint32_t* Sender::shareRoom(WindowFrame::Pixels& p)
+{
+    State& s = *s_;
+    const std::size_t bytes = (std::size_t(p.rect.width()) * std::size_t(p.rect.height()) * 4 + kRoomAlign - 1)
+                              / kRoomAlign * kRoomAlign;
+    if (!s.segment || bytes == 0 || bytes > s.segment.size) {
+        ++s.socketPuts;
+        return nullptr;
+    }
+    // Once the server has read everything, the ring starts again at its
+    // beginning: a running picture keeps to a few pages that the caches and
+    // both processes' page tables already hold, instead of touching every
+    // page in turn.
+    std::uint64_t released = s.released.load(std::memory_order_acquire);
+    if (released == s.written && s.written % s.segment.size != 0) {
+        s.written += s.segment.size - s.written % s.segment.size;
+        s.release(s.written);
+        released = s.written;
+    }
+    // A room never wraps: the rest of the ring is skipped when too short.
+    std::size_t at = std::size_t(s.written % s.segment.size);
+    std::uint64_t take = bytes;
+    if (at + bytes > s.segment.size) {
+        take += s.segment.size - at;
+        at = 0;
+    }
+    // Full of pixels the server has not read: this frame takes the socket
+    // rather than wait for it.
+    if (s.written + take - released > s.segment.size) {
+        ++s.socketPuts;
+        return nullptr;
+    }
+    s.written += take;
+    p.segment = s.segment.id;
+    p.offset = std::uint32_t(at);
+    p.ringEnd = s.written;
+    ++s.sharedPuts;
+    return reinterpret_cast<std::uint32_t*>(s.segment.base + at);
 }
 
 void Sender::send(std::vector<WindowFrame> frames)
@@ -300,9 +565,23 @@ void Sender::send(std::vector<WindowFrame> frames)
 void Sender::forget(std::uint32_t window)
 {
     const std::uint64_t id = s_->push(Forget{window});
-    std::unique_lock lock(s_->m);
-    s_->progress.wait(lock, [&] { return s_->done >= id; });
+    {
+        std::unique_lock lock(s_->m);
+        s_->progress.wait(lock, [&] { return s_->done >= id; });
+    }
+    // Every frame is sent: with the last window the shared memory goes.
+    if (--s_->windows == 0)
+        s_->dropSegment();
 }
+
+void Sender::setSharedMemory(SharedMemory kind, std::size_t bytes)
+{
+    sharedMemoryChoice() = {kind, bytes};
+}
+
+bool Sender::sharesMemory() const { return bool(s_->segment); }
+std::uint64_t Sender::sharedPuts() const { return s_->sharedPuts; }
+std::uint64_t Sender::socketPuts() const { return s_->socketPuts; }
 
 void Sender::sync()
 {

@@ -4,6 +4,7 @@
 
 #include <QRect>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,7 +19,14 @@ struct WindowFrame {
     int dy = 0;
     struct Pixels {
         QRect rect;
-        std::vector<std::uint32_t> data; // rect's rows one after the other
+        // rect's rows one after the other, through the socket...
+        std::vector<std::uint32_t> data;
+        // ...or in memory shared with the server (Sender::shareRoom), where
+        // data stays empty.
+        std::uint32_t segment = 0;
+        std::uint32_t offset = 0;
+        std::uint64_t ringEnd = 0;
+        bool shared() const { return segment != 0; }
     };
     std::vector<Pixels> puts;
     struct Fill {
@@ -40,6 +48,11 @@ public:
 
     // A window the toolkit made: frames may name it from now on.
     void adopt(std::uint32_t window);
+    // Room for p's pixels in memory the server reads them from, to be written
+    // before p's frame is sent, frames going in the order their rooms were
+    // taken. Null when there is none (no shared memory, or it still holds
+    // pixels the server has not read): the pixels then go in p.data.
+    std::uint32_t* shareRoom(WindowFrame::Pixels& p);
     void send(std::vector<WindowFrame> frames);
     // Returns once nothing more will be sent to the window.
     void forget(std::uint32_t window);
@@ -49,6 +62,18 @@ public:
     // Called on the GUI thread when rows a frame moved came from a part of
     // the window something covered: what they show is not the picture.
     std::function<void(std::uint32_t window)> onLostRows;
+
+    // Which memory pixels may go through to a local server (by default a
+    // memfd passed to it, else a SysV segment), and its size in bytes (0: a
+    // picture of the whole screen). Takes effect when a window is adopted
+    // while none is; the memory goes when the last window is forgotten.
+    // For tests.
+    enum class SharedMemory { None, SysV, Any };
+    static void setSharedMemory(SharedMemory kind, std::size_t bytes = 0);
+    bool sharesMemory() const;
+    // Rectangles of pixels that went through shared memory and the socket.
+    std::uint64_t sharedPuts() const;
+    std::uint64_t socketPuts() const;
 
     ~Sender();
     Sender(const Sender&) = delete;

@@ -1,6 +1,9 @@
 #include "platform/surface/surface_view.h"
+#include "platform/surface/x11_sender.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -14,10 +17,14 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+#include <xcb/xcb.h>
+
 using platform::Color;
 using platform::Surface;
 using platform::SurfacePresenter;
 using platform::SurfaceView;
+using platform::x11::Sender;
 
 TEST(SurfaceView, PresentsAtMostOncePerRefreshHoweverOftenTheSurfaceChanges)
 {
@@ -426,17 +433,171 @@ TEST(SurfaceView, TheScreenFollowsTheSurfaceThroughMovesJumpsAndDrawings)
     }
 }
 
-// Drawn on the view's own X11 window (run under an X server; skipped offscreen).
+namespace {
+
+// Which memory the pixels of displays made meanwhile may go through.
+struct SharedMemoryChoice {
+    explicit SharedMemoryChoice(Sender::SharedMemory kind, std::size_t bytes = 0) { Sender::setSharedMemory(kind, bytes); }
+    ~SharedMemoryChoice() { Sender::setSharedMemory(Sender::SharedMemory::Any); }
+    SharedMemoryChoice(const SharedMemoryChoice&) = delete;
+    SharedMemoryChoice& operator=(const SharedMemoryChoice&) = delete;
+};
+
+} // namespace
+
+// Drawn on the view's own X11 window (run under an X server; skipped
+// offscreen), the pixels going through shared memory where the server offers
+// it (a local Xvfb does) and through the socket where it is refused.
 TEST(SurfaceViewOnScreen, TheScreenFollowsTheSurfaceThroughMovesJumpsAndDrawings)
 {
-    for (const int every : {1, 3, 16}) {
+    struct Case {
+        const char* path;
+        Sender::SharedMemory kind;
+        int every;
+    };
+    const std::vector<Case> cases{
+        {"memfd", Sender::SharedMemory::Any, 1},    {"memfd", Sender::SharedMemory::Any, 3},
+        {"memfd", Sender::SharedMemory::Any, 16},   {"SysV", Sender::SharedMemory::SysV, 1},
+        {"socket", Sender::SharedMemory::None, 1}, {"socket", Sender::SharedMemory::None, 16},
+    };
+    for (const Case& c : cases) {
+        SharedMemoryChoice choice(c.kind);
         ShownDisplay d(true);
         if (!d.view->drawsOnScreen())
             GTEST_SKIP() << "no X11 display";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+        Sender* sender = Sender::instance();
+        ASSERT_EQ(sender->sharesMemory(), c.kind != Sender::SharedMemory::None) << c.path;
+        const std::uint64_t shared = sender->sharedPuts(), socket = sender->socketPuts();
         d.now += ShownDisplay::Interval;
         d.presenter.presentIfDue();
-        expectScreenFollows(d, every, unsigned(every) + 100);
+        expectScreenFollows(d, c.every, unsigned(c.every) + 100);
+        if (c.kind == Sender::SharedMemory::None) {
+            EXPECT_EQ(sender->sharedPuts(), shared) << c.path;
+        } else {
+            // Every presentation waited for the screen: none found the memory full.
+            EXPECT_GT(sender->sharedPuts(), shared) << c.path << ", every " << c.every;
+            EXPECT_EQ(sender->socketPuts(), socket) << c.path << ", every " << c.every;
+        }
+    }
+}
+
+// Pixels in shared memory stay as they were sent until the server has read
+// them, however far behind it is: what finds no room goes through the socket,
+// in its turn, and the picture ends right, with the ring wrapping many times.
+TEST(SurfaceViewOnScreen, SharedPixelsWaitForTheServerAndTheSocketTakesTheRest)
+{
+    SharedMemoryChoice choice(Sender::SharedMemory::Any, 4096); // a few frames of new rows
+    ShownDisplay d(true);
+    if (!d.view->drawsOnScreen())
+        GTEST_SKIP() << "no X11 display";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+    Sender* sender = Sender::instance();
+    ASSERT_TRUE(sender->sharesMemory());
+    DisplayDrawing draw{d.surface};
+    draw.jump();
+    d.now += ShownDisplay::Interval;
+    d.presenter.presentIfDue();
+    ASSERT_EQ(d.shown(), d.surface.toImage());
+
+    // The server serves only the toolkit's connection meanwhile, so reads
+    // nothing the views send. Fewer frames than the sender queues: the
+    // drawing side never waits on the stalled server.
+    xcb_connection_t* toolkit = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::uint64_t shared = sender->sharedPuts(), socket = sender->socketPuts();
+    xcb_grab_server(toolkit);
+    xcb_flush(toolkit);
+    for (int i = 0; i < 12; ++i) {
+        draw.forward(1 + i % 3);
+        d.now += ShownDisplay::Interval;
+        ASSERT_TRUE(d.presenter.presentIfDue());
+    }
+    xcb_ungrab_server(toolkit);
+    xcb_flush(toolkit);
+    EXPECT_GT(sender->sharedPuts(), shared);
+    EXPECT_GT(sender->socketPuts(), socket);
+    EXPECT_EQ(d.shown(), d.surface.toImage());
+
+    // At full speed, faster than the server says what it has read, with jumps
+    // too big for the ring among the steps.
+    shared = sender->sharedPuts();
+    for (const int what : mixedSteps(7, 300)) {
+        draw.step(what);
+        d.now += ShownDisplay::Interval;
+        d.presenter.presentIfDue();
+    }
+    EXPECT_GT(sender->sharedPuts() - shared, 30u); // at 384 bytes or more each: round the ring
+    EXPECT_EQ(d.shown(), d.surface.toImage());
+}
+
+// The shared memory is the program's and the server's alone, and goes with
+// the last window that uses it.
+TEST(SurfaceViewOnScreen, SharedMemoryIsPrivateAndGoesWithTheLastWindow)
+{
+    // The views' memfds mapped here (the toolkit has its own), and the SysV
+    // segments this process made with their permissions (octal, with the
+    // mark for removal).
+    auto memfds = [] {
+        QFile f(QStringLiteral("/proc/self/maps"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromLatin1(f.readAll()).count(QStringLiteral("/memfd:surface-frames"));
+    };
+    auto segments = [] {
+        QFile f(QStringLiteral("/proc/sysvipc/shm"));
+        QStringList perms;
+        if (!f.open(QIODevice::ReadOnly))
+            return perms;
+        f.readLine();
+        while (!f.atEnd()) {
+            const QStringList cols = QString::fromLatin1(f.readLine()).simplified().split(QLatin1Char(' '));
+            if (cols.size() > 4 && cols[4].toInt() == int(getpid()))
+                perms << cols[2];
+        }
+        return perms;
+    };
+    struct Case {
+        const char* path;
+        Sender::SharedMemory kind;
+    };
+    for (const Case& c : {Case{"memfd", Sender::SharedMemory::Any}, Case{"SysV", Sender::SharedMemory::SysV}}) {
+        SharedMemoryChoice choice(c.kind);
+        const int memfdsBefore = memfds();
+        const QStringList segmentsBefore = segments();
+        auto d = std::make_unique<ShownDisplay>(true);
+        if (!d->view->drawsOnScreen())
+            GTEST_SKIP() << "no X11 display";
+        Sender* sender = Sender::instance();
+        ASSERT_TRUE(sender->sharesMemory()) << c.path;
+        if (c.kind == Sender::SharedMemory::Any) {
+            EXPECT_EQ(memfds(), memfdsBefore + 1) << c.path;
+            EXPECT_EQ(segments(), segmentsBefore) << c.path;
+        } else {
+            EXPECT_EQ(memfds(), memfdsBefore) << c.path;
+            // Marked for removal while in use, for the owner alone.
+            EXPECT_EQ(segments(), segmentsBefore + QStringList{QStringLiteral("1600")}) << c.path;
+        }
+        // A second window shares it.
+        {
+            ShownDisplay second(true);
+            EXPECT_TRUE(sender->sharesMemory()) << c.path;
+        }
+        EXPECT_TRUE(sender->sharesMemory()) << c.path;
+        // Hidden (a finished run's windows wait for the next), the last
+        // window gives it up; shown again, takes it anew.
+        d->window.hide();
+        EXPECT_FALSE(sender->sharesMemory()) << c.path;
+        d->window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d->window));
+        DisplayDrawing{d->surface}.jump();
+        d->now += ShownDisplay::Interval;
+        ASSERT_TRUE(d->presenter.presentIfDue());
+        EXPECT_TRUE(sender->sharesMemory()) << c.path;
+        EXPECT_EQ(d->shown(), d->surface.toImage()) << c.path;
+        d.reset();
+        SurfaceView::waitForScreen();
+        EXPECT_FALSE(sender->sharesMemory()) << c.path;
+        EXPECT_EQ(memfds(), memfdsBefore) << c.path;
+        EXPECT_EQ(segments(), segmentsBefore) << c.path;
     }
 }
 
