@@ -833,7 +833,7 @@ private:
         if (pipe(fds) != 0)
             return false;
         const std::string path = xvfb.toStdString();
-        const std::string display = QStringLiteral(":%1").arg(n).toStdString();
+        const std::string display = ":" + std::to_string(n);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         const std::string fd = std::to_string(fds[1]);
         pid_ = fork();

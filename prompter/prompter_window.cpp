@@ -349,10 +349,8 @@ void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView vi
 
 QPoint PrompterWindowBase::primaryOrigin() const
 {
-    for (const platform::MonitorInfo& m : ctx_.platform.screens.monitors())
-        if (m.primary)
-            return {m.rect.left, m.rect.top};
-    return {};
+    const platform::ScreenRect r = ctx_.platform.screens.primaryRect();
+    return {r.left, r.top};
 }
 
 void PrompterWindowBase::holdCursor(const QRect& display)

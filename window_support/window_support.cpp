@@ -43,10 +43,7 @@ void useFlatLook(vexel::VexelButton& button)
 
 void centreOnPrimaryScreen(QWidget& window, platform::Screens& screens)
 {
-    platform::ScreenRect area{0, 0, screens.widthPixels(), screens.heightPixels()};
-    for (const platform::MonitorInfo& m : screens.monitors())
-        if (m.primary)
-            area = m.rect;
+    const platform::ScreenRect area = screens.primaryRect();
     window.move(area.left + (area.width() - window.width()) / 2, area.top + (area.height() - window.height()) / 2);
 }
 

@@ -39,6 +39,14 @@ QScreen* primary()
 
 } // namespace
 
+ScreenRect Screens::primaryRect()
+{
+    for (const MonitorInfo& m : monitors())
+        if (m.primary)
+            return m.rect;
+    return {0, 0, widthPixels(), heightPixels()};
+}
+
 ScreenRect Screens::virtualDesktop()
 {
     const auto all = monitors();

@@ -58,6 +58,10 @@ public:
     // there are none.
     ScreenRect virtualDesktop();
 
+    // The primary monitor's rectangle (the desktop need not put it at
+    // (0, 0)); the primary screen at (0, 0) where no monitor is primary.
+    ScreenRect primaryRect();
+
     // The monitor that shares the largest area with rect (the first one on a
     // tie); where none does, the fallback decides: 0, the primary monitor, or
     // the monitor nearest to rect.
