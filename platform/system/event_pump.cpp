@@ -30,6 +30,11 @@ constexpr std::int64_t kCountsPerMs = Clock::kCounterFrequency / 1000;
 // early costs a second sleep.
 constexpr std::int64_t kMaxMargin = kCountsPerMs / 5; // 200 us
 constexpr std::int64_t kFinalSpin = kCountsPerMs / 50; // 20 us
+// A wait this short sleeps outside the dispatcher, after delivering what is
+// pending: input that arrives meanwhile waits at most this long, and a fast
+// run's every step saves arming and reading the timer file and one of the
+// dispatcher's rounds (system calls are dear in a virtual machine).
+constexpr std::int64_t kShortWait = 5 * kCountsPerMs;
 
 // Without this a thread's sleeps end up to 50 us late on purpose (the
 // kernel's timer slack, for batching wake-ups), which is most of a 1 ms step's
@@ -122,7 +127,7 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
             return true;
         }
         const std::int64_t wakeAt = deadline - std::min(margin_, rest - kFinalSpin);
-        if (!wakeNotifier_) {
+        if (!wakeNotifier_ || rest <= kShortWait) {
             if (dispatcher->processEvents(QEventLoop::AllEvents))
                 return false;
             delivered = true;

@@ -28,8 +28,10 @@ public:
 
 // On the Qt event loop of the calling (GUI) thread. Sleeps in the event
 // dispatcher, woken by input or by a timer file set to the microsecond
-// shortly before the deadline, and waits the last microseconds out awake: it
-// returns within microseconds of the deadline without keeping a core busy.
+// shortly before the deadline (a wait of a few milliseconds sleeps plainly,
+// after delivering what is pending), and waits the last microseconds out
+// awake: it returns within microseconds of the deadline without keeping a
+// core busy.
 class QtEventPump final : public EventPump {
 public:
     explicit QtEventPump(Clock& clock);

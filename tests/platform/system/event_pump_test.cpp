@@ -34,12 +34,16 @@ TEST_F(QtEventPumpTest, PassedDeadlineStillDeliversPendingEventsOnce)
 
 TEST_F(QtEventPumpTest, ReturnsEarlyAfterAnEventSoTheCallerCanLook)
 {
-    // A deadline an hour away by the fake clock, which never moves: only the
-    // event can end this wait.
-    bool handled = false;
-    QTimer::singleShot(0, &receiver, [&] { handled = true; });
-    EXPECT_FALSE(pump.waitUntil(clock.now() + 3600 * clock.frequency()));
-    EXPECT_TRUE(handled);
+    // The fake clock never moves: only the event can end these waits. A fast
+    // step's wait (1 ms) sleeps outside the dispatcher, a long one in it; both
+    // deliver input and let the caller look at it.
+    for (const std::int64_t wait : {clock.frequency() / 1000, 3600 * clock.frequency()}) {
+        SCOPED_TRACE(wait);
+        bool handled = false;
+        QTimer::singleShot(0, &receiver, [&] { handled = true; });
+        EXPECT_FALSE(pump.waitUntil(clock.now() + wait));
+        EXPECT_TRUE(handled);
+    }
 }
 
 TEST_F(QtEventPumpTest, FinalStretchEndsAtTheDeadline)
