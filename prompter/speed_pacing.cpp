@@ -112,8 +112,7 @@ void SpeedPacing::waitAfterStep(PacedRun& r, std::int64_t drawnAt)
     std::int64_t base = drawnAt;
     if (onSchedule_ && drawnAt - lastDeadline_ <= std::max(delayCounts(), std::int64_t(CatchUpMs * countsPerMs)))
         base = lastDeadline_;
-    // The pump wakes early enough by itself and waits the last microseconds
-    // out awake. The speed is read afresh whenever input arrives meanwhile.
+    // The speed is read afresh whenever input arrives meanwhile.
     std::int64_t deadline = 0;
     do {
         deadline = base + delayCounts();

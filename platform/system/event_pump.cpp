@@ -21,14 +21,11 @@ namespace platform {
 
 namespace {
 constexpr std::int64_t kCountsPerMs = Clock::kCounterFrequency / 1000;
-// The dispatcher's sleep ends early by what wake-ups usually take (a wake-up
-// from a precise sleep takes some microseconds; a busy machine adds the time
-// until the scheduler runs us), at most this much; a last stretch this short
-// is waited out awake, anything longer is slept again. Every sleep is a
-// wake-up paid in CPU, so the margin is learnt from below: a sleep that ends
-// a little late costs nothing a paced caller does not make up, one that ends
-// early costs a second sleep.
-constexpr std::int64_t kMaxMargin = kCountsPerMs / 5; // 200 us
+// Sleeps end at the deadline itself. Waking early to wait the rest out awake
+// bought a few tens of microseconds on most steps at the price of a percent
+// or two of a core at 1 ms steps, while the late outliers (a busy machine, a
+// virtual machine's host) stay as late either way, and a paced caller makes
+// up a late step in the next. A last stretch this short is not worth a sleep:
 constexpr std::int64_t kFinalSpin = kCountsPerMs / 50; // 20 us
 // A wait this short sleeps outside the dispatcher, after delivering what is
 // pending: input that arrives meanwhile waits at most this long, and a fast
@@ -126,17 +123,16 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
                 dispatcher->processEvents(QEventLoop::AllEvents);
             return true;
         }
-        const std::int64_t wakeAt = deadline - std::min(margin_, rest - kFinalSpin);
         if (!wakeNotifier_ || rest <= kShortWait) {
             if (dispatcher->processEvents(QEventLoop::AllEvents))
                 return false;
             delivered = true;
-            const timespec until = monotonicIn(wakeAt - now);
+            const timespec until = monotonicIn(rest);
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
             }
         } else {
             itimerspec spec{};
-            spec.it_value = monotonicIn(wakeAt - now);
+            spec.it_value = monotonicIn(rest);
             timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
             woken_ = false;
             dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -148,9 +144,6 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
             }
         }
         now = clock_.counter();
-        // Learn how late wake-ups usually are: quickly downwards, slowly up.
-        const std::int64_t late = std::clamp<std::int64_t>(now - wakeAt, 0, kMaxMargin);
-        margin_ = late < margin_ ? (margin_ + late) / 2 : margin_ + (late - margin_) / 16;
     }
 }
 

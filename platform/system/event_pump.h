@@ -27,11 +27,10 @@ public:
 };
 
 // On the Qt event loop of the calling (GUI) thread. Sleeps in the event
-// dispatcher, woken by input or by a timer file set to the microsecond
-// shortly before the deadline (a wait of a few milliseconds sleeps plainly,
-// after delivering what is pending), and waits the last microseconds out
-// awake: it returns within microseconds of the deadline without keeping a
-// core busy.
+// dispatcher, woken by input or by a timer file set to the microsecond of
+// the deadline (a wait of a few milliseconds sleeps plainly, after
+// delivering what is pending), and waits only the last microseconds out
+// awake: it never keeps a core busy.
 class QtEventPump final : public EventPump {
 public:
     explicit QtEventPump(Clock& clock);
@@ -45,7 +44,6 @@ private:
     int wakeFd_ = -1;
     std::unique_ptr<QSocketNotifier> wakeNotifier_;
     bool woken_ = false;
-    std::int64_t margin_ = 0; // how early a sleep ends; learnt from the wake-ups
 };
 
 } // namespace platform
