@@ -8,7 +8,9 @@
 //
 // Untimed runs, at full range speeds 0 and 60 and split range 60, quiet and
 // with half the cores busy: the mean step period against the delay table,
-// how late the steps' waits end (p99), what one presentation costs, and the
+// how late the steps' waits end (p99) next to how late a plain 1 ms sleep
+// loop beside the program wakes in the same stretch (what the machine itself
+// allows a sleeper), what one presentation costs, and the
 // CPU of the program and of the X server while prompting. After the run, the
 // program's CPU while it sits in the editor. With two monitors, root-window
 // grabs (one request, so both windows are caught at the same moment) tell
@@ -62,6 +64,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <sys/prctl.h>
 #include <cmath>
 #include <csignal>
 #include <spawn.h>
@@ -117,6 +123,61 @@ double otherCpuSeconds(int pid)
     }
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
+
+std::int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A plain loop of 1 ms sleeps to absolute deadlines, run beside the program
+// in the benchmark's own process: how late the machine itself wakes a
+// sleeper, stretch by stretch, next to how late the program's steps are.
+class SleepFloor {
+public:
+    SleepFloor()
+        : thread_([this] { loop(); })
+    {
+    }
+    ~SleepFloor() { stop(); }
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // p99 of the lateness in ms of the sleeps due from `from` to `to` (steady clock, ns).
+    double p99Ms(double from, double to) const
+    {
+        std::vector<std::int64_t> late;
+        for (const auto& [due, l] : samples_)
+            if (double(due) >= from && double(due) <= to)
+                late.push_back(l);
+        if (late.empty())
+            return std::nan("");
+        std::sort(late.begin(), late.end());
+        return double(late[std::size_t(double(late.size() - 1) * 0.99)]) / 1e6;
+    }
+
+private:
+    void loop()
+    {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        std::int64_t due = steadyNs();
+        while (!stop_) {
+            due += 1'000'000;
+            const timespec t{time_t(due / 1'000'000'000), long(due % 1'000'000'000)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+            }
+            const std::int64_t now = steadyNs();
+            samples_.emplace_back(due, now - due);
+            if (now - due > 20'000'000)
+                due = now; // a stall of the whole machine: start afresh rather than rush
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::vector<std::pair<std::int64_t, std::int64_t>> samples_; // due, late (ns)
+    std::thread thread_;
+};
 
 double loadAverage()
 {
@@ -326,7 +387,7 @@ private:
     std::unique_ptr<benchload::BackgroundLoad> load_;
     std::int64_t lastSteps_ = -1, firstStepAt_ = -1, lastStepAt_ = 0, stepsAtFirst_ = 0;
     double cpu0_ = 0, xcpu0_ = 0;
-    std::int64_t wall0_ = 0;
+    std::int64_t wall0_ = 0, wallNs0_ = 0;
     PresentTally present0_;
     bool leaving_ = false;
 
@@ -398,6 +459,8 @@ void ScreenChild::finishWindow()
     if (xpid_ > 0)
         out_[k + "xserver_cpu_pct"] = (otherCpuSeconds(xpid_) - xcpu0_) / wallS * 100;
     out_[k + "steps"] = double(steps);
+    out_[k + "from_ns"] = double(wallNs0_);
+    out_[k + "to_ns"] = double(steadyNs());
     pump_->noteLateness = false;
     measuring_ = false;
 }
@@ -464,6 +527,7 @@ void ScreenChild::untimedPass()
             cpu0_ = processCpuSeconds();
             xcpu0_ = otherCpuSeconds(xpid_);
             wall0_ = now;
+            wallNs0_ = steadyNs();
             present0_ = PresentTally::now();
         }
         if (measuring_ && steps != lastSteps_) {
@@ -899,16 +963,17 @@ void printTable(int monitors, bool timed, const Figures& f, double load)
                     rect("speaker_window_").c_str());
     if (!timed) {
         const double cpuGoal0 = monitors == 2 ? 8 : 5, cpuGoal60 = monitors == 2 ? 5 : 3;
-        std::printf("%-14s %9s %8s %5s | %9s %5s | %-19s %6s | %6s %5s | %6s\n", "speed, load", "period", "error%",
-                    "goal", "p99 late", "goal", "present wall / cpu", "per s", "cpu%", "goal", "X cpu%");
+        std::printf("%-14s %9s %8s %5s | %9s %5s %9s | %-19s %6s | %6s %5s | %6s\n", "speed, load", "period", "error%",
+                    "goal", "p99 late", "goal", "machine", "present wall / cpu", "per s", "cpu%", "goal", "X cpu%");
         for (const char* w : {"full0_quiet", "full0_busy", "full60_quiet", "full60_busy", "split60_quiet", "split60_busy"}) {
             const std::string k = std::string(w) + "_", name = w;
             const double goal = name.rfind("full0", 0) == 0 ? cpuGoal0 : name.rfind("split60", 0) == 0 ? cpuGoal60 : std::nan("");
-            std::printf("%-14s %7.3fms %8.2f %5s | %7.3fms %5s | %7.3f / %6.3f ms %6.1f | %6.2f %5.0f | %6.2f\n", w,
+            std::printf("%-14s %7.3fms %8.2f %5s | %7.3fms %5s %7.3fms | %7.3f / %6.3f ms %6.1f | %6.2f %5.0f | %6.2f\n", w,
                         get(k + "period_ms"), get(k + "period_error_pct"), "±2", get(k + "late_p99_ms"), "<0.5",
-                        get(k + "present_ms"), get(k + "present_cpu_ms"), get(k + "presents_per_s"), get(k + "cpu_pct"),
+                        get(k + "floor_p99_ms"), get(k + "present_ms"), get(k + "present_cpu_ms"), get(k + "presents_per_s"), get(k + "cpu_pct"),
                         goal, get(k + "xserver_cpu_pct"));
         }
+        std::printf("machine: p99 late of a plain 1 ms sleep loop beside the program in the same stretch\n");
         std::printf("editor idle after the run: %.2f %% of a core (goal < 1)\n", get("editor_idle_cpu_pct"));
         if (monitors == 2 && QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
             std::printf("no root grabs: they need ImageMagick's import (apt-get install imagemagick)\n");
@@ -969,8 +1034,11 @@ void BM_PrompterScreen(benchmark::State& st)
         env.insert(QString::fromLatin1(kXPidEnv), QString::number(x.pid()));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        SleepFloor floor;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^BM_ScreenChild/")});
-        if (!child.waitForFinished(15 * 60 * 1000) || child.exitCode() != 0) {
+        const bool finished = child.waitForFinished(15 * 60 * 1000);
+        floor.stop();
+        if (!finished || child.exitCode() != 0) {
             child.kill();
             st.SkipWithError("the program under Xvfb failed");
             return;
@@ -984,6 +1052,13 @@ void BM_PrompterScreen(benchmark::State& st)
             st.SkipWithError("the program under Xvfb gave no figures");
             return;
         }
+        Figures floors;
+        for (const auto& [k, v] : f)
+            if (k.size() > 8 && k.compare(k.size() - 8, 8, "_from_ns") == 0) {
+                const std::string w = k.substr(0, k.size() - 8);
+                floors[w + "_floor_p99_ms"] = floor.p99Ms(v, f[w + "_to_ns"]);
+            }
+        f.insert(floors.begin(), floors.end());
     }
     printTable(monitors, timed, f, load);
     for (const auto& [k, v] : f)
