@@ -124,9 +124,14 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
             return true;
         }
         if (!wakeNotifier_ || rest <= kShortWait) {
-            if (dispatcher->processEvents(QEventLoop::AllEvents))
-                return false;
-            delivered = true;
+            if (!delivered) {
+                if (dispatcher->processEvents(QEventLoop::AllEvents))
+                    return false;
+                delivered = true;
+                // What the delivery took comes off the sleep.
+                now = clock_.counter();
+                continue;
+            }
             const timespec until = monotonicIn(rest);
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
             }
