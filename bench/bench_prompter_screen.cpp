@@ -124,6 +124,13 @@ double otherCpuSeconds(int pid)
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The 99th percentile of sorted values.
+template <typename T>
+T p99Of(const std::vector<T>& sorted)
+{
+    return sorted[std::size_t(double(sorted.size() - 1) * 0.99)];
+}
+
 std::int64_t steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -155,7 +162,7 @@ public:
         if (late.empty())
             return std::nan("");
         std::sort(late.begin(), late.end());
-        return double(late[std::size_t(double(late.size() - 1) * 0.99)]) / 1e6;
+        return double(p99Of(late)) / 1e6;
     }
 
 private:
@@ -450,7 +457,7 @@ void ScreenChild::finishWindow()
     out_[k + "period_ms"] = period;
     out_[k + "delay_ms"] = delay;
     out_[k + "period_error_pct"] = delay > 0 ? (period - delay) / delay * 100 : 0;
-    out_[k + "late_p99_ms"] = late.empty() ? 0 : late[std::size_t(double(late.size() - 1) * 0.99)];
+    out_[k + "late_p99_ms"] = late.empty() ? 0 : p99Of(late);
     out_[k + "late_max_ms"] = late.empty() ? 0 : late.back();
     out_[k + "present_ms"] = p.perPresentationMs(present0_).first;
     out_[k + "present_cpu_ms"] = p.perPresentationMs(present0_).second;
@@ -1056,7 +1063,7 @@ void BM_PrompterScreen(benchmark::State& st)
         for (const auto& [k, v] : f)
             if (k.size() > 8 && k.compare(k.size() - 8, 8, "_from_ns") == 0) {
                 const std::string w = k.substr(0, k.size() - 8);
-                floors[w + "_floor_p99_ms"] = floor.p99Ms(v, f[w + "_to_ns"]);
+                floors[w + "_floor_p99_ms"] = floor.p99Ms(v, f.at(w + "_to_ns"));
             }
         f.insert(floors.begin(), floors.end());
     }
