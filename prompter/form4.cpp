@@ -123,7 +123,7 @@ bool Form4::setUp()
     if (ctx_.showEditor)
         ctx_.showEditor(false);
     view1_->show();
-    setGeometry(QRect(primaryOrigin(), QSize(in.screenWidth, in.screenHeight)));
+    setGeometry(onPrimary(in.screenWidth, in.screenHeight));
     show();
 
     placeCueArrow(layout_.cueArrowMin);

@@ -122,6 +122,8 @@ protected:
     // The primary monitor's top-left corner, where a prompter window covers
     // the primary screen: the desktop need not put it at (0, 0).
     QPoint primaryOrigin() const;
+    // A rectangle of this size at that corner.
+    QRect onPrimary(int width, int height) const { return {primaryOrigin(), QSize(width, height)}; }
 
     // A hand controller's pointer: kept on the display (in the window's
     // coordinates, the window on the primary screen) and hidden, then let go.

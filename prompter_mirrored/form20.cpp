@@ -147,7 +147,7 @@ void Form20::setUp()
         Command3->hide();
     if (ctx_.showEditor)
         ctx_.showEditor(false);
-    setGeometry(QRect(primaryOrigin(), QSize(in.screenWidth, in.screenHeight)));
+    setGeometry(onPrimary(in.screenWidth, in.screenHeight));
     show();
 
     // No arrow is drawn, but the settings file keeps the clamped position.
@@ -162,8 +162,7 @@ void Form20::leaveRun()
     orvello::AppState& st = ctx_.state;
     if (NewBookmarkCount > 0) {
         Form6 question(st.screen, AddBookmarksAnswer);
-        question.showModal(
-            QRect(primaryOrigin(), QSize(int(st.screen.ScreenWidthPixels), int(st.screen.ScreenHeightPixels))));
+        question.showModal(onPrimary(int(st.screen.ScreenWidthPixels), int(st.screen.ScreenHeightPixels)));
         if (AddBookmarksAnswer == 1) {
             // The insertion is an edit of the script like any other.
             st.editor.SuppressEditorEvents = 0;

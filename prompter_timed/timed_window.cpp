@@ -376,7 +376,7 @@ bool TimedWindow::setUp()
         ctx_.showEditor(false);
     view1_->show();
     setCueStripVisible(S.ShowCueArrow == 1);
-    setGeometry(QRect(primaryOrigin(), QSize(in.screenWidth, in.screenHeight)));
+    setGeometry(onPrimary(in.screenWidth, in.screenHeight));
     show();
 
     placeCueArrow(layout_.cueArrowMin);
