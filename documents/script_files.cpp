@@ -5,6 +5,7 @@
 #include "platform/system/safe_write.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -53,10 +54,11 @@ bool blackOrWhite(const std::optional<platform::Color>& c)
     return c && (c->value() == 0 || c->value() == 0xFFFFFF);
 }
 
-// What one-character selections read and leave, one after another, in a
-// stretch of mixed colour: read straight from the document, so a long script
-// is not selected a character at a time. A paragraph break reads as the
-// character before it; setting a colour on it sets the break's own format.
+// The colours of a text's characters, read straight from the document so a
+// long script is not selected a character at a time. A paragraph break counts
+// with the colour of its own mark, which is what an empty paragraph shows,
+// types in and is saved with; the first paragraph's mark, which has no place
+// of its own, counts while that paragraph is empty.
 class CharacterColours {
 public:
     CharacterColours(const platform::RichText& text) : doc_(*text.document()), automatic_(text.defaultColor()) {}
@@ -67,47 +69,43 @@ public:
         return b.style() != Qt::NoBrush ? platform::Color::fromQColor(b.color()) : automatic_;
     }
 
-    // The colour character pos has now (a break: its own format).
-    platform::Color stored(int pos) const
+    // The colour of the empty first paragraph; nothing when it has text.
+    std::optional<platform::Color> emptyFirst() const
     {
-        if (pos < 0)
-            return of(doc_.begin().charFormat());
-        const QTextBlock block = doc_.findBlock(pos);
-        if (pos == block.position() + block.length() - 1)
-            return of(block.next().charFormat());
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (pos < f.position() + f.length())
-                return of(f.charFormat());
-        }
-        return automatic_;
+        const QTextBlock first = doc_.begin();
+        if (!first.isValid() || first.length() > 1)
+            return std::nullopt;
+        return of(first.charFormat());
     }
 
-    // The colour the selection [start, start + n) reads: std::nullopt where
-    // it mixes colours; a stretch of breaks only reads the character before.
+    // The colour of [start, start + n): std::nullopt where it mixes colours.
     std::optional<platform::Color> uniform(int start, int n) const
     {
         const int end = start + n;
         std::optional<platform::Color> value;
+        auto take = [&](platform::Color c) {
+            if (!value)
+                value = c;
+            return *value == c;
+        };
         for (QTextBlock b = doc_.findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextFragment f = it.fragment();
                 if (f.position() + f.length() <= start || f.position() >= end)
                     continue;
-                const platform::Color c = of(f.charFormat());
-                if (!value)
-                    value = c;
-                else if (*value != c)
+                if (!take(of(f.charFormat())))
                     return std::nullopt;
             }
+            const int mark = b.position() + b.length() - 1;
+            if (mark >= start && mark < end && b.next().isValid() && !take(of(b.next().charFormat())))
+                return std::nullopt;
         }
-        return value ? value : std::optional<platform::Color>(stored(start - 1));
+        return value;
     }
 
     // Flips source to target in [start, start + n) character by character.
     void flip(platform::RichText& text, int start, int n, platform::Color source, platform::Color target) const
     {
-        std::vector<platform::Color> after(std::size_t(n), automatic_);
         std::vector<std::pair<int, int>> runs;
         QTextBlock block = doc_.findBlock(start);
         QTextBlock::iterator it = block.begin();
@@ -117,20 +115,15 @@ public:
                 block = block.next();
                 it = block.begin();
             }
-            const bool isBreak = pos == block.position() + block.length() - 1;
-            platform::Color read = automatic_;
             platform::Color own = automatic_;
-            if (isBreak) {
-                read = k > 0 ? after[std::size_t(k - 1)] : stored(pos - 1);
+            if (pos == block.position() + block.length() - 1) {
                 own = of(block.next().charFormat());
             } else {
                 while (!it.atEnd() && it.fragment().position() + it.fragment().length() <= pos)
                     ++it;
-                read = own = it.atEnd() ? automatic_ : of(it.fragment().charFormat());
+                own = it.atEnd() ? automatic_ : of(it.fragment().charFormat());
             }
-            const bool flips = read == source;
-            after[std::size_t(k)] = flips ? target : own;
-            if (!flips)
+            if (own != source)
                 continue;
             if (!runs.empty() && runs.back().first + runs.back().second == pos)
                 ++runs.back().second;
@@ -154,15 +147,23 @@ bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
                     const std::function<bool(int done, int total)>& keepGoing)
 {
     const int length = text.length();
+    const CharacterColours colours(text);
+    // The empty first paragraph's mark has no place a selection could reach.
+    if (colours.emptyFirst() == source) {
+        QTextCharFormat f;
+        f.setForeground(target.toQColor());
+        QTextCursor(text.document()).mergeBlockCharFormat(f);
+    }
     text.select(0, length);
-    if (blackOrWhite(text.selColor())) {
+    if (length == 0)
+        return true;
+    if (blackOrWhite(colours.uniform(0, length))) {
         // A uniform colour that is not the source keeps it.
-        if (text.selColor() == source)
+        if (colours.uniform(0, length) == source)
             text.setSelColor(target);
         return true;
     }
     chunkLength = std::max(chunkLength, 1);
-    const CharacterColours colours(text);
     std::pair<int, int> last{0, 0};
     for (int i = 0; i <= length; i += chunkLength) {
         const int chunk = std::min(chunkLength, length - i);

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/system/safe_write.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
@@ -20,6 +22,7 @@ void prepareEnvironment()
     // Wayland forbids both, so prefer X11 (or XWayland).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    reportFileSizeLimitAsError();
 }
 
 DisplayEnvironment DisplayEnvironment::current()

@@ -12,7 +12,8 @@ namespace platform {
 //  - one screen pixel is one image pixel (no high-DPI scaling);
 //  - large glyphs are cached instead of filled as paths, which needs the
 //    FreeType cache off as well, or glyphs above 64 pixels vanish on Qt 6.4;
-//  - an X display, when there is one, is preferred to Wayland.
+//  - an X display, when there is one, is preferred to Wayland;
+//  - a write past the file-size limit fails instead of ending the program.
 // With no display nothing is chosen: running offscreen is the caller's
 // decision (QT_QPA_PLATFORM=offscreen), never a silent fallback.
 void prepareEnvironment();

@@ -484,6 +484,7 @@ public:
         origBlock_ = cur_.blockFormat();
         origChar_ = cur_.blockCharFormat();
         endsAlone_ = cur_.atBlockEnd();
+        startsEmpty_ = endsAlone_ && cur_.atBlockStart();
     }
 
     void paragraph(const SegmentList& segs, const ParaState& para, const CharState& mark, bool terminated)
@@ -510,25 +511,35 @@ public:
                 cur_.setBlockFormat(blockFormat(want));
                 curPara_ = want;
             }
-            if (segs.empty() && whole_) {
+            // An empty first paragraph is all mark: it takes the file's, also
+            // where it goes into an empty paragraph of a document.
+            if (segs.empty() && (whole_ || (terminated && startsEmpty_))) {
                 flush();
                 cur_.setBlockCharFormat(formats_.get(mark));
             }
         }
         for (const Segment& s : segs)
             piece(s.text, s.st);
-        if (terminated)
+        if (terminated) {
             breakPending_ = true;
+            restated_ = false;
+        }
     }
+
+    // The paragraph properties were set anew (\pard).
+    void restated() { restated_ = true; }
 
     void finish(const SegmentList& segs, const ParaState& para, const CharState& mark)
     {
         if (segs.empty() && breakPending_) {
             // Whole document: the last \par was its final paragraph mark.
-            // A paste keeps the break, before the text that followed the cursor.
+            // A paste keeps the break, before the text that followed the cursor;
+            // with nothing after the cursor, a paragraph the text set out anew
+            // after its last break is its own empty last paragraph.
             if (!whole_) {
                 flush();
-                cur_.insertBlock(origBlock_, origChar_);
+                const bool own = endsAlone_ && restated_;
+                cur_.insertBlock(own ? formats_.block(para) : origBlock_, own ? formats_.get(mark) : origChar_);
             }
             breakPending_ = false;
         } else if (!segs.empty() || whole_) {
@@ -593,7 +604,9 @@ private:
     QTextCharFormat origChar_;
     std::optional<ParaState> curPara_; // empty: the block's own format
     bool endsAlone_ = false;           // no text after the cursor in its block
+    bool startsEmpty_ = false;         // the cursor's block is empty
     bool breakPending_ = false;
+    bool restated_ = false; // \pard after the last break
     bool pending_ = false;
     QString text_;
     CharState pendingState_;
@@ -696,7 +709,9 @@ private:
             --flat_;
             return;
         }
-        if (top().dest == Dest::FontTable)
+        // An entry ends with the group that holds its \f; a sub-group before
+        // its name (\*\panose, \*\falt) does not end it.
+        if (top().dest == Dest::FontTable && stack_.size() <= fontDepth_)
             commitFont();
         if (stack_.size() == 1)
             last_ = top();
@@ -1031,6 +1046,7 @@ private:
             if (kw == Kw::F) {
                 commitFont();
                 fontOpen_ = true;
+                fontDepth_ = stack_.size();
                 fontNum_ = v;
                 fontCharset_ = -1;
                 fontCpg_ = 0;
@@ -1070,7 +1086,7 @@ private:
         case Kw::Strike: ch.strike = on; return;
         case Kw::Cf: ch.fg = std::max(v, -1); return;
         case Kw::Cb: case Kw::Highlight: ch.bg = std::max(v, -1); return;
-        case Kw::Pard: g.para = ParaState{}; return;
+        case Kw::Pard: g.para = ParaState{}; emit_.restated(); return;
         case Kw::Ql: g.para.align = Align::Left; return;
         case Kw::Qc: g.para.align = Align::Center; return;
         case Kw::Qr: g.para.align = Align::Right; return;
@@ -1384,6 +1400,7 @@ private:
     Dest uprOuter_ = Dest::Body;
 
     bool fontOpen_ = false;
+    std::size_t fontDepth_ = 0; // the nesting of the group that holds the open entry's \f
     int fontNum_ = 0;
     int fontCharset_ = -1;
     int fontCpg_ = 0;

@@ -86,6 +86,15 @@ public:
             if (markPos + 1 >= to)
                 break;
         }
+        // A range to the end of the text stops before an empty last
+        // paragraph: its look goes along without a break, so that where the
+        // range is put in at the end of a text, that paragraph has its own.
+        if (const QTextBlock last = doc_.lastBlock(); from < to && to == count - 1 && last.length() == 1) {
+            body_ += "\\pard";
+            paraProps(fromBlockFormat(last.blockFormat()));
+            delimit_ = true;
+            switchTo(run(last.charFormatIndex(), last.charFormat()));
+        }
         if (!anyRun_) {
             // An empty range past the end still names a font, as the font
             // table's readers expect one.

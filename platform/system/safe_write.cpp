@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <unistd.h>
@@ -57,6 +58,11 @@ FileWriteResult writeFileSafely(const QString& path, const QByteArray& bytes)
     if (!file.commit())
         return failed(file.errorString());
     return {true, QString()};
+}
+
+void reportFileSizeLimitAsError()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace platform

@@ -20,4 +20,9 @@ struct FileWriteResult {
 // take a new file (the old file is never emptied and rewritten in place).
 FileWriteResult writeFileSafely(const QString& path, const QByteArray& bytes);
 
+// A write past the file-size limit (ulimit -f) then fails with its error, as a
+// full disk does, instead of ending the program by SIGXFSZ. For the whole
+// process: call once at start.
+void reportFileSizeLimitAsError();
+
 } // namespace platform

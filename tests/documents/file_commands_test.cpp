@@ -497,6 +497,69 @@ TEST_F(FileCommandsTest, WhiteTextIsSavedBlackWhileTheEditorKeepsIt)
     EXPECT_EQ(commands.rtb2().length(), 0);
 }
 
+// Files as other programs and this one write them, with what went wrong
+// before: empty paragraphs between coloured runs, an empty first and last
+// paragraph in a font of their own, marks in white, red and no colour.
+TEST_F(FileCommandsTest, LoadSaveLoadSaveWritesTheSameBytes)
+{
+    const QByteArray table = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}{\\f2 Georgia;}}"
+                             "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}";
+    QByteArray script = table + "\\f1\\fs20\\par\\pard\\qc\\f0\\fs24 Title\\par\\pard";
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 400; ++i) {
+        // Paragraphs of many lengths, so empty ones fall on every place of the recolouring's chunks.
+        static const char* const colours[] = {"\\cf1 ", "\\cf1 ", "\\cf2 ", "\\cf3 ", "\\cf0 "};
+        script += colours[next(5)];
+        if (next(8) == 0) {
+            script += next(2) ? "\\pard\\qr\\par\\pard " : "\\par ";
+            continue;
+        }
+        script += "\\f" + QByteArray::number(next(3)) + " " + QByteArray(1 + int(next(70)), char('a' + i % 26)) + "\\par ";
+    }
+    const struct {
+        const char* name;
+        QByteArray rtf;
+    } files[] = {
+        {"script", script + "\\f2\\fs30\\par}"},
+        {"first paragraph empty", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\f1\\fs20\\par Text in Courier 10\\par}"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        QByteArray saved[2];
+        QByteArray source = f.rtf;
+        for (int k = 0; k < 2; ++k) {
+            // A fresh editor that held text in another font and colour, emptied with Select All and Delete.
+            editor.box.clear();
+            editor.box.setText("earlier");
+            editor.box.selectAll();
+            editor.box.setSelFontName("Verdana");
+            editor.box.setSelColor(kWhite);
+            editor.box.replaceSelection(QString());
+            const QString name = QString::fromLatin1(f.name).replace(u' ', u'-') + QString::number(k);
+            load(write(name + QStringLiteral("-in.rtf"), source));
+            const QString out = dir.filePath(name + QStringLiteral("-out.rtf"));
+            fake.dialogs.chooseFile(out, 2);
+            commands.SaveText_Click();
+            ASSERT_EQ(fake.dialogs.asked().size(), 0u) << fake.dialogs.asked().back().text.toStdString();
+            saved[k] = source = read(out);
+            ASSERT_FALSE(source.isEmpty());
+        }
+        EXPECT_EQ(saved[1], saved[0]);
+        EXPECT_FALSE(saved[0].contains("Verdana")) << saved[0].constData();
+        // White is saved as black: the colour table names no white.
+        EXPECT_FALSE(saved[0].contains("\\red255\\green255\\blue255")) << saved[0].constData();
+        if (QByteArrayView(f.name) == "first paragraph empty") {
+            // The empty first line keeps the file's Courier 10.
+            const qsizetype firstBreak = saved[0].indexOf("\\par\r\n");
+            EXPECT_NE(saved[0].lastIndexOf("\\fs20", firstBreak), -1) << saved[0].constData();
+        }
+    }
+}
+
 TEST_F(FileCommandsTest, CancelledOrFailedSaveKeepsTheEditorOpenUntilASaveSucceeds)
 {
     editor.box.setText("text");

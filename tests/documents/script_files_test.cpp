@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -126,33 +127,39 @@ TEST(BlackWhiteFlip, OnlyTheSourceColourChangesInUniformAndMixedChunks)
 
 namespace {
 
-// The flip one selected character at a time, as the recolouring is defined.
-void flipByCharacter(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength)
+platform::Color colourOf(const QTextCharFormat& f, platform::Color automatic)
 {
-    auto bw = [](const std::optional<platform::Color>& c) { return c && (c->value() == 0 || c->value() == 0xFFFFFF); };
-    const int length = text.length();
-    text.select(0, length);
-    if (bw(text.selColor())) {
-        if (text.selColor() == source)
-            text.setSelColor(target);
-        return;
+    return f.foreground().style() != Qt::NoBrush ? platform::Color::fromQColor(f.foreground().color()) : automatic;
+}
+
+// What the recolouring must leave, done on the document directly: every
+// character of colour source in target, paragraph marks by their own colour
+// (a block's mark format is the one before it; the first block's counts while
+// that block is empty), and the rest as it was.
+void flipEveryCharacter(platform::RichText& text, platform::Color source, platform::Color target)
+{
+    QTextDocument& doc = *text.document();
+    QTextCharFormat to;
+    to.setForeground(target.toQColor());
+    std::vector<QTextCursor> changes;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const bool markCounts = b != doc.begin() || b.length() == 1;
+        if (markCounts && colourOf(b.charFormat(), text.defaultColor()) == source)
+            changes.emplace_back(b); // no selection: the block's mark
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (colourOf(it.fragment().charFormat(), text.defaultColor()) != source)
+                continue;
+            QTextCursor c(&doc);
+            c.setPosition(it.fragment().position());
+            c.setPosition(it.fragment().position() + it.fragment().length(), QTextCursor::KeepAnchor);
+            changes.push_back(c);
+        }
     }
-    for (int i = 0; i <= length; i += chunkLength) {
-        const int chunk = std::min(chunkLength, length - i);
-        if (chunk <= 0)
-            break;
-        text.select(i, chunk);
-        const auto colour = text.selColor();
-        if (bw(colour)) {
-            if (colour == source)
-                text.setSelColor(target);
-            continue;
-        }
-        for (int j = i; j < i + chunk; ++j) {
-            text.select(j, 1);
-            if (text.selColor() == source)
-                text.setSelColor(target);
-        }
+    for (QTextCursor& c : changes) {
+        if (c.hasSelection())
+            c.mergeCharFormat(to);
+        else
+            c.mergeBlockCharFormat(to);
     }
 }
 
@@ -172,7 +179,7 @@ std::vector<QString> colours(const platform::RichText& t)
 
 } // namespace
 
-TEST(ScriptFiles, FlipReadsAndLeavesWhatCharacterByCharacterWould)
+TEST(ScriptFiles, FlipChangesEveryCharacterAndMarkOfTheSourceColourAndNothingElse)
 {
     const platform::Color black(0), white(0xFFFFFF), red(0xFF0000);
     const platform::Color palette[] = {black, white, red};
@@ -183,7 +190,8 @@ TEST(ScriptFiles, FlipReadsAndLeavesWhatCharacterByCharacterWould)
     };
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
-        // Runs of words and breaks (empty paragraphs too) in black, white, red and no colour.
+        // Runs of words and breaks (empty paragraphs too, the first among them) in
+        // black, white, red and no colour.
         QString text;
         const int pieces = 5 + int(next(40));
         std::vector<std::pair<int, int>> runs;
@@ -203,20 +211,53 @@ TEST(ScriptFiles, FlipReadsAndLeavesWhatCharacterByCharacterWould)
                 t.select(start, len);
                 t.setSelColor(palette[(s >> 8) % 3]);
             }
+            if (round % 3 == 0) {
+                QTextCharFormat first;
+                first.setForeground(palette[round % 2].toQColor());
+                QTextCursor(t.document()).mergeBlockCharFormat(first);
+            }
         };
         for (const auto& [source, target, chunk] : {std::tuple{black, white, 50}, std::tuple{white, black, 30},
                                                      std::tuple{black, white, 7}}) {
             platform::RichText expected, actual;
             make(expected);
             make(actual);
-            flipByCharacter(expected, source, target, chunk);
+            flipEveryCharacter(expected, source, target);
             blackWhiteFlip(actual, source, target, chunk);
             EXPECT_EQ(colours(actual), colours(expected));
             EXPECT_EQ(actual.textRtf(), expected.textRtf());
-            EXPECT_EQ(actual.selStart(), expected.selStart());
-            EXPECT_EQ(actual.selLength(), expected.selLength());
         }
     }
+}
+
+// An empty line shows, types in and is saved with its mark's colour: the
+// mark is recoloured by its own colour, never by the text around it.
+TEST(BlackWhiteFlip, EmptyParagraphsChangeByTheirOwnMark)
+{
+    const platform::Color black(0), white(0xFFFFFF), red(0x0000FF);
+    auto markOf = [](const platform::RichText& t, int block) {
+        return colourOf(t.document()->findBlockByNumber(block).charFormat(), t.defaultColor());
+    };
+    platform::RichText t;
+    t.setDefaultColor(black);
+    t.setText("\nblack\n\nmore"); // an empty first line, and an empty line after "black"
+    t.selectAll();
+    t.setSelColor(black);
+    t.select(6, 1); // the break after "black": the empty line's mark
+    t.setSelColor(red);
+    QTextCharFormat whiteMark;
+    whiteMark.setForeground(white.toQColor());
+    QTextCursor(t.document()).mergeBlockCharFormat(whiteMark); // the empty first line's
+
+    ASSERT_TRUE(blackWhiteFlip(t, white, black, 30));
+    EXPECT_EQ(markOf(t, 0), black) << "white is saved as black on an empty first line too";
+    EXPECT_EQ(markOf(t, 2), red);
+
+    ASSERT_TRUE(blackWhiteFlip(t, black, white, 50));
+    EXPECT_EQ(markOf(t, 0), white);
+    EXPECT_EQ(markOf(t, 2), red) << "a red mark among black text stays red";
+    EXPECT_EQ(colourAt(t, 2), white);
+    EXPECT_EQ(colourAt(t, 9), white);
 }
 
 TEST(BlackWhiteFlip, SaysHowFarItIsAndStopsWhenTold)

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
@@ -73,13 +72,15 @@ private:
 };
 
 // While it lives, no file of this process can grow past `bytes`: a write
-// across the limit stores what fits and then fails with "File too large".
+// across the limit stores what fits and then fails with "File too large", as
+// long as the process ignores SIGXFSZ, which the program's own start-up
+// (platform::prepareEnvironment, run by the test main too) sees to; without
+// it the signal ends the process.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = old_;
         limit.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -87,14 +88,12 @@ public:
     ~FileSizeLimit()
     {
         ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldSignal_);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
     rlimit old_{};
-    void (*oldSignal_)(int) = nullptr;
 };
 
 } // namespace testsupport

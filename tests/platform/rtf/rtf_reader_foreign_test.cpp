@@ -173,6 +173,49 @@ TEST(RtfForeignFiles, SymbolAreaCharactersReadAsTheCharactersTheyShow)
     });
 }
 
+// Font tables as word processors write them: sub-groups before, inside or
+// after a name belong to the entry and never end it or join its name.
+TEST(RtfForeignFiles, FontTablesKeepEveryNameWhateverSubGroupsSurroundIt)
+{
+    struct Shape {
+        const char* writer;
+        QByteArray table; // fonts 0 and 1
+    };
+    const std::vector<Shape> shapes = {
+        {"word",
+         "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+         "{\\f1\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020b0604020202020204}Arial{\\*\\falt Helvetica};}}"},
+        {"word theme fonts",
+         "{\\fonttbl{\\flomajor\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+         "{\\fhiminor\\f1\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020f0502020204030204}Arial;}}"},
+        {"alternative first", "{\\fonttbl{\\f0{\\*\\falt Times}Times New Roman;}{\\f1{\\*\\falt X}Arial;}}"},
+        {"real name and embedded data",
+         "{\\fonttbl{\\f0\\fnil{\\*\\fname TNR;}Times New Roman;}"
+         "{\\f1\\fnil Arial{\\*\\fontemb\\fttruetype{\\*\\fontfile 0102}0a0b};}}"},
+        {"office suite", "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}{\\f1\\fswiss\\fprq2\\fcharset0 Arial;}}"},
+        {"wordpad", "{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f1\\fswiss\\fcharset0 Arial;}}"},
+        {"textedit, no groups", "{\\fonttbl\\f0\\froman\\fcharset0 Times New Roman;\\f1\\fswiss\\fcharset0 Arial;}"},
+        {"no final semicolon", "{\\fonttbl{\\f0 Times New Roman}{\\f1{\\*\\panose 00}Arial}}"},
+    };
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.writer);
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff0" + s.table + "\\f0 Hello {\\f1 World}\\par}", doc).ok);
+        EXPECT_EQ(rawText(doc), "Hello World");
+        EXPECT_EQ(family(formatAt(doc, 0)), "Times New Roman");
+        EXPECT_EQ(family(formatAt(doc, 6)), "Arial");
+        const QByteArray written = writeRtf(doc);
+        EXPECT_TRUE(written.contains("Times New Roman;") && written.contains("Arial;")) << written.constData();
+    }
+
+    // A symbol font is known by its name behind a sub-group, so its glyphs read as what they show.
+    expectTexts({
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0\\fprq2"
+         "{\\*\\panose 05000000000000000000}Wingdings;}}\\f1\\u-3929?\\u-3844?\\par}",
+         "▪✓"},
+    });
+}
+
 TEST(RtfForeignFiles, EndnotesAreNumberedInTheirOwnSequenceAndFormat)
 {
     auto fn = [](const char* label) { return "{\\super\\chftn}{\\footnote {\\super\\chftn} " + QByteArray(label) + "}"; };
