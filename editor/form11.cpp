@@ -20,13 +20,13 @@ const char kNoticeText[] =
     "your computer must have multiple-monitor support enabled on the desktop.\r\n\r\n"
     "Multiple-monitor support is available on almost every laptop with an external video port. It is also "
     "available on desktops with multiple video cards, or with a single \"Multi-Head\" video card.\r\n\r\n"
-    "Your multiple-monitor configuration needs to be set so that the Windows Desktop is extended to the "
+    "Your multiple-monitor configuration needs to be set so that the desktop is extended to the "
     "second display. Use of alternative configurations (such as Desktop Mirroring) will prevent "
     "OrvelloLite\u2122 from functioning correctly in dual-screen mode.\r\n\r\n"
     "The display used by the Operator should be Display 1, and the display used by the speaker should be "
     "Display 2. OrvelloLite\u2122 also requires both displays to be set to the same resolution.\r\n\r\n"
-    "Please consult your hardware documentation or Windows help if you don't know how to configure "
-    "multiple monitors.";
+    "Please consult your hardware documentation or your desktop's display settings help if you don't know "
+    "how to configure multiple monitors.";
 
 } // namespace
 
