@@ -25,8 +25,8 @@ const char kNoticeText[] =
     "OrvelloLite\u2122 from functioning correctly in dual-screen mode.\r\n\r\n"
     "The display used by the Operator should be Display 1, and the display used by the speaker should be "
     "Display 2. OrvelloLite\u2122 also requires both displays to be set to the same resolution.\r\n\r\n"
-    "Please consult your hardware documentation or your desktop's display settings help if you don't know "
-    "how to configure multiple monitors.";
+    "Please consult your hardware documentation or desktop help if you don't know how to configure "
+    "multiple monitors.";
 
 } // namespace
 
