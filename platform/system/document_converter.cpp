@@ -268,6 +268,10 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
         if (last.end != Run::End::Finished || suite.isEmpty() || last.status != QProcess::NormalExit ||
             last.exitCode != kRestartRequested || start == 3)
             break;
+        if (deadline.hasExpired()) {
+            last.end = Run::End::TimedOut;
+            break;
+        }
     }
     if (last.end == Run::End::NotStarted)
         return fail(Failure::Failed, QStringLiteral("%1 could not be started: %2").arg(program_, last.error));
@@ -321,6 +325,7 @@ OfficeConverter::Run OfficeConverter::runOnce(const QString& program, const QStr
         run.error = process.errorString();
         return run;
     }
+    const auto group = static_cast<pid_t>(process.processId());
 
     // Wait with the windows served, never blocking them.
     QEventLoop loop;
@@ -342,12 +347,12 @@ OfficeConverter::Run OfficeConverter::runOnce(const QString& program, const QStr
     // Whatever ended the wait (a cancel, the time limit, the program's own
     // end), nothing of the suite outlives it: its whole process group goes,
     // and only then may its temporary folders go, which it would otherwise
-    // write on.
-    const pid_t group = static_cast<pid_t>(process.processId());
+    // write on. A launcher that ended may have left its children running.
     if (process.state() != QProcess::NotRunning) {
         if (run.end == Run::End::Finished)
             run.end = Run::End::Cancelled;
-        ::kill(-group, SIGKILL);
+        if (group > 0)
+            ::kill(-group, SIGKILL);
         process.waitForFinished(5000);
     }
     stopProcessGroup(group);
