@@ -26,7 +26,7 @@ constexpr qint64 kHeadBytes = 4096;
 constexpr qint64 kEndRecord = 22;
 constexpr qint64 kMaxComment = 0xFFFF;
 // Far beyond the directory or the content types of any document.
-constexpr quint64 kMaxDirectory = 64u << 20;
+constexpr quint64 kMaxDirectory = 16u << 20;
 constexpr qsizetype kMaxContentTypes = 1 << 20;
 
 quint16 le16(const QByteArray& b, qsizetype at)
@@ -50,7 +50,7 @@ bool at(const QByteArray& b, qsizetype pos, std::string_view signature)
 
 QByteArray readAt(QIODevice& file, qint64 pos, qint64 length)
 {
-    if (pos < 0 || length < 0 || !file.seek(pos))
+    if (pos < 0 || length < 0 || pos > file.size() || !file.seek(pos))
         return {};
     return file.read(length);
 }
@@ -124,7 +124,7 @@ std::optional<std::vector<ZipEntry>> zipDirectory(QIODevice& file, qint64 endRec
         offset = le64(record, 48);
         directoryEnd = recordAt;
     }
-    if (size > kMaxDirectory || qint64(size) > directoryEnd)
+    if (size > kMaxDirectory || qint64(size) > directoryEnd || offset > quint64(directoryEnd))
         return std::nullopt;
     const qint64 start = directoryEnd - qint64(size);
     delta = start - qint64(offset);
@@ -173,7 +173,8 @@ std::optional<std::vector<ZipEntry>> zipDirectory(QIODevice& file, qint64 endRec
 // nothing for what cannot be read here (encrypted, another method).
 std::optional<QByteArray> entryData(QIODevice& file, const ZipEntry& e, qint64 delta)
 {
-    if ((e.flags & 1) || (e.method != 0 && e.method != 8) || e.compressed > quint64(kMaxContentTypes) * 16)
+    if ((e.flags & 1) || (e.method != 0 && e.method != 8) || e.compressed > quint64(kMaxContentTypes) * 16 ||
+        e.localHeader > quint64(file.size()))
         return std::nullopt;
     const qint64 local = qint64(e.localHeader) + delta;
     const QByteArray header = readAt(file, local, 30);
