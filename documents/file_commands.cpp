@@ -5,6 +5,7 @@
 #include "platform/richedit/file_text.h"
 #include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
+#include "platform/system/word_content.h"
 #include "editor/editor_close.h"
 
 #include <QFileInfo>
@@ -87,11 +88,22 @@ void FileCommands::LoadText_Click()
         reportLoadFailure(path, loadTypeOf(path) == WordFile, tooLargeReason(size));
         return;
     }
+    // A file named as a Word document that clearly holds none is refused
+    // at once: the converter would take seconds over it and then fail. RTF
+    // under a Word name is read as RTF.
+    const platform::WordContent content =
+        loadTypeOf(path) == WordFile ? platform::wordContentOf(path) : platform::WordContent{};
+    if (content.kind == platform::WordContent::Kind::Refused) {
+        endLoad();
+        reportLoadFailure(path, true, content.reason);
+        return;
+    }
     const QString oldFileName = documents_.ScriptFileName;
     const int oldFileType = documents_.ScriptFileType;
     documents_.ScriptFileName = path;
     state_.settings.ScriptFolder = folderOf(path, state_.settings.ScriptFolder);
-    documents_.ScriptFileType = loadTypeOf(path);
+    documents_.ScriptFileType =
+        content.kind == platform::WordContent::Kind::RichText ? int(RichTextFile) : int(loadTypeOf(path));
 
     platform::RichText& rtb1 = editor_.text();
     state_.dialog.MessageAnswer = 0;
@@ -153,10 +165,11 @@ void FileCommands::reportLoadFailure(const QString& path, bool word, const QStri
         failed.text += QStringLiteral("\n\n") + reason;
     } else if (word && conversion == Failure::NotInstalled) {
         failed.text += QStringLiteral("\n\n") + text(file_texts::kOfficeMissing);
-    } else if (word) {
-        failed.text += QStringLiteral("\n\n") + text(file_texts::kWordHint);
-        if (conversion != Failure::None && !converter_.lastError().isEmpty())
-            failed.text += QStringLiteral("\n\n") + text(file_texts::kConverterSaid) + converter_.lastError();
+    } else if (word && conversion == Failure::Failed) {
+        // The converter ran: its reason, not a doubt whether it is there.
+        const QString& why = converter_.lastError();
+        failed.text += QStringLiteral("\n\n") + text(file_texts::kConversionFailed) +
+                       (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\n") + why);
     }
     failed.icon = platform::MessageIcon::Critical;
     failed.parent = editor_.window();

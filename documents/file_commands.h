@@ -92,11 +92,10 @@ inline constexpr char kAppendText[] = "Append New Text To The End Of Existing Te
 inline constexpr char kLoadFailedTitle[] = "Could Not Load File";
 inline constexpr char kRecentFilesFailedTitle[] = "Could Not Save Recent Files";
 // Word documents are read through LibreOffice Writer.
-inline constexpr char kWordHint[] =
-    "When loading .DOC or .DOCX files, please verify that LibreOffice Writer is correctly installed.";
 inline constexpr char kOfficeMissing[] = "Loading .DOC or .DOCX files needs LibreOffice Writer, which is not installed. "
                                          "Install it with:\nsudo apt-get install libreoffice-writer-nogui";
-inline constexpr char kConverterSaid[] = "LibreOffice reported: ";
+// Followed by ":" and the converter's reason, or "." when it gave none.
+inline constexpr char kConversionFailed[] = "LibreOffice Writer could not convert it";
 inline constexpr char kEraseTitle[] = "Erase Text?";
 inline constexpr char kEraseText[] = "Are You Sure You Want To Erase The Text?";
 inline constexpr char kLoading[] = "Loading File.";

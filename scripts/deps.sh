@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libx11-dev libxfixes-dev libxcb-shm0-dev
+  qt6-base-dev zlib1g-dev libgl-dev libx11-dev libxfixes-dev libxcb-shm0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-liberation2 fonts-dejavu-core

@@ -3,8 +3,12 @@
 // Word documents (.doc, .docx) to rich text, through an office suite run
 // headless: its own profile in a temporary folder, kept from one conversion
 // to the next (each start in a new profile costs the suite more time), an
-// output folder per conversion, an argument list (never a shell line) and a
-// time limit.
+// output folder and a temporary folder per conversion, an argument list
+// (never a shell line) and a time limit. Nothing of the suite outlives a
+// conversion: a stop ends all its processes before its folders go. The
+// suite dies with the program, even a killed one, where its own program can
+// be run without its launcher (it lies beside it, as installed); the folders
+// a killed program left go at a later conversion.
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-class QTemporaryDir;
+class QProcessEnvironment;
 
 namespace platform {
 
@@ -65,20 +69,29 @@ public:
     void cancel() override;
 
     // The arguments of one conversion: a private profile (concurrent runs
-    // would collide over a shared one), no windows, RTF into outDir.
-    static QStringList arguments(const QString& profileDir, const QString& outDir, const QString& inputPath);
+    // would collide over a shared one), no windows, RTF into outDir; the
+    // suite's input filter when one is named.
+    static QStringList arguments(const QString& profileDir, const QString& outDir, const QString& inputPath,
+                                 const QString& inputFilter = {});
     // The reason in what the suite printed: its error lines rather than the
     // warnings before them; the whole output when it names no error.
     static QString reasonOf(const QString& output);
+    // The start of the names of the converter's folders in the temporary
+    // folder: one a killed program left is removed at a later conversion.
+    static QString folderPrefix();
 
 private:
-    std::optional<QByteArray> convert(const QString& program, const QString& path, const QString& profile);
+    class Home;
+    struct Run;
+    std::optional<QByteArray> convert(const QString& launcher, const QString& path);
+    Run runOnce(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                int timeLimitMs);
 
     QString program_;
     int timeLimitMs_;
     std::function<void()> cancel_; // set while a conversion runs
     // Holds the suite's profile while conversions succeed.
-    std::unique_ptr<QTemporaryDir> profileHome_;
+    std::unique_ptr<Home> home_;
 };
 
 } // namespace platform

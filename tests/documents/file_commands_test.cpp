@@ -92,6 +92,10 @@ protected:
     FileCommands commands{fake.platform, converter, state, docs, editor, [this] { return recentFolder; }};
 };
 
+// The start of a Word document (a compound file): enough to reach the
+// converter, a fake here.
+const QByteArray kWordDocument = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
+
 const QByteArray kRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\colortbl;\\red0\\green0\\blue0;"
                         "\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"
                         "\\f0\\fs40\\cf1 Bl\\tab ack\\cf2 White\\cf3 Red\\par}";
@@ -273,7 +277,7 @@ TEST_F(FileCommandsTest, WordDocumentsGoThroughTheConverter)
         if (commands.form31().isVisible())
             shown = commands.form31().Label1->text();
     };
-    const QString path = write("show.docx", "not read here");
+    const QString path = write("show.docx", kWordDocument);
     load(path);
     EXPECT_EQ(shown, file_texts::kConverting);
     EXPECT_FALSE(commands.form31().isVisible());
@@ -297,7 +301,7 @@ TEST_F(FileCommandsTest, AConversionCanBeCancelledFromItsProgressWindow)
         ASSERT_TRUE(progress.CancelButton->isVisible());
         progress.CancelButton->click();
     };
-    load(write("show.docx", "x"), orvello::answer::No);
+    load(write("show.docx", kWordDocument), orvello::answer::No);
     EXPECT_TRUE(modal);
     EXPECT_EQ(converter.cancels, 1);
     EXPECT_EQ(editor.box.text(), "kept");
@@ -306,7 +310,7 @@ TEST_F(FileCommandsTest, AConversionCanBeCancelledFromItsProgressWindow)
 
     // Esc cancels too; plain loads show no Cancel button.
     converter.during = [&] { QTest::keyClick(&commands.form31(), Qt::Key_Escape); };
-    load(write("show2.docx", "x"), orvello::answer::No);
+    load(write("show2.docx", kWordDocument), orvello::answer::No);
     EXPECT_EQ(converter.cancels, 1);
     EXPECT_EQ(editor.box.text(), "kept");
     editor.box.clear();
@@ -329,17 +333,22 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         QString converterSays;
     };
     converter.result.reset();
-    const QString doc = write("SHOW.DOC", "x");
+    const QString doc = write("SHOW.DOC", kWordDocument);
     const QString good = write("good.txt", "text");
-    const QString hint = "\n\nWhen loading .DOC or .DOCX files, please verify that LibreOffice Writer is correctly installed.";
     const Case cases[] = {
         {"unreadable", dir.filePath("gone.txt"), true, "I could not load " + dir.filePath("gone.txt") + ".", ""},
         {"not rtf", write("bad.rtf", "plain words"), true, "I could not load " + dir.filePath("bad.rtf") + ".", ""},
-        {"word", doc, true, "I could not load " + doc + "." + hint, ""},
-        // The converter's own reason reaches the operator.
+        // The converter ran and failed: its reason reaches the operator, never
+        // a doubt whether it is installed.
+        {"word", doc, true, "I could not load " + doc + ".\n\nLibreOffice Writer could not convert it.", ""},
         {"word, with a reason", doc, true,
-         "I could not load " + doc + "." + hint + "\n\nLibreOffice reported: Error: source file could not be loaded", "",
-         Failure::Failed, "Error: source file could not be loaded"},
+         "I could not load " + doc +
+             ".\n\nLibreOffice Writer could not convert it:\nError: source file could not be loaded",
+         "", Failure::Failed, "Error: source file could not be loaded"},
+        {"word, timed out", doc, true,
+         "I could not load " + doc +
+             ".\n\nLibreOffice Writer could not convert it:\nIt took too long: it was stopped after 120 seconds.",
+         "", Failure::Failed, "It took too long: it was stopped after 120 seconds."},
         // No office suite: say which one and how to get it.
         {"no office suite", doc, true,
          "I could not load " + doc +
@@ -349,7 +358,7 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         // Not regular files: refused at once, before any read or conversion could block.
         {"fifo txt", fifo("pipe.txt"), true, "I could not load " + dir.filePath("pipe.txt") + ".", ""},
         {"fifo rtf", fifo("pipe.rtf"), true, "I could not load " + dir.filePath("pipe.rtf") + ".", ""},
-        {"fifo doc", fifo("pipe.doc"), true, "I could not load " + dir.filePath("pipe.doc") + "." + hint, ""},
+        {"fifo doc", fifo("pipe.doc"), true, "I could not load " + dir.filePath("pipe.doc") + ".", ""},
         {"folder", folder("folder.rtf"), true, "I could not load " + dir.filePath("folder.rtf") + ".", ""},
         // Far beyond any script: refused before it is read or converted, with the reason.
         {"too large", huge("huge.txt"), true,
@@ -387,7 +396,55 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         EXPECT_EQ(docs.recentFiles.entries(), QStringList{good});
         EXPECT_EQ(read(recentFolder + "files.ini"), listBefore);
     }
-    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc})) << "only the regular Word file reaches the converter";
+    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc})) << "only the regular Word file reaches the converter";
+}
+
+// A file named as a Word document that holds none is refused at once, with
+// what it holds instead: no question, no progress window, no converter. RTF
+// under a Word name is read as RTF, without the converter.
+TEST_F(FileCommandsTest, WhatIsNoWordDocumentIsRefusedAtOnceAndRtfUnderAWordNameLoads)
+{
+    converter.result = kRtf;
+    editor.box.setText("kept");
+    const QString earlier = docs.ScriptFileName = write("earlier.txt", "kept");
+    bool progressShown = false;
+    fake.eventPump.onEveryPass([&](int) { progressShown = progressShown || commands.form31().isVisible(); });
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } refusals[] = {
+        {"junk.docx", "Just some words\nof a script.\n",
+         "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
+        {"cut.docx", QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + QByteArray(200, 'z'),
+         "It is incomplete or damaged: it starts as a ZIP archive, as a Word document does, but its end is "
+         "missing. Perhaps it was not copied or downloaded completely."},
+        {"empty.doc", "", "The file is empty."},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const auto asked = fake.dialogs.asked().size();
+        load(write(c.name, c.bytes));
+        ASSERT_EQ(fake.dialogs.asked().size(), asked + 1) << "the refusal only, no append question";
+        const auto& box = fake.dialogs.asked().back();
+        EXPECT_EQ(box.title, file_texts::kLoadFailedTitle);
+        EXPECT_EQ(box.text, "I could not load " + dir.filePath(c.name) + ".\n\n" + c.reason);
+        EXPECT_EQ(editor.box.text(), "kept");
+        EXPECT_EQ(docs.ScriptFileName, earlier);
+        EXPECT_FALSE(progressShown);
+    }
+    EXPECT_TRUE(converter.asked.isEmpty());
+
+    // RTF saved under a Word name loads as the RTF it is.
+    editor.box.clear();
+    fake.eventPump.onEveryPass(nullptr);
+    const QString rtfDoc = write("old.doc", kRtf);
+    load(rtfDoc);
+    EXPECT_EQ(editor.box.text(), "Bl ackWhiteRed");
+    EXPECT_EQ(docs.ScriptFileName, rtfDoc);
+    EXPECT_EQ(docs.ScriptFileType, RichTextFile);
+    EXPECT_TRUE(converter.asked.isEmpty());
+    EXPECT_EQ(fake.dialogs.asked().size(), 3u);
 }
 
 // The script is in when only the recent-files list could not be written: the
@@ -783,7 +840,7 @@ TEST_F(FileCommandsTest, CancellingABigLoadLeavesEverythingAsItWas)
 
     const QString bigRtfPath = write("big.rtf", bigRtf().bytes);
     const QString bigTextPath = write("big.txt", bigText().bytes);
-    const QString wordPath = write("big.docx", "x");
+    const QString wordPath = write("big.docx", kWordDocument);
     converter.result = bigRtf().bytes;
 
     enum class When { Converting, Reading, Cleaning };

@@ -8,12 +8,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/file.h>
 
 using platform::OfficeConverter;
 
@@ -59,6 +63,10 @@ TEST(OfficeConverter, ArgumentsGiveAPrivateProfileAndAnAbsoluteInput)
     const QStringList args = OfficeConverter::arguments("/tmp/x y/profile", "/tmp/x y/out", "/s/-show; rm -rf.docx");
     EXPECT_EQ(args, QStringList({"-env:UserInstallation=file:///tmp/x%20y/profile", "--headless", "--norestore",
                                  "--convert-to", "rtf", "--outdir", "/tmp/x y/out", "/s/-show; rm -rf.docx"}));
+    // Word's web pages need the suite's HTML reading for its text editor, named before the conversion.
+    EXPECT_EQ(OfficeConverter::arguments("/p", "/o", "/s/web.doc", "HTML (StarWriter)"),
+              QStringList({"-env:UserInstallation=file:///p", "--headless", "--norestore",
+                           "--infilter=HTML (StarWriter)", "--convert-to", "rtf", "--outdir", "/o", "/s/web.doc"}));
     // A relative name becomes absolute, so it can never pass for an option.
     EXPECT_TRUE(OfficeConverter::arguments("/p", "/o", "-h.doc").last().startsWith('/'));
 }
@@ -218,17 +226,25 @@ TEST(OfficeConverter, TheWaitServesEventsAndCanBeCancelled)
 }
 
 // The suite's launcher starts the suite, which keeps writing into its
-// profile. When the wait ends early (Cancel, the time limit), the whole
-// process group is stopped before its temporary folder goes: once the call
-// returns, nothing of it runs and nothing of the folder is left.
+// profile and, as the suite does, a folder of its own in $TMPDIR. When the
+// wait ends early (Cancel, the time limit), the whole process group is
+// stopped before its temporary folders go: once the call returns, nothing of
+// it runs and nothing of its folders is left, its own included.
 TEST(OfficeConverter, AStoppedConversionLeavesNoProcessAndNoFolder)
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("writer");
+    const QString tmpFile = dir.filePath("tmpdir");
     // The profile folder is the end of the first argument's file URL.
     const QString body = R"(profile="${1#-env:UserInstallation=file://}"; mkdir -p "$profile"
-(while :; do date > "$profile/busy"; sleep 0.01; done) &
+mkdir "$TMPDIR/lu$$.tmp"; echo "$TMPDIR" > )" + tmpFile + R"(
+(while :; do date > "$profile/busy"; date > "$TMPDIR/lu$$.tmp/busy"; sleep 0.01; done) &
 echo $! > )" + pidFile + "\nwait";
+    const QByteArray ownTmpdir = qgetenv("TMPDIR");
+    const auto suiteFolders = [] {
+        return QDir(QDir::tempPath()).entryList({"lu*.tmp"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QStringList foldersBefore = suiteFolders();
     struct Case {
         const char* name;
         int timeLimitMs;
@@ -255,7 +271,151 @@ echo $! > )" + pidFile + "\nwait";
         const QString profile = lastProfile(dir);
         ASSERT_TRUE(profile.endsWith("/profile")) << profile.toStdString();
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(profile).path())) << "the temporary folder is left";
+        // The suite's own temporary folder was inside the conversion's, and went with it.
+        QFile tmpText(tmpFile);
+        ASSERT_TRUE(tmpText.open(QIODevice::ReadOnly));
+        const QString suiteTmp = QString::fromLocal8Bit(tmpText.readAll().trimmed());
+        EXPECT_TRUE(suiteTmp.startsWith(QFileInfo(profile).path() + "/")) << suiteTmp.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(suiteTmp));
     }
+    EXPECT_EQ(suiteFolders(), foldersBefore);
+    EXPECT_EQ(qgetenv("TMPDIR"), ownTmpdir) << "only the suite's environment changes";
+}
+
+// Where the suite's own program lies beside its launcher (found through a
+// link, as on PATH), it runs directly: the launcher's child would escape the
+// death signal. Its request to be started again, after it made a new
+// profile, is served as the launcher would.
+TEST(OfficeConverter, TheSuitesOwnProgramRunsDirectlyAndStartsAgainWhenItAsks)
+{
+    QTemporaryDir dir;
+    const QString runs = dir.filePath("runs");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("program") && QDir(dir.path()).mkpath("bin"));
+    const auto script = [](const QString& path, const QString& body) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    script(dir.filePath("program/soffice"), "echo launcher >> " + runs + "; exit 9");
+    script(dir.filePath("program/soffice.bin"), R"(profile="${1#-env:UserInstallation=file://}"
+echo "bin $SAL_ENABLE_FILE_LOCKING" >> )" + runs + R"(
+[ -d "$profile" ] || { mkdir -p "$profile"; exit 81; }
+out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+printf '{\\rtf1 converted\\par}' > "$out/show.rtf")");
+    ASSERT_TRUE(QFile::link(dir.filePath("program/soffice"), dir.filePath("bin/soffice")));
+    const auto ranSoFar = [&] {
+        QFile f(runs);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    OfficeConverter converter(dir.filePath("bin/soffice"), 20000);
+    const QString input = writeInput(dir, "show.docx");
+    const auto rtf = converter.toRtf(input);
+    ASSERT_TRUE(rtf) << converter.lastError().toStdString();
+    EXPECT_EQ(*rtf, "{\\rtf1 converted\\par}");
+    EXPECT_EQ(ranSoFar(), "bin 1\nbin 1\n");
+    // In the profile it made, it starts once.
+    ASSERT_TRUE(converter.toRtf(input));
+    EXPECT_EQ(ranSoFar(), "bin 1\nbin 1\nbin 1\n");
+}
+
+// Killed (-9), the program cleans up nothing: the death signal set for the
+// suite is what ends it. A copy of this test's program plays the killed
+// program.
+TEST(OfficeConverter, TheSuiteDiesWithAKilledProgram)
+{
+    if (const QString helper = qEnvironmentVariable("ORVELLO_CONVERTING_UNTIL_KILLED"); !helper.isEmpty()) {
+        const QStringList paths = helper.split(u'\n');
+        OfficeConverter converter(paths.value(0), 600000);
+        converter.toRtf(paths.value(1));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("suite");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("program"));
+    {
+        QFile launcher(dir.filePath("program/soffice")), suite(dir.filePath("program/soffice.bin"));
+        ASSERT_TRUE(launcher.open(QIODevice::WriteOnly) && suite.open(QIODevice::WriteOnly));
+        launcher.write("#!/bin/sh\nexit 9\n");
+        suite.write(("#!/bin/sh\necho $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile +
+                     "\nexec sleep 600\n").toUtf8());
+        for (QFile* f : {&launcher, &suite})
+            f->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QProcess program;
+    program.setProgram(QCoreApplication::applicationFilePath());
+    program.setArguments({"--gtest_filter=OfficeConverter.TheSuiteDiesWithAKilledProgram"});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVELLO_CONVERTING_UNTIL_KILLED",
+                       dir.filePath("program/soffice") + "\n" + writeInput(dir, "show.doc"));
+    // What the killed program leaves in its temporary folder goes with this test's.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("tmp"));
+    environment.insert("TMPDIR", dir.filePath("tmp"));
+    program.setProcessEnvironment(environment);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(30000));
+    QDeadlineTimer started(60000);
+    while (QFile(pidFile).size() == 0 && !started.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QFile pidText(pidFile);
+    ASSERT_TRUE(pidText.open(QIODevice::ReadOnly)) << "the suite never started";
+    const QString stat = "/proc/" + QString::fromLatin1(pidText.readAll().trimmed()) + "/stat";
+    const auto alive = [&] {
+        QFile f(stat);
+        return f.open(QIODevice::ReadOnly) && !f.readAll().contains(") Z ");
+    };
+    ASSERT_TRUE(alive());
+
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    QDeadlineTimer limit(10000);
+    while (alive() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(alive()) << "the suite outlives the killed program";
+}
+
+// The converter's folder in the temporary folder outlives a killed program;
+// the next conversion removes it, and only such a one: named as the
+// converter's, with a lock nobody holds.
+TEST(OfficeConverter, AFolderLeftByAKilledProgramGoesAtTheNextConversion)
+{
+    const QString prefix = QDir::tempPath() + "/" + OfficeConverter::folderPrefix();
+    const auto folder = [](const QString& pattern, bool withLock) {
+        auto made = std::make_unique<QTemporaryDir>(pattern);
+        EXPECT_TRUE(made->isValid());
+        EXPECT_TRUE(QDir(made->path()).mkpath("profile/user"));
+        if (withLock) {
+            EXPECT_TRUE(QFile(made->filePath("lock")).open(QIODevice::WriteOnly));
+        }
+        return made;
+    };
+    auto left = folder(prefix + "XXXXXX", true);
+    left->setAutoRemove(false);
+    const auto inUse = folder(prefix + "XXXXXX", true);
+    const auto lockless = folder(prefix + "XXXXXX", false); // between its making and its lock
+    const auto otherName = folder(prefix + "kept-XXXXXX", true);
+    // Another running program's: its lock is held.
+    QFile held(inUse->filePath("lock"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    QTemporaryDir dir;
+    OfficeConverter converter(fakeProgram(dir, R"(out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+printf '{\rtf1 converted\par}' > "$out/show.rtf")"),
+                              20000);
+    ASSERT_TRUE(converter.toRtf(writeInput(dir, "show.doc")));
+    EXPECT_FALSE(QFileInfo::exists(left->path())) << "the left folder is still there";
+    EXPECT_TRUE(QFileInfo::exists(inUse->filePath("profile/user")));
+    EXPECT_TRUE(QFileInfo::exists(lockless->filePath("profile/user")));
+    EXPECT_TRUE(QFileInfo::exists(otherName->filePath("profile/user")));
+    // The converter's own folder is of the same kind, and in use.
+    const QString own = QFileInfo(lastProfile(dir)).path();
+    EXPECT_TRUE(QFileInfo(own).fileName().startsWith(OfficeConverter::folderPrefix())) << own.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(own));
 }
 
 TEST(OfficeConverter, AProgramThatHangsIsStoppedAtTheTimeLimit)
@@ -276,15 +436,17 @@ TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
     }
     // Word documents the suite made from show.rtf beside them: made once, not
     // at every run, since each start of the suite costs seconds. One
-    // converter reads both, in one profile. They are read from a copy: the
-    // suite may leave a lock file beside what it opens.
+    // converter reads them all, in one profile: Word 97, Office Open XML,
+    // and Word 2003 XML and a web page under a .doc name. They are read from
+    // a copy: the suite may leave a lock file beside what it opens.
     const QDir office(QStringLiteral(ORVELLO_SOURCE_DIR "/tests/platform/system/office"));
     QTemporaryDir dir;
     OfficeConverter converter;
-    for (const QString& format : {QStringLiteral("doc"), QStringLiteral("docx")}) {
-        SCOPED_TRACE(format.toStdString());
-        const QString word = dir.filePath("show." + format);
-        ASSERT_TRUE(QFile::copy(office.filePath("show." + format), word));
+    for (const QString& name : {QStringLiteral("show.doc"), QStringLiteral("show.docx"),
+                                QStringLiteral("show-2003-xml.doc"), QStringLiteral("show-web.doc")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString word = dir.filePath(name);
+        ASSERT_TRUE(QFile::copy(office.filePath(name), word));
         const auto rtf = converter.toRtf(word);
         ASSERT_TRUE(rtf) << converter.lastError().toStdString();
         EXPECT_EQ(converter.lastFailure(), platform::DocumentConverter::Failure::None);

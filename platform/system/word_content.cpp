@@ -1,0 +1,314 @@
+#include "platform/system/word_content.h"
+
+#include "platform/rtf/rtfreader.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+using Kind = WordContent::Kind;
+
+constexpr qint64 kHeadBytes = 4096;
+// The end record of a ZIP archive, and the longest comment that may follow it.
+constexpr qint64 kEndRecord = 22;
+constexpr qint64 kMaxComment = 0xFFFF;
+// Far beyond the directory or the content types of any document.
+constexpr quint64 kMaxDirectory = 16u << 20;
+constexpr qsizetype kMaxContentTypes = 1 << 20;
+
+quint16 le16(const QByteArray& b, qsizetype at)
+{
+    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+quint32 le32(const QByteArray& b, qsizetype at)
+{
+    return quint32(le16(b, at)) | quint32(le16(b, at + 2)) << 16;
+}
+quint64 le64(const QByteArray& b, qsizetype at)
+{
+    return quint64(le32(b, at)) | quint64(le32(b, at + 4)) << 32;
+}
+
+bool at(const QByteArray& b, qsizetype pos, std::string_view signature)
+{
+    return pos >= 0 && pos + qsizetype(signature.size()) <= b.size() &&
+           std::string_view(b.constData() + pos, signature.size()) == signature;
+}
+
+QByteArray readAt(QIODevice& file, qint64 pos, qint64 length)
+{
+    if (pos < 0 || length < 0 || pos > file.size() || !file.seek(pos))
+        return {};
+    return file.read(length);
+}
+
+WordContent word()
+{
+    return {};
+}
+WordContent refused(const char* reason)
+{
+    return {Kind::Refused, QString::fromUtf8(reason)};
+}
+
+std::optional<QByteArray> inflateRaw(const QByteArray& in, qsizetype limit)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    QByteArray out(limit, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    stream.avail_in = uInt(in.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(limit);
+    const int result = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    // Past the limit the start is enough to look at.
+    if (result != Z_STREAM_END && !(result == Z_BUF_ERROR && stream.avail_out == 0))
+        return std::nullopt;
+    out.resize(limit - qsizetype(stream.avail_out));
+    return out;
+}
+
+struct ZipEntry {
+    QByteArray name;
+    quint16 flags = 0;
+    quint16 method = 0;
+    quint64 compressed = 0;
+    quint64 localHeader = 0;
+};
+
+// Part names in an Office package are case-insensitive; some writers use
+// backslashes or a leading slash.
+bool isPart(QByteArray name, std::string_view part)
+{
+    name.replace('\\', '/');
+    if (name.startsWith('/'))
+        name.remove(0, 1);
+    return name.toLower() == QByteArray(part.data(), qsizetype(part.size()));
+}
+
+// The entries of the archive's directory; nothing when the directory is not
+// where its end record says or reads wrongly (left to the suite to judge).
+// delta: how far the archive is moved from where its offsets count (bytes
+// before it in the file).
+std::optional<std::vector<ZipEntry>> zipDirectory(QIODevice& file, qint64 endRecord, const QByteArray& end,
+                                                  qint64& delta)
+{
+    quint64 entries = le16(end, 10), size = le32(end, 12), offset = le32(end, 16);
+    qint64 directoryEnd = endRecord;
+    if (entries == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
+        // ZIP64: a locator just before the end record points at the larger one.
+        const QByteArray locator = readAt(file, endRecord - 20, 20);
+        if (!at(locator, 0, "PK\x06\x07"))
+            return std::nullopt;
+        const qint64 recordAt = qint64(le64(locator, 8));
+        const QByteArray record = readAt(file, recordAt, 56);
+        if (!at(record, 0, "PK\x06\x06"))
+            return std::nullopt;
+        entries = le64(record, 32);
+        size = le64(record, 40);
+        offset = le64(record, 48);
+        directoryEnd = recordAt;
+    }
+    if (size > kMaxDirectory || qint64(size) > directoryEnd || offset > quint64(directoryEnd))
+        return std::nullopt;
+    const qint64 start = directoryEnd - qint64(size);
+    delta = start - qint64(offset);
+    const QByteArray directory = readAt(file, start, qint64(size));
+    if (directory.size() != qsizetype(size))
+        return std::nullopt;
+    std::vector<ZipEntry> list;
+    qsizetype pos = 0;
+    while (pos < directory.size()) {
+        if (!at(directory, pos, "PK\x01\x02") || pos + 46 > directory.size())
+            return std::nullopt;
+        const qsizetype nameLength = le16(directory, pos + 28), extraLength = le16(directory, pos + 30),
+                        commentLength = le16(directory, pos + 32);
+        if (pos + 46 + nameLength + extraLength + commentLength > directory.size())
+            return std::nullopt;
+        ZipEntry e;
+        e.flags = le16(directory, pos + 8);
+        e.method = le16(directory, pos + 10);
+        e.compressed = le32(directory, pos + 20);
+        quint64 uncompressed = le32(directory, pos + 24);
+        e.localHeader = le32(directory, pos + 42);
+        e.name = directory.mid(pos + 46, nameLength);
+        // ZIP64 sizes and offsets, each there only when its short field is full.
+        for (qsizetype x = pos + 46 + nameLength; x + 4 <= pos + 46 + nameLength + extraLength;) {
+            const quint16 id = le16(directory, x), length = le16(directory, x + 2);
+            qsizetype v = x + 4;
+            const qsizetype fieldEnd = std::min(v + qsizetype(length), pos + 46 + nameLength + extraLength);
+            if (id == 0x0001) {
+                for (quint64* field : {&uncompressed, &e.compressed, &e.localHeader})
+                    if (*field == 0xFFFFFFFF && v + 8 <= fieldEnd) {
+                        *field = le64(directory, v);
+                        v += 8;
+                    }
+            }
+            x = x + 4 + length;
+        }
+        list.push_back(std::move(e));
+        pos += 46 + nameLength + extraLength + commentLength;
+    }
+    if (list.size() != entries)
+        return std::nullopt;
+    return list;
+}
+
+// The stored bytes of an entry, unpacked (the start of them past the limit);
+// nothing for what cannot be read here (encrypted, another method).
+std::optional<QByteArray> entryData(QIODevice& file, const ZipEntry& e, qint64 delta)
+{
+    if ((e.flags & 1) || (e.method != 0 && e.method != 8) || e.compressed > quint64(kMaxContentTypes) * 16 ||
+        e.localHeader > quint64(file.size()))
+        return std::nullopt;
+    const qint64 local = qint64(e.localHeader) + delta;
+    const QByteArray header = readAt(file, local, 30);
+    if (!at(header, 0, "PK\x03\x04"))
+        return std::nullopt;
+    const QByteArray data = readAt(file, local + 30 + le16(header, 26) + le16(header, 28), qint64(e.compressed));
+    if (data.size() != qsizetype(e.compressed))
+        return std::nullopt;
+    if (e.method == 0)
+        return data.left(kMaxContentTypes);
+    return inflateRaw(data, kMaxContentTypes);
+}
+
+WordContent zipContent(QIODevice& file)
+{
+    // The end record is within the last 64 KB (its comment) of the file; the
+    // last one found counts, as in the suite's own reading.
+    const qint64 size = file.size();
+    const qint64 tailStart = std::max<qint64>(0, size - kEndRecord - kMaxComment);
+    const QByteArray tail = readAt(file, tailStart, size - tailStart);
+    qsizetype end = tail.size() - kEndRecord;
+    while (end >= 0 && !at(tail, end, "PK\x05\x06"))
+        --end;
+    if (end < 0) {
+        // The suite cannot read an archive without its directory, even with all else there.
+        return refused("It is incomplete or damaged: it starts as a ZIP archive, as a Word document does, but "
+                       "its end is missing. Perhaps it was not copied or downloaded completely.");
+    }
+    qint64 delta = 0;
+    const auto entries = zipDirectory(file, tailStart + end, tail.mid(end, kEndRecord), delta);
+    if (!entries)
+        return word();
+    const ZipEntry* contentTypes = nullptr;
+    for (const ZipEntry& e : *entries) {
+        if (isPart(e.name, "word/document.xml"))
+            return word();
+        if (isPart(e.name, "[content_types].xml"))
+            contentTypes = &e;
+    }
+    // Another name for the main part (some writers number it) is given in
+    // the package's content types.
+    if (contentTypes) {
+        const auto types = entryData(file, *contentTypes, delta);
+        if (!types)
+            return word();
+        const QByteArray lower = types->toLower();
+        for (const char* main : {"wordprocessingml.document.main+xml", "wordprocessingml.template.main+xml",
+                                 "ms-word.document.macroenabled.main+xml",
+                                 "ms-word.template.macroenabledtemplate.main+xml"})
+            if (lower.contains(main))
+                return word();
+    }
+    return refused("It is a ZIP archive that holds no Word document.");
+}
+
+// Text as it would be read: bytes below 32 other than the usual spacing and
+// the old end-of-file mark mean binary data.
+bool isPlainText(const QByteArray& head)
+{
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return true;
+    for (const char c : head) {
+        const auto b = quint8(c);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1A)
+            return false;
+    }
+    return true;
+}
+
+// The start of the text, as characters, without a byte order mark or blanks.
+QString leadingText(const QByteArray& head)
+{
+    QString text;
+    if (head.startsWith("\xFF\xFE"))
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(head.constData() + 2), (head.size() - 2) / 2);
+    else if (head.startsWith("\xFE\xFF")) {
+        QByteArray swapped = head.mid(2);
+        for (qsizetype i = 0; i + 1 < swapped.size(); i += 2)
+            std::swap(swapped[i], swapped[i + 1]);
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(swapped.constData()), swapped.size() / 2);
+    } else {
+        text = QString::fromLatin1(head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head);
+    }
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    return text.mid(i);
+}
+
+} // namespace
+
+WordContent wordContentOf(QIODevice& file)
+{
+    const QByteArray head = readAt(file, 0, kHeadBytes);
+    if (head.isEmpty())
+        return refused("The file is empty.");
+    // Word 97 and later, and Word 6 and 95: an OLE2 compound file.
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return word();
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return zipContent(file);
+    if (rtf::isRtf(head))
+        return {Kind::RichText, {}};
+    // Word before the compound file: for Windows 1 and 2, for DOS (and
+    // Write), for the Macintosh 1 to 5.
+    for (std::string_view old : {"\x9B\xA5", "\xDB\xA5", "\x31\xBE\x00\x00", "\x32\xBE\x00\x00", "\xFE\x32\x00",
+                                 "\xFE\x34\x00", "\xFE\x37\x00"})
+        if (at(head, 0, old))
+            return word();
+    const QString text = leadingText(head);
+    if (text.startsWith(u'<')) {
+        // HTML, as Word saves a web page; any other markup (Word's own XML) is the suite's to judge.
+        if (text.contains(u"<html", Qt::CaseInsensitive) || text.contains(u"<!doctype html", Qt::CaseInsensitive))
+            return {Kind::WebPage, {}};
+        return word();
+    }
+    // A web page in one file (MHTML), as Word saves one.
+    if (text.startsWith(u"MIME-Version:", Qt::CaseInsensitive))
+        return word();
+    if (head.startsWith("%PDF-"))
+        return refused("It is a PDF document, not a Word document.");
+    if (isPlainText(head))
+        return refused("It is plain text, not a Word document. A text file loads when its name ends in .txt.");
+    return refused("It is not a Word document: its content is in none of Word's formats.");
+}
+
+WordContent wordContentOf(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return word();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Kind::Refused, QStringLiteral("It cannot be read: %1.").arg(file.errorString())};
+    return wordContentOf(file);
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+// What a file named as a Word document (.doc, .docx) holds, judged by its
+// bytes rather than its name: starting the office suite costs seconds, and
+// on what is no Word document at all it fails after them, or reads the bytes
+// as text. Only what is clearly of another kind is refused; what might be a
+// Word document in a form not known here goes to the suite.
+
+#include <QString>
+
+class QIODevice;
+
+namespace platform {
+
+struct WordContent {
+    enum class Kind {
+        Word,     // a Word document, or possibly one: for the office suite
+        WebPage,  // HTML, which Word writes under a .doc name too
+        RichText, // RTF under a Word name: read as RTF, no conversion
+        Refused,  // clearly no Word document; reason says what it is
+    };
+    Kind kind = Kind::Word;
+    QString reason; // a full sentence, for the operator
+};
+
+// Reads the start of the file and, for a ZIP archive, its directory.
+WordContent wordContentOf(QIODevice& file);
+// What is not a regular file is left to the load, which refuses it (a FIFO
+// would block here); an unreadable file is refused with the system's reason.
+WordContent wordContentOf(const QString& path);
+
+} // namespace platform
