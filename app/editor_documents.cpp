@@ -14,10 +14,13 @@ void connectDocuments(Form1& editor, platform::Platform& platform, AppState& sta
     documents::PrintCommand* print = session.print.get();
     documents::PrinterChoiceCommand* printerChoice = session.printerChoice.get();
     EditorCommandTable& commands = editor.commands();
-    commands.set(EditorCommand::SaveText, [files] { files->SaveText_Click(); });
-    commands.set(EditorCommand::LoadText, [files] { files->LoadText_Click(); });
+    // A load, a save and a print serve the windows while they work: a close
+    // then waits for their end.
+    Form1* e = &editor;
+    commands.set(EditorCommand::SaveText, [e, files] { e->runBusy([files] { files->SaveText_Click(); }); });
+    commands.set(EditorCommand::LoadText, [e, files] { e->runBusy([files] { files->LoadText_Click(); }); });
     commands.set(EditorCommand::ClearText, [files] { files->ClearText_Click(); });
-    commands.set(EditorCommand::Print, [print] { print->PrintButton_Click(); });
+    commands.set(EditorCommand::Print, [e, print] { e->runBusy([print] { print->PrintButton_Click(); }); });
     commands.set(EditorCommand::SelectPrinter, [printerChoice, &editor] {
         printerChoice->SelectPrinter_Click();
         editor.rtb1->setFocus();
