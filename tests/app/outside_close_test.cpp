@@ -183,11 +183,14 @@ protected:
 
 // The window manager's close arrives while a long load shows its progress
 // (Qt drops it while the box blocks the editor; the editor hears it when it
-// is not blocked): it waits for the load to end, whole or cancelled, and is
-// carried out then.
+// is not blocked), or reaches the box itself (Alt+F4 while the box is
+// active): it waits for the load to end, whole or cancelled, and is carried
+// out then.
 class EditorCloseDuringALoad : public EditorCloseWaits {
 protected:
-    void closeDuringTheLoad(bool cancel)
+    enum class Target { Editor, ProgressBox };
+
+    void closeDuringTheLoad(bool cancel, Target target = Target::Editor)
     {
         const QString script = testsupport::numberedScript(3000, QStringLiteral(" of a long script"));
         const QString path = dir.filePath("long.txt");
@@ -206,7 +209,9 @@ protected:
                 if (!sent) {
                     sent = true;
                     QCloseEvent e;
-                    QCoreApplication::sendEvent(f.windowHandle(), &e);
+                    QWindow* window = target == Target::Editor ? f.windowHandle() : box.windowHandle();
+                    QCoreApplication::sendEvent(window, &e);
+                    closedMidway |= !box.isVisible();
                 } else if (cancel && !cancelled) {
                     cancelled = true;
                     box.CancelButton->click();
@@ -241,6 +246,11 @@ protected:
 TEST_F(EditorCloseDuringALoad, IsCarriedOutOnceTheLoadHasEnded) { closeDuringTheLoad(false); }
 
 TEST_F(EditorCloseDuringALoad, IsCarriedOutOnceTheLoadIsCancelled) { closeDuringTheLoad(true); }
+
+TEST_F(EditorCloseDuringALoad, OfTheProgressBoxIsTheEditorsAndKeepsTheBox)
+{
+    closeDuringTheLoad(false, Target::ProgressBox);
+}
 
 // A signal while the "Saving" box is up (which is no modal window) waits for
 // the save to end; the text is saved by then, so nothing is asked.
