@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     start.prepareEditor = [&](orvello::Form1& editor) {
         editorWindow = &editor;
         // A window manager's close the editor cannot serve at once waits as a signal's does.
-        editor.setDeferredClose([&] { outsideClose.request(); });
+        editor.setDeferredClose([&] { outsideClose.requestWhenFree(); });
         orvello::connectPrompter(editor, system.platform(), state, prompting);
         orvello::connectDocuments(editor, system.platform(), state, printer, converter, documentsSession);
         // Owned by the editor window.

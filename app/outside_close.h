@@ -6,7 +6,8 @@
 // way ends first, a running conversion stops at once (its processes and
 // temporary folder go with it), and an open dialog, a load or a save is
 // answered or ends first. The editor hands it the window manager's closes
-// it cannot serve at once, which then wait the same way.
+// it cannot serve at once, which then wait the same way, a conversion
+// included: the operator, unlike a session that ends, can wait for it.
 
 #include <QObject>
 #include <QTimer>
@@ -34,6 +35,8 @@ public:
 
     // A request arrived: it is carried out from the event loop.
     void request();
+    // The same, but a running conversion goes on to its end.
+    void requestWhenFree();
     // Carries a waiting request out when nothing stands in its way any more.
     void deliver();
     bool waiting() const { return waiting_; }

@@ -54,15 +54,24 @@ TEST(OutsideCloseRequest, ClosesTheMainWindowFromTheEventLoopOnceNothingStandsIn
     const struct {
         const char* name;
         Obstacle obstacle;
-    } cases[] = {{"idle", Obstacle::None}, {"during a run", Obstacle::Run}, {"with a dialog open", Obstacle::Dialog}};
+        bool whenFree; // the editor's own close, which lets a conversion finish
+    } cases[] = {
+        {"idle", Obstacle::None, false},
+        {"during a run", Obstacle::Run, false},
+        {"with a dialog open", Obstacle::Dialog, false},
+        {"the editor's, during a load", Obstacle::Dialog, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Program p;
         p.runActive = c.obstacle == Obstacle::Run;
         p.busy = c.obstacle == Obstacle::Dialog;
         OutsideCloseRequest r(p.hooks());
-        r.request();
-        EXPECT_EQ(p.helperStops, 1) << "a conversion stops at once";
+        if (c.whenFree)
+            r.requestWhenFree();
+        else
+            r.request();
+        EXPECT_EQ(p.helperStops, c.whenFree ? 0 : 1) << "a signal stops a conversion at once";
         EXPECT_EQ(p.closes, 0) << "not inside the signal's call";
         serveEventLoop();
         if (c.obstacle != Obstacle::None) {
@@ -131,7 +140,7 @@ protected:
         start.prepareEditor = [this](Form1& editor) {
             editor_ = &editor;
             connectDocuments(editor, fake.platform, state, printer, converter, session);
-            editor.setDeferredClose([this] { request.request(); });
+            editor.setDeferredClose([this] { request.requestWhenFree(); });
             editor.setShutDownHook([this] { ++shutDowns; });
             editor.setModalHook([this](QWidget& w) {
                 if (auto* q = qobject_cast<Form17*>(&w)) {
