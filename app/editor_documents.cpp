@@ -11,8 +11,8 @@ namespace orvello {
 namespace {
 
 // The progress box has no frame, yet Alt+F4 reaches it while it is the active
-// window. Taken as the editor's close, it waits for the load or save to end;
-// granted, it would hide the box mid-load and free the editor under it.
+// window. Taken as the editor's close, it waits for the load, save or print to
+// end; accepted, it would hide the box mid-load and free the editor under it.
 class ProgressBoxClose final : public QObject {
 public:
     ProgressBoxClose(Form1& editor, QObject* parent)
