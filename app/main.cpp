@@ -51,7 +51,10 @@ int main(int argc, char** argv)
         [&] { orvello::leavePrompterRun(prompting); },
         [&] { converter.cancel(); },
         [&] { return editorWindow && editorWindow->closing(); },
-        [&] { return QApplication::activeModalWidget() != nullptr || (editorWindow && !editorRunning); },
+        [&] {
+            return QApplication::activeModalWidget() != nullptr
+                || (editorWindow && (!editorRunning || editorWindow->busy()));
+        },
         [&] {
             if (editorWindow) {
                 editorWindow->close();
@@ -65,6 +68,8 @@ int main(int argc, char** argv)
     platform::TerminationSignals termination([&](int) { outsideClose.request(); });
     start.prepareEditor = [&](orvello::Form1& editor) {
         editorWindow = &editor;
+        // A window manager's close the editor cannot serve at once waits as a signal's does.
+        editor.setDeferredClose([&] { outsideClose.requestWhenFree(); });
         orvello::connectPrompter(editor, system.platform(), state, prompting);
         orvello::connectDocuments(editor, system.platform(), state, printer, converter, documentsSession);
         // Owned by the editor window.

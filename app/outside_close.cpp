@@ -28,6 +28,11 @@ void OutsideCloseRequest::request()
     // A conversion would go on for seconds with its own processes: it stops
     // now, and the load it serves ends as a cancelled one.
     run(program_.stopHelpers);
+    requestWhenFree();
+}
+
+void OutsideCloseRequest::requestWhenFree()
+{
     if (ask(program_.closing))
         return; // the question is open already: its answer decides
     waiting_ = true;

@@ -4,7 +4,10 @@
 // SIGINT) is taken as the window manager's close of the main window: with
 // nothing unsaved the program ends, else the save question asks. A run under
 // way ends first, a running conversion stops at once (its processes and
-// temporary folder go with it), and an open dialog is answered first.
+// temporary folder go with it), and an open dialog, a load or a save is
+// answered or ends first. The editor hands it the window manager's closes
+// it cannot serve at once, which then wait the same way, a conversion
+// included: the operator, unlike a session that ends, can wait for it.
 
 #include <QObject>
 #include <QTimer>
@@ -21,17 +24,19 @@ public:
         std::function<void()> leaveRun;      // asks the run to end, as Esc does
         std::function<void()> stopHelpers;   // a running conversion stops
         std::function<bool()> closing;       // the main window's close is asking already
-        std::function<bool()> busy;          // a dialog is open, or the program is not up yet
+        std::function<bool()> busy;          // a dialog is open, a load or a save runs, or the program is not up yet
         std::function<void()> closeMainWindow; // as the window manager's close
     };
 
-    // How often a request waiting for a run or a dialog to end looks again.
+    // How often a request waiting for a run, a dialog or a load to end looks again.
     static constexpr int kRetryMs = 100;
 
     explicit OutsideCloseRequest(Program program, QObject* parent = nullptr);
 
     // A request arrived: it is carried out from the event loop.
     void request();
+    // The same, but a running conversion goes on to its end.
+    void requestWhenFree();
     // Carries a waiting request out when nothing stands in its way any more.
     void deliver();
     bool waiting() const { return waiting_; }

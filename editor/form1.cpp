@@ -9,6 +9,7 @@
 #include "platform/richedit/richedit.h"
 #include "platform/scroll_bars.h"
 #include "platform/surface/surface_view.h"
+#include "platform/system/blocked_close.h"
 #include "platform/system/platform_services.h"
 #include "startup/file_locations.h"
 #include "editor/form11.h"
@@ -125,6 +126,7 @@ Form1::Form1(platform::Platform& platform, AppState& state, EditorLoadPaths path
     buildToolbar();
     buildBody();
     connectCommands();
+    blockedCloses_ = std::make_unique<platform::BlockedCloseRequests>(*this, [this] { deferClose(); });
 }
 
 Form1::~Form1()
@@ -702,6 +704,12 @@ void Form1::closeEvent(QCloseEvent* event)
     case CloseState::Open:
         break;
     }
+    if (busy()) {
+        // Served in the middle of a load or a save, the close would ask about
+        // text half in, or about text that is being saved.
+        deferClose();
+        return;
+    }
     if (!saveQuestionNeeded(state_, *this)) {
         if (closeEditor(state_, *this) == CloseOutcome::Closed) {
             closeState_ = CloseState::Open;
@@ -715,6 +723,23 @@ void Form1::closeEvent(QCloseEvent* event)
     // its text unsaved. So this close is declined and asks from the event loop.
     closeState_ = CloseState::Asking;
     QMetaObject::invokeMethod(this, &Form1::runClose, Qt::QueuedConnection);
+}
+
+void Form1::runBusy(const std::function<void()>& command)
+{
+    ++busy_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{busy_};
+    command();
+}
+
+void Form1::deferClose()
+{
+    // With the question open, its answer decides.
+    if (closeState_ == CloseState::Open && deferredClose_)
+        deferredClose_();
 }
 
 void Form1::runClose()

@@ -27,6 +27,7 @@ class QScrollBar;
 
 namespace platform {
 struct Platform;
+class BlockedCloseRequests;
 class RichEdit;
 class RichText;
 class SurfaceView;
@@ -68,6 +69,14 @@ public:
     void setShutDownHook(std::function<void()> hook) { shutDownHook_ = std::move(hook); }
     // A close is under way: the save question or the save it asked for.
     bool closing() const { return closeState_ != CloseState::Open; }
+    // Runs a command that must go to its end before the editor may close (a
+    // load, a save, a print); busy() meanwhile.
+    void runBusy(const std::function<void()>& command);
+    bool busy() const { return busy_ > 0; }
+    // Takes a close the editor cannot serve now, to be carried out once
+    // nothing stands in its way: one that arrives while busy, or the window
+    // manager's while a modal window blocks the editor (Qt would drop it).
+    void setDeferredClose(std::function<void()> defer) { deferredClose_ = std::move(defer); }
     // Sees every modal window of the editor once it is up (tests answer it there).
     void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
     // The commands the toolbar, the menu and the keys run. The window sets
@@ -161,6 +170,7 @@ private:
 
     // The close with the save question, run from the event loop (see closeEvent).
     void runClose();
+    void deferClose();
 
     void buildToolbar();
     void buildBody();
@@ -193,6 +203,9 @@ private:
     // over; Done from the shut-down until the window has gone.
     enum class CloseState { Open, Asking, Done };
     CloseState closeState_ = CloseState::Open;
+    int busy_ = 0;
+    std::function<void()> deferredClose_;
+    std::unique_ptr<platform::BlockedCloseRequests> blockedCloses_;
     bool settingsFailureShown_ = false;
 };
 

@@ -5,7 +5,10 @@
 # SIGHUP during a run ends the run, then asks the save question; SIGTERM
 # while the question is open changes nothing; No ends the program with
 # status 0. A second start: SIGINT with nothing unsaved ends it at once,
-# status 0.
+# status 0. A third: the window manager's close during a long load (while
+# its progress box blocks the editor) is answered by the question once the
+# whole script is in; Cancel keeps it; SIGTERM during a save waits for the
+# save, which wrote everything, so the program ends without a question.
 # Usage: outside_close.sh <path to OrvelloLite>
 set -euo pipefail
 
@@ -20,7 +23,7 @@ if [ -z "${CLOSE_INNER:-}" ]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp}"
   export CLOSE_INNER=1 CLOSE_WORK="$work"
   status=0
-  timeout 110 xvfb-run -a -n 170 -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
+  timeout 170 xvfb-run -a -n 170 -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
   exit "$status"
 fi
 
@@ -56,6 +59,16 @@ window_of_size() {
       fi
     done
     sleep 0.1
+  done
+  return 1
+}
+
+# Whether a visible window of the program has the given size now.
+showing() {
+  local id
+  for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+    [ "${WIDTH:-0}" -eq "$1" ] && [ "${HEIGHT:-0}" -eq "$2" ] && return 0
   done
   return 1
 }
@@ -176,4 +189,71 @@ xdotool key ctrl+a Delete
 sleep 0.3
 kill -INT "$pid"
 expect_end 10 "SIGINT with nothing unsaved"
+
+# A script long enough that its load shows the progress box with Cancel:
+# three fonts, five sizes, bold, centred paragraphs, and black, red and
+# white text (the black is turned white for the editor's black background
+# while Cancel is on offer).
+lines=32765
+script="$CLOSE_WORK/long.rtf"
+saved="$CLOSE_WORK/saved.rtf"
+awk -v n=$lines 'BEGIN {
+  printf "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Times New Roman;}{\\f2\\fnil Courier New;}}"
+  printf "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red255\\green255\\blue255;}\n"
+  for (i = 1; i <= n; i++)
+    printf "\\pard%s\\cf%d\\f%d\\fs%d%s Line %d of a long script, with some words.\\par\n", \
+      (i % 4 == 0 ? "\\qc" : ""), 1 + i % 3, i % 3, 24 + (i % 5) * 4, (i % 7 == 0 ? "\\b" : "\\b0"), i
+  print "}"
+}' >"$script"
+
+# The id of the visible window with this title, waiting up to $2 seconds.
+dialog_named() {
+  local id
+  for _ in $(seq 1 $(($2 * 10))); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start_program "$1"
+click_in "$editor" 600 300
+xdotool key ctrl+l
+dialog_named "Load Text" 10 >/dev/null || fail "no load dialog"
+xdotool type --delay 10 "$script"
+xdotool key Return
+if window_of_size 315 86 15 >/dev/null; then
+  wmctrl -i -c "$editor"
+  echo "outside_close: the window manager closed the editor while the load's progress box blocked it"
+else
+  wmctrl -i -c "$editor"
+  echo "outside_close: the load was too quick for its progress box; the window manager closed the editor after it"
+fi
+question=$(window_of_size 343 90 40) || fail "no save question after the window manager's close during the load"
+{ showing 315 86 || showing 315 50; } && fail "the question asked while the load was still going"
+echo "outside_close: the save question asks once the load is over"
+click_in "$question" 288 56 # Cancel
+for _ in $(seq 1 50); do
+  visible "$question" || break
+  sleep 0.1
+done
+visible "$editor" || fail "Cancel did not keep the editor"
+
+click_in "$editor" 600 300
+xdotool key ctrl+s
+dialog_named "Save Text" 10 >/dev/null || fail "no save dialog"
+xdotool key ctrl+a
+xdotool type --delay 10 "$saved"
+xdotool key Return
+kill -TERM "$pid"
+for _ in $(seq 1 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  showing 343 90 && fail "SIGTERM during the save asked about saved text"
+  sleep 0.1
+done
+expect_end 1 "SIGTERM during the save"
+[ "$(grep -o 'Line [0-9]* of a long script' "$saved" | wc -l)" -eq "$lines" ] \
+  || fail "the saved script lacks lines: the load or the save stopped half way"
+echo "outside_close: the save wrote all $lines lines before the program ended"
 echo "outside_close: passed"

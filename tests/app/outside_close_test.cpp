@@ -1,6 +1,26 @@
 #include "app/outside_close.h"
 
+#include "app/editor_documents.h"
+#include "documents/documents_session.h"
+#include "documents/form31.h"
+#include "editor/form1.h"
+#include "editor/form17.h"
+#include "platform/richedit/richedit.h"
+#include "platform/system/printer.h"
+#include "startup/settings_file.h"
+#include "tests/documents/test_editor.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/numbered_script.h"
+#include "tests/support/program_rig.h"
+
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,15 +54,24 @@ TEST(OutsideCloseRequest, ClosesTheMainWindowFromTheEventLoopOnceNothingStandsIn
     const struct {
         const char* name;
         Obstacle obstacle;
-    } cases[] = {{"idle", Obstacle::None}, {"during a run", Obstacle::Run}, {"with a dialog open", Obstacle::Dialog}};
+        bool whenFree; // the editor's own close, which lets a conversion finish
+    } cases[] = {
+        {"idle", Obstacle::None, false},
+        {"during a run", Obstacle::Run, false},
+        {"with a dialog open", Obstacle::Dialog, false},
+        {"the editor's, during a load", Obstacle::Dialog, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Program p;
         p.runActive = c.obstacle == Obstacle::Run;
         p.busy = c.obstacle == Obstacle::Dialog;
         OutsideCloseRequest r(p.hooks());
-        r.request();
-        EXPECT_EQ(p.helperStops, 1) << "a conversion stops at once";
+        if (c.whenFree)
+            r.requestWhenFree();
+        else
+            r.request();
+        EXPECT_EQ(p.helperStops, c.whenFree ? 0 : 1) << "a signal stops a conversion at once";
         EXPECT_EQ(p.closes, 0) << "not inside the signal's call";
         serveEventLoop();
         if (c.obstacle != Obstacle::None) {
@@ -91,3 +120,183 @@ TEST(OutsideCloseRequest, ARequestDuringTheClosesQuestionLeavesItToTheAnswer)
     serveEventLoop();
     EXPECT_EQ(p.closes, 1);
 }
+
+namespace {
+
+using namespace orvello;
+
+// The whole program on fakes with the file commands, a close the editor
+// cannot serve at once handed to the request as the real program does.
+class EditorCloseWaits : public testsupport::ProgramRig {
+protected:
+    void SetUp() override
+    {
+        QCursor::setPos(3000, 3000);
+        ASSERT_TRUE(dir.isValid());
+        testsupport::fakeProgramScreen(fake, 200000);
+        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path())));
+        testsupport::startInDir(start, dir.path(), scenario);
+        session.recentFilesFolder = [this] { return dir.path() + "/"; };
+        start.prepareEditor = [this](Form1& editor) {
+            editor_ = &editor;
+            connectDocuments(editor, fake.platform, state, printer, converter, session);
+            editor.setDeferredClose([this] { request.requestWhenFree(); });
+            editor.setShutDownHook([this] { ++shutDowns; });
+            editor.setModalHook([this](QWidget& w) {
+                if (auto* q = qobject_cast<Form17*>(&w)) {
+                    textAsked.push_back(editor_->rtb1->doc().text());
+                    QTest::mouseClick(q->No, Qt::LeftButton, {}, QPoint(20, 10));
+                }
+            });
+        };
+        testsupport::clickStartWindowStart(fake);
+    }
+    void TearDown() override
+    {
+        fake.eventPump.onEveryPass({});
+        fake.clock.setAdvancePerRead(0);
+        testsupport::ProgramRig::TearDown();
+    }
+
+    documents::Form31& progressBox() { return session.files->form31(); }
+
+    // What the event loop holds runs, as the real pump runs it.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+
+    // The request's next look, as its retry would make it once the command is over.
+    void lookAgain()
+    {
+        request.deliver();
+        settle();
+    }
+
+    Form1* editor_ = nullptr;
+    platform::QtPrinter printer;
+    FakeConverter converter;
+    documents::DocumentSession session;
+    OutsideCloseRequest request{{
+        {},
+        {},
+        [this] { converter.cancel(); },
+        [this] { return editor_ && editor_->closing(); },
+        [this] { return QApplication::activeModalWidget() != nullptr || (editor_ && editor_->busy()); },
+        [this] { editor_->close(); },
+    }};
+    int shutDowns = 0;
+    std::vector<QString> textAsked; // the editor's text whenever the save question asked
+};
+
+// The window manager's close arrives while a long load shows its progress
+// (Qt drops it while the box blocks the editor; the editor hears it when it
+// is not blocked), or reaches the box itself (Alt+F4 while the box is
+// active): it waits for the load to end, whole or cancelled, and is carried
+// out then.
+class EditorCloseDuringALoad : public EditorCloseWaits {
+protected:
+    enum class Target { Editor, ProgressBox };
+
+    void closeDuringTheLoad(bool cancel, Target target = Target::Editor)
+    {
+        const QString script = testsupport::numberedScript(3000, QStringLiteral(" of a long script"));
+        const QString path = dir.filePath("long.txt");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.toUtf8());
+        file.close();
+        scenario = [&](Form1& f) {
+            bool sent = false, cancelled = false, closedMidway = false;
+            fake.eventPump.onEveryPass([&](int) {
+                settle();
+                closedMidway |= shutDowns > 0 || !f.isVisible() || !textAsked.empty();
+                documents::Form31& box = progressBox();
+                if (!box.isVisible() || !box.CancelButton->isVisible() || !box.CancelButton->isEnabled())
+                    return;
+                if (!sent) {
+                    sent = true;
+                    QCloseEvent e;
+                    QWindow* window = target == Target::Editor ? f.windowHandle() : box.windowHandle();
+                    QCoreApplication::sendEvent(window, &e);
+                    closedMidway |= !box.isVisible();
+                } else if (cancel && !cancelled) {
+                    cancelled = true;
+                    box.CancelButton->click();
+                }
+            });
+            // Every look at the clock finds half a second gone: the load is long.
+            fake.clock.setAdvancePerRead(platform::Clock::kCounterFrequency / 2);
+            fake.dialogs.chooseFile(path);
+            f.commands().run(EditorCommand::LoadText);
+            fake.clock.setAdvancePerRead(0);
+            fake.eventPump.onEveryPass({});
+
+            ASSERT_TRUE(sent);
+            EXPECT_EQ(cancelled, cancel);
+            EXPECT_FALSE(closedMidway) << "nothing was closed or asked during the load";
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_TRUE(request.waiting()) << "the close waits";
+            EXPECT_EQ(f.rtb1->doc().text(), cancel ? QString() : script) << "all of it or nothing";
+
+            lookAgain();
+            EXPECT_EQ(shutDowns, 1);
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_FALSE(request.waiting());
+            // A loaded script is new text: the question asks about all of it.
+            // The cancelled load left the editor empty: nothing to ask.
+            EXPECT_EQ(textAsked, cancel ? std::vector<QString>{} : std::vector<QString>{script});
+        };
+        runProgram(fake.platform, state, start);
+    }
+};
+
+TEST_F(EditorCloseDuringALoad, IsCarriedOutOnceTheLoadHasEnded) { closeDuringTheLoad(false); }
+
+TEST_F(EditorCloseDuringALoad, IsCarriedOutOnceTheLoadIsCancelled) { closeDuringTheLoad(true); }
+
+TEST_F(EditorCloseDuringALoad, OfTheProgressBoxIsTheEditorsAndKeepsTheBox)
+{
+    closeDuringTheLoad(false, Target::ProgressBox);
+}
+
+// A signal while the "Saving" box is up (which is no modal window) waits for
+// the save to end; the text is saved by then, so nothing is asked.
+TEST_F(EditorCloseWaits, ASignalDuringASaveWaitsAndThenAsksNothing)
+{
+    const QString saved = dir.filePath("saved.txt");
+    scenario = [&](Form1& f) {
+        QTest::keyClicks(f.rtb1, "typed");
+        ASSERT_EQ(state.editor.ScriptDirty, 1);
+        bool signalled = false, closedMidway = false;
+        fake.eventPump.onEveryPass([&](int) {
+            if (!signalled && progressBox().isVisible()
+                && progressBox().Label1->text() == documents::file_texts::kSaving) {
+                signalled = true;
+                request.request();
+            }
+            settle();
+            closedMidway |= shutDowns > 0 || !f.isVisible() || !textAsked.empty();
+        });
+        fake.dialogs.chooseFile(saved, 1);
+        f.commands().run(EditorCommand::SaveText);
+        fake.eventPump.onEveryPass({});
+
+        ASSERT_TRUE(signalled);
+        EXPECT_FALSE(closedMidway) << "nothing was closed or asked during the save";
+        EXPECT_EQ(state.editor.ScriptDirty, 0);
+        EXPECT_TRUE(request.waiting());
+
+        lookAgain();
+        EXPECT_TRUE(textAsked.empty()) << "everything was saved";
+        EXPECT_EQ(shutDowns, 1);
+        EXPECT_FALSE(f.isVisible());
+    };
+    runProgram(fake.platform, state, start);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "typed");
+}
+
+} // namespace
