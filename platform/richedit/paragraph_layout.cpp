@@ -1146,23 +1146,33 @@ void ParagraphLayout::extendAheadUp(int block) const
     }
 }
 
+namespace {
+
+// How measured heights compare with their guesses. A few measured paragraphs
+// (the first view's) say little: they count against a prior of the guesses
+// being right, as heavy as some dozens of paragraphs.
+double scaleOf(double guessed, double heights, double allGuesses, int guesses)
+{
+    constexpr int kPrior = 64;
+    const double prior = guesses > 0 ? allGuesses / guesses * kPrior : 0;
+    return guessed + prior > 0 ? (heights + prior) / (guessed + prior) : 1.0;
+}
+
+} // namespace
+
 double ParagraphLayout::guessScale() const
 {
     double guessed = 0, heights = 0, all = 0;
-    int count = 0;
+    int guesses = 0;
     for (const Paragraph& p : paragraphs_) {
         all += p.guess;
-        count += p.guess > 0;
+        guesses += p.guess > 0;
         if (p.measured && p.guess > 0) {
             guessed += p.guess;
             heights += real(p.height);
         }
     }
-    // A few measured paragraphs (the first view's) say little: they count
-    // as much against a prior of the guesses being right as they weigh.
-    constexpr int kPrior = 64;
-    const double prior = count > 0 ? all / count * kPrior : 0;
-    return guessed + prior > 0 ? (heights + prior) / (guessed + prior) : 1.0;
+    return scaleOf(guessed, heights, all, guesses);
 }
 
 std::int64_t ParagraphLayout::estimatedAdvance(int block, double scale) const
@@ -1369,16 +1379,39 @@ QSizeF ParagraphLayout::documentSize() const
     // Known as far as the totals (or the paragraphs placed ahead) reach, the
     // rest measured or guessed, the guesses scaled as those of the measured
     // paragraphs compare with their heights.
-    const double scale = guessScale();
-    const auto end = [&](int from) {
-        std::int64_t y = tops_[std::size_t(from)];
-        for (int i = from; i < count; ++i)
-            y += estimatedAdvance(i, scale);
-        return y;
+    // One pass, as this is asked at every repaint meanwhile: what lies below
+    // the totals and below the paragraphs placed ahead, the measured part and
+    // the guessed part apart, as the scale is known only at the end.
+    struct Below {
+        int from;
+        std::int64_t known = 0;
+        double guessed = 0;
     };
-    std::int64_t bottom = end(validTo_);
+    Below below[2] = {{validTo_}, {ahead_ ? ahead_.to : count}};
+    double guessed = 0, heights = 0, all = 0;
+    int guesses = 0;
+    for (int i = 0; i < count; ++i) {
+        const Paragraph& p = paragraphs_[std::size_t(i)];
+        all += p.guess;
+        guesses += p.guess > 0;
+        if (p.measured && p.guess > 0) {
+            guessed += p.guess;
+            heights += real(p.height);
+        }
+        std::int64_t gap = 0;
+        if (i + 1 < count)
+            gap = std::max<std::int64_t>(paragraphs_[std::size_t(i + 1)].topMargin, p.bottomMargin);
+        for (Below& b : below) {
+            if (i < b.from)
+                continue;
+            b.known += gap + (p.measured ? p.height : 0);
+            b.guessed += p.measured ? 0 : p.guess;
+        }
+    }
+    const double scale = scaleOf(guessed, heights, all, guesses);
+    std::int64_t bottom = tops_[std::size_t(validTo_)] + below[0].known + fixed(scale * below[0].guessed);
     if (ahead_)
-        bottom = std::max(bottom, end(ahead_.to));
+        bottom = std::max(bottom, tops_[std::size_t(ahead_.to)] + below[1].known + fixed(scale * below[1].guessed));
     return QSizeF(width_, real(bottom + bottomMargin_));
 }
 
