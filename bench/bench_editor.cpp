@@ -390,10 +390,14 @@ Figures measureEditor(bool mixed)
         idleUntilDone();
 
         {
-            // The whole script laid out again at another width, against Qt's
-            // own document layout of the same document at that width.
+            // The whole script (without the paste) laid out again at another
+            // width, against Qt's own document layout of the same document at
+            // that width.
+            doc.clear();
+            e.commands().run(orvello::EditorCommand::LoadText);
+            idleUntilDone();
             const Took ours = timed([&] {
-                e.Hscroll1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+                e.Hscroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
                 doc.lineCount();
             });
             std::unique_ptr<QTextDocument> copy(doc.document()->clone());

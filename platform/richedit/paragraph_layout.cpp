@@ -559,6 +559,7 @@ void ParagraphLayout::takeIn(Batch& batch) const
 {
     if (batch.generation != generation_)
         return; // the document changed meanwhile: the copies are of other paragraphs
+    ++revision_;
     for (Copy& c : batch.copies) {
         Paragraph& p = paragraphs_[std::size_t(c.index)];
         if (p.measured || std::any_of(batch.stale.begin(), batch.stale.end(), [&](const std::pair<int, int>& r) {
@@ -678,6 +679,7 @@ bool ParagraphLayout::measureInBackground()
 
 ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) const
 {
+    ++revision_;
     // Its glyphs are kept: the lines' places are read after the layout, and
     // drawing needs them again.
     block.layout()->setCacheEnabled(true);
@@ -787,6 +789,7 @@ void ParagraphLayout::keepUnchanged(int first, int oldLast, std::vector<Paragrap
 
 void ParagraphLayout::documentChanged(int from, int, int added)
 {
+    ++revision_;
     QTextDocument* doc = document();
     const int n = doc->blockCount();
     const int old = int(paragraphs_.size());
@@ -946,6 +949,7 @@ void ParagraphLayout::startTotals() const
         tops_[0] = topMargin_;
         lineStarts_[0] = 0;
         validTo_ = 0;
+        ++revision_;
     }
 }
 
@@ -1010,6 +1014,7 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
         } else {
             tops_[std::size_t(i)] = top;
             validTo_ = std::max(validTo_, i);
+            ++revision_;
         }
         if (until && until(i) && !adjacent(i))
             break;
@@ -1020,6 +1025,7 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
 
 void ParagraphLayout::settleAhead(int block, std::int64_t exact, std::int64_t exactEnd) const
 {
+    ++revision_;
     const std::int64_t by = exact - tops_[std::size_t(block)];
     // What a view showed from here down was placed ahead (or not placed at all).
     const double from = real(std::min(tops_[std::size_t(block)], exactEnd));
@@ -1100,6 +1106,7 @@ std::optional<double> ParagraphLayout::placedTop(int block) const
 
 void ParagraphLayout::placeAhead(int block, std::int64_t top) const
 {
+    ++revision_;
     ahead_ = {block, block};
     tops_[std::size_t(block)] = top;
 }
@@ -1123,6 +1130,7 @@ void ParagraphLayout::extendAheadDown(int block, const std::function<bool(int)>&
             gap = std::max<std::int64_t>(paragraphs_[std::size_t(i)].topMargin, prev.bottomMargin);
         tops_[std::size_t(i)] = tops_[std::size_t(i - 1)] + prev.height + gap;
         ahead_.to = i;
+        ++revision_;
         if (until && until(i))
             return;
     }
@@ -1143,6 +1151,7 @@ void ParagraphLayout::extendAheadUp(int block) const
         const std::int64_t gap = std::max<std::int64_t>(paragraphs_[std::size_t(i + 1)].topMargin, p.bottomMargin);
         tops_[std::size_t(i)] = tops_[std::size_t(i + 1)] - gap - p.height;
         ahead_.from = i;
+        ++revision_;
     }
 }
 
@@ -1376,6 +1385,8 @@ QSizeF ParagraphLayout::documentSize() const
     ensureTotals(count, [&](int i) { return i < count && !paragraphs_[std::size_t(i)].measured; });
     if (complete())
         return QSizeF(width_, real(height64()));
+    if (sized_ == revision_)
+        return size_;
     // Known as far as the totals (or the paragraphs placed ahead) reach, the
     // rest measured or guessed, the guesses scaled as those of the measured
     // paragraphs compare with their heights.
@@ -1412,7 +1423,9 @@ QSizeF ParagraphLayout::documentSize() const
     std::int64_t bottom = tops_[std::size_t(validTo_)] + below[0].known + fixed(scale * below[0].guessed);
     if (ahead_)
         bottom = std::max(bottom, tops_[std::size_t(ahead_.to)] + below[1].known + fixed(scale * below[1].guessed));
-    return QSizeF(width_, real(bottom + bottomMargin_));
+    size_ = QSizeF(width_, real(bottom + bottomMargin_));
+    sized_ = revision_;
+    return size_;
 }
 
 double ParagraphLayout::guessOf(const QTextBlock& block) const

@@ -265,6 +265,9 @@ private:
     mutable Ahead ahead_;
     mutable int totalling_ = 0; // depth of ensureTotals calls
     mutable std::optional<std::pair<double, double>> shift_; // from, by: not yet announced
+    // Counts what changes the estimated size: it is worked out again only then.
+    mutable std::uint64_t revision_ = 0, sized_ = ~std::uint64_t(0);
+    mutable QSizeF size_;
     unsigned generation_ = 0; // counts the changes that number paragraphs anew
     mutable int layoutsSinceRelease_ = 0;
 };
