@@ -714,7 +714,8 @@ std::string loadAverage()
 // The cases right after a load of the 32,765-paragraph script in several
 // fonts, each the median of BENCH_EDITOR_REPEAT fresh processes (3 unless
 // set), printed as a table (with the baseline's and old / new when
-// BENCH_EDITOR_BASELINE is set) and as counters. Goals: the text shows in
+// BENCH_EDITOR_BASELINE is set) and as counters; BENCH_EDITOR_CASES picks
+// some of the cases. Goals: the text shows in
 // < 0.8 s and at least as soon as the previous round's build, the window's
 // thread mostly busy meanwhile, the whole load < 3 s CPU, Ctrl+End, a drag
 // of the thumb and Find of the last paragraph < 0.5 s, the thumb's jump
@@ -728,6 +729,9 @@ void BM_EditorAfterLoad(benchmark::State& st)
     const QString baseline = qEnvironmentVariable("BENCH_EDITOR_BASELINE");
     const int repeats = qEnvironmentVariableIsSet("BENCH_EDITOR_REPEAT") ? qEnvironmentVariableIntValue("BENCH_EDITOR_REPEAT") : 3;
     const std::string loadBefore = loadAverage();
+    // BENCH_EDITOR_CASES=open,ctrl_end runs only those.
+    const QStringList only = qEnvironmentVariable("BENCH_EDITOR_CASES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto chosen = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (auto _ : st) {
         QTemporaryDir dir;
         const QString script = dir.path() + "/script.rtf";
@@ -738,6 +742,8 @@ void BM_EditorAfterLoad(benchmark::State& st)
         }
         for (int r = 0; r < repeats; ++r) {
             for (const char* name : kFreshCases) {
+                if (!chosen(name))
+                    continue;
                 // In turns, so a stretch of a busier machine falls on both.
                 const bool oldFirst = !baseline.isEmpty() && r % 2 == 1;
                 for (int k = 0; k < (baseline.isEmpty() ? 1 : 2); ++k) {
