@@ -73,6 +73,7 @@ Qt::Alignment visualAlignment(Qt::LayoutDirection dir, Qt::Alignment align)
 
 ParagraphLayout::ParagraphLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document)
 {
+    linesBatch_ = kMeasureAhead;
     readFrame();
 }
 
@@ -595,10 +596,12 @@ void ParagraphLayout::takeInFinished() const
 ParagraphLayout::Measurer& ParagraphLayout::measurer() const
 {
     if (!measurer_) {
-        // Enough threads to answer a jump through a long script at once; the
+        // A few threads to answer a walk through every line at once (F1
+        // right after a load): more would spend longer making their fonts,
+        // one at a time under the font database's lock, than they save. The
         // rest of a script is measured meanwhile on fewer (kBackgroundThreads).
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        measurer_ = std::make_unique<Measurer>(std::min(cores - 1, 6u));
+        measurer_ = std::make_unique<Measurer>(std::min(cores - 1, 3u));
     }
     return *measurer_;
 }
@@ -790,6 +793,7 @@ void ParagraphLayout::keepUnchanged(int first, int oldLast, std::vector<Paragrap
 void ParagraphLayout::documentChanged(int from, int, int added)
 {
     ++revision_;
+    linesBatch_ = kMeasureAhead;
     QTextDocument* doc = document();
     const int n = doc->blockCount();
     const int old = int(paragraphs_.size());
@@ -972,7 +976,7 @@ ParagraphLayout::Paragraph& ParagraphLayout::measuredHere(int i, QTextBlock& nea
     return p;
 }
 
-void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& until) const
+void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& until, Walk walk) const
 {
     const int n = int(paragraphs_.size());
     block = std::min(block, n);
@@ -985,13 +989,17 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
     const std::int64_t exactEnd = tops_[std::size_t(validTo_)];
     QTextBlock near; // the text block last laid out here
     // With no known end, each batch measured ahead is twice the last: a
-    // short way costs little, a long one few batches.
-    int batch = kMeasureAhead;
+    // short way costs little, a long one few batches. Line by line, a walk
+    // through the script asks again for each line: its batches grow from
+    // one call to the next.
+    int viewBatch = kMeasureAhead;
+    int& batch = walk == Walk::Lines ? linesBatch_ : viewBatch;
     int here = 0;
     for (int i = validTo_ + 1; i <= block || (ahead_ && i == ahead_.from); ++i) {
-        // A long way is measured elsewhere, after the first few paragraphs
-        // (those in view, mostly) here: they need no font made elsewhere.
-        if (!paragraphs_[std::size_t(i - 1)].measured && here >= kLaidOutHere && (until ? n : block) - (i - 1) >= kMeasureAhead) {
+        // A long way is measured elsewhere; for a view, after the first few
+        // paragraphs here, which it shows and this thread has the fonts of.
+        if (!paragraphs_[std::size_t(i - 1)].measured && (walk == Walk::Lines || here >= kLaidOutHere)
+            && (until ? n : block) - (i - 1) >= kMeasureAhead) {
             measureAhead(i - 1, until ? batch : std::min(kMeasureBatch, block - (i - 1)));
             batch = std::min(2 * batch, kMeasureBatch);
             if (validTo_ >= i) { // the estimate brought the totals further meanwhile
@@ -1348,14 +1356,14 @@ std::optional<double> ParagraphLayout::lineTopBelow(double y) const
 int ParagraphLayout::lineCount() const
 {
     const int n = int(paragraphs_.size());
-    ensureTotals(n);
+    ensureTotals(n, {}, Walk::Lines);
     return lineStarts_[std::size_t(n)];
 }
 
 int ParagraphLayout::linesBefore(int block) const
 {
     block = std::clamp(block, 0, int(paragraphs_.size()));
-    ensureTotals(block);
+    ensureTotals(block, {}, Walk::Lines);
     return lineStarts_[std::size_t(block)];
 }
 
@@ -1363,7 +1371,7 @@ bool ParagraphLayout::hasLine(int line) const
 {
     if (line < 0 || paragraphs_.empty())
         return false;
-    ensureTotals(int(paragraphs_.size()), [&](int i) { return lineStarts_[std::size_t(i)] > line; });
+    ensureTotals(int(paragraphs_.size()), [&](int i) { return lineStarts_[std::size_t(i)] > line; }, Walk::Lines);
     return lineStarts_[std::size_t(validTo_)] > line;
 }
 
@@ -1372,7 +1380,7 @@ int ParagraphLayout::blockOfLine(int line) const
     const int n = int(paragraphs_.size());
     if (n == 0)
         return 0;
-    ensureTotals(n, [&](int i) { return lineStarts_[std::size_t(i)] > line; });
+    ensureTotals(n, [&](int i) { return lineStarts_[std::size_t(i)] > line; }, Walk::Lines);
     const auto end = lineStarts_.begin() + std::min(validTo_, n - 1) + 1;
     const auto it = std::upper_bound(lineStarts_.begin(), end, line);
     return std::clamp(int(it - lineStarts_.begin()) - 1, 0, n - 1);

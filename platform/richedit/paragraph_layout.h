@@ -194,8 +194,11 @@ private:
     void batchDone();
     // Brings the running totals up to date as far as paragraph `block`,
     // laying out the paragraphs before it that are not laid out yet; with
-    // `until`, stops early once it returns true for the totals so far.
-    void ensureTotals(int block, const std::function<bool(int)>& until = {}) const;
+    // `until`, stops early once it returns true for the totals so far. For a
+    // view the first paragraphs are laid out here (it shows them); for line
+    // numbers a long way is measured elsewhere at once.
+    enum class Walk { View, Lines };
+    void ensureTotals(int block, const std::function<bool(int)>& until = {}, Walk walk = Walk::View) const;
     // The top of a paragraph: exact within the totals, else where the
     // paragraphs placed ahead put it; one far from both is placed ahead
     // when nothing is, else only estimated.
@@ -264,6 +267,7 @@ private:
     std::pair<int, int> samplePending_{-1, -1};
     mutable Ahead ahead_;
     mutable int totalling_ = 0; // depth of ensureTotals calls
+    mutable int linesBatch_ = 0; // what a walk through the lines measures ahead next
     mutable std::optional<std::pair<double, double>> shift_; // from, by: not yet announced
     // Counts what changes the estimated size: it is worked out again only then.
     mutable std::uint64_t revision_ = 0, sized_ = ~std::uint64_t(0);
