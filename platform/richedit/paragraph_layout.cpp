@@ -268,6 +268,11 @@ struct ParagraphLayout::Batch {
 // under the font database's lock. So a thread makes a font only when a
 // paragraph it measures needs it, and nobody waits for a round of them.
 //
+// Their fonts keep Qt's glyph cache off, as the program sets it at start for
+// large glyphs to draw: shaping reads every advance from the font file again,
+// about half of what measuring costs. Fonts made with the cache on would need
+// the environment changed while other threads may read it, which is not safe.
+//
 // Batches wait in a queue, a batch someone waits for before those measured
 // in the background. Each is measured by the first so many threads, so the
 // background keeps to the same few, which have made their fonts already.
@@ -298,21 +303,21 @@ public:
     // every copy is measured. An urgent batch goes before the others.
     void start(const std::shared_ptr<Batch>& batch, bool urgent, std::function<void()> whenDone = {})
     {
+        if (batch->copies.empty()) { // no thread ever sees it
+            batch->done = true;
+            if (whenDone)
+                whenDone();
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             batch->whenDone = std::move(whenDone);
-            if (batch->copies.empty()) {
-                batch->done = true;
-            } else if (urgent) {
+            if (urgent)
                 queue_.push_front(batch);
-            } else {
+            else
                 queue_.push_back(batch);
-            }
         }
-        if (!batch->done)
-            wake_.notify_all();
-        else if (batch->whenDone)
-            batch->whenDone();
+        wake_.notify_all();
     }
     // Until the batch is measured.
     void wait(const Batch& batch)
