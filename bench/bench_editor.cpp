@@ -4,31 +4,26 @@
 // bench_scripts.h) opened through File > Open, keys typed into the
 // visible box with its repaint, a full repaint, Replace All and a 10 MB
 // paste (F1 has a benchmark of its own, bench_prompter_start). Figures are
-// thread CPU (the program is single-threaded; on a shared machine wall time
-// mostly measures the others) with wall time beside them.
+// thread CPU (the window's thread does the work the user waits for; on a
+// shared machine wall time mostly measures the others) with wall time beside
+// them, and process CPU (every thread) where other threads work too.
 //
 // Keystrokes at the top, the full repaint and the layout are also timed on
 // the naive editor in the same run (ratios `*_naive_over_ours`), and the
 // whole script's layout on Qt's own document layout (`layout_ours_over_qt`,
 // process CPU: every thread counts).
 //
-// Right after a fresh load, before the rest of the script is laid out: Ctrl+End,
-// the scroll thumb dragged to the middle and to the end, Find of the last
-// paragraph, and keys typed while the rest is laid out in the background (the
-// time from the key's arrival to its repaint). The thumb's jump is how far it
-// moves along the track when the real length replaces the estimate. The whole
-// load is counted until the background work is done.
+// What happens right after a load (BM_EditorAfterLoad) is measured in fresh
+// processes, as a user meets it, with no font of the script made yet on any
+// thread: see "Right after a load" below.
 //
 // Goals: keystroke < 5 ms, full repaint < 2 ms, load < 0.5 s, Replace All
 // of 10,000 matches < 2 s and its undo and redo each < 2 s, 10 MB paste < 3 s
 // and keys after it < 5 ms, the pause after typing (the undo snapshot)
-// < 10 ms, whole layout at most Qt's (half of it the aim), Ctrl+End, a thumb
-// drag and Find right after a load < 0.5 s, a key during the background work
-// < 50 ms, the thumb's jump < 2 % of the track, the whole load with its
-// background work < 3 s CPU, a click on the width slider's arrow < 1 s with
-// the caret's paragraph where it was.
+// < 10 ms, whole layout at most Qt's (half of it the aim).
 // BENCH_EDITOR_LOAD_ONLY=1 stops after the load (for profiling).
 #include "bench/bench_clock.h"
+#include "bench/bench_load.h"
 #include "app/editor_prompter.h"
 #include "app/program.h"
 #include "app/editor_documents.h"
@@ -59,9 +54,11 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -392,110 +389,15 @@ Figures measureEditor(bool mixed)
         }
         idleUntilDone();
 
-        // Right after a load: the editor emptied, the script opened again, and
-        // at once one action, before the rest is laid out.
-        const auto reload = [&] {
+        {
+            // The whole script (without the paste) laid out again at another
+            // width, against Qt's own document layout of the same document at
+            // that width.
             doc.clear();
+            e.commands().run(orvello::EditorCommand::LoadText);
             idleUntilDone();
-            return timed([&] {
-                e.commands().run(orvello::EditorCommand::LoadText);
-                box.viewport()->repaint();
-                // The view learns the script's estimated height on the load's way back to the event loop.
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-            });
-        };
-        {
-            // The whole load with its background work (the rest of the
-            // layout, the undo snapshot), every thread counted.
-            const Took load = reload();
-            const Took rest = idleUntilDone();
-            out["load_total_cpu_ms"] = (load.all + rest.all) * 1000;
-            out["load_background_cpu_ms"] = rest.all * 1000;
-        }
-        {
-            reload();
-            const Took t = timed([&] {
-                sendKey(&box, Qt::Key_End, QString(), Qt::ControlModifier);
-                box.viewport()->repaint();
-            });
-            out["ctrl_end_wall_ms"] = t.wall * 1000;
-            out["ctrl_end_cpu_ms"] = t.all * 1000;
-        }
-        QScrollBar* bar = box.verticalScrollBar();
-        for (const auto& [name, part] : {std::pair{"thumb_middle", 0.5}, std::pair{"thumb_end", 1.0}}) {
-            reload();
-            const Took t = timed([&] {
-                bar->setValue(int(bar->maximum() * part));
-                box.viewport()->repaint();
-            });
-            out[std::string(name) + "_wall_ms"] = t.wall * 1000;
-            const double before = double(bar->value()) / std::max(1, bar->maximum());
-            idleUntilDone();
-            settle();
-            const double after = double(bar->value()) / std::max(1, bar->maximum());
-            out[std::string(name) + "_jump_pct"] = std::abs(after - before) * 100;
-        }
-        {
-            QTextBlock last = doc.document()->lastBlock();
-            while (last.isValid() && last.text().size() < 20)
-                last = last.previous();
-            const QString phrase = last.text();
-            const int where = last.position();
-            reload();
-            bool found = false;
-            const Took t = timed([&] {
-                found = orvello::findFirst(doc, phrase);
-                box.viewport()->repaint();
-            });
-            out["find_last_wall_ms"] = t.wall * 1000;
-            out["find_last_found"] = found && doc.selStart() == where;
-        }
-        {
-            // Keys posted while the rest is laid out: from the key's arrival
-            // to its repaint.
-            reload();
-            doc.setSelStart(0);
-            std::vector<double> waits;
-            int during = 0;
-            for (int k = 0; k < 12; ++k) {
-                during += !layout()->complete();
-                const int before = doc.length();
-                const double t0 = wallSeconds();
-                QApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-                while (doc.length() == before)
-                    QApplication::processEvents();
-                box.viewport()->repaint();
-                waits.push_back(wallSeconds() - t0);
-                const double pause = wallSeconds();
-                while (wallSeconds() - pause < 0.02)
-                    QApplication::processEvents();
-            }
-            std::sort(waits.begin(), waits.end());
-            out["key_background_worst_ms"] = waits.back() * 1000;
-            out["key_background_median_ms"] = waits[waits.size() / 2] * 1000;
-            out["key_background_keys_during"] = during;
-            idleUntilDone();
-        }
-        {
-            // A click on the width slider's arrow with the caret mid-script:
-            // its re-wrap, and where the caret's paragraph stands after it.
-            doc.setSelStart(doc.document()->findBlockByNumber(doc.document()->blockCount() / 2).position());
-            settle();
-            box.viewport()->repaint();
-            const int y0 = box.posFromChar(doc.selStart()).y();
-            const Took t = timed([&] {
-                e.Hscroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-                box.viewport()->repaint();
-            });
-            out["width_click_wall_ms"] = t.wall * 1000;
-            out["width_click_cpu_ms"] = t.all * 1000;
-            out["width_caret_moved_px"] = box.posFromChar(doc.selStart()).y() - y0;
-            out["width_background_cpu_ms"] = idleUntilDone().all * 1000;
-
-            // The whole script laid out again at another width, against Qt's
-            // own document layout of the same document at that width.
             const Took ours = timed([&] {
-                e.Hscroll1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+                e.Hscroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
                 doc.lineCount();
             });
             std::unique_ptr<QTextDocument> copy(doc.document()->clone());
@@ -560,6 +462,327 @@ void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&
         return 0;
     };
     orvello::runProgram(platform, state, start);
+}
+
+// --- Right after a load, in a fresh process ---------------------------------
+//
+// What a user meets on opening a script: a program just started, none of the
+// script's fonts made yet on any thread. Each case runs in a process of its
+// own: this benchmark started again with BENCH_EDITOR_CASE naming the case,
+// the script in BENCH_EDITOR_SCRIPT and a file for its figures in
+// BENCH_EDITOR_CASE_OUT. With BENCH_EDITOR_BASELINE naming another build's
+// bench_editor (this benchmark built in another tree, the previous round's
+// say), every case runs in both, in turns, and the figures come side by side
+// with their ratio old / new.
+
+constexpr const char* kCaseVariable = "BENCH_EDITOR_CASE";
+
+// The cases, each measured in a process of its own. The width clicks happen
+// once the load is done, with the caret at the top, the middle or the end,
+// quiet and with half the cores busy.
+const char* const kFreshCases[] = {"open",      "ctrl_end",     "thumb_middle", "thumb_end",         "find_last",
+                                   "keys",      "width_top",    "width_middle", "width_end",         "width_top_busy",
+                                   "width_middle_busy", "width_end_busy"};
+
+// The longest the window's thread went without serving its events: a timer
+// that fires every few milliseconds, and the longest gap between its firings.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = wallSeconds();
+            worst_ = std::max(worst_, now - last_);
+            last_ = now;
+        });
+        last_ = wallSeconds();
+        timer_.start();
+    }
+    double worstMs() const { return std::max(worst_, wallSeconds() - last_) * 1000; }
+
+private:
+    QTimer timer_;
+    double last_ = 0, worst_ = 0;
+};
+
+Figures runFreshCase(const std::string& name, const QByteArray& rtf)
+{
+    Figures out;
+    withProgram(rtf, [&](orvello::Form1& e) {
+        platform::RichEdit& box = *e.rtb1;
+        platform::RichText& doc = box.doc();
+        const auto layout = [&] { return static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout()); };
+        // Until the rest of the layout and the undo snapshot of the load are done.
+        const auto idleUntilDone = [&] {
+            return timed([&] {
+                orvello::clsUndo* undo = e.UndoRTB();
+                while (!layout()->complete() || (undo && undo->idleTimer() && undo->idleTimer()->isActive()))
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            });
+        };
+        box.setFocus();
+        settle();
+        // The text shows: the file read, into the editor, and its first paint.
+        const Took show = timed([&] {
+            e.commands().run(orvello::EditorCommand::LoadText);
+            box.viewport()->repaint();
+            // The view learns the script's estimated height on the load's way back to the event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        });
+        out["show_wall_ms"] = show.wall * 1000;
+        out["show_cpu_ms"] = show.cpu * 1000;
+        out["show_waiting_pct"] = 100 * (show.wall - show.cpu) / show.wall;
+        QScrollBar* bar = box.verticalScrollBar();
+        const auto caretY = [&] { return box.posFromChar(doc.selStart()).y(); };
+
+        if (name == "open") {
+            // The whole load with its background work (the rest of the layout, the undo snapshot).
+            const StallProbe stalls;
+            const Took rest = idleUntilDone();
+            out["stall_worst_ms"] = stalls.worstMs();
+            out["load_wall_ms"] = (show.wall + rest.wall) * 1000;
+            out["load_cpu_ms"] = (show.all + rest.all) * 1000;
+            out["load_window_cpu_ms"] = (show.cpu + rest.cpu) * 1000;
+        } else if (name == "ctrl_end") {
+            const Took t = timed([&] {
+                sendKey(&box, Qt::Key_End, QString(), Qt::ControlModifier);
+                box.viewport()->repaint();
+            });
+            out["wall_ms"] = t.wall * 1000;
+            out["cpu_ms"] = t.all * 1000;
+            const int y = caretY();
+            out["caret_in_view"] = y >= 0 && y < box.viewport()->height();
+            // A key typed there and the rest laid out meanwhile: the undo
+            // snapshot after the key counts the lines above the view.
+            const StallProbe stalls;
+            sendKey(&box, Qt::Key_A, QStringLiteral("a"));
+            idleUntilDone();
+            out["stall_worst_ms"] = stalls.worstMs();
+            sendKey(&box, Qt::Key_Backspace, QString());
+            idleUntilDone();
+            settle();
+            out["caret_moved_later_px"] = caretY() - y;
+        } else if (name == "thumb_middle" || name == "thumb_end") {
+            const double part = name == "thumb_end" ? 1.0 : 0.5;
+            const Took t = timed([&] {
+                bar->setValue(int(bar->maximum() * part));
+                box.viewport()->repaint();
+            });
+            out["wall_ms"] = t.wall * 1000;
+            // How far the thumb moves along the track when the real length replaces the estimate.
+            const double before = double(bar->value()) / std::max(1, bar->maximum());
+            idleUntilDone();
+            settle();
+            const double after = double(bar->value()) / std::max(1, bar->maximum());
+            out["jump_pct"] = std::abs(after - before) * 100;
+        } else if (name == "find_last") {
+            QTextBlock last = doc.document()->lastBlock();
+            while (last.isValid() && last.text().size() < 20)
+                last = last.previous();
+            const QString phrase = last.text();
+            const int where = last.position();
+            bool found = false;
+            const Took t = timed([&] {
+                found = orvello::findFirst(doc, phrase);
+                box.viewport()->repaint();
+            });
+            out["wall_ms"] = t.wall * 1000;
+            out["found"] = found && doc.selStart() == where;
+        } else if (name == "keys") {
+            // Keys posted while the rest is laid out: from the key's arrival to its repaint.
+            doc.setSelStart(0);
+            std::vector<double> waits;
+            int during = 0;
+            for (int k = 0; k < 12; ++k) {
+                during += !layout()->complete();
+                const int before = doc.length();
+                const double t0 = wallSeconds();
+                QApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+                while (doc.length() == before)
+                    QApplication::processEvents();
+                box.viewport()->repaint();
+                waits.push_back(wallSeconds() - t0);
+                const double pause = wallSeconds();
+                while (wallSeconds() - pause < 0.02)
+                    QApplication::processEvents();
+            }
+            std::sort(waits.begin(), waits.end());
+            out["worst_ms"] = waits.back() * 1000;
+            out["median_ms"] = waits[waits.size() / 2] * 1000;
+            out["during"] = during;
+        } else if (name.rfind("width_", 0) == 0) {
+            // A click on the width slider's arrow once the load is done: the
+            // re-wrap until the screen shows it, and where the caret's line
+            // stands, then and once the rest is laid out again.
+            idleUntilDone();
+            const bool busy = name.find("_busy") != std::string::npos;
+            const int n = doc.document()->blockCount();
+            const int at = name.rfind("width_top", 0) == 0      ? 0
+                : name.rfind("width_middle", 0) == 0 ? doc.document()->findBlockByNumber(n / 2).position()
+                                                     : doc.length();
+            doc.setSelStart(at);
+            settle();
+            box.viewport()->repaint();
+            const int y0 = caretY();
+            Took t;
+            {
+                benchload::BackgroundLoad load(busy);
+                if (busy)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                t = timed([&] {
+                    e.Hscroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                    box.viewport()->repaint();
+                });
+            }
+            out["wall_ms"] = t.wall * 1000;
+            out["cpu_ms"] = t.all * 1000;
+            out["caret_moved_px"] = caretY() - y0;
+            const Took rest = idleUntilDone();
+            settle();
+            out["background_cpu_ms"] = rest.all * 1000;
+            out["caret_moved_later_px"] = caretY() - y0;
+        }
+    });
+    return out;
+}
+
+// In a child process: the case BENCH_EDITOR_CASE names, its figures written out.
+void BM_EditorFreshCase(benchmark::State& st)
+{
+    Figures f;
+    for (auto _ : st) {
+        QFile in(qEnvironmentVariable("BENCH_EDITOR_SCRIPT"));
+        if (!in.open(QIODevice::ReadOnly)) {
+            st.SkipWithError("no script");
+            return;
+        }
+        f = runFreshCase(qgetenv(kCaseVariable).toStdString(), in.readAll());
+    }
+    QFile out(qEnvironmentVariable("BENCH_EDITOR_CASE_OUT"));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Text))
+        for (const auto& [name, value] : f)
+            out.write(QByteArray::fromStdString(name) + '=' + QByteArray::number(value, 'g', 10) + '\n');
+}
+
+[[maybe_unused]] const bool kChildRegistered =
+    qEnvironmentVariableIsSet(kCaseVariable)
+    && benchmark::RegisterBenchmark("BM_EditorFreshCase", BM_EditorFreshCase)->Iterations(1) != nullptr;
+
+// Runs one case in a fresh process of exe; no figures when it failed.
+Figures runFresh(const QString& exe, const char* name, const QString& script)
+{
+    QTemporaryFile results;
+    if (!results.open())
+        return {};
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kCaseVariable), QString::fromLatin1(name));
+    env.insert(QStringLiteral("BENCH_EDITOR_SCRIPT"), script);
+    env.insert(QStringLiteral("BENCH_EDITOR_CASE_OUT"), results.fileName());
+    child.setProcessEnvironment(env);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(exe, {QStringLiteral("--benchmark_filter=^BM_EditorFreshCase/")});
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s: the case %s failed\n", qPrintable(exe), name);
+        return {};
+    }
+    Figures f;
+    for (const QByteArray& line : results.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            f[line.left(eq).toStdString()] = line.mid(eq + 1).toDouble();
+    }
+    return f;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return std::nan("");
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toStdString() : std::string("?");
+}
+
+// The cases right after a load of the 32,765-paragraph script in several
+// fonts, each the median of BENCH_EDITOR_REPEAT fresh processes (3 unless
+// set), printed as a table (with the baseline's and old / new when
+// BENCH_EDITOR_BASELINE is set) and as counters; BENCH_EDITOR_CASES picks
+// some of the cases. Goals: the text shows in
+// < 0.8 s and at least as soon as the previous round's build, the window's
+// thread mostly busy meanwhile, the whole load < 3 s CPU, Ctrl+End, a drag
+// of the thumb and Find of the last paragraph < 0.5 s, the thumb's jump
+// < 2 % of the track, a key during the background work < 50 ms, a width
+// click < 1 s with the caret anywhere, with the caret's line where it was.
+void BM_EditorAfterLoad(benchmark::State& st)
+{
+    using Runs = std::map<std::string, std::map<std::string, std::vector<double>>>; // case, figure, runs
+    Runs ours, old;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString baseline = qEnvironmentVariable("BENCH_EDITOR_BASELINE");
+    const int repeats = qEnvironmentVariableIsSet("BENCH_EDITOR_REPEAT") ? qEnvironmentVariableIntValue("BENCH_EDITOR_REPEAT") : 3;
+    const std::string loadBefore = loadAverage();
+    // BENCH_EDITOR_CASES=open,ctrl_end runs only those.
+    const QStringList only = qEnvironmentVariable("BENCH_EDITOR_CASES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto chosen = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
+    for (auto _ : st) {
+        QTemporaryDir dir;
+        const QString script = dir.path() + "/script.rtf";
+        {
+            QFile f(script);
+            f.open(QIODevice::WriteOnly);
+            f.write(benchscripts::mixedScript(kScriptLines));
+        }
+        for (int r = 0; r < repeats; ++r) {
+            for (const char* name : kFreshCases) {
+                if (!chosen(name))
+                    continue;
+                // In turns, so a stretch of a busier machine falls on both.
+                const bool oldFirst = !baseline.isEmpty() && r % 2 == 1;
+                for (int k = 0; k < (baseline.isEmpty() ? 1 : 2); ++k) {
+                    const bool isOld = (k == 0) == oldFirst;
+                    for (const auto& [figure, value] : runFresh(isOld ? baseline : self, name, script))
+                        (isOld ? old : ours)[name][figure].push_back(value);
+                }
+            }
+        }
+    }
+    std::printf("\nRight after a load, each in a fresh process (median of %d; load average before %s, after %s)\n", repeats,
+                loadBefore.c_str(), loadAverage().c_str());
+    std::printf("%-20s %-24s %12s", "case", "figure", "new");
+    if (!baseline.isEmpty())
+        std::printf(" %12s %10s", "old", "old/new");
+    std::printf("\n");
+    for (const char* name : kFreshCases) {
+        for (const auto& [figure, runs] : ours[name]) {
+            const double now = median(runs);
+            std::printf("%-20s %-24s %12.1f", name, figure.c_str(), now);
+            st.counters[std::string(name) + "_" + figure] = now;
+            if (!baseline.isEmpty()) {
+                const double then = median(old[name][figure]);
+                std::printf(" %12.1f %10.2f", then, then / now);
+                st.counters[std::string(name) + "_" + figure + "_old"] = then;
+            }
+            std::printf("\n");
+        }
+    }
+    std::fflush(stdout);
+    st.counters["goal_open_show_wall_ms"] = 800;
+    st.counters["goal_open_load_cpu_ms"] = 3000;
+    st.counters["goal_ctrl_end_wall_ms"] = 500;
+    st.counters["goal_thumb_wall_ms"] = 500;
+    st.counters["goal_thumb_jump_pct"] = 2;
+    st.counters["goal_find_last_wall_ms"] = 500;
+    st.counters["goal_keys_worst_ms"] = 50;
+    st.counters["goal_width_wall_ms"] = 1000;
+    st.counters["goal_width_caret_moved_px"] = 0;
 }
 
 // A script of about 50 MB in several fonts and sizes: keys typed at its top,
@@ -765,19 +988,12 @@ void BM_EditorLongScript(benchmark::State& st)
     st.counters["goal_key_after_paste_ms"] = 5;
     st.counters["goal_pause_ms"] = 10;
     st.counters["goal_layout_ours_over_qt"] = 0.5;
-    st.counters["goal_ctrl_end_wall_ms"] = 500;
-    st.counters["goal_thumb_wall_ms"] = 500;
-    st.counters["goal_find_last_wall_ms"] = 500;
-    st.counters["goal_key_background_worst_ms"] = 50;
-    st.counters["goal_thumb_jump_pct"] = 2;
-    st.counters["goal_load_total_cpu_ms"] = 3000;
-    st.counters["goal_width_click_wall_ms"] = 1000;
-    st.counters["goal_width_caret_moved_px"] = 0;
 }
 
 } // namespace
 
 BENCHMARK(BM_EditorLoadMemory)->ArgName("plain")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorLongScript)->ArgName("mixed")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorAfterLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 // 490,000 paragraphs: about 50 MB of RTF.
 BENCHMARK(BM_EditorHugeScript)->ArgName("paragraphs")->Arg(490000)->Iterations(1)->Unit(benchmark::kMillisecond);

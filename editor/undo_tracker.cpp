@@ -336,7 +336,12 @@ public:
     virtual std::int32_t selStart() const = 0;
     virtual std::int32_t selLength() const = 0;
     virtual void select(std::int32_t start, std::int32_t length) = 0;
-    virtual std::int32_t firstVisibleLine() const = 0;
+    // The view's top, marked without counting display lines (which waits
+    // for the layout of everything above it in a long script), and the
+    // first visible line a mark stands for while the box holds what it held
+    // when marked.
+    virtual std::int32_t viewTopMark() const = 0;
+    virtual std::int32_t firstVisibleLine(std::int32_t mark) const = 0;
     virtual void setRedraw(bool on) = 0;
     virtual QString name() const = 0;
     virtual QObject* object() const = 0;
@@ -465,7 +470,8 @@ public:
         if (box_)
             box_->doc().select(std::max(0, start), std::max(0, length));
     }
-    std::int32_t firstVisibleLine() const override { return box_ ? box_->firstVisibleLine() : 0; }
+    std::int32_t viewTopMark() const override { return box_ ? box_->firstVisibleChar() : 0; }
+    std::int32_t firstVisibleLine(std::int32_t mark) const override { return box_ ? box_->doc().lineFromChar(mark) : 0; }
     void setRedraw(bool on) override
     {
         if (box_)
@@ -553,10 +559,11 @@ public:
         c.setPosition(std::clamp(s + std::max(0, length), s, end), QTextCursor::KeepAnchor);
         box_->setTextCursor(c);
     }
-    std::int32_t firstVisibleLine() const override
+    std::int32_t viewTopMark() const override
     {
         return box_ ? box_->verticalScrollBar()->value() : 0; // one step per line
     }
+    std::int32_t firstVisibleLine(std::int32_t mark) const override { return mark; }
     void setRedraw(bool on) override
     {
         if (!box_)
@@ -704,7 +711,7 @@ void clsUndo::TakeUndoSnapShot()
     e->SelLength_BeforeChange = PrevSelLength;
     e->SelStart_AfterChange = MyControl->selStart();
     e->SelLength_AfterChange = MyControl->selLength();
-    e->TextBoxTop = MyControl->firstVisibleLine();
+    e->TextBoxTopMark = MyControl->viewTopMark();
     MyControl->accept(*e);
 
     UndoStack.push_back(std::move(e));
@@ -756,7 +763,13 @@ void clsUndo::restore(bool undo, std::int32_t steps)
     for (std::int32_t i = 0; i < steps && !from.empty(); ++i) {
         std::unique_ptr<clsUndoElement> e = std::move(from.back());
         from.pop_back();
+        // The step's first visible line, counted in the content it was taken
+        // in: what the box holds before an undo of it, after a redo.
+        if (undo)
+            e->TextBoxTop = MyControl->firstVisibleLine(e->TextBoxTopMark);
         MyControl->restore(*e, undo);
+        if (!undo)
+            e->TextBoxTop = MyControl->firstVisibleLine(e->TextBoxTopMark);
         if (undo)
             MyControl->select(e->SelStart_BeforeChange, e->SelLength_BeforeChange);
         else

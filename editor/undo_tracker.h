@@ -92,6 +92,9 @@ struct clsUndoElement {
     std::int32_t SelStart_AfterChange = 0;
     std::int32_t SelLength_AfterChange = 0;
     std::int32_t TextBoxTop = 0;
+    // The view's top as the box marked it when the step was taken; the
+    // line it stands for is counted only when the step is restored.
+    std::int32_t TextBoxTopMark = 0;
 };
 
 // Length of the longest common start (fromEnd false) or end of a and b, by a

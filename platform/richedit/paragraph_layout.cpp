@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QFontMetricsF>
 #include <QTimerEvent>
 #include <QPainter>
@@ -19,9 +18,11 @@
 #include <limits>
 #include <optional>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace platform {
 
@@ -41,10 +42,16 @@ double real(std::int64_t v)
 // Laying out this many paragraphs or more at once measures copies of them on every core.
 constexpr int kMeasureAhead = 256;
 constexpr int kMeasureBatch = 8192;
+// Laid out here before measuring ahead elsewhere: the paragraphs a view
+// shows, whose fonts this thread needs to draw them anyway.
+constexpr int kLaidOutHere = 64;
+// A paragraph this far beyond what is laid out is placed where the estimate
+// puts it rather than waiting for the paragraphs before it.
+constexpr int kNear = 128;
 // The rest of a script is measured in batches of this many on this many
 // threads, while the program goes on taking input.
 constexpr int kIdleBatch = 2048;
-constexpr unsigned kBackgroundThreads = 2;
+constexpr unsigned kBackgroundThreads = 1;
 // A paragraph's own laid-out layout keeps its glyphs, some kilobytes: those
 // of about this many paragraphs around the last one placed are kept, so
 // scrolling through a long script does not keep the whole of it laid out.
@@ -66,6 +73,7 @@ Qt::Alignment visualAlignment(Qt::LayoutDirection dir, Qt::Alignment align)
 
 ParagraphLayout::ParagraphLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document)
 {
+    linesBatch_ = kMeasureAhead;
     readFrame();
 }
 
@@ -240,25 +248,34 @@ struct Copy {
 // what they need of it; the results come back in the copies.
 struct ParagraphLayout::Batch {
     unsigned generation = 0; // of the paragraphs' numbering when copied
-    unsigned threads = 1;    // how many measure it
+    unsigned threads = 1;    // the measuring threads that take part: the first so many
     std::vector<Copy> copies;
     std::vector<LineRules> rules;
     std::vector<FontRequest> requests;
     std::atomic<std::size_t> next{0};
     // Paragraphs edited since they were copied (same numbering).
     std::vector<std::pair<int, int>> stale;
+    // Kept by the measurer, under its lock.
+    unsigned working = 0;
+    bool done = false;
+    std::function<void()> whenDone;
 };
 
 // Threads that measure copies of paragraphs. They live as long as the layout,
 // and so do the fonts each has made: a font's first use in a thread costs
-// more than measuring a thousand paragraphs with it (font matching, the font
-// file read again, its glyphs' metrics loaded).
+// about as much as measuring ten paragraphs with it (font matching, the font
+// file read again), and the fonts of all threads are made one at a time
+// under the font database's lock. So a thread makes a font only when a
+// paragraph it measures needs it, and nobody waits for a round of them.
 //
-// The program keeps Qt's glyph cache off (large glyphs draw only without it),
-// which also leaves every glyph's advance to be loaded again from the font
-// file each time a text is shaped. Fonts that only ever measure need no such
-// care: the measuring threads make theirs with the cache on, while the thread
-// that draws waits for them and so makes no font meanwhile.
+// Their fonts keep Qt's glyph cache off, as the program sets it at start for
+// large glyphs to draw: shaping reads every advance from the font file again,
+// about half of what measuring costs. Fonts made with the cache on would need
+// the environment changed while other threads may read it, which is not safe.
+//
+// Batches wait in a queue, a batch someone waits for before those measured
+// in the background. Each is measured by the first so many threads, so the
+// background keeps to the same few, which have made their fonts already.
 class ParagraphLayout::Measurer {
 public:
     explicit Measurer(unsigned threads)
@@ -270,11 +287,11 @@ public:
     }
     ~Measurer()
     {
-        wait();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             quit_ = true;
         }
+        stop_ = true; // copies being measured are not finished
         wake_.notify_all();
         for (auto& w : workers_)
             w->thread.join();
@@ -282,54 +299,36 @@ public:
 
     unsigned threads() const { return unsigned(workers_.size()); }
 
-    // Starts measuring the batch on its number of threads and returns; done
-    // runs on a measuring thread once every copy is measured. The threads
-    // that will measure make the batch's fonts they lack first, meanwhile
-    // the caller waits.
-    void start(const std::shared_ptr<Batch>& batch, std::function<void()> done = {})
+    // Queues the batch and returns; whenDone runs on a measuring thread once
+    // every copy is measured. An urgent batch goes before the others.
+    void start(const std::shared_ptr<Batch>& batch, bool urgent, std::function<void()> whenDone = {})
     {
-        wait();
-        warmUp(*batch);
-        auto measure = [batch](Worker& w) {
-            if (w.index >= batch->threads)
-                return;
-            std::vector<const QFont*> fonts(batch->requests.size(), nullptr);
-            auto fontOf = [&](int k) -> const QFont& {
-                const QFont*& f = fonts[std::size_t(k)];
-                if (!f)
-                    f = &w.font(batch->requests[std::size_t(k)]);
-                return *f;
-            };
-            // One layout for every paragraph: it keeps its formats from one
-            // paragraph to the next instead of gathering them anew.
-            QTextLayout& tl = w.layout();
-            QList<QTextLayout::FormatRange> ranges;
-            for (std::size_t j = batch->next++; j < batch->copies.size(); j = batch->next++) {
-                Copy& c = batch->copies[j];
-                tl.setText(c.text);
-                tl.setFont(fontOf(c.baseFont));
-                ranges.clear();
-                for (const auto& [start, length, font] : c.runs)
-                    ranges.append(range(start, length, fontOf(font), batch->requests[std::size_t(font)]));
-                tl.setFormats(ranges);
-                Paragraph p = layLines(tl, batch->rules[j]);
-                c.height = p.height;
-                c.lines = p.lines;
-                c.boxes = std::move(p.boxes);
-            }
-        };
-        begin(std::move(measure), std::move(done));
+        if (batch->copies.empty()) { // no thread ever sees it
+            batch->done = true;
+            if (whenDone)
+                whenDone();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            batch->whenDone = std::move(whenDone);
+            if (urgent)
+                queue_.push_front(batch);
+            else
+                queue_.push_back(batch);
+        }
+        wake_.notify_all();
     }
-    // Until the batch started last is measured.
-    void wait()
+    // Until the batch is measured.
+    void wait(const Batch& batch)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
+        done_.wait(lock, [&] { return batch.done; });
     }
-    bool busy() const
+    bool done(const Batch& batch) const
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return busy_ != 0;
+        return batch.done;
     }
 
 private:
@@ -337,9 +336,7 @@ private:
         explicit Worker(unsigned i) : index(i) {}
         unsigned index;
         std::thread thread;
-        unsigned seen = 0;
-        QHash<QString, QFont> fonts;
-        QSet<QString> warmed; // made with their glyph metrics cached
+        std::unordered_map<QString, QFont> fonts; // a font stays where it is while others are added
         std::unique_ptr<QTextLayout> reused;
 
         QTextLayout& layout()
@@ -363,9 +360,9 @@ private:
                 // The font holds on to its font engine: the thread's font
                 // cache drops engines nobody holds once it knows a few hundred.
                 QFontMetricsF(f).ascent();
-                it = fonts.insert(r.key, f);
+                it = fonts.emplace(r.key, f).first;
             }
-            return *it;
+            return it->second;
         }
     };
 
@@ -380,91 +377,80 @@ private:
         return range;
     }
 
-    // The threads that will measure the batch make the fonts they have not
-    // made yet, with their glyph metrics cached, by measuring a line in each
-    // as a paragraph would. Runs while no thread measures.
-    void warmUp(const Batch& batch)
+    void measure(Worker& w, Batch& batch)
     {
-        bool fresh = false;
-        for (const auto& w : workers_)
-            for (const FontRequest& r : batch.requests)
-                fresh = fresh || (w->index < batch.threads && !w->warmed.contains(r.key));
-        if (!fresh)
-            return;
-        static const char* const kNoCache = "QT_NO_FT_CACHE";
-        const bool off = qEnvironmentVariableIsSet(kNoCache);
-        const QByteArray value = qgetenv(kNoCache);
-        if (off)
-            qunsetenv(kNoCache);
-        begin([&](Worker& w) {
-            if (w.index >= batch.threads)
-                return;
-            for (const FontRequest& r : batch.requests) {
-                if (w.warmed.contains(r.key))
-                    continue;
-                const QFont& f = w.font(r);
-                QTextLayout tl(QStringLiteral("Measure 0"), f);
-                tl.setFormats({range(0, 9, f, r)});
-                tl.beginLayout();
-                tl.createLine().setLineWidth(1000);
-                tl.endLayout();
-                w.warmed.insert(r.key);
-            }
-        });
-        wait();
-        if (off)
-            qputenv(kNoCache, value);
-    }
-
-    // Runs job once on every thread; the last to finish runs done.
-    void begin(std::function<void(Worker&)> job, std::function<void()> done = {})
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job_ = std::move(job);
-        finished_ = std::move(done);
-        ++round_;
-        busy_ = unsigned(workers_.size());
-        wake_.notify_all();
+        std::vector<const QFont*> fonts(batch.requests.size(), nullptr);
+        auto fontOf = [&](int k) -> const QFont& {
+            const QFont*& f = fonts[std::size_t(k)];
+            if (!f)
+                f = &w.font(batch.requests[std::size_t(k)]);
+            return *f;
+        };
+        // One layout for every paragraph: it keeps its formats from one
+        // paragraph to the next instead of gathering them anew.
+        QTextLayout& tl = w.layout();
+        QList<QTextLayout::FormatRange> ranges;
+        for (std::size_t j = batch.next++; j < batch.copies.size() && !stop_; j = batch.next++) {
+            Copy& c = batch.copies[j];
+            tl.setText(c.text);
+            tl.setFont(fontOf(c.baseFont));
+            ranges.clear();
+            for (const auto& [start, length, font] : c.runs)
+                ranges.append(range(start, length, fontOf(font), batch.requests[std::size_t(font)]));
+            tl.setFormats(ranges);
+            Paragraph p = layLines(tl, batch.rules[j]);
+            c.height = p.height;
+            c.lines = p.lines;
+            c.boxes = std::move(p.boxes);
+        }
     }
 
     void loop(Worker& w)
     {
+        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            std::function<void(Worker&)> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || w.seen != round_; });
-                if (quit_) {
-                    // Fonts and layouts go with the thread whose font cache they use.
-                    w.reused.reset();
-                    w.fonts.clear();
-                    return;
-                }
-                w.seen = round_;
-                job = job_;
+            std::shared_ptr<Batch> batch;
+            wake_.wait(lock, [&] {
+                if (quit_)
+                    return true;
+                for (const auto& b : queue_)
+                    if (w.index < b->threads && b->next < b->copies.size()) {
+                        batch = b;
+                        return true;
+                    }
+                return false;
+            });
+            if (quit_) {
+                // Fonts and layouts go with the thread whose font cache they use.
+                w.reused.reset();
+                w.fonts.clear();
+                return;
             }
-            job(w);
-            std::function<void()> finished;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (--busy_ == 0) {
-                    finished.swap(finished_);
-                    done_.notify_all();
-                }
+            ++batch->working;
+            lock.unlock();
+            measure(w, *batch);
+            lock.lock();
+            if (--batch->working > 0 || batch->done || quit_)
+                continue;
+            // Every copy is taken and nobody measures one any more.
+            batch->done = true;
+            queue_.erase(std::find(queue_.begin(), queue_.end(), batch));
+            std::function<void()> whenDone = std::move(batch->whenDone);
+            done_.notify_all();
+            if (whenDone) {
+                lock.unlock();
+                whenDone();
+                lock.lock();
             }
-            if (finished)
-                finished();
         }
     }
 
     std::vector<std::unique_ptr<Worker>> workers_;
     mutable std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::function<void(Worker&)> job_;
-    std::function<void()> finished_;
-    unsigned round_ = 0;
-    unsigned busy_ = 0;
+    std::deque<std::shared_ptr<Batch>> queue_;
     bool quit_ = false;
+    std::atomic<bool> stop_{false};
 };
 
 // Copies paragraphs into a batch, each distinct format asked for once, and
@@ -553,18 +539,18 @@ std::shared_ptr<ParagraphLayout::Batch> ParagraphLayout::copyOut(int& from, int 
     return batch;
 }
 
-void ParagraphLayout::measureSample(int first, int last) const
+void ParagraphLayout::measureSample(int first, int last)
 {
-    // Paragraphs spread evenly over a big change, measured at once, so the
-    // estimate of its height holds from the start.
+    // Paragraphs spread evenly over a big change, so the estimate of its
+    // height holds soon after: one thread makes their fonts and measures them
+    // while this one shows the top.
     constexpr int kSample = 256;
     const int span = last - first + 1;
     if (span < 8 * kSample)
         return;
-    finishBackground();
     auto batch = std::make_shared<Batch>();
     batch->generation = generation_;
-    batch->threads = measurer().threads();
+    batch->threads = 1;
     Copier copier(*batch);
     for (int k = 0; k < kSample; ++k) {
         const int i = first + int(std::int64_t(k) * span / kSample) + span / (2 * kSample);
@@ -572,17 +558,14 @@ void ParagraphLayout::measureSample(int first, int last) const
         if (block.isValid() && !paragraphs_[std::size_t(i)].measured)
             copier.add(block, i, rulesFor(block));
     }
-    if (batch->copies.empty())
-        return;
-    measurer().start(batch);
-    measurer().wait();
-    takeIn(*batch);
+    startElsewhere(batch);
 }
 
 void ParagraphLayout::takeIn(Batch& batch) const
 {
     if (batch.generation != generation_)
         return; // the document changed meanwhile: the copies are of other paragraphs
+    ++revision_;
     for (Copy& c : batch.copies) {
         Paragraph& p = paragraphs_[std::size_t(c.index)];
         if (p.measured || std::any_of(batch.stale.begin(), batch.stale.end(), [&](const std::pair<int, int>& r) {
@@ -597,29 +580,66 @@ void ParagraphLayout::takeIn(Batch& batch) const
     }
 }
 
+void ParagraphLayout::takeInFinished() const
+{
+    if (!measurer_)
+        return;
+    std::vector<std::shared_ptr<Batch>> finished;
+    std::erase_if(elsewhere_, [&](const std::shared_ptr<Batch>& b) {
+        if (!measurer_->done(*b))
+            return false;
+        finished.push_back(b);
+        return true;
+    });
+    for (const auto& b : finished) {
+        takeIn(*b);
+        if (b == background_)
+            background_.reset();
+    }
+}
+
 ParagraphLayout::Measurer& ParagraphLayout::measurer() const
 {
     if (!measurer_) {
-        // Enough threads to answer a jump through a long script at once; the
+        // A few threads to answer a walk through every line at once (F1
+        // right after a load): more would spend longer making their fonts,
+        // one at a time under the font database's lock, than they save. The
         // rest of a script is measured meanwhile on fewer (kBackgroundThreads).
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        measurer_ = std::make_unique<Measurer>(std::min(cores - 1, 6u));
+        measurer_ = std::make_unique<Measurer>(std::min(cores - 1, 3u));
     }
     return *measurer_;
 }
 
-void ParagraphLayout::finishBackground() const
+void ParagraphLayout::startElsewhere(const std::shared_ptr<Batch>& batch)
 {
-    if (!background_)
-        return;
-    measurer().wait();
-    takeIn(*background_);
-    background_.reset();
+    elsewhere_.push_back(batch);
+    const QPointer<ParagraphLayout> self(this);
+    measurer().start(batch, false, [self] {
+        QMetaObject::invokeMethod(
+            self.data(), [self] {
+                if (self)
+                    self->batchDone();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ParagraphLayout::batchDone()
+{
+    takeInFinished();
+    // Totals through what came in: paragraphs placed ahead take their
+    // places here rather than in the middle of a repaint.
+    const int n = int(paragraphs_.size());
+    ensureTotals(n, [&](int i) { return i < n && !paragraphs_[std::size_t(i)].measured; });
+    reportSize();
+    if (!complete() && !idle_.isActive())
+        idle_.start(0, this);
 }
 
 void ParagraphLayout::measureAhead(int from, int count) const
 {
-    finishBackground();
+    takeInFinished();
     // Copies are made here while the previous part is measured elsewhere.
     constexpr int kPart = 1024;
     std::shared_ptr<Batch> running;
@@ -631,14 +651,14 @@ void ParagraphLayout::measureAhead(int from, int count) const
         left -= int(batch->copies.size());
         batch->threads = measurer().threads();
         if (running) {
-            measurer().wait();
+            measurer().wait(*running);
             takeIn(*running);
         }
-        measurer().start(batch);
+        measurer().start(batch, true);
         running = std::move(batch);
     }
     if (running) {
-        measurer().wait();
+        measurer().wait(*running);
         takeIn(*running);
     }
     // What was measured sharpens the estimate of the rest.
@@ -647,12 +667,9 @@ void ParagraphLayout::measureAhead(int from, int count) const
 
 bool ParagraphLayout::measureInBackground()
 {
-    if (background_) {
-        if (measurer().busy())
-            return true; // its end starts the next step
-        takeIn(*background_);
-        background_.reset();
-    }
+    takeInFinished();
+    if (background_)
+        return true; // its end starts the next step
     // The totals through what is measured, up to the first paragraph that is not.
     const int n = int(paragraphs_.size());
     ensureTotals(n, [&](int i) { return i < n && !paragraphs_[std::size_t(i)].measured; });
@@ -663,21 +680,14 @@ bool ParagraphLayout::measureInBackground()
     if (batch->copies.empty())
         return false;
     batch->threads = std::min(measurer().threads(), kBackgroundThreads);
-    const QPointer<ParagraphLayout> self(this);
-    measurer().start(batch, [self] {
-        QMetaObject::invokeMethod(
-            self.data(), [self] {
-                if (self && !self->idle_.isActive())
-                    self->idle_.start(0, self.data());
-            },
-            Qt::QueuedConnection);
-    });
-    background_ = std::move(batch);
+    background_ = batch;
+    startElsewhere(batch);
     return true;
 }
 
 ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) const
 {
+    ++revision_;
     // Its glyphs are kept: the lines' places are read after the layout, and
     // drawing needs them again.
     block.layout()->setCacheEnabled(true);
@@ -787,6 +797,8 @@ void ParagraphLayout::keepUnchanged(int first, int oldLast, std::vector<Paragrap
 
 void ParagraphLayout::documentChanged(int from, int, int added)
 {
+    ++revision_;
+    linesBatch_ = kMeasureAhead;
     QTextDocument* doc = document();
     const int n = doc->blockCount();
     const int old = int(paragraphs_.size());
@@ -804,7 +816,8 @@ void ParagraphLayout::documentChanged(int from, int, int added)
     const std::int64_t oldLeft = left_, oldTop = topMargin_, oldBottom = bottomMargin_;
     readFrame();
     const bool frameChanged = width_ != oldWidth || left_ != oldLeft || topMargin_ != oldTop || bottomMargin_ != oldBottom;
-    if (old == 0 || frameChanged || oldLast < fb - 1 || oldLast >= old) {
+    const bool anew = old == 0 || frameChanged || oldLast < fb - 1 || oldLast >= old;
+    if (anew) {
         fb = 0;
         lb = n - 1;
         oldLast = old - 1;
@@ -845,13 +858,39 @@ void ParagraphLayout::documentChanged(int from, int, int added)
     // What is measured elsewhere meanwhile is of paragraphs as they were.
     if (n != old || frameChanged)
         ++generation_;
-    else if (background_)
-        background_->stale.push_back({fb, lb});
+    else
+        for (const auto& b : elsewhere_)
+            b->stale.push_back({fb, lb});
 
+    // Paragraphs placed ahead keep their places where the change left them:
+    // a view that shows them keeps showing them where they were.
+    std::vector<std::int64_t> aheadTops;
+    if (ahead_ && anew) {
+        ahead_ = {};
+    } else if (ahead_ && !sameHeights) {
+        const int d = n - old;
+        if (ahead_.from > oldLast) {
+            aheadTops.assign(tops_.begin() + ahead_.from, tops_.begin() + ahead_.to + 1);
+            ahead_.from += d;
+            ahead_.to += d;
+        } else if (ahead_.from < fb) {
+            ahead_.to = std::min(ahead_.to, fb - 1); // the tops above the change hold
+        } else {
+            // The change covers the first paragraph placed ahead: what stands there now takes its place.
+            aheadTops.assign(1, tops_[std::size_t(ahead_.from)]);
+            ahead_.from = ahead_.to = std::min(ahead_.from, lb);
+        }
+        if (ahead_.from < 1) { // the top is laid out in order
+            ahead_ = {};
+            aheadTops.clear();
+        }
+    }
     tops_.resize(std::size_t(n) + 1);
     lineStarts_.resize(std::size_t(n) + 1);
+    if (!aheadTops.empty())
+        std::copy(aheadTops.begin(), aheadTops.end(), tops_.begin() + ahead_.from);
     if (!eager)
-        measureSample(fb, lb);
+        samplePending_ = {fb, lb};
     // Totals before the first changed paragraph still hold; its own top takes its new margin.
     if (frameChanged)
         validTo_ = -1;
@@ -860,11 +899,11 @@ void ParagraphLayout::documentChanged(int from, int, int added)
 
     reportSize();
     constexpr double kFar = 1e9;
-    if (eager) {
+    const std::optional<std::int64_t> top = eager ? knownTop(fb) : std::nullopt;
+    if (top) {
         // Lines with a fixed height can reach past their paragraph: a margin of a line or so.
-        const double top = real(top64(fb)) - 64;
-        const double bottom = sameHeights ? real(top64(lb + 1)) + 64 : kFar;
-        emit update(QRectF(-kFar, top, 2 * kFar, bottom - top));
+        const std::optional<std::int64_t> bottom = sameHeights ? knownTop(lb + 1) : std::nullopt;
+        emit update(QRectF(-kFar, real(*top) - 64, 2 * kFar, bottom ? real(*bottom - *top) + 128 : kFar));
     } else {
         emit update(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar));
     }
@@ -879,8 +918,17 @@ void ParagraphLayout::timerEvent(QTimerEvent* e)
         return;
     }
     // The rest of the script is measured on other threads while this one
-    // takes input and paints; each batch's end brings the next step.
+    // takes input and paints; each batch's end brings the next step. The
+    // sample for the estimate starts here too, once the view has its first
+    // paint: its fonts are made elsewhere.
     idle_.stop();
+    takeInFinished();
+    if (samplePending_.first >= 0) {
+        const int n = int(paragraphs_.size());
+        const auto [first, last] = samplePending_;
+        samplePending_ = {-1, -1};
+        measureSample(std::min(first, n - 1), std::min(last, n - 1));
+    }
     measureInBackground();
     reportSize();
 }
@@ -904,49 +952,287 @@ bool ParagraphLayout::complete() const
     return validTo_ >= int(paragraphs_.size());
 }
 
-void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& until) const
+void ParagraphLayout::startTotals() const
 {
-    const int n = int(paragraphs_.size());
-    block = std::min(block, n);
     if (validTo_ < 0) {
         tops_[0] = topMargin_;
         lineStarts_[0] = 0;
         validTo_ = 0;
+        ++revision_;
     }
-    if (until && until(validTo_))
+}
+
+ParagraphLayout::Paragraph& ParagraphLayout::measuredHere(int i, QTextBlock& near) const
+{
+    Paragraph& p = paragraphs_[std::size_t(i)];
+    if (p.measured)
+        return p;
+    QTextBlock block;
+    if (near.isValid() && near.next().isValid() && near.next().blockNumber() == i)
+        block = near.next();
+    else if (near.isValid() && near.previous().isValid() && near.previous().blockNumber() == i)
+        block = near.previous();
+    else
+        block = document()->findBlockByNumber(i);
+    near = block;
+    const float guess = p.guess; // it still tells how the guesses compare with the heights
+    p = layOut(block);
+    p.guess = guess;
+    return p;
+}
+
+void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& until, Walk walk) const
+{
+    const int n = int(paragraphs_.size());
+    block = std::min(block, n);
+    startTotals();
+    // Paragraphs placed ahead right after the totals join them at once.
+    const auto adjacent = [&](int i) { return ahead_ && i + 1 == ahead_.from; };
+    if (until && until(validTo_) && !adjacent(validTo_))
         return;
-    QTextBlock pending; // the text block of paragraph i - 1, once one had to be laid out
+    ++totalling_;
+    const std::int64_t exactEnd = tops_[std::size_t(validTo_)];
+    QTextBlock near; // the text block last laid out here
     // With no known end, each batch measured ahead is twice the last: a
-    // short way costs little, a long one few batches.
-    int ahead = kMeasureAhead;
-    for (int i = validTo_ + 1; i <= block; ++i) {
-        Paragraph& prev = paragraphs_[std::size_t(i - 1)];
-        if (!prev.measured && (until ? n : block) - (i - 1) >= kMeasureAhead) {
-            measureAhead(i - 1, until ? ahead : std::min(kMeasureBatch, block - (i - 1)));
-            ahead = std::min(2 * ahead, kMeasureBatch);
+    // short way costs little, a long one few batches. Line by line, a walk
+    // through the script asks again for each line: its batches grow from
+    // one call to the next.
+    int viewBatch = kMeasureAhead;
+    int& batch = walk == Walk::Lines ? linesBatch_ : viewBatch;
+    int here = 0;
+    for (int i = validTo_ + 1; i <= block || (ahead_ && i == ahead_.from); ++i) {
+        // A long way is measured elsewhere; for a view, after the first few
+        // paragraphs here, which it shows and this thread has the fonts of.
+        if (!paragraphs_[std::size_t(i - 1)].measured && (walk == Walk::Lines || here >= kLaidOutHere)
+            && (until ? n : block) - (i - 1) >= kMeasureAhead) {
+            measureAhead(i - 1, until ? batch : std::min(kMeasureBatch, block - (i - 1)));
+            batch = std::min(2 * batch, kMeasureBatch);
+            if (validTo_ >= i) { // the estimate brought the totals further meanwhile
+                i = validTo_;
+                if (until && until(i) && !adjacent(i))
+                    break;
+                continue;
+            }
         }
-        if (!prev.measured) {
-            pending = pending.isValid() && pending.blockNumber() == i - 1 ? pending : document()->findBlockByNumber(i - 1);
-            prev = layOut(pending);
-        }
-        if (pending.isValid())
-            pending = pending.next();
+        here += !paragraphs_[std::size_t(i - 1)].measured;
+        const Paragraph& prev = measuredHere(i - 1, near);
         std::int64_t gap = 0;
         if (i < n)
             gap = std::max<std::int64_t>(paragraphs_[std::size_t(i)].topMargin, prev.bottomMargin);
-        tops_[std::size_t(i)] = tops_[std::size_t(i - 1)] + prev.height + gap;
+        const std::int64_t top = tops_[std::size_t(i - 1)] + prev.height + gap;
         lineStarts_[std::size_t(i)] = lineStarts_[std::size_t(i - 1)] + prev.lines;
-        validTo_ = i;
-        if (until && until(i))
-            return;
+        if (ahead_ && i == ahead_.from) {
+            settleAhead(i, top, exactEnd);
+            i = validTo_;
+        } else {
+            tops_[std::size_t(i)] = top;
+            validTo_ = std::max(validTo_, i);
+            ++revision_;
+        }
+        if (until && until(i) && !adjacent(i))
+            break;
     }
+    --totalling_;
+    announceShift();
+}
+
+void ParagraphLayout::settleAhead(int block, std::int64_t exact, std::int64_t exactEnd) const
+{
+    ++revision_;
+    const std::int64_t by = exact - tops_[std::size_t(block)];
+    // What a view showed from here down was placed ahead (or not placed at all).
+    const double from = real(std::min(tops_[std::size_t(block)], exactEnd));
+    for (int i = ahead_.from; i <= ahead_.to; ++i) {
+        tops_[std::size_t(i)] += by;
+        if (i > ahead_.from)
+            lineStarts_[std::size_t(i)] = lineStarts_[std::size_t(i - 1)] + paragraphs_[std::size_t(i - 1)].lines;
+    }
+    validTo_ = ahead_.to;
+    ahead_ = {};
+    if (by != 0)
+        shift_ = std::pair{from, real(by)};
+}
+
+void ParagraphLayout::announceShift() const
+{
+    if (totalling_ > 0 || !shift_)
+        return;
+    const auto [from, by] = *shift_;
+    shift_.reset();
+    auto* self = const_cast<ParagraphLayout*>(this);
+    emit self->placesShifted(from, by);
+    constexpr double kFar = 1e9;
+    emit self->update(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar));
+}
+
+std::optional<std::int64_t> ParagraphLayout::knownTop(int block) const
+{
+    startTotals();
+    if (block <= validTo_)
+        return tops_[std::size_t(block)];
+    if (ahead_ && block >= ahead_.from && block <= ahead_.to)
+        return tops_[std::size_t(block)];
+    return std::nullopt;
 }
 
 std::int64_t ParagraphLayout::top64(int block) const
 {
     block = std::clamp(block, 0, int(paragraphs_.size()));
-    ensureTotals(block);
+    if (const auto known = knownTop(block))
+        return *known;
+    if (ahead_ && block > ahead_.to && block - ahead_.to <= kNear) {
+        extendAheadDown(block);
+    } else if (ahead_ && block < ahead_.from && ahead_.from - block <= kNear && block - validTo_ > kNear) {
+        extendAheadUp(block);
+    } else if (block - validTo_ <= kNear) {
+        ensureTotals(block);
+    } else if (ahead_) {
+        // Paragraphs placed ahead stay for the view that shows them: a far
+        // paragraph asked for meanwhile (a caret out of sight) is where the
+        // estimate puts it, and placed there only when a view goes to it.
+        return estimatedTop(block);
+    } else {
+        placeAhead(block, estimatedTop(block));
+    }
     return tops_[std::size_t(block)];
+}
+
+void ParagraphLayout::reach(int block) const
+{
+    block = std::clamp(block, 0, int(paragraphs_.size()));
+    if (knownTop(block))
+        return;
+    const bool nearAhead = ahead_ && ((block > ahead_.to && block - ahead_.to <= kNear) || (block < ahead_.from && ahead_.from - block <= kNear));
+    if (nearAhead || block - validTo_ <= kNear)
+        top64(block);
+    else
+        placeAhead(block, estimatedTop(block));
+}
+
+std::optional<double> ParagraphLayout::placedTop(int block) const
+{
+    if (block < 0 || block > int(paragraphs_.size()))
+        return std::nullopt;
+    const std::optional<std::int64_t> top = knownTop(block);
+    return top ? std::optional<double>(real(*top)) : std::nullopt;
+}
+
+void ParagraphLayout::placeAhead(int block, std::int64_t top) const
+{
+    ++revision_;
+    ahead_ = {block, block};
+    tops_[std::size_t(block)] = top;
+}
+
+void ParagraphLayout::extendAheadDown(int block, const std::function<bool(int)>& until) const
+{
+    const int n = int(paragraphs_.size());
+    block = std::min(block, n);
+    QTextBlock near;
+    int here = 0;
+    for (int i = ahead_.to + 1; ahead_ && i <= block; ++i) {
+        if (!paragraphs_[std::size_t(i - 1)].measured && here >= kLaidOutHere && block - (i - 1) >= kMeasureAhead) {
+            measureAhead(i - 1, std::min(kMeasureBatch, block - (i - 1)));
+            if (!ahead_) // the totals reached them meanwhile
+                break;
+        }
+        here += !paragraphs_[std::size_t(i - 1)].measured;
+        const Paragraph& prev = measuredHere(i - 1, near);
+        std::int64_t gap = 0;
+        if (i < n)
+            gap = std::max<std::int64_t>(paragraphs_[std::size_t(i)].topMargin, prev.bottomMargin);
+        tops_[std::size_t(i)] = tops_[std::size_t(i - 1)] + prev.height + gap;
+        ahead_.to = i;
+        ++revision_;
+        if (until && until(i))
+            return;
+    }
+    if (!ahead_)
+        ensureTotals(block, until);
+}
+
+void ParagraphLayout::extendAheadUp(int block) const
+{
+    QTextBlock near;
+    while (ahead_ && ahead_.from > block) {
+        const int i = ahead_.from - 1;
+        if (i <= validTo_) {
+            ensureTotals(ahead_.from); // they meet the totals
+            return;
+        }
+        const Paragraph& p = measuredHere(i, near);
+        const std::int64_t gap = std::max<std::int64_t>(paragraphs_[std::size_t(i + 1)].topMargin, p.bottomMargin);
+        tops_[std::size_t(i)] = tops_[std::size_t(i + 1)] - gap - p.height;
+        ahead_.from = i;
+        ++revision_;
+    }
+}
+
+namespace {
+
+// How measured heights compare with their guesses. A few measured paragraphs
+// (the first view's) say little: they count against a prior of the guesses
+// being right, as heavy as some dozens of paragraphs.
+double scaleOf(double guessed, double heights, double allGuesses, int guesses)
+{
+    constexpr int kPrior = 64;
+    const double prior = guesses > 0 ? allGuesses / guesses * kPrior : 0;
+    return guessed + prior > 0 ? (heights + prior) / (guessed + prior) : 1.0;
+}
+
+} // namespace
+
+double ParagraphLayout::guessScale() const
+{
+    double guessed = 0, heights = 0, all = 0;
+    int guesses = 0;
+    for (const Paragraph& p : paragraphs_) {
+        all += p.guess;
+        guesses += p.guess > 0;
+        if (p.measured && p.guess > 0) {
+            guessed += p.guess;
+            heights += real(p.height);
+        }
+    }
+    return scaleOf(guessed, heights, all, guesses);
+}
+
+std::int64_t ParagraphLayout::estimatedAdvance(int block, double scale) const
+{
+    const Paragraph& p = paragraphs_[std::size_t(block)];
+    std::int64_t gap = 0;
+    if (block + 1 < int(paragraphs_.size()))
+        gap = std::max<std::int64_t>(paragraphs_[std::size_t(block + 1)].topMargin, p.bottomMargin);
+    return (p.measured ? p.height : fixed(scale * p.guess)) + gap;
+}
+
+std::int64_t ParagraphLayout::estimatedTop(int block) const
+{
+    startTotals();
+    const double scale = guessScale();
+    // From the last paragraph above it whose top is known.
+    int from = validTo_;
+    if (ahead_ && block > ahead_.to)
+        from = ahead_.to;
+    std::int64_t y = tops_[std::size_t(from)];
+    for (int i = from; i < block; ++i)
+        y += estimatedAdvance(i, scale);
+    return y;
+}
+
+int ParagraphLayout::estimateAt(std::int64_t y, int from, std::int64_t top, std::int64_t& at) const
+{
+    const int n = int(paragraphs_.size());
+    const double scale = guessScale();
+    int i = from;
+    for (; i < n - 1; ++i) {
+        const std::int64_t next = top + estimatedAdvance(i, scale);
+        if (next > y)
+            break;
+        top = next;
+    }
+    at = top;
+    return i;
 }
 
 std::int64_t ParagraphLayout::height64() const
@@ -962,9 +1248,14 @@ QTextLayout* ParagraphLayout::placed(const QTextBlock& block) const
         Paragraph& p = paragraphs_[std::size_t(b)];
         const Paragraph laid = layOut(block);
         // A measurement that differed would leave what follows misplaced.
-        if (p.measured && (laid.height != p.height || laid.lines != p.lines))
+        if (p.measured && (laid.height != p.height || laid.lines != p.lines)) {
             validTo_ = std::min(validTo_, b);
+            if (ahead_ && b >= ahead_.from && b < ahead_.to)
+                ahead_.to = b;
+        }
+        const float guess = p.guess;
         p = laid;
+        p.guess = guess;
     }
     if (layoutsSinceRelease_ >= kKeptLayouts)
         releaseLayouts(b);
@@ -996,13 +1287,9 @@ std::span<const ParagraphLayout::LineBox> ParagraphLayout::lineBoxes(int block) 
 {
     if (block < 0 || block >= int(paragraphs_.size()))
         return {};
-    Paragraph& p = paragraphs_[std::size_t(block)];
-    if (!p.measured) {
-        // Laid out where it stands; what precedes it need not be known.
-        const Paragraph laid = layOut(document()->findBlockByNumber(block));
-        p = laid;
-    }
-    return p.boxes.view();
+    // Laid out where it stands; what precedes it need not be known.
+    QTextBlock near;
+    return measuredHere(block, near).boxes.view();
 }
 
 QPointF ParagraphLayout::origin(int block) const
@@ -1013,7 +1300,40 @@ QPointF ParagraphLayout::origin(int block) const
 int ParagraphLayout::blockAt(std::int64_t y) const
 {
     const int n = int(paragraphs_.size());
-    ensureTotals(n, [&](int i) { return tops_[std::size_t(i)] > y; });
+    startTotals();
+    const auto below = [&](int i) { return tops_[std::size_t(i)] > y; };
+    if (ahead_ && y >= tops_[std::size_t(ahead_.from)]) {
+        // Among the paragraphs placed ahead, or below them.
+        if (y >= tops_[std::size_t(ahead_.to)] && ahead_.to < n) {
+            std::int64_t at = 0;
+            const int b = estimateAt(y, ahead_.to, tops_[std::size_t(ahead_.to)], at);
+            if (b - ahead_.to <= kNear)
+                extendAheadDown(n, below);
+            else
+                placeAhead(b, at);
+        }
+    } else if (validTo_ < n && y >= tops_[std::size_t(validTo_)]) {
+        // Past the totals: near them they go on; near the paragraphs placed
+        // ahead those grow upwards; elsewhere paragraphs are placed there.
+        std::int64_t at = 0;
+        const int b = estimateAt(y, validTo_, tops_[std::size_t(validTo_)], at);
+        const bool nearAhead = ahead_ && ahead_.from - b <= kNear;
+        if (b - validTo_ <= kNear && !(nearAhead && ahead_.from - b < b - validTo_)) {
+            ensureTotals(n, below);
+        } else if (nearAhead) {
+            while (ahead_ && tops_[std::size_t(ahead_.from)] > y)
+                extendAheadUp(ahead_.from - 1);
+            if (!ahead_) // they met the totals: y is among those now, or just past them
+                return blockAt(y);
+        } else {
+            placeAhead(b, at);
+        }
+    }
+    if (ahead_ && y >= tops_[std::size_t(ahead_.from)]) {
+        const auto begin = tops_.begin() + ahead_.from;
+        const auto end = tops_.begin() + std::min(ahead_.to, n - 1) + 1;
+        return int(std::upper_bound(begin, end, y) - tops_.begin()) - 1;
+    }
     const auto end = tops_.begin() + std::min(validTo_, n - 1) + 1;
     return int(std::upper_bound(tops_.begin(), end, y) - tops_.begin()) - 1;
 }
@@ -1023,17 +1343,32 @@ int ParagraphLayout::blockAtY(double y) const
     return paragraphs_.empty() ? 0 : std::max(0, blockAt(fixed(y)));
 }
 
+std::optional<double> ParagraphLayout::lineTopBelow(double y) const
+{
+    const int n = int(paragraphs_.size());
+    // Lines with a fixed height can start above their paragraph: a look one paragraph back.
+    for (int b = std::max(0, blockAt(fixed(y)) - 1); b < n; ++b) {
+        const double top = real(top64(b));
+        for (const LineBox& box : lineBoxes(b))
+            if (top + box.y > y)
+                return top + box.y;
+        if (top > y)
+            break;
+    }
+    return std::nullopt;
+}
+
 int ParagraphLayout::lineCount() const
 {
     const int n = int(paragraphs_.size());
-    ensureTotals(n);
+    ensureTotals(n, {}, Walk::Lines);
     return lineStarts_[std::size_t(n)];
 }
 
 int ParagraphLayout::linesBefore(int block) const
 {
     block = std::clamp(block, 0, int(paragraphs_.size()));
-    ensureTotals(block);
+    ensureTotals(block, {}, Walk::Lines);
     return lineStarts_[std::size_t(block)];
 }
 
@@ -1041,7 +1376,7 @@ bool ParagraphLayout::hasLine(int line) const
 {
     if (line < 0 || paragraphs_.empty())
         return false;
-    ensureTotals(int(paragraphs_.size()), [&](int i) { return lineStarts_[std::size_t(i)] > line; });
+    ensureTotals(int(paragraphs_.size()), [&](int i) { return lineStarts_[std::size_t(i)] > line; }, Walk::Lines);
     return lineStarts_[std::size_t(validTo_)] > line;
 }
 
@@ -1050,7 +1385,7 @@ int ParagraphLayout::blockOfLine(int line) const
     const int n = int(paragraphs_.size());
     if (n == 0)
         return 0;
-    ensureTotals(n, [&](int i) { return lineStarts_[std::size_t(i)] > line; });
+    ensureTotals(n, [&](int i) { return lineStarts_[std::size_t(i)] > line; }, Walk::Lines);
     const auto end = lineStarts_.begin() + std::min(validTo_, n - 1) + 1;
     const auto it = std::upper_bound(lineStarts_.begin(), end, line);
     return std::clamp(int(it - lineStarts_.begin()) - 1, 0, n - 1);
@@ -1063,34 +1398,54 @@ QSizeF ParagraphLayout::documentSize() const
     ensureTotals(count, [&](int i) { return i < count && !paragraphs_[std::size_t(i)].measured; });
     if (complete())
         return QSizeF(width_, real(height64()));
-    // Measured so far, and the rest by their guesses, scaled as the guesses
-    // of the measured paragraphs compare with their heights.
-    const int done = std::max(validTo_, 0);
-    double beyond = 0;               // measured paragraphs past the totals
-    double guessed = 0, heights = 0; // measured paragraphs that have a guess
-    double rest = 0;                 // the guesses of the paragraphs not measured
+    if (sized_ == revision_)
+        return size_;
+    // Known as far as the totals (or the paragraphs placed ahead) reach, the
+    // rest measured or guessed, the guesses scaled as those of the measured
+    // paragraphs compare with their heights.
+    // One pass, as this is asked at every repaint meanwhile: what lies below
+    // the totals and below the paragraphs placed ahead, the measured part and
+    // the guessed part apart, as the scale is known only at the end.
+    struct Below {
+        int from;
+        std::int64_t known = 0;
+        double guessed = 0;
+    };
+    Below below[2] = {{validTo_}, {ahead_ ? ahead_.to : count}};
+    double guessed = 0, heights = 0, all = 0;
+    int guesses = 0;
     for (int i = 0; i < count; ++i) {
         const Paragraph& p = paragraphs_[std::size_t(i)];
-        if (!p.measured) {
-            rest += p.guess;
-            continue;
-        }
-        if (i >= done)
-            beyond += real(p.height);
-        if (p.guess > 0) {
+        all += p.guess;
+        guesses += p.guess > 0;
+        if (p.measured && p.guess > 0) {
             guessed += p.guess;
             heights += real(p.height);
         }
+        std::int64_t gap = 0;
+        if (i + 1 < count)
+            gap = std::max<std::int64_t>(paragraphs_[std::size_t(i + 1)].topMargin, p.bottomMargin);
+        for (Below& b : below) {
+            if (i < b.from)
+                continue;
+            b.known += gap + (p.measured ? p.height : 0);
+            b.guessed += p.measured ? 0 : p.guess;
+        }
     }
-    const double scale = guessed > 0 ? heights / guessed : 1.0;
-    const double top = real(std::max<std::int64_t>(topMargin_, done > 0 ? tops_[std::size_t(done)] : topMargin_));
-    return QSizeF(width_, top + beyond + scale * rest + real(bottomMargin_));
+    const double scale = scaleOf(guessed, heights, all, guesses);
+    std::int64_t bottom = tops_[std::size_t(validTo_)] + below[0].known + fixed(scale * below[0].guessed);
+    if (ahead_)
+        bottom = std::max(bottom, tops_[std::size_t(ahead_.to)] + below[1].known + fixed(scale * below[1].guessed));
+    size_ = QSizeF(width_, real(bottom + bottomMargin_));
+    sized_ = revision_;
+    return size_;
 }
 
 double ParagraphLayout::guessOf(const QTextBlock& block) const
 {
     // Its text set at half an em a character in the size of each stretch,
-    // over lines as high as its largest size.
+    // over lines spaced as common fonts space them (1.15 of an em) in its
+    // largest size.
     const double defaultPoints = document()->defaultFont().pointSizeF() > 0 ? document()->defaultFont().pointSizeF() : 12;
     auto emOf = [&](const QTextCharFormat& f) {
         const double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : defaultPoints;
@@ -1107,7 +1462,7 @@ double ParagraphLayout::guessOf(const QTextBlock& block) const
     if (high == 0)
         high = emOf(block.charFormat());
     const double width = std::max(1.0, real(right_ - left_));
-    return std::max(1.0, std::ceil(length / width)) * high;
+    return std::max(1.0, std::ceil(length / width)) * high * 1.15;
 }
 
 QRectF ParagraphLayout::frameBoundingRect(QTextFrame* frame) const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -23,6 +24,15 @@ namespace platform {
 // paste) is laid out in order only as far as something asks for, and the
 // rest in steps while the program is idle; until then the document's size is
 // an estimate.
+//
+// A place far ahead of what is laid out in order (the end after Ctrl+End, the
+// middle after a drag of the scroll thumb, the caret's paragraph at a new
+// width) is not waited for: the paragraphs there are placed where the
+// estimate puts them and laid out around it as far as asked. Once the
+// paragraphs before them are measured they move to their exact places, all by
+// the same distance, and placesShifted tells the view, which keeps what it
+// shows where it is. Line numbers are always exact: asking for one measures
+// what precedes it.
 //
 // Line breaks and positions are those of Qt's own document layout for the
 // documents this system makes (paragraphs with alignment, line spacing,
@@ -110,10 +120,26 @@ public:
     QPointF origin(int block) const;
     // The last paragraph whose top lies at or above y; 0 above the first.
     int blockAtY(double y) const;
+    // A view is about to show paragraph `block`: when it lies far from what
+    // is laid out it is placed where the estimate puts it, in place of the
+    // paragraphs placed ahead before, and laid out from there as asked.
+    void reach(int block) const;
+    // Its top when it is placed already (laid out in order or placed
+    // ahead); none otherwise, and nothing is laid out to know.
+    std::optional<double> placedTop(int block) const;
+    // The top of the first line below y, found from the paragraph there (no
+    // line is counted); none when no line starts below y.
+    std::optional<double> lineTopBelow(double y) const;
     // Whether every paragraph is laid out (the size is exact).
     bool complete() const;
     // How many paragraphs are measured (laid out, or measured on a copy).
     int measuredCount() const;
+
+signals:
+    // What lies from height `from` down was placed by the estimate, ahead of
+    // what was laid out in order, and now stands at its exact place, `by`
+    // lower (higher when negative). What lies above did not move.
+    void placesShifted(double from, double by);
 
 protected:
     void documentChanged(int from, int removed, int added) override;
@@ -141,27 +167,69 @@ private:
     LineRules rulesFor(const QTextBlock& block) const;
     static Paragraph layLines(QTextLayout& tl, LineRules rules);
     Paragraph layOut(const QTextBlock& block) const;
+    // Paragraph i, laid out here unless it is measured; `near` is a text
+    // block next to it, if any (a step costs less than a search).
+    Paragraph& measuredHere(int i, QTextBlock& near) const;
+    // The first paragraph's top, the start of the totals.
+    void startTotals() const;
     // Measures up to `count` paragraphs from `from` that are not measured yet,
     // on copies of their text, on other threads, and waits for them.
     void measureAhead(int from, int count) const;
     // Copies up to `count` paragraphs from `from` that are not measured yet;
     // `from` ends after the last one looked at.
     std::shared_ptr<Batch> copyOut(int& from, int count) const;
-    // Measures paragraphs spread over first .. last at once, for the estimate.
-    void measureSample(int first, int last) const;
+    // Starts measuring paragraphs spread over first .. last elsewhere, for the estimate.
+    void measureSample(int first, int last);
     // The measures of a batch, unless the paragraphs changed meanwhile.
     void takeIn(Batch& batch) const;
+    // Takes in the batches measured elsewhere that are done.
+    void takeInFinished() const;
     Measurer& measurer() const;
-    // Starts (or finds running) a batch of the rest of the script; false
-    // when nothing is left to measure.
+    // Starts a batch of the rest of the script unless one runs; false when
+    // nothing is left to measure.
     bool measureInBackground();
-    // Waits for the batch measured in the background and takes it in.
-    void finishBackground() const;
+    // Starts a batch that measures on its own while this thread goes on.
+    void startElsewhere(const std::shared_ptr<Batch>& batch);
+    // A batch measured elsewhere is done.
+    void batchDone();
     // Brings the running totals up to date as far as paragraph `block`,
     // laying out the paragraphs before it that are not laid out yet; with
-    // `until`, stops early once it returns true for the totals so far.
-    void ensureTotals(int block, const std::function<bool(int)>& until = {}) const;
+    // `until`, stops early once it returns true for the totals so far. For a
+    // view the first paragraphs are laid out here (it shows them); for line
+    // numbers a long way is measured elsewhere at once.
+    enum class Walk { View, Lines };
+    void ensureTotals(int block, const std::function<bool(int)>& until = {}, Walk walk = Walk::View) const;
+    // The top of a paragraph: exact within the totals, else where the
+    // paragraphs placed ahead put it; one far from both is placed ahead
+    // when nothing is, else only estimated.
     std::int64_t top64(int block) const;
+    // Its top when known without laying anything out.
+    std::optional<std::int64_t> knownTop(int block) const;
+    // Paragraphs placed ahead of the totals: ahead[from..to] tops, the
+    // paragraphs from .. to - 1 measured; from lies beyond the totals.
+    struct Ahead {
+        int from = -1;
+        int to = -1;
+        explicit operator bool() const { return from >= 0; }
+    };
+    // Places paragraph `block` at `top`, in place of those placed ahead so far.
+    void placeAhead(int block, std::int64_t top) const;
+    // Lays out the paragraphs placed ahead as far as `block` down, or up to it.
+    void extendAheadDown(int block, const std::function<bool(int)>& until = {}) const;
+    void extendAheadUp(int block) const;
+    // The totals reached the paragraphs placed ahead: they take their exact places.
+    void settleAhead(int block, std::int64_t exact, std::int64_t exactEnd) const;
+    // Tells the view what settled, once no total is being brought up to date.
+    void announceShift() const;
+    // The estimate's scale: measured heights over their guesses.
+    double guessScale() const;
+    // A paragraph's height, measured or estimated, with the gap below it.
+    std::int64_t estimatedAdvance(int block, double scale) const;
+    // The paragraph the estimate puts at y, walking down from paragraph
+    // `from` at height `top`; its estimated top in `at`.
+    int estimateAt(std::int64_t y, int from, std::int64_t top, std::int64_t& at) const;
+    // Its top by the estimate, from the nearest known top above it.
+    std::int64_t estimatedTop(int block) const;
     // The paragraph's layout, moved to its place in the document.
     QTextLayout* placed(const QTextBlock& block) const;
     // Gives back what the text blocks' own layouts hold of paragraphs far
@@ -193,7 +261,17 @@ private:
     mutable QSizeF reportedSize_;
     QBasicTimer idle_;
     mutable std::unique_ptr<Measurer> measurer_;
+    // Batches measured elsewhere that are not taken in yet; the background's among them.
+    mutable std::vector<std::shared_ptr<Batch>> elsewhere_;
     mutable std::shared_ptr<Batch> background_;
+    std::pair<int, int> samplePending_{-1, -1};
+    mutable Ahead ahead_;
+    mutable int totalling_ = 0; // depth of ensureTotals calls
+    mutable int linesBatch_ = 0; // what a walk through the lines measures ahead next
+    mutable std::optional<std::pair<double, double>> shift_; // from, by: not yet announced
+    // Counts what changes the estimated size: it is worked out again only then.
+    mutable std::uint64_t revision_ = 0, sized_ = ~std::uint64_t(0);
+    mutable QSizeF size_;
     unsigned generation_ = 0; // counts the changes that number paragraphs anew
     mutable int layoutsSinceRelease_ = 0;
 };

@@ -250,6 +250,8 @@ RichEdit::RichEdit(Clipboard& clipboard, QWidget* parent)
     text_->document()->documentLayout()->setProperty("cursorWidth", 0);
     connect(text_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &RichEdit::scheduleSceneRect);
+    connect(static_cast<ParagraphLayout*>(text_->document()->documentLayout()), &ParagraphLayout::placesShifted, this,
+            &RichEdit::followShift);
     connect(text_, &RichText::zoomChanged, this, &RichEdit::applyZoom);
     connect(text_, &RichText::backColorChanged, this,
             [this] { scene_->setBackgroundBrush(text_->backColor().toQColor()); });
@@ -331,11 +333,14 @@ void RichEdit::resizeEvent(QResizeEvent* e)
         const double z = transform().m22();
         const double top = verticalScrollBar()->value() / z;
         const double bottom = top + viewport()->height() / z;
-        const QRectF caret = caretRect();
         QAbstractTextDocumentLayout* layout = text_->document()->documentLayout();
-        anchor = caret.bottom() > top && caret.top() < bottom
+        const auto* lines = static_cast<const ParagraphLayout*>(layout);
+        // A caret whose paragraph is not placed is not in view either.
+        const bool placed = lines->placedTop(item_->textCursor().blockNumber()).has_value();
+        const QRectF caret = placed ? caretRect() : QRectF();
+        anchor = placed && caret.bottom() > top && caret.top() < bottom
             ? item_->textCursor().block()
-            : text_->document()->findBlockByNumber(static_cast<const ParagraphLayout*>(layout)->blockAtY(top));
+            : text_->document()->findBlockByNumber(lines->blockAtY(top));
         anchorY = layout->blockBoundingRect(anchor).top() * z - verticalScrollBar()->value();
     }
     QGraphicsView::resizeEvent(e);
@@ -357,6 +362,11 @@ int RichEdit::firstVisibleLine() const
 {
     // The zoom the view shows, which lags the document's while a zoom is applied.
     return text_->lineAtY(verticalScrollBar()->value() / transform().m22());
+}
+
+int RichEdit::firstVisibleChar() const
+{
+    return text_->lineStartAtY(verticalScrollBar()->value() / transform().m22());
 }
 
 void RichEdit::lineScroll(int lines)
@@ -387,6 +397,8 @@ QRectF RichEdit::caretRect() const
 
 void RichEdit::scrollToCaret()
 {
+    // The caret's paragraph is placed first when it lies far down a text not laid out that far.
+    static_cast<const ParagraphLayout*>(text_->document()->documentLayout())->reach(item_->textCursor().blockNumber());
     updateSceneRect();
     const QRectF r = caretRect();
     // Device pixels of margin would grow with the zoom; the caret's own band is enough.
@@ -397,14 +409,42 @@ void RichEdit::scrollToCaret()
 void RichEdit::snapTop()
 {
     // The view's own scrolling to a rectangle leaves a pixel or two of the
-    // line above in sight; that line is not the first visible one.
+    // line above in sight; that line is not the first visible one. Found
+    // from the paragraph at the top, without counting lines: the caret may
+    // be far down a script that is not laid out that far yet.
+    const double z = text_->zoom();
     const int value = verticalScrollBar()->value();
-    const int line = firstVisibleLine();
-    if (text_->lineIndex(line + 1) < 0)
+    const auto* layout = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
+    const std::optional<double> below = layout->lineTopBelow(value / transform().m22());
+    if (!below)
         return;
-    const double next = text_->lineTop(line + 1) * text_->zoom();
+    const double next = *below * z;
     if (next > value && next - value <= 2.0)
-        scrollToLine(line + 1);
+        verticalScrollBar()->setValue(int(std::ceil(next - 1e-6)));
+}
+
+void RichEdit::followShift(double from, double by)
+{
+    // Scrolling in the middle of a repaint would paint the old place: after it.
+    if (painting_) {
+        QMetaObject::invokeMethod(this, [this, from, by] { followShift(from, by); }, Qt::QueuedConnection);
+        return;
+    }
+    // What the view shows of those paragraphs stays where it is on screen.
+    QScrollBar* bar = verticalScrollBar();
+    const double z = transform().m22();
+    if (bar->value() / z + 1e-9 < from)
+        return;
+    const int value = int(std::lround(bar->value() + by * z));
+    updateSceneRect(); // the text's height changed with them
+    bar->setValue(value);
+}
+
+void RichEdit::paintEvent(QPaintEvent* e)
+{
+    painting_ = true;
+    QGraphicsView::paintEvent(e);
+    painting_ = false;
 }
 
 void RichEdit::restartBlink()

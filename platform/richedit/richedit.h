@@ -59,6 +59,9 @@ public:
     // The character's top-left in client pixels (valid far off screen too).
     QPoint posFromChar(int pos) const;
     int firstVisibleLine() const;
+    // The first character of the first visible line, found without counting
+    // the lines above it: doc().lineFromChar of it is firstVisibleLine.
+    int firstVisibleChar() const;
     // Scrolls by whole lines (negative: up), as far as the text allows.
     void lineScroll(int lines);
     // Scrolls only as far as needed to show the caret.
@@ -81,6 +84,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private slots:
     void onControlCursorMoved();
@@ -97,6 +101,8 @@ private:
     void applyZoom();
     void scrollToLine(int line);
     void snapTop();
+    // Paragraphs from height `from` down moved by `by` to their exact places.
+    void followShift(double from, double by);
     QRectF caretRect() const;
     void restartBlink();
 
@@ -107,6 +113,7 @@ private:
     QTimer blink_;
     bool caretOn_ = true;
     bool sceneRectPending_ = false;
+    bool painting_ = false;
 };
 
 } // namespace platform

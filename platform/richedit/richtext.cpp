@@ -1026,13 +1026,51 @@ int RichText::lineAtY(double y) const
     if (!l)
         return 0;
     // The last line whose top is at or above y: found near the paragraph
-    // there, so only the part of the text above y is laid out.
-    int line = l->linesBefore(l->blockAtY(y));
+    // there, so only the part of the text above y is laid out. Counting the
+    // lines before it can move paragraphs placed ahead to their exact
+    // places: y goes with its paragraph.
+    const int b = l->blockAtY(y);
+    const double within = y - l->origin(b).y();
+    int line = l->linesBefore(b);
+    y = l->origin(b).y() + within;
     while (line > 0 && lineTop(line) > y)
         --line;
     while (l->hasLine(line + 1) && lineTop(line + 1) <= y)
         ++line;
     return line;
+}
+
+int RichText::lineStartAtY(double y) const
+{
+    const ParagraphLayout* l = lines();
+    if (!l)
+        return 0;
+    // As lineAtY walks, from the paragraph at y: back while no line starts
+    // above y, then on while the next line does.
+    const int n = doc_->blockCount();
+    int b = l->blockAtY(y);
+    int line = -1;
+    for (;; --b) {
+        const double top = l->origin(b).y(); // before its lines: placing it may lay it out anew
+        const auto boxes = l->lineBoxes(b);
+        for (int i = 0; i < int(boxes.size()); ++i)
+            if (top + boxes[std::size_t(i)].y <= y)
+                line = i;
+        if (line >= 0 || b == 0)
+            break;
+    }
+    for (int next = b + 1; next < n; ++next) {
+        const double top = l->origin(next).y();
+        const auto boxes = l->lineBoxes(next);
+        if (boxes.empty() || top + boxes.front().y > y)
+            break;
+        b = next;
+        line = 0;
+        for (int i = 1; i < int(boxes.size()) && top + boxes[std::size_t(i)].y <= y; ++i)
+            line = i;
+    }
+    const auto boxes = l->lineBoxes(b);
+    return doc_->findBlockByNumber(b).position() + (line >= 0 && line < int(boxes.size()) ? boxes[std::size_t(line)].start : 0);
 }
 
 double RichText::documentHeight() const

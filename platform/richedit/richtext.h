@@ -230,6 +230,8 @@ public:
     double lineTop(int line) const;
     // The line at unzoomed height y (the first line whose bottom lies below y).
     int lineAtY(double y) const;
+    // The first character of that line, found without counting the lines above it.
+    int lineStartAtY(double y) const;
     // Unzoomed height of the laid-out document.
     double documentHeight() const;
 

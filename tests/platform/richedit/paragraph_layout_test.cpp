@@ -3,6 +3,8 @@
 // depend on it), after a whole layout and after any edit.
 #include "platform/richedit/paragraph_layout.h"
 
+#include "tests/platform/richedit/environment_writes.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using platform::ParagraphLayout;
 
@@ -481,8 +484,9 @@ TEST(ParagraphLayout, ABigChangeKeepsTheMeasuresOfParagraphsItLeftAlone)
 }
 
 // Until a big change is measured whole, its height is an estimate that holds
-// from the start (a scroll bar's thumb must not jump when the real height
-// replaces it): within 2 % for a script of many sizes and lengths.
+// as soon as a sample of it is measured elsewhere, long before the rest (a
+// scroll bar's thumb must not jump when the real height replaces it): within
+// 2 % for a script of many sizes and lengths.
 TEST(ParagraphLayout, TheEstimatedHeightOfABigChangeIsCloseToTheReal)
 {
     auto doc = std::make_unique<QTextDocument>();
@@ -510,6 +514,8 @@ TEST(ParagraphLayout, TheEstimatedHeightOfABigChangeIsCloseToTheReal)
         c.insertText(text, f);
     }
     c.endEditBlock();
+    for (int i = 0; i < 10000 && layout->measuredCount() < 200; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double estimate = layout->documentSize().height();
     EXPECT_FALSE(layout->complete());
     layout->lineCount();
@@ -570,4 +576,153 @@ TEST(ParagraphLayout, EditsWhileTheRestIsMeasuredElsewhereAreNotLost)
         EXPECT_EQ(layout->documentSize(), b->documentLayout()->documentSize());
         EXPECT_EQ(placement(*a), placement(*b));
     }
+}
+
+namespace {
+
+// A layout of a big change (a load), and Qt's of the same text.
+struct BigChange {
+    std::unique_ptr<QTextDocument> a = std::make_unique<QTextDocument>();
+    std::unique_ptr<QTextDocument> b = std::make_unique<QTextDocument>();
+    ParagraphLayout* layout = new ParagraphLayout(a.get());
+    std::vector<std::pair<double, double>> shifts; // from, by
+
+    explicit BigChange(int copies)
+    {
+        a->setDocumentLayout(layout);
+        QObject::connect(layout, &ParagraphLayout::placesShifted, [this](double from, double by) { shifts.push_back({from, by}); });
+        for (QTextDocument* d : {a.get(), b.get()}) {
+            QTextCursor once(d);
+            once.beginEditBlock();
+            fill(*d, 250.3, copies);
+            once.endEditBlock();
+        }
+    }
+    void finish()
+    {
+        for (int i = 0; i < 10000 && !layout->complete(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(layout->complete());
+    }
+    static double top(QTextDocument& d, int block) { return d.documentLayout()->blockBoundingRect(d.findBlockByNumber(block)).top(); }
+};
+
+} // namespace
+
+// A paragraph far down a big change (the end after Ctrl+End, the middle
+// after a drag of the scroll thumb) is not waited for: it and its
+// neighbours are placed where the estimate puts them, as Qt lays them out
+// relative to each other. Once what precedes them is measured they all
+// move by one distance to Qt's places, and say so.
+TEST(ParagraphLayout, AFarParagraphIsPlacedAheadAndMovesToItsExactPlaceLater)
+{
+    BigChange c(200);
+    const int last = c.a->blockCount() - 1;
+    const double far = BigChange::top(*c.a, last);
+    EXPECT_FALSE(c.layout->complete());
+    for (int k = 1; k <= 20; ++k) // its neighbours above, laid out upwards from it
+        EXPECT_EQ(BigChange::top(*c.a, last - k) - far, BigChange::top(*c.b, last - k) - BigChange::top(*c.b, last)) << k;
+    const QPointF inside(40, BigChange::top(*c.a, last - 3) + 5);
+    const QPointF insideQt(40, BigChange::top(*c.b, last - 3) + 5);
+    EXPECT_EQ(c.layout->hitTest(inside, Qt::FuzzyHit), c.b->documentLayout()->hitTest(insideQt, Qt::FuzzyHit));
+    EXPECT_LE(c.layout->measuredCount(), 30);
+    const double placedTop = BigChange::top(*c.a, last - 20); // the first of them
+
+    c.finish();
+    ASSERT_EQ(c.shifts.size(), 1u);
+    EXPECT_LE(c.shifts[0].first, placedTop);
+    EXPECT_EQ(c.shifts[0].second, BigChange::top(*c.b, last - 20) - placedTop);
+    EXPECT_EQ(placement(*c.a), placement(*c.b));
+
+    // A view far down, as after a drag of the thumb, is drawn from the paragraphs there alone.
+    BigChange d(200);
+    QImage image(300, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext view;
+    view.clip = QRectF(0, d.layout->documentSize().height() * 0.6, 300, 200);
+    d.layout->draw(&painter, view);
+    painter.end();
+    EXPECT_LE(d.layout->measuredCount(), 60);
+    d.finish();
+    EXPECT_EQ(placement(*d.a), placement(*d.b));
+}
+
+// Edits near paragraphs placed ahead, and big changes over them, leave the
+// layout a fresh one would make once the rest is measured; meanwhile the
+// first paragraph placed ahead keeps its place unless the edit took it away.
+TEST(ParagraphLayout, EditsAroundParagraphsPlacedAheadLeaveAFreshLayout)
+{
+    constexpr int kPlaced = 2000;
+    struct Case {
+        const char* name;
+        std::function<void(QTextDocument&)> edit;
+        std::optional<int> keeps; // its number after the edit, when it stays where it was
+    };
+    const std::vector<Case> cases = {
+        {"typed into it", [](QTextDocument& d) {
+             QTextCursor(d.findBlockByNumber(kPlaced)).insertText(QString("more words ").repeated(12));
+         }, kPlaced},
+        {"a paragraph put in far above", [](QTextDocument& d) {
+             QTextCursor(d.findBlockByNumber(300)).insertBlock();
+         }, kPlaced + 1},
+        {"joined with the paragraph above it", [](QTextDocument& d) {
+             QTextCursor(d.findBlockByNumber(kPlaced)).deletePreviousChar();
+         }, std::nullopt},
+        {"every paragraph longer in one change", [](QTextDocument& d) {
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+                 c.setPosition(b.position());
+                 c.insertText(QStringLiteral("Cue "));
+             }
+             c.endEditBlock();
+         }, kPlaced},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        BigChange c(200);
+        BigChange::top(*c.a, kPlaced + 10); // placed ahead, then its neighbours above
+        const double placed = BigChange::top(*c.a, kPlaced);
+        ASSERT_FALSE(c.layout->complete());
+        k.edit(*c.a);
+        k.edit(*c.b);
+        if (k.keeps) {
+            EXPECT_EQ(BigChange::top(*c.a, *k.keeps), placed);
+        }
+        c.finish();
+        EXPECT_EQ(placement(*c.a), placement(*c.b));
+    }
+}
+
+// The measuring threads make their fonts with the environment the program
+// set at start: changing it while other threads may read it is not safe, so
+// nothing changes it while a script of many fonts is measured.
+TEST(ParagraphLayout, MeasuringLeavesTheEnvironmentAlone)
+{
+    const int before = environmentWrites();
+    qunsetenv(""); // refused, and changes nothing: the count sees Qt's calls
+    ASSERT_EQ(environmentWrites(), before + 1);
+    const char* families[] = {"Arial", "Times New Roman", "Courier New", "Verdana", "Georgia"};
+    auto doc = std::make_unique<QTextDocument>();
+    auto* layout = new ParagraphLayout(doc.get());
+    doc->setDocumentLayout(layout);
+    fill(*doc, 400, 0);
+    QTextCursor c(doc.get());
+    c.beginEditBlock();
+    for (int i = 0; i < 3000; ++i) {
+        QTextCharFormat f;
+        f.setFontFamilies({QString::fromLatin1(families[i % 5])});
+        f.setFontPointSize(8 + (i % 40) * 0.5);
+        f.setFontWeight(i % 3 == 0 ? QFont::Bold : QFont::Normal);
+        if (i > 0)
+            c.insertBlock();
+        c.insertText(QStringLiteral("Paragraph %1 in a font of its own, long enough to wrap around the line").arg(i), f);
+    }
+    c.endEditBlock();
+    layout->blockBoundingRect(doc->begin()); // the top, as a view asks for it
+    QCoreApplication::processEvents();        // the sample and the rest start elsewhere
+    layout->lineCount();                      // and every thread measures at once
+    for (int i = 0; i < 10000 && !layout->complete(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(environmentWrites(), before + 1);
 }

@@ -153,6 +153,27 @@ TEST_F(RichEditTest, ClientPositionsFirstVisibleLineAndLineScroll)
     EXPECT_LE(box->posFromChar(lastStart).y(), viewportHeight());
 }
 
+// The first visible character is found without counting lines (the undo
+// tracker marks the view with it): it starts the first visible line
+// wherever the view stands, between lines too.
+TEST_F(RichEditTest, TheFirstVisibleCharacterStartsTheFirstVisibleLine)
+{
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += (i % 3 == 0 ? kParagraph : QStringLiteral("Line %1").arg(i)) + QLatin1Char('\n');
+    RichText& doc = box->doc();
+    doc.setText(text);
+    for (auto [n, d] : {std::pair{1, 1}, std::pair{5, 2}, std::pair{2, 3}}) {
+        ASSERT_TRUE(box->setZoom(n, d));
+        QScrollBar* bar = box->verticalScrollBar();
+        for (int value = 0; value <= bar->maximum(); value += 37) {
+            bar->setValue(value);
+            SCOPED_TRACE(value);
+            EXPECT_EQ(box->firstVisibleChar(), doc.lineIndex(box->firstVisibleLine()));
+        }
+    }
+}
+
 TEST_F(RichEditTest, CaretMovesScrollOnlyAsFarAsNeeded)
 {
     box->doc().setText(numberedLines(200));
@@ -513,7 +534,37 @@ TEST_F(RichEditTest, ANewWidthKeepsTheCaretsParagraphInPlace)
         EXPECT_EQ(doc.selStart(), caret);
         const auto* layout = static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout());
         EXPECT_FALSE(layout->complete());
+        // Once the rest is measured it has its exact place, and the view went with it.
+        for (int i = 0; i < 10000 && !layout->complete(); ++i)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(layout->complete());
+        EXPECT_NEAR(box->posFromChar(anchor).y(), y, 1);
     }
+}
+
+// Ctrl+End right after a long text came in shows the end at once, without
+// the text before it laid out; when the rest is measured the end moves to
+// its exact place and the view follows, so the caret stays where it is.
+TEST_F(RichEditTest, CtrlEndAfterALoadShowsTheEndBeforeTheRestIsLaidOut)
+{
+    QString script;
+    for (int i = 0; i < 3000; ++i)
+        script += (i % 4 == 1 ? kParagraph : QStringLiteral("Short paragraph %1").arg(i)) + QLatin1Char('\n');
+    RichText& doc = box->doc();
+    doc.setText(script);
+    QTest::keyClick(box.get(), Qt::Key_End, Qt::ControlModifier);
+    const auto* layout = static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout());
+    EXPECT_FALSE(layout->complete());
+    EXPECT_LT(layout->measuredCount(), 200);
+    ASSERT_EQ(doc.selStart(), doc.length());
+    const int y = box->posFromChar(doc.selStart()).y();
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, viewportHeight());
+
+    for (int i = 0; i < 10000 && !layout->complete(); ++i)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(layout->complete());
+    EXPECT_NEAR(box->posFromChar(doc.selStart()).y(), y, 1);
 }
 
 } // namespace
