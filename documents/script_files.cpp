@@ -54,91 +54,101 @@ bool blackOrWhite(const std::optional<platform::Color>& c)
     return c && (c->value() == 0 || c->value() == 0xFFFFFF);
 }
 
-// The colours of a text's characters, read straight from the document so a
-// long script is not selected a character at a time. A paragraph break counts
-// with the colour of its own mark, which is what an empty paragraph shows,
-// types in and is saved with; the first paragraph's mark, which has no place
-// of its own, counts while that paragraph is empty.
-class CharacterColours {
+platform::Color colourOf(const QTextCharFormat& f, platform::Color automatic)
+{
+    const QBrush b = f.foreground();
+    return b.style() != Qt::NoBrush ? platform::Color::fromQColor(b.color()) : automatic;
+}
+
+// Walks a text's characters once, front to back, in stretches of one colour,
+// read straight from the document so that a long script is neither selected
+// a character at a time nor searched for every stretch. A paragraph break
+// counts with the colour of its own mark, which is what an empty paragraph
+// shows, types in and is saved with.
+class ColourWalk {
 public:
-    CharacterColours(const platform::RichText& text) : doc_(*text.document()), automatic_(text.defaultColor()) {}
-
-    platform::Color of(const QTextCharFormat& f) const
+    ColourWalk(const QTextDocument& doc, platform::Color automatic)
+        : automatic_(automatic)
+        , block_(doc.begin())
+        , it_(block_.begin())
     {
-        const QBrush b = f.foreground();
-        return b.style() != Qt::NoBrush ? platform::Color::fromQColor(b.color()) : automatic_;
     }
 
-    // The colour of the empty first paragraph; nothing when it has text.
-    std::optional<platform::Color> emptyFirst() const
+    // Calls take(from, to, colour) for the stretches of [start, end), in
+    // order; start never lies before the end of the last call's range.
+    template <class Take>
+    void visit(int start, int end, Take take)
     {
-        const QTextBlock first = doc_.begin();
-        if (!first.isValid() || first.length() > 1)
-            return std::nullopt;
-        return of(first.charFormat());
-    }
-
-    // The colour of [start, start + n): std::nullopt where it mixes colours.
-    std::optional<platform::Color> uniform(int start, int n) const
-    {
-        const int end = start + n;
-        std::optional<platform::Color> value;
-        auto take = [&](platform::Color c) {
-            if (!value)
-                value = c;
-            return *value == c;
-        };
-        for (QTextBlock b = doc_.findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                if (f.position() + f.length() <= start || f.position() >= end)
-                    continue;
-                if (!take(of(f.charFormat())))
-                    return std::nullopt;
-            }
-            const int mark = b.position() + b.length() - 1;
-            if (mark >= start && mark < end && b.next().isValid() && !take(of(b.next().charFormat())))
-                return std::nullopt;
-        }
-        return value;
-    }
-
-    // Flips source to target in [start, start + n) character by character.
-    void flip(platform::RichText& text, int start, int n, platform::Color source, platform::Color target) const
-    {
-        std::vector<std::pair<int, int>> runs;
-        QTextBlock block = doc_.findBlock(start);
-        QTextBlock::iterator it = block.begin();
-        for (int k = 0; k < n; ++k) {
-            const int pos = start + k;
-            while (pos >= block.position() + block.length()) {
-                block = block.next();
-                it = block.begin();
-            }
-            platform::Color own = automatic_;
-            if (pos == block.position() + block.length() - 1) {
-                own = of(block.next().charFormat());
-            } else {
-                while (!it.atEnd() && it.fragment().position() + it.fragment().length() <= pos)
-                    ++it;
-                own = it.atEnd() ? automatic_ : of(it.fragment().charFormat());
-            }
-            if (own != source)
+        while (block_.isValid() && at_ < end) {
+            if (!it_.atEnd()) {
+                const QTextFragment f = it_.fragment();
+                const int fragmentEnd = at_ + f.length();
+                if (fragmentEnd > start)
+                    take(std::max(at_, start), std::min(fragmentEnd, end), colourOf(f.charFormat(), automatic_));
+                if (fragmentEnd > end)
+                    return; // the rest of it belongs to the next range
+                at_ = fragmentEnd;
+                ++it_;
                 continue;
-            if (!runs.empty() && runs.back().first + runs.back().second == pos)
-                ++runs.back().second;
-            else
-                runs.push_back({pos, 1});
-        }
-        for (const auto& [from, length] : runs) {
-            text.select(from, length);
-            text.setSelColor(target);
+            }
+            block_ = block_.next();
+            if (!block_.isValid())
+                return;
+            if (at_ >= start)
+                take(at_, at_ + 1, colourOf(block_.charFormat(), automatic_));
+            ++at_;
+            it_ = block_.begin();
         }
     }
 
 private:
-    const QTextDocument& doc_;
     platform::Color automatic_;
+    QTextBlock block_;
+    QTextBlock::iterator it_;
+    int at_ = 0; // where it_ starts, or the block's break once it is at its end
+};
+
+// Ranges to recolour, joined where they meet, set in one edit.
+class Recolouring {
+public:
+    void add(int from, int to)
+    {
+        if (!runs_.empty() && runs_.back().second == from)
+            runs_.back().second = to;
+        else
+            runs_.push_back({from, to});
+    }
+    void apply(platform::RichText& text, platform::Color target)
+    {
+        if (runs_.empty())
+            return;
+        platform::RichText::EditScope edit(text);
+        for (const auto& [from, to] : runs_) {
+            text.select(from, to - from);
+            text.setSelColor(target);
+        }
+        runs_.clear();
+    }
+
+private:
+    std::vector<std::pair<int, int>> runs_;
+};
+
+// The one colour of a stretch of characters, or none where it mixes them.
+class Uniform {
+public:
+    void see(platform::Color c)
+    {
+        if (!value_)
+            value_ = c;
+        else if (*value_ != c)
+            mixed_ = true;
+    }
+    std::optional<platform::Color> colour() const { return mixed_ ? std::nullopt : value_; }
+
+private:
+    std::optional<platform::Color> value_;
+    bool mixed_ = false;
 };
 
 } // namespace
@@ -147,9 +157,10 @@ bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
                     const std::function<bool(int done, int total)>& keepGoing)
 {
     const int length = text.length();
-    const CharacterColours colours(text);
+    const QTextDocument& doc = *text.document();
     // The empty first paragraph's mark has no place a selection could reach.
-    if (colours.emptyFirst() == source) {
+    if (const QTextBlock first = doc.begin();
+        first.isValid() && first.length() == 1 && colourOf(first.charFormat(), text.defaultColor()) == source) {
         QTextCharFormat f;
         f.setForeground(target.toQColor());
         QTextCursor(text.document()).mergeBlockCharFormat(f);
@@ -157,33 +168,38 @@ bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::
     text.select(0, length);
     if (length == 0)
         return true;
-    if (blackOrWhite(colours.uniform(0, length))) {
+    Uniform whole;
+    ColourWalk(doc, text.defaultColor()).visit(0, length, [&](int, int, platform::Color c) { whole.see(c); });
+    if (blackOrWhite(whole.colour())) {
         // A uniform colour that is not the source keeps it.
-        if (colours.uniform(0, length) == source)
+        if (whole.colour() == source)
             text.setSelColor(target);
         return true;
     }
+    // Chunk by chunk, as far as telling how far it is and stopping go; every
+    // character and mark of the source colour changes, whatever its chunk.
     chunkLength = std::max(chunkLength, 1);
+    ColourWalk walk(doc, text.defaultColor());
+    Recolouring recolour;
     std::pair<int, int> last{0, 0};
     for (int i = 0; i <= length; i += chunkLength) {
         const int chunk = std::min(chunkLength, length - i);
         if (chunk <= 0)
             break;
-        if (keepGoing && !keepGoing(i, length))
+        if (keepGoing && !keepGoing(i, length)) {
+            recolour.apply(text, target);
             return false;
-        const auto colour = colours.uniform(i, chunk);
-        if (blackOrWhite(colour)) {
-            if (colour == source) {
-                text.select(i, chunk);
-                text.setSelColor(target);
-            }
-            last = {i, chunk};
-            continue;
         }
-        colours.flip(text, i, chunk, source, target);
-        last = {i + chunk - 1, 1};
+        Uniform colour;
+        walk.visit(i, i + chunk, [&](int from, int to, platform::Color c) {
+            colour.see(c);
+            if (c == source)
+                recolour.add(from, to);
+        });
+        last = blackOrWhite(colour.colour()) ? std::pair{i, chunk} : std::pair{i + chunk - 1, 1};
     }
-    // The selection one character at a time would have left.
+    recolour.apply(text, target);
+    // The selection a chunk by chunk, character by character pass would have left.
     text.select(last.first, last.second);
     return true;
 }
