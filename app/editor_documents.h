@@ -3,7 +3,7 @@
 // Connects the editor window to the file and print commands. The editor
 // knows nothing of them; the program links the two here.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 namespace platform {
 struct Platform;

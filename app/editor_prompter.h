@@ -5,8 +5,8 @@
 
 #include "prompter/prompter_run.h"
 #include "prompter/start_prompter.h"
-#include "startup/appearance.h"
-#include "startup/shared_state.h"
+#include "shared_state/appearance.h"
+#include "shared_state/shared_state.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // Connects the editor's Setup command to the setup window. The editor knows
 // nothing of the settings windows; the program links the two here.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <functional>

@@ -8,7 +8,7 @@
 #include "platform/system/platform_services.h"
 #include "platform/system/shell.h"
 #include "platform/system/printer.h"
-#include "startup/file_locations.h"
+#include "shared_state/file_locations.h"
 #include "editor/form1.h"
 #include "app/outside_close.h"
 #include "app/program.h"

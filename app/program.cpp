@@ -1,10 +1,10 @@
 #include "app/program.h"
 
 #include "platform/system/platform_services.h"
-#include "startup/command_line.h"
+#include "shared_state/command_line.h"
 #include "editor/form1.h"
 #include "startup/form2.h"
-#include "startup/screen_metrics.h"
+#include "shared_state/screen_metrics.h"
 
 #include <QDir>
 

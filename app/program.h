@@ -5,7 +5,7 @@
 // start window, then the editor.
 
 #include "editor/editor_load.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QStringList>
 

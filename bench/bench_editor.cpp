@@ -42,7 +42,7 @@
 #include "platform/system/printer.h"
 #include "platform/system/shell.h"
 #include "startup/form2.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 #include "bench_scripts.h"
 #include "bench_ui.h"
 #include "vexel/vexel_button.h"

@@ -14,7 +14,7 @@
 #include "platform/system/platform_services.h"
 #include "prompter_timed/timed_window.h"
 #include "startup/form2.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 #include "bench_ui.h"
 #include "vexel/vexel_button.h"
 

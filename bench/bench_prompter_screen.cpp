@@ -46,7 +46,7 @@
 #include "prompter/speaker_script.h"
 #include "prompter_timed/timed_window.h"
 #include "startup/form2.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 #include "bench_load.h"
 #include "bench_scripts.h"
 #include "bench_ui.h"

@@ -35,7 +35,7 @@
 #include "prompter_mirrored/form20.h"
 #include "prompter_timed/timed_window.h"
 #include "startup/form2.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 #include "bench_scripts.h"
 #include "bench_ui.h"
 #include "vexel/vexel_button.h"

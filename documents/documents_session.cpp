@@ -3,7 +3,7 @@
 #include "documents/form13.h"
 #include "platform/richedit/richedit.h"
 #include "editor/editor_startup.h"
-#include "startup/file_locations.h"
+#include "shared_state/file_locations.h"
 #include "editor/form1.h"
 #include "editor/pickers.h"
 #include "vexel/vexel_button.h"

@@ -6,7 +6,7 @@
 #include "documents/file_commands.h"
 #include "documents/form9.h"
 #include "documents/print_command.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <memory>

@@ -7,7 +7,7 @@
 #include "documents/form31.h"
 #include "documents/script_files.h"
 #include "platform/richedit/richtext.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // PrintLineNumbers; every opening starts from Arial 14, left half, no line
 // numbers. "Select Printer" opens the printer set-up and keeps it open.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QWidget>

@@ -4,7 +4,7 @@
 // Form9 is the hidden holder of the printer set-up dialog: it is never shown
 // and only places the dialog, centred on the screen.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QWidget>
 

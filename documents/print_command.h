@@ -7,7 +7,7 @@
 #include "documents/file_commands.h"
 #include "platform/surface/surface.h"
 #include "platform/system/printer.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // Text and text-background colours of the selection, from the colour table:
 // entries 8..15 are the text colours, 0..7 the background colours.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QPoint>
 #include <QSize>

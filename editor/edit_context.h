@@ -3,7 +3,7 @@
 // What the editor's commands work on: the editor box, the hidden staging box,
 // the font pickers' current values, the shared state and the services.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 

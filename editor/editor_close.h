@@ -4,7 +4,7 @@
 // and whether the editor stays open. The window supplies the actions; the
 // order and the decisions are here.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QRect>
 

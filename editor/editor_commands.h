@@ -5,7 +5,7 @@
 // into the window's command table, which its keys, toolbar and menu run.
 
 #include "editor/editor_window.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QObject>

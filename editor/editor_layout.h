@@ -5,7 +5,7 @@
 // the 640 × 480 design frame. The window applies these rectangles as they are.
 
 #include "platform/surface/color.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QPoint>
 #include <QRect>

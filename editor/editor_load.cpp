@@ -1,6 +1,6 @@
 #include "editor/editor_load.h"
 
-#include "startup/file_locations.h"
+#include "shared_state/file_locations.h"
 
 namespace orvello {
 

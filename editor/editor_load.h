@@ -5,8 +5,8 @@
 
 #include "editor/editor_layout.h"
 #include "editor/editor_startup.h"
-#include "startup/settings_file.h"
-#include "startup/shared_state.h"
+#include "shared_state/settings_file.h"
+#include "shared_state/shared_state.h"
 
 #include <QRectF>
 #include <QSize>

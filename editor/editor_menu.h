@@ -9,7 +9,7 @@
 // show only a colour picture.
 
 #include "editor/editor_command_table.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QImage>
 #include <QString>

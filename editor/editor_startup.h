@@ -5,7 +5,7 @@
 // editor and the check that display 2 is there.
 
 #include "platform/surface/color.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 #include <QStringList>

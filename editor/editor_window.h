@@ -7,7 +7,7 @@
 #include "editor/editor_command_table.h"
 #include "editor/editor_startup.h"
 #include "editor/shadows.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 

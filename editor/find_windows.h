@@ -7,7 +7,7 @@
 
 #include "editor/find_commands.h"
 #include "platform/surface/surface.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QWidget>

@@ -11,11 +11,11 @@
 #include "platform/surface/surface_view.h"
 #include "platform/system/blocked_close.h"
 #include "platform/system/platform_services.h"
-#include "startup/file_locations.h"
+#include "shared_state/file_locations.h"
 #include "editor/form11.h"
 #include "editor/form17.h"
 #include "editor/pickers.h"
-#include "startup/monitors.h"
+#include "shared_state/monitors.h"
 #include "vexel/vexel_button.h"
 
 #include <QCloseEvent>

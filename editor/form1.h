@@ -11,7 +11,7 @@
 #include "editor/editor_load.h"
 #include "editor/editor_window.h"
 #include "editor/key_router.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QWidget>

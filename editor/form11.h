@@ -4,7 +4,7 @@
 // "Ignore This Message From Now On" and OK. Shown modally at start until the
 // operator ticks the box.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QImage>

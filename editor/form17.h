@@ -6,7 +6,7 @@
 
 #include "platform/surface/surface.h"
 #include "editor/editor_close.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QWidget>

@@ -4,7 +4,7 @@
 // and Exit. A swatch stores its choice (9..24) and closes the palette; Exit
 // closes it with no choice (0). No keys: Esc does nothing.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QWidget>

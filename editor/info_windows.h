@@ -2,7 +2,7 @@
 
 // The keyboard-shortcut window, the About window and the manual.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QWidget>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "startup/line_spacing_text.h"
+#include "shared_state/line_spacing_text.h"
 
 // The Setup command: opens the setup window and, once it has closed, brings
 // the editor in line with what changed there.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 

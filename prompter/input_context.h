@@ -10,7 +10,7 @@
 #include "platform/system/cursor_control.h"
 #include "platform/system/event_pump.h"
 #include "platform/system/screens.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 

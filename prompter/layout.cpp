@@ -2,7 +2,7 @@
 
 #include "prompter/font_fitting.h"
 #include "platform/numbers.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <algorithm>
 #include <cmath>

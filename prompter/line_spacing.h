@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/line_spacing_text.h"
+#include "shared_state/line_spacing_text.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "prompter/measurement.h"
 #include "prompter/run_pacing.h"
 #include "prompter/speed_pacing.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 

@@ -13,7 +13,7 @@
 #include "prompter/script_lines.h"
 #include "prompter/speaker_mirror.h"
 #include "prompter/speaker_script.h"
-#include "startup/monitors.h"
+#include "shared_state/monitors.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 

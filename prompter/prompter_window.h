@@ -7,8 +7,8 @@
 #include "prompter/layout.h"
 #include "prompter/measurement.h"
 #include "prompter/prompter_run.h"
-#include "startup/appearance.h"
-#include "startup/shared_state.h"
+#include "shared_state/appearance.h"
+#include "shared_state/shared_state.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "prompter/measurement.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "startup/appearance.h"
-#include "startup/shared_state.h"
+#include "shared_state/appearance.h"
+#include "shared_state/shared_state.h"
 
 #include <QByteArray>
 

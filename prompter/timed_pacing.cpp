@@ -3,7 +3,7 @@
 #include "platform/numbers.h"
 #include "prompter/display_band.h"
 #include "prompter/run_clock.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // variables, settings and the window's controls; the run acts on them.
 
 #include "prompter/timed_pacing.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 namespace prompter_timed {
 

@@ -3,7 +3,7 @@
 // The closed-caption settings: six list indices counted from 1, an on/off
 // status and five codes in caret notation ("^M" stays two characters).
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 #include <QStringList>

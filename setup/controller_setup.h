@@ -4,7 +4,7 @@
 // five jog controller buttons do, and when the window is finished. The window
 // waits with SpeedController at 0; any value above 0 is the answer.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // colours and width that reaches the settings only on "Save And Exit".
 
 #include "platform/surface/color.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QRectF>
 #include <QString>

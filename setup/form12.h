@@ -5,7 +5,7 @@
 // "Exit Without Saving" and Esc drop them. The open editor is not changed.
 
 #include "setup/editor_defaults.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 // through SpeedController: 0 while open, the choice when a button ends it.
 
 #include "setup/controller_setup.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QWidget>

@@ -5,7 +5,7 @@
 // closes it. Only the setup window's "Configure Closed Caption" opens it.
 
 #include "setup/caption_settings.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QWidget>

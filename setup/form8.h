@@ -4,7 +4,7 @@
 // in words beside it. A click changes the shared setting at once; there is no
 // cancel. Exit and Esc close it and hand back to the editor.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "window_support/window_support.h"
 
 #include <QStringList>

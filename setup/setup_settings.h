@@ -1,11 +1,11 @@
 #pragma once
 
-#include "startup/line_spacing_text.h"
+#include "shared_state/line_spacing_text.h"
 
 // What the setup window does to the shared settings, and the words it shows
 // for them. Every click changes the setting at once; the window keeps no copy.
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QRect>
 #include <QString>

@@ -5,7 +5,7 @@
 // pressed, then opens the editor, whose start-up closes this window.
 
 #include "platform/surface/surface.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 #include "startup/start_screen.h"
 
 #include <QWidget>

@@ -6,7 +6,7 @@
 #include "editor/form1.h"
 #include "startup/form2.h"
 #include "app/program.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/program_rig.h"
 #include "vexel/vexel_button.h"

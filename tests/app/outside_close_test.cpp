@@ -7,7 +7,7 @@
 #include "editor/form17.h"
 #include "platform/richedit/richedit.h"
 #include "platform/system/printer.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/numbered_script.h"

@@ -10,7 +10,7 @@
 #include "startup/form2.h"
 #include "editor/form17.h"
 #include "app/program.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pdf_reader.h"

@@ -1,5 +1,5 @@
 #include "editor/editor_close.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -7,8 +7,8 @@
 #include "platform/richedit/richedit.h"
 #include "platform/system/shell.h"
 #include "editor/form1.h"
-#include "startup/screen_metrics.h"
-#include "startup/settings_file.h"
+#include "shared_state/screen_metrics.h"
+#include "shared_state/settings_file.h"
 #include "tests/support/fake_platform.h"
 
 #include <QComboBox>

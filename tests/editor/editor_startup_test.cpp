@@ -1,6 +1,6 @@
 #include "editor/editor_layout.h"
 #include "editor/editor_startup.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 
 #include <gtest/gtest.h>
 

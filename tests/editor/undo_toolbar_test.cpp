@@ -5,7 +5,7 @@
 #include "editor/undo_tracker.h"
 #include "platform/richedit/richedit.h"
 #include "editor/form1.h"
-#include "startup/screen_metrics.h"
+#include "shared_state/screen_metrics.h"
 #include "tests/support/fake_platform.h"
 #include "vexel/vexel_button.h"
 

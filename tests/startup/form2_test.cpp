@@ -1,7 +1,7 @@
 #include "startup/form2.h"
 
 #include "platform/surface/surface_view.h"
-#include "startup/screen_metrics.h"
+#include "shared_state/screen_metrics.h"
 #include "tests/support/fake_platform.h"
 #include "vexel/vexel_button.h"
 

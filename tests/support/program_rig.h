@@ -5,7 +5,7 @@
 
 #include "startup/form2.h"
 #include "app/program.h"
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 #include "tests/support/fake_platform.h"
 #include "vexel/vexel_button.h"
 

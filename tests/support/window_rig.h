@@ -7,8 +7,8 @@
 #include "prompter/prompter_run.h"
 #include "prompter/prompter_window.h"
 #include "prompter/start_prompter.h"
-#include "startup/appearance.h"
-#include "startup/shared_state.h"
+#include "shared_state/appearance.h"
+#include "shared_state/shared_state.h"
 #include "tests/support/fake_platform.h"
 
 #include <vector>

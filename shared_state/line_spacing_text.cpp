@@ -1,4 +1,4 @@
-#include "startup/line_spacing_text.h"
+#include "shared_state/line_spacing_text.h"
 
 #include <cmath>
 

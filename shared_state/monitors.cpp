@@ -1,4 +1,4 @@
-#include "startup/monitors.h"
+#include "shared_state/monitors.h"
 
 #include "platform/system/screens.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <cstdint>
 

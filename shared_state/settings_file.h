@@ -10,7 +10,7 @@
 // as Windows-1252; a line break inside a text value is dropped on writing.
 
 #include "platform/system/safe_write.h"
-#include "startup/shared_state.h"
+#include "shared_state/shared_state.h"
 
 #include <QByteArray>
 #include <QString>

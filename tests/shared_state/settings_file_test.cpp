@@ -1,5 +1,5 @@
-#include "startup/file_locations.h"
-#include "startup/settings_file.h"
+#include "shared_state/file_locations.h"
+#include "shared_state/settings_file.h"
 #include "tests/support/ordinary_user.h"
 
 #include <QDateTime>

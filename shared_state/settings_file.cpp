@@ -1,4 +1,4 @@
-#include "startup/settings_file.h"
+#include "shared_state/settings_file.h"
 
 #include "platform/numbers.h"
 #include "platform/rtf/plaintext.h"

@@ -1,4 +1,4 @@
-#include "startup/screen_metrics.h"
+#include "shared_state/screen_metrics.h"
 
 #include "platform/numbers.h"
 #include "platform/system/screens.h"

@@ -1,4 +1,4 @@
-#include "startup/file_locations.h"
+#include "shared_state/file_locations.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/command_line.h"
+#include "shared_state/command_line.h"
 
 #include <QString>
 
