@@ -3,7 +3,7 @@
 // Connects the editor window to the prompter. The start-up windows know
 // nothing of the prompter; the program links the two here.
 
-#include "prompter/prompter_run.h"
+#include "prompter_engine/prompter_run.h"
 #include "prompter/start_prompter.h"
 #include "shared_state/appearance.h"
 #include "shared_state/shared_state.h"

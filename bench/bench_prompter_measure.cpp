@@ -2,8 +2,8 @@
 // into its line table, row map and bookmarks, through a fake editor so the
 // figure is the engine's own cost (target: under 1 s); and fitting a
 // three-font script to a 1920-pixel screen with real text measurement.
-#include "prompter/font_fitting.h"
-#include "prompter/measurement.h"
+#include "prompter_engine/font_fitting.h"
+#include "prompter_engine/measurement.h"
 #include "tests/support/fake_script_lines.h"
 
 #include <benchmark/benchmark.h>

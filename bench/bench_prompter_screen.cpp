@@ -42,7 +42,7 @@
 #include "platform/system/platform_services.h"
 #include "platform/system/printer.h"
 #include "prompter/form4.h"
-#include "prompter/pacing.h"
+#include "prompter_engine/pacing.h"
 #include "prompter/speaker_script.h"
 #include "prompter_timed/timed_window.h"
 #include "startup/form2.h"

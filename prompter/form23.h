@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/surface/surface.h"
-#include "prompter/measurement.h"
+#include "prompter_engine/measurement.h"
 
 #include <QWidget>
 

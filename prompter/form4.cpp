@@ -3,7 +3,7 @@
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
 #include "prompter/artwork.h"
-#include "prompter/input_keys.h"
+#include "prompter_engine/input_keys.h"
 #include "prompter/speaker_script.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/surface/surface.h"
-#include "prompter/layout.h"
-#include "prompter/speaker_mirror.h"
+#include "prompter_engine/layout.h"
+#include "prompter_engine/speaker_mirror.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompter/layout.h"
+#include "prompter_engine/layout.h"
 
 #include <QRect>
 

@@ -1,7 +1,7 @@
 #include "prompter_timed/timed_input.h"
 
 #include "platform/system/keys.h"
-#include "prompter/input_keys.h"
+#include "prompter_engine/input_keys.h"
 
 namespace prompter_timed {
 

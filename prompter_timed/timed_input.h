@@ -4,7 +4,7 @@
 // cue strip, the control strip and the duration bar. They only change run
 // variables, settings and the window's controls; the run acts on them.
 
-#include "prompter/timed_pacing.h"
+#include "prompter_engine/timed_pacing.h"
 #include "shared_state/shared_state.h"
 
 namespace prompter_timed {

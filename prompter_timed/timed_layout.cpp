@@ -1,6 +1,6 @@
 #include "prompter_timed/timed_layout.h"
 
-#include "prompter/layout.h"
+#include "prompter_engine/layout.h"
 
 namespace prompter_timed {
 

@@ -6,7 +6,7 @@
 #include "platform/system/keys.h"
 #include "platform/system/platform_services.h"
 #include "prompter/mirrored_caption.h"
-#include "prompter/speaker_mirror.h"
+#include "prompter_engine/speaker_mirror.h"
 #include "prompter/speaker_script.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"

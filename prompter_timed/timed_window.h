@@ -2,10 +2,10 @@
 
 #include "platform/surface/surface.h"
 #include "prompter/form4.h"
-#include "prompter/layout.h"
+#include "prompter_engine/layout.h"
 #include "prompter/mirrored_clock_picture.h"
 #include "prompter/prompter_window.h"
-#include "prompter/timed_pacing.h"
+#include "prompter_engine/timed_pacing.h"
 #include "prompter_timed/timed_input.h"
 #include "prompter_timed/timed_layout.h"
 

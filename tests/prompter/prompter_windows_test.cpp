@@ -3,7 +3,7 @@
 #include "platform/surface/surface_view.h"
 #include "prompter/form23.h"
 #include "prompter/form4.h"
-#include "prompter/script_lines.h"
+#include "prompter_engine/script_lines.h"
 #include "prompter/speaker_script.h"
 #include "prompter/start_prompter.h"
 #include "tests/support/fake_platform.h"

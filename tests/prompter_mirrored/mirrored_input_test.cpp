@@ -1,7 +1,7 @@
 // The mirrored window's input: the engine's maps with the mirrored layout.
-#include "prompter/input_keys.h"
-#include "prompter/input_mouse.h"
-#include "tests/prompter/input_fixture.h"
+#include "prompter_engine/input_keys.h"
+#include "prompter_engine/input_mouse.h"
+#include "tests/prompter_engine/input_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "prompter/prompter_run.h"
+#include "prompter_engine/prompter_run.h"
 #include "prompter_mirrored/mirrored_window_clock.h"
-#include "tests/prompter/run_fixture.h"
+#include "tests/prompter_engine/run_fixture.h"
 #include "tests/support/milestones.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 // from the wrong x shows. Header-only so benchmarks can use it.
 
 #include "platform/surface/surface.h"
-#include "prompter/line_printer.h"
-#include "prompter/measurement.h"
+#include "prompter_engine/line_printer.h"
+#include "prompter_engine/measurement.h"
 
 #include <optional>
 #include <vector>

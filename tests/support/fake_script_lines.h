@@ -4,7 +4,7 @@
 // pixel height and font, laid out top to bottom. Header-only so benchmarks
 // can use it without the test library.
 
-#include "prompter/measurement.h"
+#include "prompter_engine/measurement.h"
 
 #include <QString>
 

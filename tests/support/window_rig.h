@@ -4,7 +4,7 @@
 // the editor's settings and screen measures, the editor box sized to the screen.
 
 #include "platform/richedit/richedit.h"
-#include "prompter/prompter_run.h"
+#include "prompter_engine/prompter_run.h"
 #include "prompter/prompter_window.h"
 #include "prompter/start_prompter.h"
 #include "shared_state/appearance.h"

@@ -1,0 +1,148 @@
+#include "prompter_engine/line_printer.h"
+
+#include "platform/numbers.h"
+#include "platform/richedit/richtext.h"
+#include "platform/surface/surface.h"
+#include "prompter_engine/measurement.h"
+
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace prompter {
+
+void drawSeparatorBand(platform::Surface& strip, platform::Color textColor)
+{
+    const float h = float(strip.height());
+    const double parts[3] = {double(textColor.red()), double(textColor.green()), double(textColor.blue())};
+    double step[3], level[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k)
+        step[k] = parts[k] / (double(h) * 0.25);
+    auto drawRow = [&](int y) {
+        int shade[3];
+        for (int k = 0; k < 3; ++k)
+            shade[k] = int(std::min<std::int64_t>(platform::nearestInt(level[k]), 255));
+        strip.drawLine(0, y, strip.width(), y, platform::Color::fromRgb(shade[0], shade[1], shade[2]));
+    };
+    const int quarter = int(std::floor(double(h) * 0.25));
+    const int half = int(std::floor(double(h) * 0.5));
+    const int threeQuarters = int(std::floor(double(h) * 0.75));
+    for (int y = quarter; y <= half; ++y) {
+        for (int k = 0; k < 3; ++k)
+            level[k] += step[k];
+        drawRow(y);
+    }
+    for (int y = half; y <= threeQuarters; ++y) {
+        for (int k = 0; k < 3; ++k)
+            level[k] = std::max(0.0, level[k] - step[k]);
+        drawRow(y);
+    }
+}
+
+StripOffsets stripOffsets(int screenWidth, int displayWidth)
+{
+    StripOffsets o;
+    o.centre = platform::clampToInt16(platform::nearestInt((screenWidth - displayWidth) / 2.0));
+    o.right = platform::clampToInt16(platform::nearestInt(double(screenWidth) - displayWidth + 12));
+    return o;
+}
+
+RichTextLinePrinter::RichTextLinePrinter(const platform::RichText& script, const ProcessingTables& tables,
+                                         int screenWidth, int displayWidth, double twipsPerPixelY)
+    : script_(script)
+    , tables_(tables)
+    , offsets_(stripOffsets(screenWidth, displayWidth))
+    , twipsPerPixelY_(twipsPerPixelY)
+{
+}
+
+RichTextLinePrinter::~RichTextLinePrinter() = default;
+
+void RichTextLinePrinter::restart()
+{
+    const Qt::Alignment a = script_.document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    alignmentMode_ = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : 0;
+}
+
+namespace {
+
+platform::Color formatColor(const QTextCharFormat& f, QTextFormat::Property p, platform::Color fallback)
+{
+    return f.hasProperty(p) ? platform::Color::fromQColor(f.brushProperty(p).color()) : fallback;
+}
+
+void removeAll(platform::RichText& box, QChar marker)
+{
+    for (qsizetype p = box.text().indexOf(marker); p >= 0; p = box.text().indexOf(marker, p)) {
+        box.select(int(p), 1);
+        box.replaceSelection(QString());
+    }
+}
+
+} // namespace
+
+std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& strip)
+{
+    if (line < 1 || line > int(tables_.lineTable.size()))
+        return std::nullopt;
+    const LineTableRow row = tables_.lineTable[std::size_t(line - 1)];
+    QTextDocument* doc = script_.document();
+    QTextCursor c(doc);
+    c.setPosition(std::clamp(row.start, 0, script_.length()));
+    c.setPosition(std::clamp(row.start + row.length, 0, script_.length()), QTextCursor::KeepAnchor);
+    const QString text = c.selectedText();
+
+    if (text.startsWith(SeparatorMarker)) {
+        QTextCursor first(doc);
+        first.setPosition(row.start + 1);
+        drawSeparatorBand(strip, formatColor(first.charFormat(), QTextFormat::ForegroundBrush, script_.defaultColor()));
+        return 0;
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+
+    platform::RichText box(platform::RichText::Layout::None);
+    box.setDefaultFont(script_.defaultFontName(), script_.defaultFontSize());
+    box.setDefaultColor(script_.defaultColor());
+    script_.copyRange(row.start, row.start + row.length, *box.document());
+    removeAll(box, QLatin1Char('^'));
+    removeAll(box, QLatin1Char('~'));
+
+    // The line's last character decides whether its highlight runs on.
+    QTextCursor last(doc);
+    last.setPosition(row.start + row.length);
+    const platform::Color highlight = formatColor(last.charFormat(), QTextFormat::BackgroundBrush, platform::colors::black);
+
+    int offset = 0;
+    if (alignmentMode_ == 0 && highlight.value() != 0) {
+        box.setSelStart(box.length());
+        // A zero-width end keeps the blanks from counting as trailing space,
+        // which the layout would leave without background.
+        box.replaceSelection(QString(1000, QLatin1Char(' ')) + QChar(0x200B));
+        box.selectAll();
+    } else {
+        box.selectAll();
+        if (alignmentMode_ == 1) {
+            box.setSelAlignment(platform::Alignment::Center);
+            offset = offsets_.centre;
+        } else if (alignmentMode_ == 2) {
+            box.setSelAlignment(platform::Alignment::Right);
+            offset = offsets_.right;
+        }
+    }
+    box.setSelLineSpacingAtLeast(platform::clampToInt32(platform::nearestInt(strip.height() * twipsPerPixelY_)));
+    if (!antialias_) {
+        QTextCursor all(box.document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat f;
+        f.setFontStyleStrategy(QFont::NoAntialias);
+        all.mergeCharFormat(f);
+    }
+    box.printRange(0, box.length(), strip);
+    return offset;
+}
+
+} // namespace prompter
