@@ -4,7 +4,7 @@
 // nothing of the settings windows; the program links the two here.
 
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <functional>
 

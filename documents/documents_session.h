@@ -7,7 +7,7 @@
 #include "documents/form9.h"
 #include "documents/print_command.h"
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <memory>
 

@@ -175,7 +175,7 @@ Form13::~Form13() = default;
 
 void Form13::run(const orvello::ModalHook& hook)
 {
-    orvello::centreOnPrimaryScreen(*this, platform_.screens);
+    platform::centreOnPrimaryScreen(*this, platform_.screens);
     show();
     activateWindow();
     if (hook)

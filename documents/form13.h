@@ -6,7 +6,7 @@
 // numbers. "Select Printer" opens the printer set-up and keeps it open.
 
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QWidget>
 

@@ -6,7 +6,7 @@
 
 #include "editor/editor_window.h"
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QObject>
 #include <QString>

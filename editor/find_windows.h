@@ -8,7 +8,7 @@
 #include "editor/find_commands.h"
 #include "platform/surface/surface.h"
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QWidget>
 

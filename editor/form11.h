@@ -5,7 +5,7 @@
 // operator ticks the box.
 
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QImage>
 #include <QWidget>

@@ -7,7 +7,7 @@
 #include "platform/surface/surface.h"
 #include "editor/editor_close.h"
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 // closes it with no choice (0). No keys: Esc does nothing.
 
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QWidget>
 

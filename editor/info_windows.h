@@ -3,7 +3,7 @@
 // The keyboard-shortcut window, the About window and the manual.
 
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QWidget>
 

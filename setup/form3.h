@@ -6,7 +6,7 @@
 
 #include "setup/controller_setup.h"
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 // cancel. Exit and Esc close it and hand back to the editor.
 
 #include "shared_state/shared_state.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // Pieces the settings windows share: their stored button look, Esc seen before
 // the focused control, and the wait of a modal window.
 
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 
 #include <QRect>
 #include <QString>

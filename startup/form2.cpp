@@ -2,7 +2,7 @@
 
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
-#include "window_support/window_support.h"
+#include "button_design/button_design.h"
 #include "vexel/vexel_button.h"
 
 #include <QCloseEvent>

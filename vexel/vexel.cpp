@@ -544,16 +544,6 @@ std::optional<platform::FontSpec> toFont(const QVariant& v)
     return fontSpecOf(f);
 }
 
-QFont toQFont(const platform::FontSpec& spec)
-{
-    QFont f(spec.name);
-    f.setPointSizeF(spec.pointSize);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
-    f.setStrikeOut(spec.strikeout);
-    return f;
-}
 
 // A stored picture: a picture object, an image, or an empty value (none).
 std::optional<PicturePtr> toPicture(const QVariant& v, int dpi)
@@ -570,6 +560,17 @@ std::optional<PicturePtr> toPicture(const QVariant& v, int dpi)
 }
 
 } // namespace
+
+QFont toQFont(const platform::FontSpec& spec)
+{
+    QFont f(spec.name);
+    f.setPointSizeF(spec.pointSize);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setStrikeOut(spec.strikeout);
+    return f;
+}
 
 QStringList Vexel::ReadProperties(const PropertyBag& bag)
 {

@@ -90,6 +90,9 @@ using PicturePtr = std::shared_ptr<const Picture>;
 // that changes it changes the control's font.
 using FontPtr = std::shared_ptr<platform::FontSpec>;
 
+// The font a FONT property holds.
+VEXEL_EXPORT QFont toQFont(const platform::FontSpec& spec);
+
 // The host's property store for a saved design. Names match without regard to
 // letter case; values keep the order in which they were written.
 class VEXEL_EXPORT PropertyBag {

@@ -28,4 +28,9 @@ std::uint32_t SystemClock::milliseconds()
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()));
 }
 
+double counterSeconds(Clock& clock)
+{
+    return double(clock.counter()) / double(clock.frequency());
+}
+
 } // namespace platform

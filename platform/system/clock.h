@@ -25,6 +25,9 @@ public:
     virtual std::uint32_t milliseconds() = 0;
 };
 
+// Seconds on the performance counter.
+double counterSeconds(Clock& clock);
+
 // Counter and millisecond clock on std::chrono::steady_clock, time of day from
 // the local wall clock.
 class SystemClock final : public Clock {

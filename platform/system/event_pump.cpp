@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <optional>
 #include <sys/prctl.h>
@@ -150,6 +151,15 @@ bool QtEventPump::waitUntil(std::int64_t deadline)
         }
         now = clock_.counter();
     }
+}
+
+void waitPastSeconds(Clock& clock, EventPump& pump, double deadline)
+{
+    // One count past the deadline: a pump that lands exactly on it still ends the wait.
+    const auto counts = std::int64_t(std::ceil(deadline * double(clock.frequency()))) + 1;
+    pump.processPending();
+    while (clock.counter() < counts)
+        pump.waitUntil(counts);
 }
 
 } // namespace platform

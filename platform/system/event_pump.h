@@ -26,6 +26,9 @@ public:
     virtual bool waitUntil(std::int64_t deadline) = 0;
 };
 
+// Delivers events until the performance counter passes `deadline` seconds.
+void waitPastSeconds(Clock& clock, EventPump& pump, double deadline);
+
 // On the Qt event loop of the calling (GUI) thread. Sleeps in the event
 // dispatcher, woken by input or by a timer file set to the microsecond of
 // the deadline (a wait of a few milliseconds sleeps plainly, after

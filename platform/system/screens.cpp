@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <climits>
@@ -146,6 +147,12 @@ std::vector<MonitorInfo> QtScreens::monitors()
                           s == primary()});
     }
     return result;
+}
+
+void centreOnPrimaryScreen(QWidget& window, Screens& screens)
+{
+    const ScreenRect area = screens.primaryRect();
+    window.move(area.left + (area.width() - window.width()) / 2, area.top + (area.height() - window.height()) / 2);
 }
 
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace platform {
 
 // A rectangle in pixels of the virtual desktop; right and bottom exclusive.
@@ -76,6 +78,9 @@ public:
 
 // The screens Qt knows (QGuiApplication::screens()); handles are positions in
 // that list plus 1.
+// Moves a top-level window to the centre of the primary monitor.
+void centreOnPrimaryScreen(QWidget& window, Screens& screens);
+
 class QtScreens final : public Screens {
 public:
     int widthPixels() override;

@@ -1,8 +1,6 @@
 #pragma once
 
-// Small pieces the start-up windows share: the stored look of a button, the
-// flat look of 8-bit screens, centring, and the hook through which tests
-// answer a modal window.
+// The stored look of a button, and the flat look of 8-bit screens.
 
 #include "platform/surface/color.h"
 
@@ -11,12 +9,6 @@
 #include <functional>
 
 class QWidget;
-
-namespace platform {
-class Screens;
-class EventPump;
-class Clock;
-} // namespace platform
 
 namespace vexel {
 class VexelButton;
@@ -48,17 +40,8 @@ void applyDesign(vexel::VexelButton& button, const ButtonDesign& design);
 // The look every window gives its buttons on screens of 8 bits of colour or fewer.
 void useFlatLook(vexel::VexelButton& button);
 
-// Moves a top-level window to the centre of the primary monitor.
-void centreOnPrimaryScreen(QWidget& window, platform::Screens& screens);
-
 // Called with a modal window once it is up and before its wait begins; a
 // test answers the window here. Nothing in the program sets it.
 using ModalHook = std::function<void(QWidget& window)>;
-
-// Seconds on the performance counter.
-double counterSeconds(platform::Clock& clock);
-
-// Delivers events until the counter passes `deadline` seconds.
-void waitPastSeconds(platform::Clock& clock, platform::EventPump& pump, double deadline);
 
 } // namespace orvello
