@@ -36,7 +36,7 @@ public:
     virtual void getMonitorRect(int n, DisplayRect& rect) = 0;
     // Restores the window to rect and maximises it there.
     virtual void placeOnDisplay(const DisplayRect& rect) = 0;
-    virtual void setTooltips() = 0;            // editorTooltips()
+    virtual void setTooltips() = 0;            // from the commands' rows
     virtual void fillFontSizes() = 0;          // fontSizeChoices()
     virtual void drawShadows() = 0;
     // Sets the width slider's value; its change handler (onWidthSliderChanged)
