@@ -19,7 +19,7 @@ class EditorLoadActions {
 public:
     virtual ~EditorLoadActions() = default;
 
-    // The 26 toolbar and window buttons take the flat look (8-bit screens).
+    // Every button whose row does not keep its look turns flat (8-bit screens).
     virtual void useFlatButtons() = 0;
     // Binds the undo tracker to the editor box (250 ms idle delay).
     virtual void createUndoTracker() = 0;

@@ -231,8 +231,9 @@ void Form1::buildBody()
     d.buttonType = 7;
     d.colorScheme = 1;
     applyDesign(*StartButton, d);
-    buttons_[QStringLiteral("StartButton")] = StartButton;
-    controls_[QStringLiteral("StartButton")] = StartButton;
+    const QString name = QString::fromLatin1(editorCommand(EditorCommand::Start).control.name);
+    buttons_[name] = StartButton;
+    controls_[name] = StartButton;
 }
 
 vexel::VexelButton* Form1::button(const QString& name) const

@@ -1,4 +1,4 @@
-// The editor's menu bar: its items, their pictures and where they lead.
+// The editor's menu bar and toolbar against the command table, and where their items lead.
 
 #include "editor/find_windows.h"
 #include "editor/editor_layout.h"
