@@ -1,8 +1,9 @@
 #pragma once
 
 // The editor's commands. Each is described once (editorCommands()): its menu
-// item, its toolbar control and its keys; the menu, the toolbar and the key
-// handler are all built from those descriptions. What a command does is set
+// item, its control (a toolbar button with its face, tooltip, look and place,
+// a picker list, or the Start button) and its keys; the menu, the toolbar and
+// the key handler are all built from those descriptions. What a command does is set
 // once in the EditorCommandTable by the part that owns it: the window (undo,
 // clipboard, find, exit, the start of a run), the editing commands
 // (formatting, colours, bookmarks, setup, the information windows), the file
@@ -103,6 +104,40 @@ struct EditorKey {
     KeyFocus focus = KeyFocus::None;
 };
 
+enum class ControlKind {
+    Button,          // a button of the toolbar row, as wide as the row's buttons
+    UpperHalfButton, // a narrow button in the upper half of a button's place
+    LowerHalfButton, // the narrow button below the control placed before it
+    FontNameList,    // the picker list of font names
+    FontSizeList,    // the list of font sizes
+    BodyButton,      // a button below the editor box, which makes its own face
+};
+
+// What a toolbar button shows: a short caption of our own in place of a picture.
+struct ButtonFace {
+    const char* caption = nullptr; // UTF-8
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    // The desktop's colours (the UseWindows scheme) instead of the toolbar's own.
+    bool desktopColors = false;
+};
+
+struct EditorControlInfo {
+    const char* name = nullptr; // object name; nullptr: the command has no control
+    ControlKind kind = ControlKind::Button;
+    ButtonFace face;            // a toolbar button's
+    const char* tooltip = nullptr;
+    // A button keeps its look on screens of 8 bits of colour or fewer, where
+    // the others turn flat.
+    bool keepsLook = false;
+    // The control's place in the toolbar row, from 1 at the left; 0: not in the row.
+    int place = 0;
+    // A gap with a separator line goes before it.
+    bool groupStart = false;
+};
+
 struct EditorCommandInfo {
     EditorCommand command;
     // Its menu item; EditorMenu::None for a command that has none.
@@ -118,14 +153,17 @@ struct EditorCommandInfo {
     // The item sends the command's first key to the focused control, as if
     // the operator had pressed it, instead of running the command itself.
     bool itemSendsKey = false;
-    // The toolbar control (a button, or a picker list) that runs the command.
-    const char* control = nullptr;
+    // The control that runs the command.
+    EditorControlInfo control;
     std::array<EditorKey, 2> keys{};
 };
 
 // Every command once, in the menu's order; the commands without a menu item last.
 std::span<const EditorCommandInfo> editorCommands();
 const EditorCommandInfo& editorCommand(EditorCommand command);
+
+// The commands whose controls make up the toolbar row, left to right.
+std::span<const EditorCommandInfo* const> toolbarRow();
 
 class EditorCommandTable {
 public:

@@ -21,7 +21,40 @@ int rightOf(const QRect& r) { return r.x() + r.width(); }
 // The whole part, as the design frame's formulas take it.
 double whole(double x) { return std::floor(x); }
 
-using L = ToolbarLayout;
+// The row with buttons `width` wide, each control after the one before it.
+std::vector<ToolbarPlace> placeRow(int width, int combo1Height, int combo2Height)
+{
+    std::vector<ToolbarPlace> row;
+    QRect previous;
+    for (const EditorCommandInfo* c : toolbarRow()) {
+        const EditorControlInfo& control = c->control;
+        const int left = rightOf(previous) + (control.groupStart ? kGap : 0);
+        QRect r;
+        switch (control.kind) {
+        case ControlKind::Button:
+            r = QRect(left, kButtonTop, width, kButtonHeight);
+            break;
+        case ControlKind::FontNameList:
+            r = QRect(left, kButtonTop, 150, combo1Height);
+            break;
+        case ControlKind::FontSizeList:
+            r = QRect(left, kButtonTop, 40, combo2Height);
+            break;
+        // The bookmark pair stacks two small buttons in one button's place.
+        case ControlKind::UpperHalfButton:
+            r = QRect(left, kButtonTop, 18, kButtonHeight / 2 - 1);
+            break;
+        case ControlKind::LowerHalfButton:
+            r = QRect(previous.x(), previous.y() + previous.height(), 18, kButtonHeight - previous.height() - 2);
+            break;
+        case ControlKind::BodyButton:
+            continue;
+        }
+        row.push_back({c->command, r});
+        previous = r;
+    }
+    return row;
+}
 
 } // namespace
 
@@ -34,49 +67,12 @@ void measureEditorScreen(ScreenMetrics& m, float widthPixels, float heightPixels
     m.ScaleY += (double(heightPixels) - 480) / 480 / 10;
 }
 
-const std::array<ToolbarControl, 28>& toolbarControls()
+QRect ToolbarLayout::rect(EditorCommand command) const
 {
-    static const std::array<ToolbarControl, 28> controls = {{
-        {"ClearText", &L::ClearText},
-        {"LoadText", &L::LoadText},
-        {"SaveText", &L::SaveText},
-        {"PrintButton", &L::PrintButton},
-        {"FindButton", &L::FindButton},
-        {"ReplaceButton", &L::ReplaceButton},
-        {"SelectAll", &L::SelectAll},
-        {"Cut", &L::Cut},
-        {"Copy", &L::Copy},
-        {"Paste", &L::Paste},
-        {"Undo", &L::Undo},
-        {"Redo", &L::Redo},
-        {"Combo1", &L::Combo1},
-        {"Combo2", &L::Combo2},
-        {"BoldButton", &L::BoldButton},
-        {"ItalicButton", &L::ItalicButton},
-        {"UnderLineButton", &L::UnderLineButton},
-        {"StrikeThruButton", &L::StrikeThruButton},
-        {"ColorFormat", &L::ColorFormat},
-        {"LeftAlign", &L::LeftAlign},
-        {"Centered", &L::Centered},
-        {"RightAlign", &L::RightAlign},
-        {"InsertBookmark", &L::InsertBookmark},
-        {"BookMarkUp", &L::BookMarkUp},
-        {"BookMarkDown", &L::BookMarkDown},
-        {"ShortCutsButton", &L::ShortCutsButton},
-        {"SetupButton", &L::SetupButton},
-        {"ExitButton", &L::ExitButton},
-    }};
-    return controls;
-}
-
-const std::array<QRect ToolbarLayout::*, 13>& toolbarGroupStarts()
-{
-    static const std::array<QRect ToolbarLayout::*, 13> starts = {
-        &L::PrintButton, &L::FindButton, &L::SelectAll, &L::Cut, &L::Undo,
-        &L::Combo1, &L::BoldButton, &L::ColorFormat, &L::LeftAlign, &L::InsertBookmark,
-        &L::ShortCutsButton, &L::SetupButton, &L::ExitButton,
-    };
-    return starts;
+    for (const ToolbarPlace& p : controls)
+        if (p.command == command)
+            return p.rect;
+    return {};
 }
 
 ToolbarLayout layoutToolbar(int screenWidthPixels, int combo1Height, int combo2Height)
@@ -84,43 +80,8 @@ ToolbarLayout layoutToolbar(int screenWidthPixels, int combo1Height, int combo2H
     ToolbarLayout t;
     for (int width = kWidestButton; width >= kNarrowestButton; --width) {
         t.ToolbarButtonWidth = width;
-        t.ClearText = QRect(0, kButtonTop, width, kButtonHeight);
-        // A square button right after `previous`, or a group gap further on.
-        auto next = [&](const QRect& previous, int gap) {
-            return QRect(rightOf(previous) + gap, t.ClearText.y(), t.ClearText.width(),
-                         t.ClearText.height());
-        };
-        t.LoadText = next(t.ClearText, 0);
-        t.SaveText = next(t.LoadText, 0);
-        t.PrintButton = next(t.SaveText, kGap);
-        t.FindButton = next(t.PrintButton, kGap);
-        t.ReplaceButton = next(t.FindButton, 0);
-        t.SelectAll = next(t.ReplaceButton, kGap);
-        t.Cut = next(t.SelectAll, kGap);
-        t.Copy = next(t.Cut, 0);
-        t.Paste = next(t.Copy, 0);
-        t.Undo = next(t.Paste, kGap);
-        t.Redo = next(t.Undo, 0);
-        t.Combo1 = QRect(rightOf(t.Redo) + kGap, kButtonTop, 150, combo1Height);
-        t.Combo2 = QRect(rightOf(t.Combo1), kButtonTop, 40, combo2Height);
-        t.BoldButton = next(t.Combo2, kGap);
-        t.ItalicButton = next(t.BoldButton, 0);
-        t.UnderLineButton = next(t.ItalicButton, 0);
-        t.StrikeThruButton = next(t.UnderLineButton, 0);
-        t.ColorFormat = next(t.StrikeThruButton, kGap);
-        t.LeftAlign = next(t.ColorFormat, kGap);
-        t.Centered = next(t.LeftAlign, 0);
-        t.RightAlign = next(t.Centered, 0);
-        t.InsertBookmark = next(t.RightAlign, kGap);
-        // The bookmark pair stacks two small buttons in one button's place.
-        const int upHeight = t.InsertBookmark.height() / 2 - 1;
-        t.BookMarkUp = QRect(rightOf(t.InsertBookmark), t.ClearText.y(), 18, upHeight);
-        t.BookMarkDown = QRect(t.BookMarkUp.x(), t.BookMarkUp.y() + t.BookMarkUp.height(), 18,
-                               t.ClearText.height() - t.BookMarkUp.height() - 2);
-        t.ShortCutsButton = next(t.BookMarkUp, kGap);
-        t.SetupButton = next(t.ShortCutsButton, kGap);
-        t.ExitButton = next(t.SetupButton, kGap);
-        if (rightOf(t.ExitButton) <= screenWidthPixels)
+        t.controls = placeRow(width, combo1Height, combo2Height);
+        if (rightOf(t.controls.back().rect) <= screenWidthPixels)
             break;
     }
 
@@ -129,8 +90,10 @@ ToolbarLayout layoutToolbar(int screenWidthPixels, int combo1Height, int combo2H
     const int stripWidth = t.Backpicture.width();
     t.stripLines.push_back({QPoint(0, 0), QPoint(stripWidth, 0), kSeparatorGrey});
     t.stripLines.push_back({QPoint(0, 1), QPoint(stripWidth, 1), kSeparatorWhite});
-    for (QRect ToolbarLayout::*start : toolbarGroupStarts()) {
-        const int x = (t.*start).x();
+    for (const ToolbarPlace& p : t.controls) {
+        if (!editorCommand(p.command).control.groupStart)
+            continue;
+        const int x = p.rect.x();
         t.stripLines.push_back({QPoint(x - 2, 2), QPoint(x - 2, 31), kSeparatorGrey});
         t.stripLines.push_back({QPoint(x - 1, 2), QPoint(x - 1, 31), kSeparatorWhite});
     }

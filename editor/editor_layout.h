@@ -4,6 +4,7 @@
 // toolbar row in unscaled pixels, the editor box and the width-slider row from
 // the 640 × 480 design frame. The window applies these rectangles as they are.
 
+#include "editor/editor_command_table.h"
 #include "platform/surface/color.h"
 #include "shared_state/shared_state.h"
 
@@ -12,7 +13,6 @@
 #include <QRectF>
 #include <QSizeF>
 
-#include <array>
 #include <functional>
 #include <vector>
 
@@ -32,32 +32,27 @@ struct StripLine {
 inline constexpr platform::Color kSeparatorGrey = platform::Color::fromRgb(192, 192, 192);
 inline constexpr platform::Color kSeparatorWhite = platform::Color::fromRgb(255, 255, 255);
 
+// A control of the toolbar row and its rectangle.
+struct ToolbarPlace {
+    EditorCommand command;
+    QRect rect;
+};
+
 struct ToolbarLayout {
     int ToolbarButtonWidth = 0; // 70 down to 21
 
-    QRect ClearText, LoadText, SaveText, PrintButton, FindButton, ReplaceButton, SelectAll, Cut,
-        Copy, Paste, Undo, Redo, Combo1, Combo2, BoldButton, ItalicButton, UnderLineButton,
-        StrikeThruButton, ColorFormat, LeftAlign, Centered, RightAlign, InsertBookmark, BookMarkUp,
-        BookMarkDown, ShortCutsButton, SetupButton, ExitButton;
+    // The row's controls, left to right.
+    std::vector<ToolbarPlace> controls;
+    // The rectangle of the command's control in the row; empty when it has none there.
+    QRect rect(EditorCommand command) const;
 
     // The strip behind the row and the band in front of its lower edge.
     QRect Backpicture;
     QRect BackPicture2;
     // 3-D lines drawn into Backpicture: its top edge, then a grey and a white
-    // column in the 2-pixel gap before each of the 13 group starts.
+    // column in the 2-pixel gap before each group start.
     std::vector<StripLine> stripLines;
 };
-
-struct ToolbarControl {
-    const char* name;
-    QRect ToolbarLayout::*rect;
-};
-
-// The toolbar controls in placement order, with their names.
-const std::array<ToolbarControl, 28>& toolbarControls();
-
-// The 13 controls that start a group, in order.
-const std::array<QRect ToolbarLayout::*, 13>& toolbarGroupStarts();
 
 // The widest button width from 70 down to 21 at which the row ends within the
 // screen width; 21 when none does (the row then runs past the right edge).

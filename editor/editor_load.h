@@ -19,7 +19,7 @@ class EditorLoadActions {
 public:
     virtual ~EditorLoadActions() = default;
 
-    // The 26 toolbar and window buttons take the flat look (8-bit screens).
+    // Every button whose row does not keep its look turns flat (8-bit screens).
     virtual void useFlatButtons() = 0;
     // Binds the undo tracker to the editor box (250 ms idle delay).
     virtual void createUndoTracker() = 0;
@@ -36,7 +36,7 @@ public:
     virtual void getMonitorRect(int n, DisplayRect& rect) = 0;
     // Restores the window to rect and maximises it there.
     virtual void placeOnDisplay(const DisplayRect& rect) = 0;
-    virtual void setTooltips() = 0;            // editorTooltips()
+    virtual void setTooltips() = 0;            // from the commands' rows
     virtual void fillFontSizes() = 0;          // fontSizeChoices()
     virtual void drawShadows() = 0;
     // Sets the width slider's value; its change handler (onWidthSliderChanged)

@@ -55,54 +55,6 @@ QStringList fontSizeChoices()
     return sizes;
 }
 
-const std::array<NamedText, 29>& editorTooltips()
-{
-    static const std::array<NamedText, 29> tips = {{
-        {"ClearText", "Erases All Editor Text"},
-        {"LoadText", "Load Text"},
-        {"SaveText", "Save Text"},
-        {"FindButton", "Find Text"},
-        {"ReplaceButton", "Replace Text"},
-        {"Undo", "Undo Typing"},
-        {"Redo", "Redo Typing"},
-        {"Cut", "Cut Selected Text"},
-        {"Copy", "Copy Selected Text"},
-        {"Paste", "Paste Text"},
-        {"BoldButton", "Toggle Bold For Selected Text"},
-        {"ItalicButton", "Toggle Italics For Selected Text"},
-        {"UnderLineButton", "Toggle Underline For Selected Text"},
-        {"StrikeThruButton", "Toggle Strikethrough For Selected Text"},
-        {"SelectAll", "Select All Editor Text"},
-        {"PrintButton", "Print Prompter Text"},
-        {"SetupButton", "Display Setup Menu"},
-        {"ShortCutsButton", "Display Keyboard Shortcuts"},
-        {"ColorFormat", "Set Screen And Text Colors"},
-        {"InsertBookmark", "Insert Bookmark"},
-        {"BookMarkUp", "Search For Previous Bookmark"},
-        {"BookMarkDown", "Search For Next Bookmark"},
-        {"ExitButton", "Exit Program"},
-        {"StartButton", "Start Prompter Display"},
-        {"LeftAlign", "Left Justifies All Text"},
-        {"Centered", "Centers All Text"},
-        {"RightAlign", "Right Justifies All Text"},
-        {"Combo1", "Font Name"},
-        {"Combo2", "Font Size"},
-    }};
-    return tips;
-}
-
-const std::array<const char*, 26>& flatLookButtons()
-{
-    static const std::array<const char*, 26> names = {
-        "ShortCutsButton", "FindButton", "ReplaceButton", "PrintButton", "SetupButton",
-        "StartButton", "LoadText", "SaveText", "ClearText", "BookMarkUp", "BookMarkDown",
-        "InsertBookmark", "Undo", "Redo", "SelectAll", "Cut", "Copy", "Paste", "BoldButton",
-        "ItalicButton", "UnderLineButton", "StrikeThruButton", "LeftAlign", "Centered",
-        "RightAlign", "ExitButton",
-    };
-    return names;
-}
-
 int initialSliderValue(double prompterWidthLoaded)
 {
     const auto v = platform::toInt16(prompterWidthLoaded);

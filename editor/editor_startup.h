@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -46,16 +45,6 @@ std::optional<platform::Color> colorFromSetting(double value);
 
 // The entries of the font-size list: "8" to "48".
 QStringList fontSizeChoices();
-
-struct NamedText {
-    const char* control;
-    const char* text;
-};
-// The toolbar's tooltips, in the order they are set.
-const std::array<NamedText, 29>& editorTooltips();
-// The buttons that take the flat look on screens of 8 bits of colour or fewer
-// (the colour button keeps its look).
-const std::array<const char*, 26>& flatLookButtons();
 
 // The width slider: Min 320 at its left end (narrowest editor), Max 12 at its
 // right end (widest), 310 as designed.

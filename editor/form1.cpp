@@ -36,41 +36,6 @@ namespace {
 constexpr platform::Color kBackdrop = platform::Color::fromRgb(92, 108, 148);
 constexpr platform::Color kButtonFace = platform::Color::fromRgb(240, 240, 240);
 
-// The toolbar's faces: short captions of our own in place of pictures.
-struct ToolbarFace {
-    const char* name;
-    const char* caption;
-    bool bold, italic, underline, strikeout;
-};
-constexpr ToolbarFace kFaces[] = {
-    {"ClearText", "New", false, false, false, false},
-    {"LoadText", "Open", false, false, false, false},
-    {"SaveText", "Save", false, false, false, false},
-    {"PrintButton", "Print", false, false, false, false},
-    {"FindButton", "Find", false, false, false, false},
-    {"ReplaceButton", "Repl", false, false, false, false},
-    {"SelectAll", "All", false, false, false, false},
-    {"Cut", "Cut", false, false, false, false},
-    {"Copy", "Copy", false, false, false, false},
-    {"Paste", "Paste", false, false, false, false},
-    {"Undo", "Undo", false, false, false, false},
-    {"Redo", "Redo", false, false, false, false},
-    {"BoldButton", "B", true, false, false, false},
-    {"ItalicButton", "I", false, true, false, false},
-    {"UnderLineButton", "U", false, false, true, false},
-    {"StrikeThruButton", "S", false, false, false, true},
-    {"ColorFormat", "Color", false, false, false, false},
-    {"LeftAlign", "Left", false, false, false, false},
-    {"Centered", "Mid", false, false, false, false},
-    {"RightAlign", "Right", false, false, false, false},
-    {"InsertBookmark", "Mark", false, false, false, false},
-    {"BookMarkUp", "\u25B2", false, false, false, false},
-    {"BookMarkDown", "\u25BC", false, false, false, false},
-    {"ShortCutsButton", "Keys", false, false, false, false},
-    {"SetupButton", "Setup", false, false, false, false},
-    {"ExitButton", "Exit", true, false, false, false},
-};
-
 QString widthCaption() { return QStringLiteral("Editor / Prompter Width"); }
 
 QFont captionFont(double pointSize)
@@ -141,16 +106,17 @@ void Form1::buildToolbar()
     Backpicture->setSurface(&strip_);
     Backpicture->hide();
 
-    for (const ToolbarControl& c : toolbarControls()) {
-        const QString name = QString::fromLatin1(c.name);
-        if (name == u"Combo1") {
+    for (const EditorCommandInfo* c : toolbarRow()) {
+        const EditorControlInfo& control = c->control;
+        const QString name = QString::fromLatin1(control.name);
+        if (control.kind == ControlKind::FontNameList) {
             Combo1 = new QFontComboBox(this);
             Combo1->setEditable(false);
             listFamiliesOnce(*Combo1);
             controls_[name] = Combo1;
             continue;
         }
-        if (name == u"Combo2") {
+        if (control.kind == ControlKind::FontSizeList) {
             Combo2 = new QComboBox(this);
             auto* style = new SizeBoxStyle;
             style->setParent(Combo2);
@@ -159,19 +125,16 @@ void Form1::buildToolbar()
             continue;
         }
         auto* b = new vexel::VexelButton(this);
+        const ButtonFace& face = control.face;
         ButtonDesign d;
-        for (const ToolbarFace& f : kFaces) {
-            if (name == QLatin1String(f.name)) {
-                d.caption = QString::fromUtf8(f.caption);
-                d.bold = f.bold;
-                d.italic = f.italic;
-                d.underline = f.underline;
-                d.strikeout = f.strikeout;
-            }
-        }
+        d.caption = QString::fromUtf8(face.caption);
+        d.bold = face.bold;
+        d.italic = face.italic;
+        d.underline = face.underline;
+        d.strikeout = face.strikeout;
         d.pointSize = 7;
         d.buttonType = 8;
-        d.colorScheme = (name == u"UnderLineButton" || name == u"RightAlign") ? 1 : 2;
+        d.colorScheme = face.desktopColors ? vexel::ColorTypes::UseWindows : vexel::ColorTypes::Custom;
         d.backColor = kButtonFace;
         d.backOver = kButtonFace;
         d.maskColor = platform::Color::fromRgb(255, 0, 0);
@@ -194,9 +157,9 @@ void Form1::connectCommands()
     // Every toolbar control runs its command through the table, as the menu
     // and the keys do.
     for (const EditorCommandInfo& c : editorCommands()) {
-        if (!c.control)
+        if (!c.control.name)
             continue;
-        QWidget* w = control(QString::fromLatin1(c.control));
+        QWidget* w = control(QString::fromLatin1(c.control.name));
         const EditorCommand command = c.command;
         if (auto* b = qobject_cast<vexel::VexelButton*>(w))
             connect(b, &vexel::VexelButton::Click, this, [this, command] { commands_.run(command); });
@@ -268,8 +231,9 @@ void Form1::buildBody()
     d.buttonType = 7;
     d.colorScheme = 1;
     applyDesign(*StartButton, d);
-    buttons_[QStringLiteral("StartButton")] = StartButton;
-    controls_[QStringLiteral("StartButton")] = StartButton;
+    const QString name = QString::fromLatin1(editorCommand(EditorCommand::Start).control.name);
+    buttons_[name] = StartButton;
+    controls_[name] = StartButton;
 }
 
 vexel::VexelButton* Form1::button(const QString& name) const
@@ -286,7 +250,7 @@ QWidget* Form1::control(const QString& name) const
 
 QWidget* Form1::toolbarControl(EditorCommand command) const
 {
-    const char* name = editorCommand(command).control;
+    const char* name = editorCommand(command).control.name;
     return name ? control(QString::fromLatin1(name)) : nullptr;
 }
 
@@ -319,9 +283,10 @@ SettingsLoadResult Form1::load()
 
 void Form1::useFlatButtons()
 {
-    for (const char* name : flatLookButtons())
-        if (auto* b = button(QString::fromLatin1(name)))
-            useFlatLook(*b);
+    for (const EditorCommandInfo& c : editorCommands())
+        if (c.control.name && !c.control.keepsLook)
+            if (auto* b = button(QString::fromLatin1(c.control.name)))
+                useFlatLook(*b);
 }
 
 void Form1::createUndoTracker()
@@ -365,8 +330,8 @@ void Form1::applyLayout(const ToolbarLayout& toolbar, const EditorBodyLayout& bo
     backdropView_->setGeometry(0, 0, screen.width(), screen.height());
     backdropView_->lower();
 
-    for (const ToolbarControl& c : toolbarControls())
-        control(QString::fromLatin1(c.name))->setGeometry(toolbar.*c.rect);
+    for (const ToolbarPlace& p : toolbar.controls)
+        toolbarControl(p.command)->setGeometry(p.rect);
 
     strip_.resize(toolbar.Backpicture.width(), toolbar.Backpicture.height());
     strip_.fillRect(0, 0, strip_.width(), strip_.height(), kButtonFace);
@@ -374,7 +339,7 @@ void Form1::applyLayout(const ToolbarLayout& toolbar, const EditorBodyLayout& bo
         strip_.drawLine(line.from.x(), line.from.y(), line.to.x(), line.to.y(), line.color);
     Backpicture->setGeometry(toolbar.Backpicture);
     Backpicture->show();
-    Backpicture->stackUnder(control(QStringLiteral("ClearText")));
+    Backpicture->stackUnder(toolbarControl(toolbar.controls.front().command));
     backdropView_->stackUnder(Backpicture);
     BackPicture2->setGeometry(toolbar.BackPicture2);
     BackPicture2->show();
@@ -408,9 +373,9 @@ void Form1::placeOnDisplay(const DisplayRect& rect)
 
 void Form1::setTooltips()
 {
-    for (const NamedText& t : editorTooltips())
-        if (QWidget* w = control(QString::fromLatin1(t.control)))
-            w->setToolTip(QString::fromLatin1(t.text));
+    for (const EditorCommandInfo& c : editorCommands())
+        if (c.control.tooltip)
+            toolbarControl(c.command)->setToolTip(QString::fromLatin1(c.control.tooltip));
 }
 
 void Form1::fillFontSizes()

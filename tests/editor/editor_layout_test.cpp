@@ -13,11 +13,9 @@ constexpr int kComboHeight = 22;
 
 int rightOf(const QRect& r) { return r.x() + r.width(); }
 
-bool isSquareButton(const char* name)
-{
-    const std::string n = name;
-    return n != "Combo1" && n != "Combo2" && n != "BookMarkUp" && n != "BookMarkDown";
-}
+using C = EditorCommand;
+
+ControlKind kindOf(const ToolbarPlace& p) { return editorCommand(p.command).control.kind; }
 
 } // namespace
 
@@ -35,7 +33,7 @@ TEST(ToolbarLayout, LeftEdgesForCommonScreenWidths)
 {
     struct Case {
         int screen;
-        std::vector<int> lefts; // toolbarControls() order, without BookMarkDown
+        std::vector<int> lefts; // left to right, without the lower half of the bookmark pair
         int rowEnd;
     } cases[] = {
         {640, {0, 21, 42, 65, 88, 109, 132, 155, 176, 197, 220, 241, 264, 414, 456, 477, 498, 519,
@@ -50,12 +48,12 @@ TEST(ToolbarLayout, LeftEdgesForCommonScreenWidths)
     for (const Case& c : cases) {
         const ToolbarLayout t = layoutToolbar(c.screen, kComboHeight, kComboHeight);
         std::vector<int> lefts;
-        for (const ToolbarControl& control : toolbarControls())
-            if (std::string(control.name) != "BookMarkDown")
-                lefts.push_back((t.*control.rect).x());
+        for (const ToolbarPlace& p : t.controls)
+            if (kindOf(p) != ControlKind::LowerHalfButton)
+                lefts.push_back(p.rect.x());
         EXPECT_EQ(lefts, c.lefts) << c.screen;
-        EXPECT_EQ(rightOf(t.ExitButton), c.rowEnd) << c.screen;
-        EXPECT_EQ(t.BookMarkDown.x(), t.BookMarkUp.x());
+        EXPECT_EQ(rightOf(t.rect(C::Exit)), c.rowEnd) << c.screen;
+        EXPECT_EQ(t.rect(C::BookmarkDown).x(), t.rect(C::BookmarkUp).x());
     }
 }
 
@@ -63,16 +61,18 @@ TEST(ToolbarLayout, SizesDoNotDependOnTheScreenExceptTheButtonWidth)
 {
     for (int screen : {640, 1024, 1366, 1920}) {
         const ToolbarLayout t = layoutToolbar(screen, 25, 21);
-        for (const ToolbarControl& control : toolbarControls()) {
-            if (!isSquareButton(control.name))
+        for (const ToolbarPlace& p : t.controls) {
+            if (kindOf(p) != ControlKind::Button)
                 continue;
-            EXPECT_EQ(t.*control.rect, QRect((t.*control.rect).x(), 2, t.ToolbarButtonWidth, 30))
-                << control.name << " at " << screen;
+            EXPECT_EQ(p.rect, QRect(p.rect.x(), 2, t.ToolbarButtonWidth, 30))
+                << editorCommand(p.command).control.name << " at " << screen;
         }
-        EXPECT_EQ(t.BookMarkUp, QRect(t.BookMarkUp.x(), 2, 18, 14));
-        EXPECT_EQ(t.BookMarkDown, QRect(t.BookMarkUp.x(), 16, 18, 14));
-        EXPECT_EQ(t.Combo1, QRect(t.Combo1.x(), 2, 150, 25));
-        EXPECT_EQ(t.Combo2, QRect(rightOf(t.Combo1), 2, 40, 21));
+        const QRect up = t.rect(C::BookmarkUp);
+        EXPECT_EQ(up, QRect(up.x(), 2, 18, 14));
+        EXPECT_EQ(t.rect(C::BookmarkDown), QRect(up.x(), 16, 18, 14));
+        const QRect names = t.rect(C::FontName);
+        EXPECT_EQ(names, QRect(names.x(), 2, 150, 25));
+        EXPECT_EQ(t.rect(C::FontSize), QRect(rightOf(names), 2, 40, 21));
         EXPECT_EQ(t.Backpicture, QRect(0, 0, screen, 32));
         EXPECT_EQ(t.BackPicture2, QRect(0, 29, screen, 5));
     }
@@ -106,12 +106,10 @@ TEST(ToolbarLayout, SeparatorsStandInTheGapBeforeEachGroupOnly)
         }
         // Every column is free of controls, and every free column left of the row's end is one.
         std::set<int> free;
-        for (int x = 0; x < rightOf(t.ExitButton); ++x) {
+        for (int x = 0; x < rightOf(t.controls.back().rect); ++x) {
             bool covered = false;
-            for (const ToolbarControl& control : toolbarControls()) {
-                const QRect r = t.*control.rect;
-                covered = covered || (x >= r.x() && x < rightOf(r));
-            }
+            for (const ToolbarPlace& p : t.controls)
+                covered = covered || (x >= p.rect.x() && x < rightOf(p.rect));
             if (!covered)
                 free.insert(x);
         }
@@ -125,9 +123,9 @@ TEST(ToolbarLayout, SeparatorsStandInTheGapBeforeEachGroupOnly)
 TEST(ToolbarLayout, TooNarrowAScreenKeepsTheNarrowestRowPastTheEdge)
 {
     const ToolbarLayout t = layoutToolbar(640, kComboHeight, kComboHeight);
-    EXPECT_EQ(t.InsertBookmark, QRect(630, 2, 21, 30)); // cut by the screen edge
-    for (QRect r : {t.BookMarkUp, t.BookMarkDown, t.ShortCutsButton, t.SetupButton, t.ExitButton})
-        EXPECT_GE(r.x(), 640);
+    EXPECT_EQ(t.rect(C::InsertBookmark), QRect(630, 2, 21, 30)); // cut by the screen edge
+    for (EditorCommand c : {C::BookmarkUp, C::BookmarkDown, C::Shortcuts, C::Setup, C::Exit})
+        EXPECT_GE(t.rect(c).x(), 640);
 }
 
 TEST(EditorScreen, ScaleFactors)

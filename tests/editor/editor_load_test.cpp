@@ -126,7 +126,7 @@ TEST(EditorLoad, FirstStartWithoutASettingsFile)
     EXPECT_EQ(state.run.ScrollStep, 1);
     EXPECT_DOUBLE_EQ(state.screen.ScaleX, 2.134375);
     EXPECT_EQ(window.toolbar.ToolbarButtonWidth, 47);
-    EXPECT_EQ(window.toolbar.Combo1.height(), 24);
+    EXPECT_EQ(window.toolbar.rect(EditorCommand::FontName).height(), 24);
     EXPECT_EQ(window.body.Label2.size(), QSizeF(150, 15));
     EXPECT_EQ(window.placedOn, (DisplayRect{0, 0, 1366, 768}));
     EXPECT_EQ(window.zoom, (EditorZoom{43, 10}));

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <string>
-
 using namespace orvello;
 using platform::Color;
 
@@ -65,24 +62,6 @@ TEST(EditorStartup, SettingsAppliedToTheEditor)
     ASSERT_EQ(sizes.size(), 41);
     EXPECT_EQ(sizes.first(), QStringLiteral("8"));
     EXPECT_EQ(sizes.last(), QStringLiteral("48"));
-}
-
-TEST(EditorStartup, ControlTables)
-{
-    std::set<std::string> tipped;
-    for (const NamedText& tip : editorTooltips())
-        tipped.insert(tip.control);
-    EXPECT_EQ(tipped.size(), 29u);
-    EXPECT_STREQ(editorTooltips().front().text, "Erases All Editor Text");
-    // Every toolbar control has a tooltip, and so has the Start button.
-    for (const ToolbarControl& control : toolbarControls())
-        EXPECT_TRUE(tipped.count(control.name)) << control.name;
-    EXPECT_TRUE(tipped.count("StartButton"));
-
-    const std::set<std::string> flat(flatLookButtons().begin(), flatLookButtons().end());
-    EXPECT_EQ(flat.size(), 26u);
-    EXPECT_FALSE(flat.count("ColorFormat"));
-    EXPECT_TRUE(flat.count("StartButton"));
 }
 
 TEST(EditorStartup, StoredWidthIsHeldWithinTheSlidersRange)

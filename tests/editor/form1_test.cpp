@@ -244,11 +244,17 @@ TEST_F(Form1Test, EightBitScreenFlattensTheButtonsButTheColourButton)
     writeSettings([](Settings& s) { s.IgnoreTwoDisplayNotice = 1; });
     auto form = makeEditor();
     form->load();
-    for (const char* name : flatLookButtons()) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(form->button(name)->control().ButtonType(), 7);
-        EXPECT_TRUE(form->button(name)->control().SoftBevel());
+    int flat = 0;
+    for (const EditorCommandInfo& c : editorCommands()) {
+        vexel::VexelButton* b = c.control.name ? form->button(c.control.name) : nullptr;
+        if (!b)
+            continue;
+        SCOPED_TRACE(c.control.name);
+        EXPECT_EQ(b->control().ButtonType(), c.control.keepsLook ? 8 : 7);
+        EXPECT_EQ(b->control().SoftBevel(), !c.control.keepsLook);
+        flat += c.control.keepsLook ? 0 : 1;
     }
+    EXPECT_EQ(flat, 26); // the Start button among them
     EXPECT_EQ(form->button("ColorFormat")->control().ButtonType(), 8);
 }
 

@@ -1,6 +1,7 @@
-// The editor's menu bar: its items, their pictures and where they lead.
+// The editor's menu bar and toolbar against the command table, and where their items lead.
 
 #include "editor/find_windows.h"
+#include "editor/editor_layout.h"
 #include "editor/editor_menu.h"
 #include "editor/info_windows.h"
 #include "tests/editor/editor_fixture.h"
@@ -16,6 +17,7 @@
 #include <QWidgetAction>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -29,35 +31,6 @@ protected:
     QMenuBar& bar() { return *commands->menuBar(); }
     QAction* at(std::vector<int> path) { return menuItemAt(bar(), path); }
 };
-
-TEST_F(EditorMenuTest, MenusAndTheItemsThePicturesAddress)
-{
-    QStringList menus;
-    for (QAction* a : bar().actions())
-        menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&Start", "&File", "&Edit", "F&ormat", "&Insert", "&Help"}));
-
-    const std::pair<std::vector<int>, const char*> items[] = {
-        {{0, 0}, "StartBeginning"}, {{0, 1}, "StartCursor"}, {{1, 0}, "ClearAllText"}, {{1, 1}, "LoadTextFile"},
-        {{1, 2}, "SaveTextFile"},   {{1, 4}, "SelectPrinter"}, {{1, 5}, "Print"},     {{1, 7}, "Exit"},
-        {{2, 0}, "UndoStep"},       {{2, 1}, "RedoStep"},      {{2, 3}, "CutStep"},   {{2, 4}, "CopyStep"},
-        {{2, 5}, "PasteStep"},      {{2, 7}, "SelectAllText"}, {{2, 9}, "Find"},      {{2, 10}, "Replace"},
-        {{2, 12}, "Setup"},         {{3, 0}, "TextColor"},     {{3, 1}, "TextBackgroundColor"},
-        {{3, 3}, "Bold"},           {{3, 4}, "Italic"},        {{3, 5}, "Underline"}, {{3, 6}, "Strikethrough"},
-        {{3, 8}, "LeftAlignText"},  {{3, 9}, "CenterText"},    {{3, 10}, "RightAlignText"},
-        {{4, 0}, "InsertBookmarks"}, {{5, 0}, "ReadManual"},   {{5, 2}, "AboutMenu"},
-    };
-    for (const auto& [path, name] : items) {
-        QAction* a = at(path);
-        ASSERT_NE(a, nullptr) << name;
-        EXPECT_EQ(a->objectName(), QString::fromLatin1(name));
-        EXPECT_FALSE(a->icon().isNull()) << name;
-    }
-    EXPECT_EQ(at({1, 1})->text(), QStringLiteral("Load\tCtrl+L"));
-    EXPECT_TRUE(at({1, 3})->isSeparator());
-    EXPECT_EQ(at({6}), nullptr);
-    EXPECT_EQ(at({1, 8}), nullptr);
-}
 
 TEST_F(EditorMenuTest, ColourItemsArePicturesAndRunTheirColours)
 {
@@ -87,35 +60,10 @@ TEST(EditorMenuPictures, ColourPictureShowsAFramedSwatchOnLightGrey)
     EXPECT_EQ(QColor(img.pixel(95, 1)), QColor(249, 249, 249));
 }
 
-TEST_F(EditorMenuTest, ItemsRunTheCommandsTheirButtonsRun)
-{
-    const std::tuple<std::vector<int>, const char*, EditorCommand> items[] = {
-        {{1, 0}, "ClearText", EditorCommand::ClearText},
-        {{1, 1}, "LoadText", EditorCommand::LoadText},
-        {{1, 2}, "SaveText", EditorCommand::SaveText},
-        {{1, 5}, "PrintButton", EditorCommand::Print},
-        {{1, 7}, "ExitButton", EditorCommand::Exit},
-        {{2, 0}, "Undo", EditorCommand::Undo},
-        {{2, 5}, "Paste", EditorCommand::Paste},
-        {{2, 9}, "FindButton", EditorCommand::Find},
-        {{2, 12}, "SetupButton", EditorCommand::Setup},
-        {{3, 3}, "BoldButton", EditorCommand::Bold},
-        {{3, 10}, "RightAlign", EditorCommand::RightAlign},
-        {{4, 0}, "InsertBookmark", EditorCommand::InsertBookmark},
-    };
-    std::map<EditorCommand, int> runs;
-    for (const auto& [path, button, command] : items) {
-        form->commands().set(command, [&runs, c = command] { ++runs[c]; });
-        at(path)->trigger();
-        EXPECT_EQ(runs[command], 1) << button;
-        emit form->button(QString::fromLatin1(button))->Click();
-        EXPECT_EQ(runs[command], 2) << button;
-    }
-}
-
 // Each command's description against what the window made of it: its menu
-// item, its toolbar control and its keys each run that command once, and the
-// item sits in its menu with the caption, shortcut and picture described.
+// item, its control and its keys each run that command once, and the item
+// sits in its menu, in the rows' order, with the separator, caption, shortcut
+// and picture described.
 TEST_F(EditorMenuTest, EveryDescribedItemControlAndKeyRunsItsCommand)
 {
     std::map<EditorCommand, int> runs;
@@ -125,8 +73,10 @@ TEST_F(EditorMenuTest, EveryDescribedItemControlAndKeyRunsItsCommand)
 
     std::set<EditorCommand> described;
     std::set<QString> items, controls;
+    std::map<QMenu*, qsizetype> lastInMenu;
+    std::vector<QMenu*> barMenus; // in the order their first items come
     for (const EditorCommandInfo& c : editorCommands()) {
-        SCOPED_TRACE(c.item ? c.item : c.control ? c.control : "a command with keys only");
+        SCOPED_TRACE(c.item ? c.item : c.control.name ? c.control.name : "a command with keys only");
         EXPECT_TRUE(described.insert(c.command).second) << "described once";
         EXPECT_EQ(&editorCommand(c.command), &c);
         int reached = 0;
@@ -142,6 +92,17 @@ TEST_F(EditorMenuTest, EveryDescribedItemControlAndKeyRunsItsCommand)
             const QString menuName =
                 where.parent == EditorMenu::None ? menu->objectName() : menu->menuAction()->objectName();
             EXPECT_EQ(menuName, QString::fromLatin1(where.name));
+            EXPECT_EQ(menu->title(), QString::fromUtf8(where.caption));
+            const QList<QAction*> entries = menu->actions();
+            const qsizetype at = entries.indexOf(a);
+            EXPECT_GT(at, lastInMenu.try_emplace(menu, -1).first->second) << "in the rows' order";
+            lastInMenu[menu] = at;
+            EXPECT_EQ(at > 0 && entries[at - 1]->isSeparator(), c.separatorBefore);
+            QMenu* top = menu;
+            while (auto* up = qobject_cast<QMenu*>(top->parent()))
+                top = up;
+            if (std::find(barMenus.begin(), barMenus.end(), top) == barMenus.end())
+                barMenus.push_back(top);
             if (c.colorEntry >= 0) {
                 EXPECT_NE(qobject_cast<QWidgetAction*>(a), nullptr) << "a colour picture";
             } else {
@@ -156,9 +117,9 @@ TEST_F(EditorMenuTest, EveryDescribedItemControlAndKeyRunsItsCommand)
             a->trigger();
             ++reached;
         }
-        if (c.control) {
-            EXPECT_TRUE(controls.insert(QString::fromLatin1(c.control)).second) << "one command per control";
-            QWidget* w = form->control(QString::fromLatin1(c.control));
+        if (c.control.name) {
+            EXPECT_TRUE(controls.insert(QString::fromLatin1(c.control.name)).second) << "one command per control";
+            QWidget* w = form->control(QString::fromLatin1(c.control.name));
             ASSERT_NE(w, nullptr);
             if (auto* b = qobject_cast<vexel::VexelButton*>(w))
                 emit b->Click();
@@ -184,6 +145,67 @@ TEST_F(EditorMenuTest, EveryDescribedItemControlAndKeyRunsItsCommand)
         }
     }
     EXPECT_EQ(described.size(), std::size_t(EditorCommand::Count));
+    std::vector<QMenu*> shown;
+    for (QAction* a : bar().actions())
+        shown.push_back(a->menu());
+    EXPECT_EQ(shown, barMenus);
+}
+
+// Each control's row against what the window made of it: its tooltip, a
+// toolbar button's face, and its place in the row, left to right, with a gap
+// and a separator line before each group start.
+TEST_F(EditorMenuTest, EveryDescribedControlIsBuiltAsItsRowSays)
+{
+    std::map<int, const EditorCommandInfo*> row;
+    for (const EditorCommandInfo& c : editorCommands()) {
+        const EditorControlInfo& d = c.control;
+        if (!d.name)
+            continue;
+        SCOPED_TRACE(d.name);
+        QWidget* w = form->control(QString::fromLatin1(d.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(form->toolbarControl(c.command), w);
+        ASSERT_NE(d.tooltip, nullptr);
+        EXPECT_EQ(w->toolTip(), QString::fromLatin1(d.tooltip));
+        if (d.place > 0) {
+            EXPECT_TRUE(row.emplace(d.place, &c).second) << "one control a place";
+        }
+        const bool list = d.kind == ControlKind::FontNameList || d.kind == ControlKind::FontSizeList;
+        EXPECT_EQ(qobject_cast<QComboBox*>(w) != nullptr, list);
+        if (list || d.kind == ControlKind::BodyButton)
+            continue;
+        vexel::VexelButton* b = form->button(QString::fromLatin1(d.name));
+        ASSERT_NE(b, nullptr);
+        const vexel::Vexel& v = b->control();
+        EXPECT_EQ(v.Caption(), QString::fromUtf8(d.face.caption));
+        const platform::FontSpec& font = *v.Font();
+        EXPECT_EQ(std::tuple(font.bold, font.italic, font.underline, font.strikeout),
+                  std::tuple(d.face.bold, d.face.italic, d.face.underline, d.face.strikeout));
+        EXPECT_EQ(v.ColorScheme(), d.face.desktopColors ? vexel::ColorTypes::UseWindows : vexel::ColorTypes::Custom);
+    }
+
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(row.begin()->first, 1);
+    EXPECT_EQ(row.rbegin()->first, int(row.size())) << "no place left empty";
+    const platform::Surface& strip = form->stripImage();
+    QRect previous;
+    for (const auto& [place, c] : row) {
+        const EditorControlInfo& d = c->control;
+        SCOPED_TRACE(d.name);
+        const QRect r = form->toolbarControl(c->command)->geometry();
+        if (d.kind == ControlKind::LowerHalfButton) {
+            EXPECT_EQ(r.topLeft(), previous.bottomLeft() + QPoint(0, 1)) << "below the upper half";
+        } else {
+            EXPECT_EQ(r.x(), previous.x() + previous.width() + (d.groupStart ? 2 : 0));
+            EXPECT_EQ(r.y(), 2);
+        }
+        if (r.x() >= 2) {
+            const platform::Color left = strip.pixel(r.x() - 2, 10);
+            const platform::Color right = strip.pixel(r.x() - 1, 10);
+            EXPECT_EQ(left == kSeparatorGrey && right == kSeparatorWhite, d.groupStart) << "a separator";
+        }
+        previous = r;
+    }
 }
 
 TEST_F(EditorMenuTest, InsertBookmarkItemInsertsTheMark)
