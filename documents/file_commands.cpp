@@ -270,9 +270,9 @@ bool FileCommands::flipToEditorBackground(const Staging& staging)
     const std::uint32_t back = editor_.text().backColor().value();
     const auto flipping = [&](int done, int total) { return staging.cleaning(0.2, 1, done, total); };
     if (back == kBlack.value())
-        return blackWhiteFlip(rtb2_, kBlack, kWhite, 50, flipping);
+        return blackWhiteFlip(rtb2_, kBlack, kWhite, kLoadFlipChunkLength, flipping);
     if (back == kWhite.value())
-        return blackWhiteFlip(rtb2_, kWhite, kBlack, 50, flipping);
+        return blackWhiteFlip(rtb2_, kWhite, kBlack, kLoadFlipChunkLength, flipping);
     return true;
 }
 
@@ -422,7 +422,7 @@ void FileCommands::SaveText_Click()
         // White text would vanish on paper and in other programs; the editor keeps it.
         rtb2_.clear();
         rtb2_.setTextRtf(rtb1.textRtf());
-        blackWhiteFlip(rtb2_, kWhite, kBlack, 30);
+        blackWhiteFlip(rtb2_, kWhite, kBlack, kSaveFlipChunkLength);
         written = rtb2_.saveFile(target, platform::RichText::FileType::Rtf);
         if (written)
             rtb2_.clear();
