@@ -904,7 +904,9 @@ private:
         if (pipe(fds) != 0)
             return false;
         const std::string path = xvfb.toStdString();
-        const std::string display = ":" + std::to_string(n);
+        // Not ":" + std::to_string(n): GCC 12 at -O3 takes that insert for an
+        // overlapping copy (-Wrestrict, a false alarm).
+        const std::string display = std::string(":").append(std::to_string(n));
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         const std::string fd = std::to_string(fds[1]);
         pid_ = fork();

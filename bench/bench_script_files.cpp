@@ -50,7 +50,7 @@ void BM_BlackWhiteFlip(benchmark::State& state)
         fill(b, lines);
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
-        documents::blackWhiteFlip(a, kBlack, kWhite, 50);
+        documents::blackWhiteFlip(a, kBlack, kWhite, documents::kLoadFlipChunkLength);
         auto t1 = std::chrono::steady_clock::now();
         state.PauseTiming();
         naiveFlip(b, kBlack, kWhite);

@@ -176,98 +176,157 @@ void FileCommands::reportLoadFailure(const QString& path, bool word, const QStri
     platform_.dialogs.messageBox(failed);
 }
 
+// The load in progress as a reader sees it.
+class FileCommands::Staging {
+public:
+    explicit Staging(LoadProgress& progress) : progress_(progress) {}
+    // Reading the file into the staging box: its share of the load.
+    platform::rtf::ReadProgress reading() const
+    {
+        return [this](qint64 done, qint64 total) { return progress_.at(kReadShare * fraction(done, total)); };
+    }
+    // Cleaning the staged text: each step has its share, from and to, of the cleaning.
+    bool cleaning(double from, double to, qint64 done, qint64 total) const
+    {
+        return progress_.at(kReadShare + kCleanShare * (from + (to - from) * fraction(done, total)));
+    }
+    // A read that stopped part way: by the operator's cancel, else a failure.
+    LoadOutcome stopped() const { return progress_.cancelled() ? LoadOutcome::Cancelled : LoadOutcome::Failed; }
+
+private:
+    LoadProgress& progress_;
+};
+
+// One reader per kind of script file: what the progress window says, how the
+// file comes into the staging box, and how the staged text then takes the
+// editor's formats (after the tabs are gone).
+struct FileCommands::Reader {
+    const char* caption;
+    bool converts; // through the converter, which Cancel stops
+    LoadOutcome (FileCommands::*read)(const QString& path, const Staging& staging);
+    bool (FileCommands::*takeFormats)(const Staging& staging);
+};
+
+const FileCommands::Reader& FileCommands::readerFor(int type)
+{
+    static const Reader word{file_texts::kConverting, true, &FileCommands::readWordFile,
+                             &FileCommands::flipToEditorBackground};
+    static const Reader richText{file_texts::kLoading, false, &FileCommands::readRichTextFile,
+                                 &FileCommands::flipToEditorBackground};
+    static const Reader plainText{file_texts::kLoading, false, &FileCommands::readPlainTextFile,
+                                  &FileCommands::takeEditorFont};
+    return type == WordFile ? word : type == RichTextFile ? richText : plainText;
+}
+
+FileCommands::LoadOutcome FileCommands::readWordFile(const QString& path, const Staging& staging)
+{
+    // Takes seconds: the windows are served meanwhile and Cancel stops it.
+    converted_ = true;
+    const auto rtf = converter_.toRtf(path);
+    if (!rtf)
+        return converter_.lastFailure() == platform::DocumentConverter::Failure::Cancelled ? LoadOutcome::Cancelled
+                                                                                          : LoadOutcome::Failed;
+    return rtb2_.setTextRtf(*rtf, staging.reading()) ? LoadOutcome::Loaded : staging.stopped();
+}
+
+FileCommands::LoadOutcome FileCommands::readRichTextFile(const QString& path, const Staging& staging)
+{
+    return rtb2_.loadFile(path, platform::RichText::FileType::Rtf, staging.reading()) ? LoadOutcome::Loaded
+                                                                                       : staging.stopped();
+}
+
+FileCommands::LoadOutcome FileCommands::readPlainTextFile(const QString& path, const Staging& staging)
+{
+    return rtb2_.loadFile(path, platform::RichText::FileType::Text, staging.reading()) ? LoadOutcome::Loaded
+                                                                                        : staging.stopped();
+}
+
+// Plain text takes the editor's colour, font and size, and no styles.
+bool FileCommands::takeEditorFont(const Staging& staging)
+{
+    // Each step is one edit of the whole staged text.
+    const std::function<void()> steps[] = {
+        [&] { rtb2_.selectAll(); },
+        [&] { rtb2_.setSelColor(platform::Color(std::uint32_t(state_.settings.TextColor))); },
+        [&] { rtb2_.setSelBold(false); },
+        [&] { rtb2_.setSelItalic(false); },
+        [&] { rtb2_.setSelUnderline(false); },
+        [&] { rtb2_.setSelStrikeThru(false); },
+        [&] { rtb2_.setSelFontName(editor_.fontPickerName()); },
+        [&] { rtb2_.setSelFontSize(platform::lenientNumber(editor_.sizeBoxText())); },
+    };
+    for (qint64 i = 0; i < qint64(std::size(steps)); ++i) {
+        steps[i]();
+        if (!staging.cleaning(0.2, 1, i + 1, std::size(steps)))
+            return false;
+    }
+    return true;
+}
+
+// Rich text keeps its formats; only text the colour of the editor's
+// background would vanish, and takes the opposite one.
+bool FileCommands::flipToEditorBackground(const Staging& staging)
+{
+    const std::uint32_t back = editor_.text().backColor().value();
+    const auto flipping = [&](int done, int total) { return staging.cleaning(0.2, 1, done, total); };
+    if (back == kBlack.value())
+        return blackWhiteFlip(rtb2_, kBlack, kWhite, kLoadFlipChunkLength, flipping);
+    if (back == kWhite.value())
+        return blackWhiteFlip(rtb2_, kWhite, kBlack, kLoadFlipChunkLength, flipping);
+    return true;
+}
+
 // Steps from the staging to the recent-files list, up to the first failure.
 // Until the staged text goes into the editor a cancel stops the load with
 // the editor untouched; from then on the load goes to its end.
 FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
 {
-    using Outcome = LoadOutcome;
     converted_ = false;
     const QString& path = documents_.ScriptFileName;
-    const int type = documents_.ScriptFileType;
     // A FIFO, a device or a folder would block or never end in reading or converting.
     if (!QFileInfo(path).isFile())
-        return Outcome::Failed;
-    const QString caption = text(type == WordFile ? file_texts::kConverting : file_texts::kLoading);
-    if (type == WordFile)
+        return LoadOutcome::Failed;
+    const Reader& reader = readerFor(documents_.ScriptFileType);
+    const QString caption = text(reader.caption);
+    if (reader.converts)
         form31().showCancellable(caption, [this] { converter_.cancel(); });
     else
         form31().showWith(caption);
     platform_.eventPump.processPending();
 
     LoadProgress progress(platform_.clock, platform_.eventPump, form31(), caption);
-    const platform::rtf::ReadProgress reading = [&](qint64 done, qint64 total) {
-        return progress.at(kReadShare * fraction(done, total));
-    };
-    // The cleaning steps, each of its own share of the cleaning.
-    const auto cleaning = [&](double from, double to, qint64 done, qint64 total) {
-        return progress.at(kReadShare + kCleanShare * (from + (to - from) * fraction(done, total)));
-    };
-    if (type == WordFile) {
-        // Takes seconds: the windows are served meanwhile and Cancel stops it.
-        converted_ = true;
-        const auto rtf = converter_.toRtf(path);
-        if (!rtf)
-            return converter_.lastFailure() == platform::DocumentConverter::Failure::Cancelled ? Outcome::Cancelled
-                                                                                              : Outcome::Failed;
-        if (!rtb2_.setTextRtf(*rtf, reading))
-            return progress.cancelled() ? Outcome::Cancelled : Outcome::Failed;
-    } else if (!rtb2_.loadFile(path,
-                               type == RichTextFile ? platform::RichText::FileType::Rtf
-                                                    : platform::RichText::FileType::Text,
-                               reading)) {
-        return progress.cancelled() ? Outcome::Cancelled : Outcome::Failed;
-    }
-
+    const Staging staging(progress);
+    if (const LoadOutcome read = (this->*reader.read)(path, staging); read != LoadOutcome::Loaded)
+        return read;
     if (append) {
         rtb2_.setSelStart(0);
         rtb2_.replaceSelection(QStringLiteral("~\n^----\n"));
     }
     for (int at = rtb2_.find(QStringLiteral("\t"), 0); at >= 0; at = rtb2_.find(QStringLiteral("\t"), at)) {
         rtb2_.replaceSelection(QStringLiteral(" "));
-        if (!cleaning(0, 0.2, at, rtb2_.length()))
-            return Outcome::Cancelled;
+        if (!staging.cleaning(0, 0.2, at, rtb2_.length()))
+            return LoadOutcome::Cancelled;
     }
+    if (!(this->*reader.takeFormats)(staging))
+        return LoadOutcome::Cancelled;
 
-    platform::RichText& rtb1 = editor_.text();
-    if (type == PlainTextFile) {
-        // Each step is one edit of the whole staged text.
-        const std::function<void()> steps[] = {
-            [&] { rtb2_.selectAll(); },
-            [&] { rtb2_.setSelColor(platform::Color(std::uint32_t(state_.settings.TextColor))); },
-            [&] { rtb2_.setSelBold(false); },
-            [&] { rtb2_.setSelItalic(false); },
-            [&] { rtb2_.setSelUnderline(false); },
-            [&] { rtb2_.setSelStrikeThru(false); },
-            [&] { rtb2_.setSelFontName(editor_.fontPickerName()); },
-            [&] { rtb2_.setSelFontSize(platform::lenientNumber(editor_.sizeBoxText())); },
-        };
-        for (qint64 i = 0; i < qint64(std::size(steps)); ++i) {
-            steps[i]();
-            if (!cleaning(0.2, 1, i + 1, std::size(steps)))
-                return Outcome::Cancelled;
-        }
-    } else {
-        const std::uint32_t back = rtb1.backColor().value();
-        const auto flipping = [&](int done, int total) { return cleaning(0.2, 1, done, total); };
-        bool flipped = true;
-        if (back == kBlack.value())
-            flipped = blackWhiteFlip(rtb2_, kBlack, kWhite, 50, flipping);
-        else if (back == kWhite.value())
-            flipped = blackWhiteFlip(rtb2_, kWhite, kBlack, 50, flipping);
-        if (!flipped)
-            return Outcome::Cancelled;
-    }
     rtb2_.selectAll();
     const QByteArray stagedRtf = rtb2_.selRtf();
     // The staged copy has done its work: a big script is not held a third time
     // while it goes into the editor.
     rtb2_.clear();
     if (!progress.at(kCopyStart))
-        return Outcome::Cancelled;
+        return LoadOutcome::Cancelled;
+    insertStaged(stagedRtf, append, progress);
+    addToRecentFiles(path);
+    return LoadOutcome::Loaded;
+}
 
+void FileCommands::insertStaged(const QByteArray& stagedRtf, bool append, LoadProgress& progress)
+{
     // The editor changes from here: a cancel now could leave it half changed.
     progress.commit();
+    platform::RichText& rtb1 = editor_.text();
     if (append)
         rtb1.setSelStart(rtb1.length());
     else
@@ -286,9 +345,12 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
 
     form31().hide();
     platform_.eventPump.processPending();
+}
 
-    // The script is in: a list that cannot be written is no failed load. It
-    // is said once a run, not at every load.
+// The script is in: a list that cannot be written is no failed load. It is
+// said once a run, not at every load.
+void FileCommands::addToRecentFiles(const QString& path)
+{
     documents_.recentFiles.add(path);
     const QString folder = recentFilesFolder_ ? recentFilesFolder_() : QString();
     const QString listPath = folder + QString::fromLatin1(kRecentFilesName);
@@ -303,7 +365,6 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
         failed.parent = editor_.window();
         platform_.dialogs.messageBox(failed);
     }
-    return Outcome::Loaded;
 }
 
 void FileCommands::SaveText_Click()
@@ -361,7 +422,7 @@ void FileCommands::SaveText_Click()
         // White text would vanish on paper and in other programs; the editor keeps it.
         rtb2_.clear();
         rtb2_.setTextRtf(rtb1.textRtf());
-        blackWhiteFlip(rtb2_, kWhite, kBlack, 30);
+        blackWhiteFlip(rtb2_, kWhite, kBlack, kSaveFlipChunkLength);
         written = rtb2_.saveFile(target, platform::RichText::FileType::Rtf);
         if (written)
             rtb2_.clear();

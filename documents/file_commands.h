@@ -23,6 +23,8 @@ class DocumentConverter;
 
 namespace documents {
 
+class LoadProgress;
+
 // What the commands need of the editor window.
 class ScriptEditor {
 public:
@@ -62,7 +64,18 @@ public:
 
 private:
     enum class LoadOutcome { Loaded, Failed, Cancelled };
+    class Staging;
+    struct Reader;
     LoadOutcome stageAndInsert(bool append);
+    static const Reader& readerFor(int type);
+    LoadOutcome readWordFile(const QString& path, const Staging& staging);
+    LoadOutcome readRichTextFile(const QString& path, const Staging& staging);
+    LoadOutcome readPlainTextFile(const QString& path, const Staging& staging);
+    // False when the operator cancelled part way.
+    bool takeEditorFont(const Staging& staging);
+    bool flipToEditorBackground(const Staging& staging);
+    void insertStaged(const QByteArray& stagedRtf, bool append, LoadProgress& progress);
+    void addToRecentFiles(const QString& path);
     // "Could Not Load File" for path, with the reason when there is one.
     void reportLoadFailure(const QString& path, bool word, const QString& reason);
     static QString tooLargeReason(qint64 size);

@@ -43,6 +43,10 @@ QString saveBaseOf(const QString& path);
 // many, may stop it part way (result false).
 bool blackWhiteFlip(platform::RichText& text, platform::Color source, platform::Color target, int chunkLength,
                     const std::function<bool(int done, int total)>& keepGoing = {});
+// Characters a chunk holds when a load flips the staged script to suit the
+// editor's background, and when a save as RTF turns white text black.
+inline constexpr int kLoadFlipChunkLength = 50;
+inline constexpr int kSaveFlipChunkLength = 30;
 
 // The recently loaded files, newest first, each once (letter case counts).
 class RecentFiles {

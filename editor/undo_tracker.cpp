@@ -13,9 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
-#include <string>
 
 namespace orvello {
 
@@ -75,251 +73,10 @@ std::int32_t MatchingChars(const QString& a, const QString& b, bool fromEnd)
     return hi;
 }
 
-// ---- paragraphs packed for keeping -------------------------------------------------
-
-struct PackedParagraphs::Pack {
-    // format is an index into formats; kWide marks a paragraph kept in UTF-16.
-    struct Entry {
-        std::uint64_t signature = 0;
-        std::uint32_t start = 0;
-        std::uint32_t format = 0;
-    };
-    static constexpr std::uint32_t kWide = 0x80000000u;
-
-    std::vector<Entry> entries;
-    std::string bytes;
-    std::vector<std::shared_ptr<const platform::RichText::ParagraphFormats>> formats;
-
-    bool wide(std::uint32_t i) const { return entries[i].format & kWide; }
-    const std::shared_ptr<const platform::RichText::ParagraphFormats>& formatOf(std::uint32_t i) const
-    {
-        return formats[entries[i].format & ~kWide];
-    }
-    std::uint32_t end(std::uint32_t i) const
-    {
-        return i + 1 < entries.size() ? entries[i + 1].start : std::uint32_t(bytes.size());
-    }
-    QString text(std::uint32_t i) const
-    {
-        const char* at = bytes.data() + entries[i].start;
-        const std::uint32_t n = end(i) - entries[i].start;
-        if (!wide(i))
-            return QString::fromLatin1(at, qsizetype(n));
-        QString s(qsizetype(n / 2), Qt::Uninitialized);
-        std::memcpy(s.data(), at, n);
-        return s;
-    }
-};
-
-// Fills packs of a bounded size: a slice of one keeps the whole pack alive,
-// and a step that keeps one paragraph of a script should not keep the script.
-class PackedParagraphs::Builder {
-public:
-    explicit Builder(PackedParagraphs& out) : out_(out) {}
-    ~Builder() { close(); }
-
-    void add(const Paragraph& p)
-    {
-        const auto n = std::size_t(p.text.size());
-        if (pack_ && (pack_->entries.size() >= kParagraphs || pack_->bytes.size() >= kBytes
-                      || pack_->bytes.size() + 2 * n > std::numeric_limits<std::uint32_t>::max()))
-            close();
-        if (!pack_)
-            pack_ = std::make_shared<Pack>();
-        std::string& bytes = pack_->bytes;
-        const std::size_t start = bytes.size();
-        const char16_t* s = reinterpret_cast<const char16_t*>(p.text.utf16());
-        bytes.resize(start + n);
-        char* d = bytes.data() + start;
-        std::size_t k = 0;
-        for (; k < n && s[k] < 256; ++k)
-            d[k] = char(s[k]);
-        const bool wide = k < n;
-        if (wide) {
-            bytes.resize(start + 2 * n);
-            std::memcpy(bytes.data() + start, s, 2 * n);
-        }
-        // Paragraphs copied together that look alike share their formats.
-        if (pack_->formats.empty() || p.formats != pack_->formats.back())
-            pack_->formats.push_back(p.formats);
-        pack_->entries.push_back({p.signature, std::uint32_t(start), std::uint32_t(pack_->formats.size() - 1) | (wide ? Pack::kWide : 0)});
-    }
-
-    void close()
-    {
-        if (!pack_)
-            return;
-        pack_->entries.shrink_to_fit();
-        pack_->bytes.shrink_to_fit();
-        pack_->formats.shrink_to_fit();
-        const auto n = std::uint32_t(pack_->entries.size());
-        out_.append({std::move(pack_), 0, n});
-        pack_.reset();
-    }
-
-    // Room for a batch about to be added, within the pack's bounds.
-    void expect(const std::vector<Paragraph>& batch)
-    {
-        if (!pack_)
-            pack_ = std::make_shared<Pack>();
-        std::size_t chars = 0;
-        for (const Paragraph& p : batch)
-            chars += std::size_t(p.text.size());
-        // Grown by doubling, as the string grows, not batch by batch.
-        auto& entries = pack_->entries;
-        const std::size_t need = std::min(kParagraphs, entries.size() + batch.size());
-        if (need > entries.capacity())
-            entries.reserve(std::max(need, std::min(kParagraphs, 2 * entries.capacity())));
-        pack_->bytes.reserve(std::min(kBytes + chars, pack_->bytes.size() + chars));
-    }
-
-private:
-    static constexpr std::size_t kParagraphs = 8192;
-    static constexpr std::size_t kBytes = 1 << 20;
-
-    PackedParagraphs& out_;
-    std::shared_ptr<Pack> pack_;
-};
-
-PackedParagraphs PackedParagraphs::read(const platform::RichText& doc, int first, int count)
-{
-    PackedParagraphs out;
-    count = std::min(count, doc.paragraphCount() - std::max(0, first));
-    {
-        Builder build(out);
-        // A few hundred copies at a time: a script read whole is never held
-        // twice over, and the memory of one batch serves the next (larger
-        // batches left the heap fragmented and slowed the edits after them).
-        constexpr int kBatch = 256;
-        for (int done = 0; done < count;) {
-            const std::vector<Paragraph> batch = doc.paragraphs(first + done, std::min(kBatch, count - done));
-            if (batch.empty())
-                break;
-            build.expect(batch);
-            for (const Paragraph& p : batch)
-                build.add(p);
-            done += int(batch.size());
-        }
-    }
-    return out;
-}
-
-std::pair<std::size_t, std::uint32_t> PackedParagraphs::locate(std::size_t i) const
-{
-    const auto span = std::size_t(std::upper_bound(ends_.begin(), ends_.end(), i) - ends_.begin());
-    const std::size_t before = span == 0 ? 0 : ends_[span - 1];
-    return {span, spans_[span].begin + std::uint32_t(i - before)};
-}
-
-PackedParagraphs::Paragraph PackedParagraphs::operator[](std::size_t i) const
-{
-    const auto [span, at] = locate(i);
-    const Pack& p = *spans_[span].pack;
-    return {p.text(at), p.formatOf(at), p.entries[at].signature};
-}
-
-std::uint64_t PackedParagraphs::signature(std::size_t i) const
-{
-    const auto [span, at] = locate(i);
-    return spans_[span].pack->entries[at].signature;
-}
-
-bool PackedParagraphs::same(std::size_t i, const PackedParagraphs& other, std::size_t j) const
-{
-    const auto [si, ai] = locate(i);
-    const auto [sj, aj] = other.locate(j);
-    const Pack& a = *spans_[si].pack;
-    const Pack& b = *other.spans_[sj].pack;
-    const std::uint32_t na = a.end(ai) - a.entries[ai].start;
-    const std::uint32_t nb = b.end(aj) - b.entries[aj].start;
-    // One text is kept one way only: Latin-1 when it can be.
-    if (a.wide(ai) != b.wide(aj) || na != nb || std::memcmp(a.bytes.data() + a.entries[ai].start, b.bytes.data() + b.entries[aj].start, na) != 0)
-        return false;
-    const auto& fa = a.formatOf(ai);
-    const auto& fb = b.formatOf(aj);
-    return fa == fb || (fa && fb && *fa == *fb);
-}
-
-std::vector<PackedParagraphs::Paragraph> PackedParagraphs::copies() const
-{
-    std::vector<Paragraph> out;
-    out.reserve(size());
-    for (const Span& s : spans_)
-        for (std::uint32_t i = s.begin; i < s.end; ++i)
-            out.push_back({s.pack->text(i), s.pack->formatOf(i), s.pack->entries[i].signature});
-    return out;
-}
-
-void PackedParagraphs::append(Span s)
-{
-    if (s.begin >= s.end)
-        return;
-    if (!spans_.empty() && spans_.back().pack == s.pack && spans_.back().end == s.begin) {
-        spans_.back().end = s.end;
-        ends_.back() += s.end - s.begin;
-        return;
-    }
-    ends_.push_back(size() + (s.end - s.begin));
-    spans_.push_back(std::move(s));
-}
-
-void PackedParagraphs::appendRange(const PackedParagraphs& from, std::size_t first, std::size_t last)
-{
-    last = std::min(last, from.size());
-    if (first >= last)
-        return;
-    auto [span, at] = from.locate(first);
-    for (std::size_t left = last - first; left > 0; ++span) {
-        const Span& s = from.spans_[span];
-        if (at < s.begin)
-            at = s.begin;
-        const std::uint32_t take = std::uint32_t(std::min<std::size_t>(left, s.end - at));
-        append({s.pack, at, at + take});
-        left -= take;
-        at = 0;
-    }
-}
-
-PackedParagraphs PackedParagraphs::mid(std::size_t first, std::size_t count) const
-{
-    PackedParagraphs out;
-    out.appendRange(*this, first, first + std::min(count, size() - std::min(first, size())));
-    return out;
-}
-
-void PackedParagraphs::replace(std::size_t first, std::size_t count, const PackedParagraphs& with)
-{
-    first = std::min(first, size());
-    count = std::min(count, size() - first);
-    PackedParagraphs out;
-    out.spans_.reserve(spans_.size() + with.spans_.size() + 1);
-    out.ends_.reserve(spans_.size() + with.spans_.size() + 1);
-    out.appendRange(*this, 0, first);
-    out.appendRange(with, 0, with.size());
-    out.appendRange(*this, first + count, size());
-    *this = std::move(out);
-}
-
-std::size_t PackedParagraphs::heldBytes(std::unordered_set<const void*>& seen) const
-{
-    std::size_t n = spans_.capacity() * sizeof(Span) + ends_.capacity() * sizeof(std::size_t);
-    for (const Span& s : spans_) {
-        const Pack& p = *s.pack;
-        if (!seen.insert(&p).second)
-            continue;
-        n += sizeof(Pack) + p.entries.capacity() * sizeof(Pack::Entry) + p.bytes.capacity()
-            + p.formats.capacity() * sizeof(p.formats.front());
-        for (const auto& f : p.formats)
-            if (f && seen.insert(f.get()).second)
-                n += sizeof(*f) + f->runs.capacity() * sizeof(f->runs.front());
-    }
-    return n;
-}
-
 // ---- the tracked box ------------------------------------------------------------------
 
-// The box as the tracker sees it. Its recorded content is the tracker's
-// LastText: what the box held at the last snapshot or restore.
+// The box as the tracker sees it. Its recorded content is what the box held
+// at the last snapshot or restore.
 class clsUndo::Target {
 public:
     virtual ~Target() = default;
@@ -516,21 +273,21 @@ public:
         : box_(box)
     {
     }
-    void record() override { LastText = text(); }
+    void record() override { lastText_ = text(); }
     bool changedMiddle(clsUndoElement& e) override
     {
         now_ = text();
         const auto n = std::int32_t(now_.size());
-        const auto m = std::int32_t(LastText.size());
-        const std::int32_t left = MatchingChars(LastText, now_, false);
-        const std::int32_t right = MatchingChars(LastText.right(m - left), now_.right(n - left), true);
+        const auto m = std::int32_t(lastText_.size());
+        const std::int32_t left = MatchingChars(lastText_, now_, false);
+        const std::int32_t right = MatchingChars(lastText_.right(m - left), now_.right(n - left), true);
         e.MatchingCharsFromLeft = left;
         e.MatchingCharsFromRight = right;
-        e.TextBlock_BeforeChange = LastText.mid(left, m - right - left);
+        e.TextBlock_BeforeChange = lastText_.mid(left, m - right - left);
         e.TextBlock_AfterChange = now_.mid(left, n - right - left);
         return !(m == n && left == m);
     }
-    void accept(const clsUndoElement&) override { LastText = std::move(now_); }
+    void accept(const clsUndoElement&) override { lastText_ = std::move(now_); }
     void restore(const clsUndoElement& e, bool before) override
     {
         if (!box_)
@@ -538,7 +295,7 @@ public:
         const QString t = text();
         const QString& block = before ? e.TextBlock_BeforeChange : e.TextBlock_AfterChange;
         box_->setPlainText(t.left(e.MatchingCharsFromLeft) + block + t.right(e.MatchingCharsFromRight));
-        LastText = text();
+        lastText_ = text();
     }
     std::int32_t selStart() const override { return box_ ? box_->textCursor().selectionStart() : 0; }
     std::int32_t selLength() const override
@@ -577,14 +334,14 @@ public:
     QPlainTextEdit* box() const { return box_; }
     std::size_t heldBytes(std::unordered_set<const void*>&) const override
     {
-        return std::size_t(LastText.capacity() + now_.capacity()) * sizeof(QChar);
+        return std::size_t(lastText_.capacity() + now_.capacity()) * sizeof(QChar);
     }
 
 private:
     QString text() const { return box_ ? box_->toPlainText() : QString(); }
 
     QPointer<QPlainTextEdit> box_;
-    QString LastText;
+    QString lastText_;
     QString now_; // the text changedMiddle compared
 };
 
@@ -606,19 +363,19 @@ clsUndo::~clsUndo()
         delete timer;
 }
 
-bool clsUndo::canUndo() const { return UndoStack.size() >= 2 && TrackChanges; }
-bool clsUndo::canRedo() const { return !RedoStack.empty() && TrackChanges; }
+bool clsUndo::canUndo() const { return undoStack_.size() >= 2 && trackChanges_; }
+bool clsUndo::canRedo() const { return !redoStack_.empty() && trackChanges_; }
 
 void clsUndo::setIgnoreChange(bool ignore)
 {
-    if (!ignore && !TrackChanges)
+    if (!ignore && !trackChanges_)
         TakeUndoSnapShot();
-    TrackChanges = !ignore;
+    trackChanges_ = !ignore;
     emit StateChanged();
 }
 
-std::int32_t clsUndo::getUndoCount() const { return std::int32_t(UndoStack.size()) - 1; }
-std::int32_t clsUndo::getRedoCount() const { return std::int32_t(RedoStack.size()); }
+std::int32_t clsUndo::getUndoCount() const { return std::int32_t(undoStack_.size()) - 1; }
+std::int32_t clsUndo::getRedoCount() const { return std::int32_t(redoStack_.size()); }
 
 bool clsUndo::AssignToRichTextBox(QObject* host, platform::RichEdit* box, std::int32_t Delay)
 {
@@ -637,7 +394,7 @@ bool clsUndo::AssignToTextBox(QObject* host, QPlainTextEdit* box, std::int32_t D
 {
     auto target = std::make_unique<PlainTarget>(box);
     if (box) {
-        connect(box, &QPlainTextEdit::textChanged, this, &clsUndo::RestartIdleTimer, Qt::UniqueConnection);
+        connect(box, &QPlainTextEdit::textChanged, this, &clsUndo::restartIdleTimer, Qt::UniqueConnection);
         box->installEventFilter(this);
         box->viewport()->installEventFilter(this);
     }
@@ -647,8 +404,8 @@ bool clsUndo::AssignToTextBox(QObject* host, QPlainTextEdit* box, std::int32_t D
 bool clsUndo::bind(QObject* host, std::unique_ptr<Target> target, std::int32_t delay)
 {
     // A box bound before stops reaching this tracker.
-    if (MyControl && MyControl->object() && MyControl->object() != target->object()) {
-        QObject* old = MyControl->object();
+    if (target_ && target_->object() && target_->object() != target->object()) {
+        QObject* old = target_->object();
         disconnect(old, nullptr, this, nullptr);
         if (auto* rich = qobject_cast<platform::RichEdit*>(old))
             disconnect(&rich->doc(), nullptr, this, nullptr);
@@ -657,17 +414,17 @@ bool clsUndo::bind(QObject* host, std::unique_ptr<Target> target, std::int32_t d
             plain->viewport()->removeEventFilter(this);
         }
     }
-    MyControl = std::move(target);
-    const bool ok = CreateIdleTimer(host, delay);
+    target_ = std::move(target);
+    const bool ok = createIdleTimer(host, delay);
     Reset();
     return ok;
 }
 
-bool clsUndo::CreateIdleTimer(QObject* host, std::int32_t delay)
+bool clsUndo::createIdleTimer(QObject* host, std::int32_t delay)
 {
     if (!timer()) {
-        IdleTimer* made = timerFactory_ ? timerFactory_(host, QStringLiteral("UndoTimer_") + MyControl->name(),
-                                                          [this] { TimerTick(); })
+        IdleTimer* made = timerFactory_ ? timerFactory_(host, QStringLiteral("UndoTimer_") + target_->name(),
+                                                          [this] { timerTick(); })
                                          : nullptr;
         if (!made) {
             platform::MessageBoxRequest box;
@@ -678,46 +435,46 @@ bool clsUndo::CreateIdleTimer(QObject* host, std::int32_t delay)
             dialogs_.messageBox(box);
             return false;
         }
-        MyTimer = made;
+        timer_ = made;
         timerObject_ = dynamic_cast<QObject*>(made);
         timerIsObject_ = timerObject_ != nullptr;
     }
-    MyTimer->stop();
-    MyTimer->setInterval(delay);
+    timer_->stop();
+    timer_->setInterval(delay);
     return true;
 }
 
 void clsUndo::Reset()
 {
-    UndoStack.clear();
-    RedoStack.clear();
-    if (MyControl)
-        MyControl->record();
+    undoStack_.clear();
+    redoStack_.clear();
+    if (target_)
+        target_->record();
     if (suppress_ != 1)
-        TrackSelection();
-    TrackChanges = true;
+        trackSelection();
+    trackChanges_ = true;
     TakeUndoSnapShot();
     emit StateChanged();
 }
 
 void clsUndo::TakeUndoSnapShot()
 {
-    if (!MyControl)
+    if (!target_)
         return;
     auto e = std::make_unique<clsUndoElement>();
-    if (!MyControl->changedMiddle(*e) && !UndoStack.empty())
+    if (!target_->changedMiddle(*e) && !undoStack_.empty())
         return;
-    e->SelStart_BeforeChange = PrevSelStart;
-    e->SelLength_BeforeChange = PrevSelLength;
-    e->SelStart_AfterChange = MyControl->selStart();
-    e->SelLength_AfterChange = MyControl->selLength();
-    e->TextBoxTopMark = MyControl->viewTopMark();
-    MyControl->accept(*e);
+    e->SelStart_BeforeChange = prevSelStart_;
+    e->SelLength_BeforeChange = prevSelLength_;
+    e->SelStart_AfterChange = target_->selStart();
+    e->SelLength_AfterChange = target_->selLength();
+    e->TextBoxTopMark = target_->viewTopMark();
+    target_->accept(*e);
 
-    UndoStack.push_back(std::move(e));
-    RedoStack.clear();
-    PrevSelStart = CurSelStart = MyControl->selStart();
-    PrevSelLength = CurSelLength = MyControl->selLength();
+    undoStack_.push_back(std::move(e));
+    redoStack_.clear();
+    prevSelStart_ = curSelStart_ = target_->selStart();
+    prevSelLength_ = curSelLength_ = target_->selLength();
     emit StateChanged();
 }
 
@@ -725,10 +482,10 @@ bool clsUndo::Undo(std::int32_t UndoSteps)
 {
     if (UndoSteps < 1)
         return false;
-    SnapshotBeforeRestore();
-    if (UndoStack.size() < 2)
+    snapshotBeforeRestore();
+    if (undoStack_.size() < 2)
         return false;
-    restore(true, std::min<std::int64_t>(UndoSteps, std::int64_t(UndoStack.size()) - 1));
+    restore(true, std::min<std::int64_t>(UndoSteps, std::int64_t(undoStack_.size()) - 1));
     return true;
 }
 
@@ -736,19 +493,20 @@ bool clsUndo::Redo(std::int32_t RedoSteps)
 {
     if (RedoSteps < 1)
         return false;
-    SnapshotBeforeRestore();
-    if (RedoStack.empty())
+    snapshotBeforeRestore();
+    if (redoStack_.empty())
         return false;
-    restore(false, std::min<std::int64_t>(RedoSteps, std::int64_t(RedoStack.size())));
+    restore(false, std::min<std::int64_t>(RedoSteps, std::int64_t(redoStack_.size())));
     return true;
 }
 
-void clsUndo::SnapshotBeforeRestore()
+void clsUndo::snapshotBeforeRestore()
 {
-    // A step splices its block between counts taken against LastText: text
-    // not yet recorded (typing before the idle delay, a change made while the
-    // events were suppressed or ignored) must become a step first, or the
-    // splice cuts into it. A new step also empties the redo list, as typing does.
+    // A step splices its block between counts taken against the recorded
+    // content: text not yet recorded (typing before the idle delay, a change
+    // made while the events were suppressed or ignored) must become a step
+    // first, or the splice cuts into it. A new step also empties the redo
+    // list, as typing does.
     if (IdleTimer* t = timer())
         t->stop();
     TakeUndoSnapShot();
@@ -756,38 +514,38 @@ void clsUndo::SnapshotBeforeRestore()
 
 void clsUndo::restore(bool undo, std::int32_t steps)
 {
-    TrackChanges = false;
-    SetRedraw(false);
-    auto& from = undo ? UndoStack : RedoStack;
-    auto& to = undo ? RedoStack : UndoStack;
+    trackChanges_ = false;
+    setRedraw(false);
+    auto& from = undo ? undoStack_ : redoStack_;
+    auto& to = undo ? redoStack_ : undoStack_;
     for (std::int32_t i = 0; i < steps && !from.empty(); ++i) {
         std::unique_ptr<clsUndoElement> e = std::move(from.back());
         from.pop_back();
         // The step's first visible line, counted in the content it was taken
         // in: what the box holds before an undo of it, after a redo.
         if (undo)
-            e->TextBoxTop = MyControl->firstVisibleLine(e->TextBoxTopMark);
-        MyControl->restore(*e, undo);
+            e->TextBoxTop = target_->firstVisibleLine(e->TextBoxTopMark);
+        target_->restore(*e, undo);
         if (!undo)
-            e->TextBoxTop = MyControl->firstVisibleLine(e->TextBoxTopMark);
+            e->TextBoxTop = target_->firstVisibleLine(e->TextBoxTopMark);
         if (undo)
-            MyControl->select(e->SelStart_BeforeChange, e->SelLength_BeforeChange);
+            target_->select(e->SelStart_BeforeChange, e->SelLength_BeforeChange);
         else
-            MyControl->select(e->SelStart_AfterChange, e->SelLength_AfterChange);
+            target_->select(e->SelStart_AfterChange, e->SelLength_AfterChange);
         undoTextBoxTop_ = e->TextBoxTop;
-        undoSelStart_ = MyControl->selStart();
+        undoSelStart_ = target_->selStart();
         to.push_back(std::move(e));
     }
-    SetRedraw(true);
-    TrackChanges = true;
+    setRedraw(true);
+    trackChanges_ = true;
     emit StateChanged();
 }
 
 std::size_t clsUndo::heldBytes() const
 {
     std::unordered_set<const void*> seen;
-    std::size_t n = MyControl ? MyControl->heldBytes(seen) : 0;
-    for (const auto* stack : {&UndoStack, &RedoStack}) {
+    std::size_t n = target_ ? target_->heldBytes(seen) : 0;
+    for (const auto* stack : {&undoStack_, &redoStack_}) {
         n += stack->capacity() * sizeof(stack->front());
         for (const auto& e : *stack)
             n += sizeof(*e) + std::size_t(e->TextBlock_BeforeChange.capacity() + e->TextBlock_AfterChange.capacity()) * sizeof(QChar)
@@ -796,51 +554,51 @@ std::size_t clsUndo::heldBytes() const
     return n;
 }
 
-void clsUndo::SetRedraw(bool on)
+void clsUndo::setRedraw(bool on)
 {
-    if (MyControl)
-        MyControl->setRedraw(on);
+    if (target_)
+        target_->setRedraw(on);
 }
 
 // ---- events -------------------------------------------------------------------------------
 
-void clsUndo::RestartIdleTimer()
+void clsUndo::restartIdleTimer()
 {
     IdleTimer* t = timer();
     if (!t)
         return;
     t->stop();
-    if (TrackChanges)
+    if (trackChanges_)
         t->start();
 }
 
-void clsUndo::TrackSelection()
+void clsUndo::trackSelection()
 {
     if (timer() && timer()->isActive())
         return;
-    if (!MyControl)
+    if (!target_)
         return;
-    PrevSelStart = CurSelStart;
-    PrevSelLength = CurSelLength;
-    CurSelStart = MyControl->selStart();
-    CurSelLength = MyControl->selLength();
+    prevSelStart_ = curSelStart_;
+    prevSelLength_ = curSelLength_;
+    curSelStart_ = target_->selStart();
+    curSelLength_ = target_->selLength();
 }
 
-void clsUndo::TimerTick()
+void clsUndo::timerTick()
 {
     if (IdleTimer* t = timer())
         t->stop();
-    if (TrackChanges)
+    if (trackChanges_)
         TakeUndoSnapShot();
 }
 
-void clsUndo::SnapshotIfPending()
+void clsUndo::snapshotIfPending()
 {
     if (timer() && timer()->isActive())
-        TimerTick();
+        timerTick();
 }
 
-bool clsUndo::HandleTrackedKey(int keyCode, int shift)
+bool clsUndo::handleTrackedKey(int keyCode, int shift)
 {
     if (keyCode == 'Z' && shift == platform::CtrlKey) {
         Undo(1);
@@ -852,7 +610,7 @@ bool clsUndo::HandleTrackedKey(int keyCode, int shift)
     }
     const bool endsTyping = (keyCode >= 32 && keyCode <= 44) || (keyCode >= 112 && keyCode <= 123) || keyCode == 13;
     if (endsTyping && timer() && timer()->isActive())
-        TimerTick();
+        timerTick();
     return false;
 }
 
@@ -877,13 +635,13 @@ int keyCodeOf(int qtKey, Qt::KeyboardModifiers mods, const QKeyEvent* event)
 void clsUndo::onRichChange()
 {
     if (suppress_ != 1)
-        RestartIdleTimer();
+        restartIdleTimer();
 }
 
 void clsUndo::onRichSelChange()
 {
     if (suppress_ != 1)
-        TrackSelection();
+        trackSelection();
 }
 
 void clsUndo::onRichKeyDown(platform::KeyDownEvent& event)
@@ -891,27 +649,27 @@ void clsUndo::onRichKeyDown(platform::KeyDownEvent& event)
     // A key an earlier handler swallowed reaches us as no key.
     if (event.consumed)
         return;
-    if (HandleTrackedKey(keyCodeOf(event.key, event.modifiers, event.event), shiftOf(event.modifiers)))
+    if (handleTrackedKey(keyCodeOf(event.key, event.modifiers, event.event), shiftOf(event.modifiers)))
         event.consumed = true;
 }
 
 void clsUndo::onRichMouseDown(platform::MouseDownEvent&)
 {
-    SnapshotIfPending();
+    snapshotIfPending();
 }
 
 bool clsUndo::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* plain = dynamic_cast<PlainTarget*>(MyControl.get());
+    auto* plain = dynamic_cast<PlainTarget*>(target_.get());
     if (plain && plain->box()) {
         if (watched == plain->box() && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            TrackSelection();
-            if (HandleTrackedKey(platform::toVirtualKey(*key).code, shiftOf(key->modifiers())))
+            trackSelection();
+            if (handleTrackedKey(platform::toVirtualKey(*key).code, shiftOf(key->modifiers())))
                 return true;
         } else if (watched == plain->box()->viewport() && event->type() == QEvent::MouseButtonPress) {
-            TrackSelection();
-            SnapshotIfPending();
+            trackSelection();
+            snapshotIfPending();
         }
     }
     return QObject::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 // touched, so a step costs the paragraphs that changed, not the script.
 
 #include "editor/idle_timer.h"
+#include "editor/packed_paragraphs.h"
 #include "platform/richedit/richtext.h"
 
 #include <QObject>
@@ -32,49 +33,6 @@ struct MouseDownEvent;
 } // namespace platform
 
 namespace orvello {
-
-// Paragraphs of a rich-text box with their formats, kept compactly: the text
-// of many paragraphs in one byte array (Latin-1 where a paragraph allows it,
-// else UTF-16), their formats by index into a table, their signatures beside.
-// Copies and slices share the packs they read from, so a step and the
-// tracker's record of the box hold a script they both keep once. Paragraphs
-// come back out as copies only for what a restore puts back.
-class PackedParagraphs {
-public:
-    using Paragraph = platform::RichText::ParagraphCopy;
-
-    PackedParagraphs() = default;
-    // count paragraphs of doc from first (as many as there are).
-    static PackedParagraphs read(const platform::RichText& doc, int first, int count);
-
-    std::size_t size() const { return ends_.empty() ? 0 : ends_.back(); }
-    bool empty() const { return size() == 0; }
-    Paragraph operator[](std::size_t i) const;
-    std::uint64_t signature(std::size_t i) const;
-    // Paragraph i here has the text and formats of paragraph j of other.
-    bool same(std::size_t i, const PackedParagraphs& other, std::size_t j) const;
-    std::vector<Paragraph> copies() const;
-    PackedParagraphs mid(std::size_t first, std::size_t count) const;
-    // Puts with in place of count paragraphs from first.
-    void replace(std::size_t first, std::size_t count, const PackedParagraphs& with);
-    // Bytes held, the packs and formats not already in seen (which gains them).
-    std::size_t heldBytes(std::unordered_set<const void*>& seen) const;
-
-private:
-    struct Pack;
-    class Builder;
-    struct Span {
-        std::shared_ptr<const Pack> pack;
-        std::uint32_t begin = 0, end = 0;
-    };
-    // The span that holds paragraph i, and i's index in its pack.
-    std::pair<std::size_t, std::uint32_t> locate(std::size_t i) const;
-    void appendRange(const PackedParagraphs& from, std::size_t first, std::size_t last);
-    void append(Span s);
-
-    std::vector<Span> spans_;
-    std::vector<std::size_t> ends_; // paragraphs up to the end of each span
-};
 
 // One step: a plain record.
 struct clsUndoElement {
@@ -114,7 +72,7 @@ public:
     bool canUndo() const;
     bool canRedo() const;
     void setIgnoreChange(bool ignore);
-    bool IgnoreChange() const { return !TrackChanges; }
+    bool IgnoreChange() const { return !trackChanges_; }
     std::int32_t getUndoCount() const;
     std::int32_t getRedoCount() const;
 
@@ -136,8 +94,8 @@ public:
     std::int32_t UndoSelStart() const { return undoSelStart_; }
 
     // For tests and inspection.
-    const std::vector<std::unique_ptr<clsUndoElement>>& undoStack() const { return UndoStack; }
-    const std::vector<std::unique_ptr<clsUndoElement>>& redoStack() const { return RedoStack; }
+    const std::vector<std::unique_ptr<clsUndoElement>>& undoStack() const { return undoStack_; }
+    const std::vector<std::unique_ptr<clsUndoElement>>& redoStack() const { return redoStack_; }
     IdleTimer* idleTimer() const { return timer(); }
     // What the tracker holds of the box's text: its record and its steps.
     std::size_t heldBytes() const;
@@ -154,19 +112,19 @@ private:
     class PlainTarget;
 
     bool bind(QObject* host, std::unique_ptr<Target> target, std::int32_t delay);
-    bool CreateIdleTimer(QObject* host, std::int32_t delay);
-    void RestartIdleTimer();
-    void SnapshotIfPending();
-    void SnapshotBeforeRestore();
-    void TimerTick();
+    bool createIdleTimer(QObject* host, std::int32_t delay);
+    void restartIdleTimer();
+    void snapshotIfPending();
+    void snapshotBeforeRestore();
+    void timerTick();
     // keyCode and shift as virtual-key code and shift mask; returns true when
     // the key is swallowed.
-    bool HandleTrackedKey(int keyCode, int shift);
-    void TrackSelection();
-    void SetRedraw(bool on);
+    bool handleTrackedKey(int keyCode, int shift);
+    void trackSelection();
+    void setRedraw(bool on);
     void restore(bool undo, std::int32_t steps);
     // The idle timer, or null when there is none (never made, or its window deleted it).
-    IdleTimer* timer() const { return timerIsObject_ && timerObject_.isNull() ? nullptr : MyTimer; }
+    IdleTimer* timer() const { return timerIsObject_ && timerObject_.isNull() ? nullptr : timer_; }
 
     void onRichChange();
     void onRichSelChange();
@@ -177,15 +135,15 @@ private:
     const std::int16_t& suppress_;
     IdleTimerFactory timerFactory_;
 
-    std::unique_ptr<Target> MyControl;
-    IdleTimer* MyTimer = nullptr;
+    std::unique_ptr<Target> target_;
+    IdleTimer* timer_ = nullptr;
     QPointer<QObject> timerObject_; // the timer when it is a QObject its host may delete
     bool timerIsObject_ = false;
-    bool TrackChanges = false;
-    std::vector<std::unique_ptr<clsUndoElement>> UndoStack;
-    std::vector<std::unique_ptr<clsUndoElement>> RedoStack;
-    std::int32_t PrevSelStart = 0, PrevSelLength = 0;
-    std::int32_t CurSelStart = 0, CurSelLength = 0;
+    bool trackChanges_ = false;
+    std::vector<std::unique_ptr<clsUndoElement>> undoStack_;
+    std::vector<std::unique_ptr<clsUndoElement>> redoStack_;
+    std::int32_t prevSelStart_ = 0, prevSelLength_ = 0;
+    std::int32_t curSelStart_ = 0, curSelLength_ = 0;
     std::int32_t undoTextBoxTop_ = 0;
     std::int32_t undoSelStart_ = 0;
 };

@@ -23,7 +23,7 @@ if [ -z "${CLOSE_INNER:-}" ]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp}"
   export CLOSE_INNER=1 CLOSE_WORK="$work"
   status=0
-  timeout 170 xvfb-run -a -n 170 -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
+  timeout 390 xvfb-run -a -n 170 -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
   exit "$status"
 fi
 

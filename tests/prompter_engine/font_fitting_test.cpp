@@ -1,4 +1,5 @@
 #include "prompter_engine/font_fitting.h"
+#include "tests/support/shared_corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -218,13 +219,9 @@ TEST(SurfaceTextWidth, FitsARealFontWithinTheTarget)
 
 TEST(FitScript, SurvivesRichTextFromOtherPrograms)
 {
-    // The shared corpus sits beside the project (or beside the worktrees).
-    QDir corpus(QStringLiteral(ORVELLO_SHARED_DIR "/corpus/rtf"));
-    if (!corpus.exists())
-        corpus.setPath(QStringLiteral(ORVELLO_SOURCE_DIR "/../../shared/corpus/rtf"));
+    REQUIRE_RTF_CORPUS();
+    const QDir corpus(testsupport::rtfCorpusDir());
     const QStringList files = corpus.entryList({QStringLiteral("*.rtf")}, QDir::Files);
-    if (files.isEmpty())
-        GTEST_SKIP() << "no RTF corpus";
     for (const QString& name : files) {
         QFile f(corpus.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 // with its text whole; spot checks cover code pages, \uc and surrogates.
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
+#include "tests/support/shared_corpus.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,25 +14,15 @@
 
 namespace {
 
-// The shared folder sits beside the checkout; ORVELLO_SHARED_DIR in the
-// environment points elsewhere (a worktree in another folder).
-QString corpusDir()
-{
-    const QString env = qEnvironmentVariable("ORVELLO_SHARED_DIR");
-    return (env.isEmpty() ? QStringLiteral(ORVELLO_SHARED_DIR) : env) + QStringLiteral("/corpus/rtf");
-}
+using testsupport::rtfCorpusDir;
 
 QByteArray corpusFile(const QString& name)
 {
-    QFile f(corpusDir() + '/' + name);
+    QFile f(rtfCorpusDir() + '/' + name);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
 }
-
-#define REQUIRE_CORPUS()                                                                   \
-    if (!QDir(corpusDir()).exists())                                                       \
-    GTEST_SKIP() << "no corpus at " << corpusDir().toStdString()
 
 QString readText(const QByteArray& rtf)
 {
@@ -42,8 +33,8 @@ QString readText(const QByteArray& rtf)
 
 TEST(RtfCorpus, EveryFileReadsAndRewritesStably)
 {
-    REQUIRE_CORPUS();
-    const QStringList files = QDir(corpusDir()).entryList({"*.rtf"}, QDir::Files, QDir::Name);
+    REQUIRE_RTF_CORPUS();
+    const QStringList files = QDir(rtfCorpusDir()).entryList({"*.rtf"}, QDir::Files, QDir::Name);
     EXPECT_GE(files.size(), 30);
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
@@ -65,7 +56,7 @@ namespace {
 
 TEST(RtfCorpus, TextOfChosenFiles)
 {
-    REQUIRE_CORPUS();
+    REQUIRE_RTF_CORPUS();
     struct Case {
         const char* file;
         const char* contains; // UTF-8
@@ -100,7 +91,7 @@ TEST(RtfCorpus, TextOfChosenFiles)
 
 TEST(RtfCorpus, WordPadFileKeepsColoursAndHighlights)
 {
-    REQUIRE_CORPUS();
+    REQUIRE_RTF_CORPUS();
     QTextDocument doc;
     ASSERT_TRUE(platform::rtf::readRtf(corpusFile("rtfjs-colors.rtf"), doc).ok);
     int coloured = 0;
