@@ -189,9 +189,9 @@ std::vector<QWidget*> TimedWindow::stripControls() const
 
 void TimedWindow::startInput()
 {
-    // The keys and a press on the display are this window's own; a click
-    // anywhere else gives the keys back to the display once the control
-    // clicked has taken it.
+    // Only the keys and a press on the display are this window's own; a
+    // click anywhere else gives the keys back to the display once the
+    // control has had the click.
     prompter::InputMap map;
     map.keyDown = [this](int code, int shift) {
         if (input_)
