@@ -24,10 +24,7 @@
 // BENCH_EDITOR_LOAD_ONLY=1 stops after the load (for profiling).
 #include "bench/bench_clock.h"
 #include "bench/bench_load.h"
-#include "app/editor_prompter.h"
-#include "app/program.h"
-#include "app/editor_documents.h"
-#include "documents/documents_session.h"
+#include "app/program_wiring.h"
 #include "editor/editor_command_table.h"
 #include "editor/form1.h"
 #include "editor/editor_commands.h"
@@ -37,10 +34,7 @@
 #include "platform/richedit/richedit.h"
 #include "platform/rtf/rtfwriter.h"
 #include "platform/system/dialogs.h"
-#include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
-#include "platform/system/printer.h"
-#include "platform/system/shell.h"
 #include "startup/form2.h"
 #include "shared_state/settings_file.h"
 #include "bench_scripts.h"
@@ -202,26 +196,17 @@ Figures measureEditor(bool mixed)
     s.IgnoreTwoDisplayNotice = 1;
     orvello::saveSettings(dir.path() + "/" + orvello::SettingsFileName, s);
 
-    platform::SystemPlatform system(QStringLiteral("orvellolite-bench-editor"));
-    platform::Platform& real = system.platform();
+    orvello::DesktopServices desktop(QStringLiteral("orvellolite-bench-editor"));
+    platform::Platform& real = desktop.system.platform();
     benchui::BenchDialogs dialogs;
     dialogs.openPath = script;
     platform::Platform platform{real.clock, real.eventPump, real.screens, real.cursor,
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};
     orvello::AppState state;
-    orvello::PrompterSession session;
-    platform::QtPrinter printer;
-    platform::OfficeConverter converter;
-    documents::DocumentSession documents;
+    // The editor with its own commands, keys and menus, as the program has them.
+    orvello::ProgramWiring program({platform, desktop.printer, desktop.converter, &desktop.shell}, state);
     orvello::ProgramStart start;
     start.paths = {dir.path(), dir.path() + "/config"};
-    platform::DesktopShell shell;
-    start.prepareEditor = [&](orvello::Form1& e) {
-        orvello::connectPrompter(e, platform, state, session);
-        orvello::connectDocuments(e, platform, state, printer, converter, documents);
-        // The editor's own commands, keys and menus, as the program has them: owned by the window.
-        new orvello::EditorCommands(e, platform, state, &shell);
-    };
 
     QTimer startClicker;
     benchui::pressStartWhenShown(startClicker);
@@ -413,7 +398,7 @@ Figures measureEditor(bool mixed)
         state.editor.ScriptDirty = 0; // leave without the save question
         return 0;
     };
-    orvello::runProgram(platform, state, start);
+    program.run(std::move(start));
     return out;
 }
 
@@ -434,25 +419,16 @@ void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&
     s.IgnoreTwoDisplayNotice = 1;
     orvello::saveSettings(dir.path() + "/" + orvello::SettingsFileName, s);
 
-    platform::SystemPlatform system(QStringLiteral("orvellolite-bench-editor"));
-    platform::Platform& real = system.platform();
+    orvello::DesktopServices desktop(QStringLiteral("orvellolite-bench-editor"));
+    platform::Platform& real = desktop.system.platform();
     benchui::BenchDialogs dialogs;
     dialogs.openPath = script;
     platform::Platform platform{real.clock, real.eventPump, real.screens, real.cursor,
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};
     orvello::AppState state;
-    orvello::PrompterSession session;
-    platform::QtPrinter printer;
-    platform::OfficeConverter converter;
-    documents::DocumentSession documents;
+    orvello::ProgramWiring program({platform, desktop.printer, desktop.converter, &desktop.shell}, state);
     orvello::ProgramStart start;
     start.paths = {dir.path(), dir.path() + "/config"};
-    platform::DesktopShell shell;
-    start.prepareEditor = [&](orvello::Form1& e) {
-        orvello::connectPrompter(e, platform, state, session);
-        orvello::connectDocuments(e, platform, state, printer, converter, documents);
-        new orvello::EditorCommands(e, platform, state, &shell);
-    };
     QTimer startClicker;
     benchui::pressStartWhenShown(startClicker);
     start.runEditor = [&](orvello::Form1& e) {
@@ -461,7 +437,7 @@ void withProgram(const QByteArray& rtf, const std::function<void(orvello::Form1&
         state.editor.ScriptDirty = 0; // leave without the save question
         return 0;
     };
-    orvello::runProgram(platform, state, start);
+    program.run(std::move(start));
 }
 
 // --- Right after a load, in a fresh process ---------------------------------

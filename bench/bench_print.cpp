@@ -13,15 +13,13 @@
 // Goal: the PDF of the 30,000-paragraph print stays within a few tens of MB.
 // BENCH_PRINT_PARAGRAPHS sets another length.
 #include "bench/bench_clock.h"
-#include "app/program.h"
-#include "app/editor_documents.h"
+#include "app/program_wiring.h"
 #include "documents/documents_session.h"
 #include "documents/form13.h"
 #include "editor/editor_command_table.h"
 #include "editor/form1.h"
 #include "platform/richedit/richedit.h"
 #include "platform/system/dialogs.h"
-#include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
 #include "platform/system/printer.h"
 #include "startup/form2.h"
@@ -95,20 +93,20 @@ Figures measurePrint(bool mixed, int paragraphs, bool pictures)
     s.IgnoreTwoDisplayNotice = 1;
     orvello::saveSettings(dir.path() + "/" + orvello::SettingsFileName, s);
 
-    platform::SystemPlatform system(QStringLiteral("orvellolite-bench-print"));
-    platform::Platform& real = system.platform();
+    orvello::DesktopServices desktop(QStringLiteral("orvellolite-bench-print"));
+    platform::Platform& real = desktop.system.platform();
     benchui::BenchDialogs dialogs;
     dialogs.openPath = script;
     platform::Platform platform{real.clock, real.eventPump, real.screens, real.cursor,
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};
     orvello::AppState state;
-    platform::QtPrinter qtPrinter;
+    platform::QtPrinter& qtPrinter = desktop.printer;
     const QString pdf = dir.path() + "/printed.pdf";
     qtPrinter.setOutputFile(pdf);
     PicturePrinter picturePrinter(qtPrinter);
     platform::Printer& printer = pictures ? static_cast<platform::Printer&>(picturePrinter) : qtPrinter;
-    platform::OfficeConverter converter;
-    documents::DocumentSession documents;
+    orvello::ProgramWiring program({platform, printer, desktop.converter, &desktop.shell}, state);
+    documents::DocumentSession& documents = program.documents();
     documents.modalHook = [](QWidget& w) {
         auto& options = static_cast<documents::Form13&>(w);
         options.Option1->click(); // Font = Editor Font
@@ -116,9 +114,6 @@ Figures measurePrint(bool mixed, int paragraphs, bool pictures)
     };
     orvello::ProgramStart start;
     start.paths = {dir.path(), dir.path() + "/config"};
-    start.prepareEditor = [&](orvello::Form1& e) {
-        orvello::connectDocuments(e, platform, state, printer, converter, documents);
-    };
 
     QTimer startClicker;
     benchui::pressStartWhenShown(startClicker);
@@ -138,7 +133,7 @@ Figures measurePrint(bool mixed, int paragraphs, bool pictures)
         state.editor.ScriptDirty = 0; // leave without the save question
         return 0;
     };
-    orvello::runProgram(platform, state, start);
+    program.run(std::move(start));
     out["paragraphs"] = paragraphs;
     out["pdf_KB_per_line"] = out["pdf_MB"] * 1000 / std::max(1.0, out["lines"]);
     out["print_ms_per_1000_lines"] = out["print_ms"] * 1000 / std::max(1.0, out["lines"]);

@@ -17,18 +17,13 @@
 // one. processing_shown_ms is when the processing window first painted (-1
 // when it never did): a start that takes long shows it within about a second.
 #include "bench/bench_clock.h"
-#include "app/editor_prompter.h"
-#include "app/program.h"
-#include "app/editor_documents.h"
-#include "documents/documents_session.h"
+#include "app/program_wiring.h"
 #include "editor/editor_command_table.h"
 #include "editor/form1.h"
 #include "platform/richedit/richedit.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/dialogs.h"
-#include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
-#include "platform/system/printer.h"
 #include "prompter/form23.h"
 #include "prompter/form4.h"
 #include "prompter/prompter_window.h"
@@ -153,23 +148,17 @@ Figures measureStart(Script which, Window window)
     s.TimedDisplay = window == Window::Timed || window == Window::TimedMirrored ? 1 : 0;
     orvello::saveSettings(dir.path() + "/" + orvello::SettingsFileName, s);
 
-    platform::SystemPlatform system(QStringLiteral("orvellolite-bench-prompter-start"));
-    platform::Platform& real = system.platform();
+    orvello::DesktopServices desktop(QStringLiteral("orvellolite-bench-prompter-start"));
+    platform::Platform& real = desktop.system.platform();
     benchui::BenchDialogs dialogs;
     dialogs.openPath = script;
     platform::Platform platform{real.clock, real.eventPump, real.screens, real.cursor,
                                 real.joystick, real.singleInstance, dialogs, real.clipboard};
     orvello::AppState state;
-    orvello::PrompterSession session;
-    platform::QtPrinter printer;
-    platform::OfficeConverter converter;
-    documents::DocumentSession documents;
+    orvello::ProgramWiring program({platform, desktop.printer, desktop.converter, &desktop.shell}, state);
+    const orvello::PrompterSession& session = program.prompting();
     orvello::ProgramStart start;
     start.paths = {dir.path(), dir.path() + "/config"};
-    start.prepareEditor = [&](orvello::Form1& e) {
-        orvello::connectPrompter(e, platform, state, session);
-        orvello::connectDocuments(e, platform, state, printer, converter, documents);
-    };
 
     QTimer startClicker;
     benchui::pressStartWhenShown(startClicker);
@@ -202,7 +191,7 @@ Figures measureStart(Script which, Window window)
         state.editor.ScriptDirty = 0; // leave without the save question
         return 0;
     };
-    orvello::runProgram(platform, state, start);
+    program.run(std::move(start));
     return out;
 }
 

@@ -401,8 +401,8 @@ void UntimedWindowBase::startInput(InputLayout layout, std::initializer_list<QWi
     input_ = std::make_unique<InputContext>(InputContext{st.settings, st.run, ctx_.memory.input, run_->EndWaitState,
                                                          st.dialog.LastSearchText, *this, plat.clock,
                                                          plat.eventPump, plat.cursor, layout});
-    adapter_ = std::make_unique<InputAdapter>(*input_);
-    adapter_->watchWindow(this, [this] { return run_ != nullptr; });
+    adapter_ = std::make_unique<InputAdapter>(untimedInputMap(*input_, [this] { return run_ != nullptr; }));
+    adapter_->watchWindow(this);
     adapter_->watchDisplay(view1_);
     adapter_->watchControlBar(Picture6);
     adapter_->watchKnob(Image1);

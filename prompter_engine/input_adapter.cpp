@@ -28,11 +28,39 @@ int pixelX(const QMouseEvent* e) { return int(std::floor(e->position().x())); }
 int pixelY(const QMouseEvent* e) { return int(std::floor(e->position().y())); }
 int held(const QMouseEvent* e) { return int(e->buttons()) & kButtonMask; }
 
+// Hands the event to f; without one the event goes on.
+template <class F, class... A>
+bool take(const F& f, A... args)
+{
+    if (!f)
+        return false;
+    f(args...);
+    return true;
+}
+
 } // namespace
 
-InputAdapter::InputAdapter(InputContext& context, QObject* parent)
+InputMap untimedInputMap(InputContext& c, std::function<bool()> runActive)
+{
+    InputMap m;
+    m.keyDown = [&c](int code, int shift) { keyDown(c, code, shift); };
+    m.displayMouseDown = [&c](int button) { displayMouseDown(c, button); };
+    m.displayMouseMove = [&c](int buttons, int x, int y) { displayMouseMove(c, buttons, x, y); };
+    m.displayMouseUp = [&c] { displayMouseUp(c); };
+    m.wheelTurn = [&c](int amount, int flag) { wheelTurn(c, amount, flag); };
+    m.barMouseDown = [&c](int x) { barMouseDown(c, x); };
+    m.barMouseMove = [&c](int buttons, int x) { barMouseMove(c, buttons, x); };
+    m.knobMouseDown = [&c](int x) { knobMouseDown(c, x); };
+    m.knobMouseMove = [&c](int buttons, int x) { knobMouseMove(c, buttons, x); };
+    m.exitMouseDown = [&c] { exitMouseDown(c); };
+    m.controlClick = [&c] { controlClick(c); };
+    m.windowClick = [&c, active = std::move(runActive)] { windowClick(c, active && active()); };
+    return m;
+}
+
+InputAdapter::InputAdapter(InputMap map, QObject* parent)
     : QObject(parent)
-    , c_(context)
+    , map_(std::move(map))
 {
 }
 
@@ -46,7 +74,8 @@ void InputAdapter::watch(QWidget* widget, Role role)
 void InputAdapter::watchDisplay(QWidget* widget)
 {
     // Hand controllers arrive as pointer movement with no button held.
-    widget->setMouseTracking(true);
+    if (map_.displayMouseMove)
+        widget->setMouseTracking(true);
     widget->setFocusPolicy(Qt::StrongFocus);
     watch(widget, Role::Display);
 }
@@ -55,12 +84,7 @@ void InputAdapter::watchControlBar(QWidget* widget) { watch(widget, Role::Contro
 void InputAdapter::watchKnob(QWidget* widget) { watch(widget, Role::Knob); }
 void InputAdapter::watchExitButton(QWidget* widget) { watch(widget, Role::ExitButton); }
 void InputAdapter::watchFocusControl(QWidget* widget) { watch(widget, Role::FocusControl); }
-
-void InputAdapter::watchWindow(QWidget* widget, std::function<bool()> runActive)
-{
-    runActive_ = std::move(runActive);
-    watch(widget, Role::Window);
-}
+void InputAdapter::watchWindow(QWidget* widget) { watch(widget, Role::Window); }
 
 bool InputAdapter::displayEvent(QEvent* event)
 {
@@ -71,24 +95,19 @@ bool InputAdapter::displayEvent(QEvent* event)
         return true;
     case QEvent::KeyPress: {
         const platform::VirtualKey key = platform::toVirtualKey(*static_cast<QKeyEvent*>(event));
-        int code = key.code;
-        int shift = key.shift;
-        if (code != 0)
-            keyDown(c_, code, shift);
+        if (key.code != 0 && map_.keyDown)
+            map_.keyDown(key.code, key.shift);
         return true; // every key is the prompter's, Tab included
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        displayMouseDown(c_, int(static_cast<QMouseEvent*>(event)->button()) & kButtonMask);
-        return true;
+        return take(map_.displayMouseDown, int(static_cast<QMouseEvent*>(event)->button()) & kButtonMask);
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
-        displayMouseMove(c_, held(e), pixelX(e), pixelY(e));
-        return true;
+        return take(map_.displayMouseMove, held(e), pixelX(e), pixelY(e));
     }
     case QEvent::MouseButtonRelease:
-        displayMouseUp(c_);
-        return true;
+        return take(map_.displayMouseUp);
     default:
         return false;
     }
@@ -103,8 +122,7 @@ bool InputAdapter::eventFilter(QObject* watched, QEvent* event)
 
     if (event->type() == QEvent::Wheel && (role == Role::Display || role == Role::Window)) {
         const platform::WheelTurn turn = platform::toWheelTurn(*static_cast<QWheelEvent*>(event));
-        wheelTurn(c_, turn.amount, turn.flag);
-        return true;
+        return take(map_.wheelTurn, turn.amount, turn.flag);
     }
 
     switch (role) {
@@ -117,22 +135,20 @@ bool InputAdapter::eventFilter(QObject* watched, QEvent* event)
         auto* e = static_cast<QMouseEvent*>(event);
         const bool bar = role == Role::ControlBar;
         if (isPress(event))
-            bar ? barMouseDown(c_, pixelX(e)) : knobMouseDown(c_, pixelX(e));
-        else
-            bar ? barMouseMove(c_, held(e), pixelX(e)) : knobMouseMove(c_, held(e), pixelX(e));
-        return true;
+            return take(bar ? map_.barMouseDown : map_.knobMouseDown, pixelX(e));
+        return take(bar ? map_.barMouseMove : map_.knobMouseMove, held(e), pixelX(e));
     }
     case Role::ExitButton:
         if (isPress(event))
-            exitMouseDown(c_);
+            take(map_.exitMouseDown);
         return false; // the button still shows itself pressed
     case Role::FocusControl:
         if (event->type() == QEvent::MouseButtonRelease)
-            controlClick(c_);
+            take(map_.controlClick);
         return false;
     case Role::Window:
         if (event->type() == QEvent::MouseButtonRelease)
-            windowClick(c_, runActive_ && runActive_());
+            take(map_.windowClick);
         return false;
     }
     return false;

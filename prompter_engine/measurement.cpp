@@ -1,6 +1,7 @@
 #include "prompter_engine/measurement.h"
 
 #include "platform/surface/surface.h"
+#include "prompter_engine/callbacks.h"
 #include "prompter_engine/line_spacing.h"
 #include "platform/numbers.h"
 
@@ -117,12 +118,6 @@ ScriptExtent scriptExtent(const ScriptLines& editor)
 }
 
 namespace {
-
-void call(const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
 
 void fillBookmarks(const ScriptLines& editor, ProcessingTables& t)
 {

@@ -6,6 +6,7 @@
 #include "platform/system/event_pump.h"
 #include "platform/system/joystick.h"
 #include "platform/system/keys.h"
+#include "prompter_engine/callbacks.h"
 #include "prompter_engine/display_band.h"
 #include "prompter_engine/line_printer.h"
 #include "prompter_engine/run_clock.h"
@@ -16,13 +17,6 @@
 namespace prompter {
 
 namespace {
-
-template <class F, class... A>
-void call(const F& f, A&&... args)
-{
-    if (f)
-        f(std::forward<A>(args)...);
-}
 
 std::int16_t wrap16(int v) { return std::int16_t(std::uint16_t(v)); }
 

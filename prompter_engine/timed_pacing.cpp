@@ -1,6 +1,7 @@
 #include "prompter_engine/timed_pacing.h"
 
 #include "platform/numbers.h"
+#include "prompter_engine/callbacks.h"
 #include "prompter_engine/display_band.h"
 #include "prompter_engine/run_clock.h"
 #include "shared_state/shared_state.h"
@@ -11,13 +12,6 @@
 namespace prompter {
 
 namespace {
-
-template <class F, class... A>
-void call(const F& f, A&&... args)
-{
-    if (f)
-        f(std::forward<A>(args)...);
-}
 
 const QString ZeroClock = QStringLiteral("00:00");
 

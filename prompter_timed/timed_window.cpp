@@ -3,16 +3,15 @@
 #include "platform/numbers.h"
 #include "platform/scroll_bars.h"
 #include "platform/surface/surface_view.h"
-#include "platform/system/keys.h"
 #include "platform/system/platform_services.h"
 #include "prompter/mirrored_caption.h"
 #include "prompter_engine/speaker_mirror.h"
 #include "prompter/speaker_script.h"
+#include "prompter_engine/input_adapter.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -158,12 +157,7 @@ TimedWindow::TimedWindow(TimedContext context, bool mirrored, QWidget* parent)
         Label6 = textLabel(this, QStringLiteral("Elapsed:"), Qt::AlignRight | Qt::AlignVCenter, 8);
         Label5 = textLabel(this, QStringLiteral("Remaining:"), Qt::AlignRight | Qt::AlignVCenter, 8);
     }
-    for (QWidget* w : stripControls())
-        if (w != view1_)
-            w->installEventFilter(this);
-    view1_->installEventFilter(this);
-    view3_->installEventFilter(this);
-    installEventFilter(this);
+    startInput();
 }
 
 TimedWindow::~TimedWindow()
@@ -193,33 +187,31 @@ std::vector<QWidget*> TimedWindow::stripControls() const
     return all;
 }
 
-bool TimedWindow::eventFilter(QObject* watched, QEvent* event)
+void TimedWindow::startInput()
 {
-    if (watched == view1_) {
-        switch (event->type()) {
-        case QEvent::ShortcutOverride:
-            event->accept();
-            return true;
-        case QEvent::KeyPress: {
-            const platform::VirtualKey key = platform::toVirtualKey(*static_cast<QKeyEvent*>(event));
-            int code = key.code, shift = key.shift;
-            if (code != 0 && input_)
-                timedKeyDown(*input_, code, shift);
-            return true;
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (input_)
-                timedDisplayMouseDown(*input_);
-            return true;
-        default:
-            return false;
-        }
-    }
-    // Clicks elsewhere give the keys back to the display.
-    if (event->type() == QEvent::MouseButtonRelease && input_ && isVisible())
-        QMetaObject::invokeMethod(this, [this] { focusDisplay(); }, Qt::QueuedConnection);
-    return false;
+    // Only the keys and a press on the display are this window's own; a
+    // click anywhere else gives the keys back to the display once the
+    // control has had the click.
+    prompter::InputMap map;
+    map.keyDown = [this](int code, int shift) {
+        if (input_)
+            timedKeyDown(*input_, code, shift);
+    };
+    map.displayMouseDown = [this](int) {
+        if (input_)
+            timedDisplayMouseDown(*input_);
+    };
+    map.controlClick = map.windowClick = [this] {
+        if (input_ && isVisible())
+            QMetaObject::invokeMethod(this, [this] { focusDisplay(); }, Qt::QueuedConnection);
+    };
+    adapter_ = std::make_unique<prompter::InputAdapter>(std::move(map));
+    for (QWidget* w : stripControls())
+        if (w != view1_)
+            adapter_->watchFocusControl(w);
+    adapter_->watchDisplay(view1_);
+    adapter_->watchFocusControl(view3_);
+    adapter_->watchWindow(this);
 }
 
 void TimedWindow::placeControls()

@@ -19,6 +19,10 @@ namespace platform {
 class SurfaceView;
 }
 
+namespace prompter {
+class InputAdapter;
+}
+
 namespace vexel {
 class VexelButton;
 }
@@ -82,7 +86,8 @@ private:
     void moveDisplayAndCueStrip(int dx, int dy) override;
     void setDisplayCursorDefault() override;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window's maps behind the prompter's input door.
+    void startInput();
     void paintCueArrow(platform::Surface& cueStrip, int top) override;
 
     bool setUp();
@@ -98,6 +103,7 @@ private:
     TimedControlStrip controls_;
     prompter::TimedPacing pacing_;
     std::unique_ptr<TimedInput> input_;
+    std::unique_ptr<prompter::InputAdapter> adapter_;
     QString durationText_, elapsedText_, remainingText_;
 
     platform::SurfaceView* viewElapsed_ = nullptr;

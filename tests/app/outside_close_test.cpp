@@ -1,6 +1,6 @@
 #include "app/outside_close.h"
 
-#include "app/editor_documents.h"
+#include "app/program_wiring.h"
 #include "documents/documents_session.h"
 #include "documents/form31.h"
 #include "editor/form1.h"
@@ -125,8 +125,8 @@ namespace {
 
 using namespace orvello;
 
-// The whole program on fakes with the file commands, a close the editor
-// cannot serve at once handed to the request as the real program does.
+// The whole program on fakes, wired as the real program is: a close the
+// editor cannot serve at once is handed to the program's request.
 class EditorCloseWaits : public testsupport::ProgramRig {
 protected:
     void SetUp() override
@@ -136,11 +136,9 @@ protected:
         testsupport::fakeProgramScreen(fake, 200000);
         ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path())));
         testsupport::startInDir(start, dir.path(), scenario);
-        session.recentFilesFolder = [this] { return dir.path() + "/"; };
+        program.documents().recentFilesFolder = [this] { return dir.path() + "/"; };
         start.prepareEditor = [this](Form1& editor) {
             editor_ = &editor;
-            connectDocuments(editor, fake.platform, state, printer, converter, session);
-            editor.setDeferredClose([this] { request.requestWhenFree(); });
             editor.setShutDownHook([this] { ++shutDowns; });
             editor.setModalHook([this](QWidget& w) {
                 if (auto* q = qobject_cast<Form17*>(&w)) {
@@ -158,7 +156,7 @@ protected:
         testsupport::ProgramRig::TearDown();
     }
 
-    documents::Form31& progressBox() { return session.files->form31(); }
+    documents::Form31& progressBox() { return program.documents().files->form31(); }
 
     // What the event loop holds runs, as the real pump runs it.
     static void settle()
@@ -177,15 +175,8 @@ protected:
     Form1* editor_ = nullptr;
     platform::QtPrinter printer;
     FakeConverter converter;
-    documents::DocumentSession session;
-    OutsideCloseRequest request{{
-        {},
-        {},
-        [this] { converter.cancel(); },
-        [this] { return editor_ && editor_->closing(); },
-        [this] { return QApplication::activeModalWidget() != nullptr || (editor_ && editor_->busy()); },
-        [this] { editor_->close(); },
-    }};
+    ProgramWiring program{{fake.platform, printer, converter}, state};
+    OutsideCloseRequest& request = program.outsideClose();
     int shutDowns = 0;
     std::vector<QString> textAsked; // the editor's text whenever the save question asked
 };
@@ -248,7 +239,7 @@ protected:
             // The cancelled load left the editor empty: nothing to ask.
             EXPECT_EQ(textAsked, cancel ? std::vector<QString>{} : std::vector<QString>{script});
         };
-        runProgram(fake.platform, state, start);
+        program.run(start);
     }
 };
 
@@ -293,7 +284,7 @@ TEST_F(EditorCloseWaits, ASignalDuringASaveWaitsAndThenAsksNothing)
         EXPECT_EQ(shutDowns, 1);
         EXPECT_FALSE(f.isVisible());
     };
-    runProgram(fake.platform, state, start);
+    program.run(start);
     QFile f(saved);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "typed");

@@ -1,4 +1,5 @@
 #include "prompter_engine/input_adapter.h"
+#include "prompter_engine/input_mouse.h"
 
 #include "tests/prompter_engine/input_fixture.h"
 
@@ -12,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace prompter;
 
 namespace {
 
-// A prompter window's widgets as the adapter sees them, without the window.
+// An untimed prompter window's widgets as the adapter sees them, without the window.
 struct AdapterRig : inputtest::InputFixture {
     AdapterRig()
     {
@@ -26,7 +29,7 @@ struct AdapterRig : inputtest::InputFixture {
         knob.setGeometry(int(state.KnobLeft), 3, 9, 28);
         exitButton.setGeometry(500, 445, 60, 30);
         clockLabel.setGeometry(10, 445, 50, 20);
-        adapter.watchWindow(&window, [this] { return runActive; });
+        adapter.watchWindow(&window);
         adapter.watchDisplay(&display);
         adapter.watchControlBar(&bar);
         adapter.watchKnob(&knob);
@@ -65,7 +68,7 @@ struct AdapterRig : inputtest::InputFixture {
     QWidget knob{&bar};
     QPushButton exitButton{QStringLiteral("Exit"), &window};
     QLabel clockLabel{QStringLiteral("00:00"), &window};
-    InputAdapter adapter{context};
+    InputAdapter adapter{untimedInputMap(context, [this] { return runActive; })};
 };
 
 } // namespace
@@ -165,4 +168,65 @@ TEST_F(AdapterRig, ClicksGiveTheDisplayTheFocus)
     runActive = true;
     release(window, {630, 470});
     EXPECT_EQ(ops.focusCount, focus + 1);
+}
+
+namespace {
+
+// What of an event the adapter let through to the widget.
+struct PassedOn : QObject {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        types.push_back(event->type());
+        return false;
+    }
+    std::vector<QEvent::Type> types;
+};
+
+} // namespace
+
+// A window whose map leaves the pointer, the wheel and the Exit button out (the
+// timed windows): those events go on to the widgets, the keys never do.
+TEST(InputAdapter, WhatAMapLeavesOutGoesOnToTheWidget)
+{
+    QWidget window;
+    window.resize(640, 480);
+    QWidget display{&window};
+    display.setGeometry(0, 0, 600, 400);
+    QLabel caption{QStringLiteral("Elapsed:"), &window};
+    PassedOn passed;
+    display.installEventFilter(&passed); // runs after the adapter's filter
+
+    std::vector<int> keys, presses;
+    int controlClicks = 0, windowClicks = 0;
+    InputMap map;
+    map.keyDown = [&](int code, int) { keys.push_back(code); };
+    map.displayMouseDown = [&](int button) { presses.push_back(button); };
+    map.controlClick = [&] { ++controlClicks; };
+    map.windowClick = [&] { ++windowClicks; };
+    InputAdapter adapter{std::move(map)};
+    adapter.watchDisplay(&display);
+    adapter.watchFocusControl(&caption);
+    adapter.watchWindow(&window);
+    EXPECT_FALSE(display.hasMouseTracking()) << "no pointer moves wanted without a button";
+    EXPECT_EQ(display.focusPolicy(), Qt::StrongFocus);
+
+    QTest::keyPress(&display, Qt::Key_Space);
+    QTest::keyPress(&display, Qt::Key_Tab);
+    EXPECT_EQ(keys, (std::vector<int>{0x20, 0x09}));
+    AdapterRig::press(display, {5, 5}, Qt::RightButton);
+    EXPECT_EQ(presses, std::vector<int>{RightButton});
+    EXPECT_TRUE(passed.types.empty()) << "keys and presses are the map's";
+
+    AdapterRig::move(display, {6, 6}, Qt::RightButton);
+    AdapterRig::release(display, {6, 6}, Qt::RightButton);
+    AdapterRig::wheel(display, 120);
+    EXPECT_EQ(passed.types,
+              (std::vector<QEvent::Type>{QEvent::MouseMove, QEvent::MouseButtonRelease, QEvent::Wheel}));
+    EXPECT_EQ(windowClicks, 1) << "the display left the release to the window";
+
+    AdapterRig::release(caption, {5, 5});
+    EXPECT_EQ(controlClicks, 1);
+    EXPECT_EQ(windowClicks, 2) << "a label leaves the release to the window too";
+    AdapterRig::release(window, {630, 470});
+    EXPECT_EQ(windowClicks, 3);
 }

@@ -243,6 +243,15 @@ TEST(TimedEndToEnd, ResetDurationBarAndFullScreen)
                     f.durationBar()->setValue(125);
                     EXPECT_EQ(f.durationShown(), "02:05");
                     EXPECT_EQ(w.state.settings.TimedDisplaySeconds, 125);
+                    // A click elsewhere gives the keys back to the display, once
+                    // the control clicked is done with it.
+                    f.durationBar()->setFocus();
+                    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                                        Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(f.durationBar(), &release);
+                    EXPECT_EQ(f.focusWidget(), f.durationBar());
+                    QCoreApplication::sendPostedEvents(&f, QEvent::MetaCall);
+                    EXPECT_EQ(f.focusWidget(), f.displayView());
                     // A click on the display starts the run.
                     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
                                       Qt::RightButton, Qt::NoModifier);
