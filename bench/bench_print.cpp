@@ -28,6 +28,7 @@
 #include "shared_state/settings_file.h"
 #include "bench_scripts.h"
 #include "bench_ui.h"
+#include "tests/support/modal_answers.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -109,11 +110,12 @@ Figures measurePrint(bool mixed, int paragraphs, bool pictures)
     platform::Printer& printer = pictures ? static_cast<platform::Printer&>(picturePrinter) : qtPrinter;
     platform::OfficeConverter converter;
     documents::DocumentSession documents;
-    documents.modalHook = [](QWidget& w) {
-        auto& options = static_cast<documents::Form13&>(w);
-        options.Option1->click(); // Font = Editor Font
-        benchui::click(options.PrintAll);
-    };
+    const testsupport::ModalAnswers printOptions([](QWidget& w) {
+        if (auto* options = qobject_cast<documents::Form13*>(&w)) {
+            options->Option1->click(); // Font = Editor Font
+            benchui::click(options->PrintAll);
+        }
+    });
     orvello::ProgramStart start;
     start.paths = {dir.path(), dir.path() + "/config"};
     start.prepareEditor = [&](orvello::Form1& e) {

@@ -1,5 +1,6 @@
 #include "editor/form29.h"
 
+#include "button_design/button_design.h"
 #include "vexel/vexel_button.h"
 
 #include <QCloseEvent>
@@ -65,14 +66,12 @@ Form29::Form29(const ColorTable& table, double tppX, double tppY, QWidget* paren
     connect(ExitButton, &vexel::VexelButton::Click, this, [this] { finish(0); });
 }
 
-int Form29::run(const ModalHook& hook)
+int Form29::run()
 {
     choice_ = 0;
     done_ = false;
     show();
     activateWindow();
-    if (hook)
-        hook(*this);
     if (!done_) {
         QEventLoop loop;
         connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -5,7 +5,6 @@
 // cancel. Exit and Esc close it and hand back to the editor.
 
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -33,11 +32,6 @@ struct SetupWindowHost {
     // editor settings window.
     QStringList editorFontNames;
     QStringList editorFontSizes;
-    // Tests answer the windows that the setup window opens here; the program
-    // leaves them empty.
-    ModalHook controllerHook;
-    ModalHook editorDefaultsHook;
-    ModalHook closedCaptionHook;
 };
 
 class Form8 : public QWidget {
@@ -107,9 +101,7 @@ private:
 };
 
 // The Setup command's window: DialogDone 0, the window, then events until
-// DialogDone is set; the window is gone when this returns. `hook` runs once the
-// window is up (tests answer it there).
-void showSetupWindow(platform::Platform& platform, AppState& state, SetupWindowHost& host,
-                     const ModalHook& hook = {});
+// DialogDone is set; the window is gone when this returns.
+void showSetupWindow(platform::Platform& platform, AppState& state, SetupWindowHost& host);
 
 } // namespace orvello

@@ -10,6 +10,7 @@
 #include "shared_state/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/numbered_script.h"
 #include "tests/support/program_rig.h"
 
@@ -134,6 +135,7 @@ protected:
         QCursor::setPos(3000, 3000);
         ASSERT_TRUE(dir.isValid());
         testsupport::fakeProgramScreen(fake, 200000);
+        fake.eventPump.deliverQtEvents(true);
         ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path())));
         testsupport::startInDir(start, dir.path(), scenario);
         session.recentFilesFolder = [this] { return dir.path() + "/"; };
@@ -142,12 +144,6 @@ protected:
             connectDocuments(editor, fake.platform, state, printer, converter, session);
             editor.setDeferredClose([this] { request.requestWhenFree(); });
             editor.setShutDownHook([this] { ++shutDowns; });
-            editor.setModalHook([this](QWidget& w) {
-                if (auto* q = qobject_cast<Form17*>(&w)) {
-                    textAsked.push_back(editor_->rtb1->doc().text());
-                    QTest::mouseClick(q->No, Qt::LeftButton, {}, QPoint(20, 10));
-                }
-            });
         };
         testsupport::clickStartWindowStart(fake);
     }
@@ -188,6 +184,12 @@ protected:
     }};
     int shutDowns = 0;
     std::vector<QString> textAsked; // the editor's text whenever the save question asked
+    testsupport::ModalAnswers modalAnswers{[this](QWidget& w) {
+        if (auto* q = qobject_cast<Form17*>(&w)) {
+            textAsked.push_back(editor_->rtb1->doc().text());
+            QTest::mouseClick(q->No, Qt::LeftButton, {}, QPoint(20, 10));
+        }
+    }};
 };
 
 // The window manager's close arrives while a long load shows its progress
