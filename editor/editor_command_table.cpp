@@ -155,11 +155,6 @@ static_assert(std::size(kCommands) == std::size_t(EditorCommand::Count));
 
 } // namespace
 
-std::span<const EditorMenuInfo> editorMenus()
-{
-    return kMenus;
-}
-
 const EditorMenuInfo& editorMenu(EditorMenu menu)
 {
     return *std::find_if(std::begin(kMenus), std::end(kMenus), [menu](const EditorMenuInfo& m) { return m.menu == menu; });

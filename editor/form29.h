@@ -25,7 +25,6 @@ public:
     int run();
 
     vexel::VexelButton* TC(int n) const { return tc_.at(std::size_t(n - 1)); } // 1..8
-    vexel::VexelButton* TB(int n) const { return tb_.at(std::size_t(n - 1)); } // 1..8
     vexel::VexelButton* ExitButton = nullptr;
 
 protected:
@@ -36,7 +35,6 @@ private:
     void finish(int choice);
 
     std::array<vexel::VexelButton*, 8> tc_{};
-    std::array<vexel::VexelButton*, 8> tb_{};
     double tppX_, tppY_;
     int choice_ = 0;
     bool done_ = false;

@@ -137,7 +137,6 @@ public:
 
     // For tests and inspection.
     const std::vector<std::unique_ptr<clsUndoElement>>& undoStack() const { return UndoStack; }
-    const std::vector<std::unique_ptr<clsUndoElement>>& redoStack() const { return RedoStack; }
     IdleTimer* idleTimer() const { return timer(); }
     // What the tracker holds of the box's text: its record and its steps.
     std::size_t heldBytes() const;

@@ -47,7 +47,6 @@ public:
     vexel::VexelButton* Save = nullptr;
     vexel::VexelButton* ExitButton = nullptr;
 
-    const setup::EditorDefaults& candidates() const { return candidates_; }
     // The preview's place in pixels, fractions kept.
     QRectF previewGeometry() const { return preview_; }
 

@@ -51,7 +51,6 @@ public:
     std::array<QRadioButton*, 9> button2Options{};
 
     std::array<vexel::VexelButton*, 6> leftColumn() const;
-    const setup::ControllerSetup& logic() const { return logic_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

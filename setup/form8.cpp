@@ -164,8 +164,7 @@ void Form8::fillValueLabels()
 
 void Form8::showLineSpacing()
 {
-    lineSpacingText_ = orvello::lineSpacingText(state_.settings.LineSpacingIndex);
-    Label3->setText(lineSpacingText_);
+    Label3->setText(lineSpacingText(state_.settings.LineSpacingIndex));
 }
 
 void Form8::showModal()

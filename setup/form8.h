@@ -78,9 +78,6 @@ public:
     // Every button, in the order the low-colour look is given.
     std::array<vexel::VexelButton*, 15> buttons() const;
 
-    // The line spacing in words, as last shown.
-    const QString& LineSpacingText() const { return lineSpacingText_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,7 +93,6 @@ private:
     platform::Platform& platform_;
     AppState& state_;
     SetupWindowHost& host_;
-    QString lineSpacingText_;
     bool closed_ = false;
 };
 
