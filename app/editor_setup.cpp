@@ -25,12 +25,11 @@ SetupWindowHost setupHostFor(Form1& editor)
     return host;
 }
 
-void connectSetupWindow(EditorCommands& commands, Form1& editor, platform::Platform& platform, AppState& state,
-                        ModalHook hook)
+void connectSetupWindow(EditorCommands& commands, Form1& editor, platform::Platform& platform, AppState& state)
 {
-    commands.setSetupWindow([&editor, &platform, &state, hook = std::move(hook)] {
+    commands.setSetupWindow([&editor, &platform, &state] {
         SetupWindowHost host = setupHostFor(editor);
-        showSetupWindow(platform, state, host, hook);
+        showSetupWindow(platform, state, host);
     });
 }
 

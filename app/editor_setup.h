@@ -4,9 +4,6 @@
 // nothing of the settings windows; the program links the two here.
 
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
-
-#include <functional>
 
 namespace platform {
 struct Platform;
@@ -23,9 +20,7 @@ SetupWindowHost setupHostFor(Form1& editor);
 
 // The editor's Setup command opens the setup window over this editor
 // (DialogDone 0, the window, and back once Exit or Esc has set DialogDone) and
-// returns when it is closed. `hook` sees the window once it is up (tests
-// answer it there).
-void connectSetupWindow(EditorCommands& commands, Form1& editor, platform::Platform& platform, AppState& state,
-                        ModalHook hook = {});
+// returns when it is closed.
+void connectSetupWindow(EditorCommands& commands, Form1& editor, platform::Platform& platform, AppState& state);
 
 } // namespace orvello

@@ -26,6 +26,7 @@
 #include "shared_state/settings_file.h"
 #include "bench_scripts.h"
 #include "bench_ui.h"
+#include "tests/support/modal_answers.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -106,12 +107,12 @@ Figures measurePrint(bool mixed, int paragraphs, bool pictures)
     PicturePrinter picturePrinter(qtPrinter);
     platform::Printer& printer = pictures ? static_cast<platform::Printer&>(picturePrinter) : qtPrinter;
     orvello::ProgramWiring program({platform, printer, desktop.converter, &desktop.shell}, state);
-    documents::DocumentSession& documents = program.documents();
-    documents.modalHook = [](QWidget& w) {
-        auto& options = static_cast<documents::Form13&>(w);
-        options.Option1->click(); // Font = Editor Font
-        benchui::click(options.PrintAll);
-    };
+    const testsupport::ModalAnswers printOptions([](QWidget& w) {
+        if (auto* options = qobject_cast<documents::Form13*>(&w)) {
+            options->Option1->click(); // Font = Editor Font
+            benchui::click(options->PrintAll);
+        }
+    });
     orvello::ProgramStart start;
     start.paths = {dir.path(), dir.path() + "/config"};
 

@@ -6,10 +6,6 @@
 
 #include <QString>
 
-#include <functional>
-
-class QWidget;
-
 namespace vexel {
 class VexelButton;
 }
@@ -39,9 +35,5 @@ void applyDesign(vexel::VexelButton& button, const ButtonDesign& design);
 
 // The look every window gives its buttons on screens of 8 bits of colour or fewer.
 void useFlatLook(vexel::VexelButton& button);
-
-// Called with a modal window once it is up and before its wait begins; a
-// test answers the window here. Nothing in the program sets it.
-using ModalHook = std::function<void(QWidget& window)>;
 
 } // namespace orvello

@@ -59,7 +59,7 @@ void startDocumentSession(orvello::Form1& form, platform::Platform& platform, or
         platform, printer, state, *session.editor, [&form, &platform, &state, &session](const QString& caption) {
             Form13 options(platform, state, *session.printerChoice, &form);
             options.PrintAll->control().setCaption(caption);
-            options.run(session.modalHook);
+            options.run();
         });
 
     FileCommands* files = session.files.get();

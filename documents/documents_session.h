@@ -7,8 +7,8 @@
 #include "documents/form9.h"
 #include "documents/print_command.h"
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -29,8 +29,6 @@ struct DocumentSession {
     std::unique_ptr<FileCommands> files;
     std::unique_ptr<PrintCommand> print;
     std::unique_ptr<PrinterChoiceCommand> printerChoice;
-    // Sees the printing options window once it is up (tests answer it there).
-    orvello::ModalHook modalHook;
     // The folder of "files.ini"; the folder kept beside the settings when empty.
     std::function<QString()> recentFilesFolder;
 

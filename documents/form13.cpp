@@ -1,5 +1,6 @@
 #include "documents/form13.h"
 
+#include "button_design/button_design.h"
 #include "documents/form9.h"
 #include "documents/print_command.h"
 #include "platform/numbers.h"
@@ -173,13 +174,11 @@ Form13::Form13(platform::Platform& platform, orvello::AppState& state, PrinterCh
 
 Form13::~Form13() = default;
 
-void Form13::run(const orvello::ModalHook& hook)
+void Form13::run()
 {
     platform::centreOnPrimaryScreen(*this, platform_.screens);
     show();
     activateWindow();
-    if (hook)
-        hook(*this);
     platform::Clock& clock = platform_.clock;
     while (!unloaded_ && isVisible())
         platform_.eventPump.waitUntil(clock.counter() + clock.frequency() / 20);

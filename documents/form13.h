@@ -6,7 +6,6 @@
 // numbers. "Select Printer" opens the printer set-up and keeps it open.
 
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QWidget>
 
@@ -36,7 +35,7 @@ public:
     ~Form13() override;
 
     // Shows the window modally until one answer unloads it.
-    void run(const orvello::ModalHook& hook = {});
+    void run();
 
     vexel::VexelButton* StoryRundown = nullptr;
     vexel::VexelButton* PrintAll = nullptr;

@@ -49,9 +49,6 @@ public:
     // commands' own. Without one the command makes its own.
     void setProgressWindow(std::function<Form31&()> window) { progressWindow_ = std::move(window); }
 
-    const PrintBox& printBox() const { return box_; }
-    int pagesStarted() const { return page_; }
-
 private:
     struct Stopped {}; // the operator cancelled the print
     struct Layout {

@@ -232,11 +232,6 @@ static_assert(toolbarRowIsWhole());
 
 } // namespace
 
-std::span<const EditorMenuInfo> editorMenus()
-{
-    return kMenus;
-}
-
 const EditorMenuInfo& editorMenu(EditorMenu menu)
 {
     return *std::find_if(std::begin(kMenus), std::end(kMenus), [menu](const EditorMenuInfo& m) { return m.menu == menu; });

@@ -84,8 +84,7 @@ struct EditorMenuInfo {
     const char* symbol; // UTF-8, drawn as the picture of a submenu's item
 };
 
-// The menus in the order their first items appear.
-std::span<const EditorMenuInfo> editorMenus();
+// A menu's row.
 const EditorMenuInfo& editorMenu(EditorMenu menu);
 
 // What the key handler does after the command: give the editor the focus

@@ -158,7 +158,7 @@ void EditorCommands::colorPalette()
     palette.setFixedSize(size);
     if (QWidget* button = window_.toolbarControl(EditorCommand::ColorPalette))
         palette.move(palettePosition(button->mapToGlobal(QPoint(0, 0)), button->size(), size));
-    paletteChoice_ = palette.run(modalHook_);
+    paletteChoice_ = palette.run();
     if (applyPaletteChoice(window_.editorBox().doc(), state_.colorTable, paletteChoice_))
         focusEditor();
 }
@@ -207,7 +207,7 @@ void EditorCommands::shortcuts()
 {
     Form15 window(state_.screen, &window_.windowWidget());
     centreOnPrimaryScreen(window, platform_.screens);
-    runModal(window, modalHook_);
+    runModal(window);
     focusEditor();
 }
 
@@ -215,7 +215,7 @@ void EditorCommands::about()
 {
     Form21 window(state_.screen, &window_.windowWidget());
     centreOnPrimaryScreen(window, platform_.screens);
-    runModal(window, modalHook_);
+    runModal(window);
 }
 
 void EditorCommands::readManual()

@@ -6,7 +6,6 @@
 
 #include "editor/editor_window.h"
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QObject>
 #include <QString>
@@ -35,8 +34,6 @@ public:
     // Shows the setup window modally; its Exit and Esc set DialogDone. The
     // setup window is another part's; without it Setup only rereads the settings.
     void setSetupWindow(std::function<void()> show) { showSetupWindow_ = std::move(show); }
-    // Sees each modal window of these commands once it is up (tests answer it there).
-    void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
 
     // The commands, also for the menu.
     void focusEditor();
@@ -77,7 +74,6 @@ private:
     AppState& state_;
     platform::Shell* shell_;
     std::function<void()> showSetupWindow_;
-    ModalHook modalHook_;
     int paletteChoice_ = 0;
     QString lineSpacingText_;
     QMenuBar* menuBar_ = nullptr;

@@ -62,15 +62,36 @@ int replaceAll(platform::RichText& doc, const QString& what, const QString& with
     return doc.replaceAll(what, with);
 }
 
-void FindButton_Click(EditContext& c, SearchWindow& form18)
+namespace {
+
+// The window's loop: shown until it hands back no search text, each answer
+// acted on (false: leave at once) and the window shown again with its text
+// selected.
+template <class Act>
+void searchLoop(EditContext& c, SearchWindow& window, Act act)
 {
     DialogAnswers& d = c.state.dialog;
-    platform::RichText& doc = c.rtb1.doc();
     d.LastSearchText = d.SearchText;
     d.DialogDone = 0;
-    form18.showModal();
+    window.showModal();
     while (!d.SearchText.isEmpty()) {
         d.LastSearchText = d.SearchText;
+        if (!act(d))
+            break;
+        d.DialogDone = 0;
+        window.selectSearchText();
+        window.showModal();
+    }
+    d.SearchText = d.LastSearchText;
+    c.rtb1.setFocus();
+}
+
+} // namespace
+
+void FindButton_Click(EditContext& c, SearchWindow& form18)
+{
+    platform::RichText& doc = c.rtb1.doc();
+    searchLoop(c, form18, [&](const DialogAnswers& d) {
         bool found = false;
         switch (d.SearchCommand) {
         case search_command::FindNext: found = findNext(doc, d.LastSearchText); break;
@@ -81,23 +102,14 @@ void FindButton_Click(EditContext& c, SearchWindow& form18)
         }
         if (!found)
             form18.setMessage(QString::fromLatin1(kNoMoreMatches));
-        d.DialogDone = 0;
-        form18.selectSearchText();
-        form18.showModal();
-    }
-    d.SearchText = d.LastSearchText;
-    c.rtb1.setFocus();
+        return true;
+    });
 }
 
 void ReplaceButton_Click(EditContext& c, SearchWindow& form19)
 {
-    DialogAnswers& d = c.state.dialog;
     platform::RichText& doc = c.rtb1.doc();
-    d.LastSearchText = d.SearchText;
-    d.DialogDone = 0;
-    form19.showModal();
-    while (!d.SearchText.isEmpty()) {
-        d.LastSearchText = d.SearchText;
+    searchLoop(c, form19, [&](const DialogAnswers& d) {
         if (d.SearchCommand == search_command::Replace) {
             if (!replaceNext(doc, d.LastSearchText, form19.replacement()))
                 form19.setMessage(QString::fromLatin1(kNoMoreMatches));
@@ -106,16 +118,11 @@ void ReplaceButton_Click(EditContext& c, SearchWindow& form19)
                 form19.setMessage(QString::fromLatin1(kNoMatches));
             else
                 replaceAll(doc, d.LastSearchText, form19.replacement());
-            d.DialogDone = 0;
         } else {
-            break;
+            return false;
         }
-        d.DialogDone = 0;
-        form19.selectSearchText();
-        form19.showModal();
-    }
-    d.SearchText = d.LastSearchText;
-    c.rtb1.setFocus();
+        return true;
+    });
 }
 
 } // namespace orvello

@@ -1,5 +1,6 @@
 #include "editor/find_windows.h"
 
+#include "button_design/button_design.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
 #include "vexel/vexel_button.h"
@@ -195,8 +196,6 @@ void SearchDialog::activate()
         Text1->selectAll();
         Text1->setFocus();
     }
-    if (hook_)
-        hook_(*this);
     if (Label1->text() == QLatin1String(kNoMoreMatches)) {
         pump.processPending();
         MessagePause = 1;

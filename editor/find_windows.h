@@ -8,7 +8,6 @@
 #include "editor/find_commands.h"
 #include "platform/surface/surface.h"
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QWidget>
 
@@ -52,9 +51,6 @@ public:
     void setMessage(const QString& text) override;
     void selectSearchText() override;
     QString replacement() const override;
-
-    // Sees the window once it is up, before it waits (tests answer it there).
-    void setModalHook(ModalHook hook) { hook_ = std::move(hook); }
 
     QString hint() const;
 
@@ -100,7 +96,6 @@ private:
     AppState& state_;
     platform::Surface Picture2_;
     platform::Surface icon_;
-    ModalHook hook_;
     long framesShown_ = 0;
     int lastFrame_ = 0;
 };

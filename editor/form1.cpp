@@ -1,5 +1,6 @@
 #include "editor/form1.h"
 
+#include "button_design/button_design.h"
 #include "editor/clipboard_commands.h"
 #include "editor/edit_context.h"
 #include "editor/find_commands.h"
@@ -468,7 +469,7 @@ void Form1::showWindow()
 void Form1::showTwoDisplayNotice()
 {
     Form11 notice(platform_, state_);
-    notice.run(modalHook_);
+    notice.run();
 }
 
 void Form1::showCriticalMessage(const QString& title, const QString& text)
@@ -582,20 +583,16 @@ void Form1::Paste_Click()
 
 void Form1::FindButton_Click()
 {
-    if (!form18_) {
+    if (!form18_)
         form18_ = std::make_unique<Form18>(platform_, state_);
-        form18_->setModalHook(modalHook_);
-    }
     EditContext c = editContext();
     orvello::FindButton_Click(c, *form18_);
 }
 
 void Form1::ReplaceButton_Click()
 {
-    if (!form19_) {
+    if (!form19_)
         form19_ = std::make_unique<Form19>(platform_, state_);
-        form19_->setModalHook(modalHook_);
-    }
     EditContext c = editContext();
     orvello::ReplaceButton_Click(c, *form19_);
 }
@@ -611,7 +608,7 @@ void Form1::askSaveQuestion()
 {
     if (!form17_)
         form17_ = std::make_unique<Form17>(platform_, state_);
-    form17_->ask(modalHook_);
+    form17_->ask();
 }
 
 void Form1::saveSettings()

@@ -12,7 +12,6 @@
 #include "editor/editor_window.h"
 #include "editor/key_router.h"
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QWidget>
 
@@ -77,8 +76,6 @@ public:
     // nothing stands in its way: one that arrives while busy, or the window
     // manager's while a modal window blocks the editor (Qt would drop it).
     void setDeferredClose(std::function<void()> defer) { deferredClose_ = std::move(defer); }
-    // Sees every modal window of the editor once it is up (tests answer it there).
-    void setModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
     // The commands the toolbar, the menu and the keys run. The window sets
     // its own (undo and redo, the clipboard, find and replace, exit, the
     // start of a run); the other parts of the program set theirs.
@@ -196,7 +193,6 @@ private:
     std::function<void()> startPrompter_;
     std::function<void()> closeStartWindow_;
     std::function<void()> shutDownHook_;
-    ModalHook modalHook_;
     ShadowPainter shadowPainter_;
     EditorCommandTable commands_;
     // Open; Asking from the close request until the question and the save are

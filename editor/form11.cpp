@@ -1,5 +1,6 @@
 #include "editor/form11.h"
 
+#include "button_design/button_design.h"
 #include "platform/system/platform_services.h"
 #include "vexel/vexel_button.h"
 
@@ -95,13 +96,11 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
     centreOnPrimaryScreen(*this, platform_.screens);
 }
 
-void Form11::run(const ModalHook& hook)
+void Form11::run()
 {
     state_.dialog.TwoDisplayNoticeDone = 0;
     show();
     activateWindow();
-    if (hook)
-        hook(*this);
     // The flag is looked at between cycles only: a cycle once begun plays to its end.
     while (state_.dialog.TwoDisplayNoticeDone != 1) {
         for (int k = 1; k <= 28; ++k) {

@@ -5,7 +5,6 @@
 // operator ticks the box.
 
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QImage>
 #include <QWidget>
@@ -29,7 +28,7 @@ public:
     Form11(platform::Platform& platform, AppState& state, QWidget* parent = nullptr);
 
     // Shows the notice modally; returns once OK (or a close) ended it.
-    void run(const ModalHook& hook = {});
+    void run();
 
     QLabel* Label1 = nullptr;
     // The frame of the animated check mark, and the frame it shows (1..28, 0 before the first).

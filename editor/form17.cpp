@@ -1,5 +1,6 @@
 #include "editor/form17.h"
 
+#include "button_design/button_design.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/platform_services.h"
 #include "vexel/vexel_button.h"
@@ -119,13 +120,11 @@ Form17::Form17(platform::Platform& platform, AppState& state, QWidget* parent)
 
 Form17::~Form17() { Picture1->setSurface(nullptr); }
 
-void Form17::ask(const ModalHook& hook)
+void Form17::ask()
 {
     show();
     activateWindow();
     Yes->setFocus();
-    if (hook)
-        hook(*this);
 
     platform::Clock& clock = platform_.clock;
     const IconAnimation host{

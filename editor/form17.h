@@ -7,7 +7,6 @@
 #include "platform/surface/surface.h"
 #include "editor/editor_close.h"
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QWidget>
 
@@ -31,7 +30,7 @@ public:
     ~Form17() override;
 
     // Shows the question modally and returns once it is answered, hidden again.
-    void ask(const ModalHook& hook = {});
+    void ask();
 
     QLabel* Label1 = nullptr;
     vexel::VexelButton* Yes = nullptr;

@@ -1,5 +1,6 @@
 #include "editor/form29.h"
 
+#include "button_design/button_design.h"
 #include "vexel/vexel_button.h"
 
 #include <QCloseEvent>
@@ -48,10 +49,10 @@ Form29::Form29(const ColorTable& table, double tppX, double tppY, QWidget* paren
     for (int i = 0; i < 8; ++i) {
         tc_[std::size_t(i)] = swatch(QStringLiteral("TC%1").arg(i + 1), kTextLefts[std::size_t(i)], 2160, light,
                                      table[std::size_t(8 + i)]);
-        tb_[std::size_t(i)] = swatch(QStringLiteral("TB%1").arg(i + 1), kBackLefts[std::size_t(i)], 3600,
-                                     table[std::size_t(i)], i == 7 ? black : white);
+        vexel::VexelButton* back = swatch(QStringLiteral("TB%1").arg(i + 1), kBackLefts[std::size_t(i)], 3600,
+                                          table[std::size_t(i)], i == 7 ? black : white);
         connect(tc_[std::size_t(i)], &vexel::VexelButton::Click, this, [this, i] { finish(9 + i); });
-        connect(tb_[std::size_t(i)], &vexel::VexelButton::Click, this, [this, i] { finish(17 + i); });
+        connect(back, &vexel::VexelButton::Click, this, [this, i] { finish(17 + i); });
     }
     ExitButton = new vexel::VexelButton(this);
     ExitButton->setObjectName(QStringLiteral("ExitButton"));
@@ -65,14 +66,12 @@ Form29::Form29(const ColorTable& table, double tppX, double tppY, QWidget* paren
     connect(ExitButton, &vexel::VexelButton::Click, this, [this] { finish(0); });
 }
 
-int Form29::run(const ModalHook& hook)
+int Form29::run()
 {
     choice_ = 0;
     done_ = false;
     show();
     activateWindow();
-    if (hook)
-        hook(*this);
     if (!done_) {
         QEventLoop loop;
         connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);

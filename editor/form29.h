@@ -5,7 +5,6 @@
 // closes it with no choice (0). No keys: Esc does nothing.
 
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QWidget>
 
@@ -23,10 +22,9 @@ public:
     Form29(const ColorTable& table, double twipsPerPixelX, double twipsPerPixelY, QWidget* parent = nullptr);
 
     // Shows the palette modally at its place; returns the choice, 0 for none.
-    int run(const ModalHook& hook);
+    int run();
 
     vexel::VexelButton* TC(int n) const { return tc_.at(std::size_t(n - 1)); } // 1..8
-    vexel::VexelButton* TB(int n) const { return tb_.at(std::size_t(n - 1)); } // 1..8
     vexel::VexelButton* ExitButton = nullptr;
 
 protected:
@@ -37,7 +35,6 @@ private:
     void finish(int choice);
 
     std::array<vexel::VexelButton*, 8> tc_{};
-    std::array<vexel::VexelButton*, 8> tb_{};
     double tppX_, tppY_;
     int choice_ = 0;
     bool done_ = false;

@@ -4,13 +4,11 @@
 
 namespace orvello {
 
-void runModal(QWidget& window, const ModalHook& hook)
+void runModal(QWidget& window)
 {
     window.setWindowModality(Qt::ApplicationModal);
     window.show();
     window.activateWindow();
-    if (hook)
-        hook(window);
     QEventLoop loop;
     while (window.isVisible())
         loop.processEvents(QEventLoop::WaitForMoreEvents);

@@ -95,7 +95,6 @@ public:
 
     // For tests and inspection.
     const std::vector<std::unique_ptr<clsUndoElement>>& undoStack() const { return undoStack_; }
-    const std::vector<std::unique_ptr<clsUndoElement>>& redoStack() const { return redoStack_; }
     IdleTimer* idleTimer() const { return timer(); }
     // What the tracker holds of the box's text: its record and its steps.
     std::size_t heldBytes() const;

@@ -63,13 +63,6 @@ struct FontFit {
     std::string rescaledRtf;
 };
 
-// The hidden box holding the magnified script is as much wider as its fonts
-// are larger, so it wraps where the editor does (single precision).
-inline float magnifiedBoxWidth(double editorWidth, double magnification)
-{
-    return float(editorWidth * magnification);
-}
-
 // Fits the script's fonts and rescales its sizes. A script whose font table
 // yields no font is fitted with fallbackFont (the editor's font) rather than
 // shown at magnification 0.

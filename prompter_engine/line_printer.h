@@ -55,8 +55,6 @@ public:
 
     // Font smoothing of the run: off prints two-coloured glyphs.
     void setAntialias(bool on) { antialias_ = on; }
-    // 0 left, 1 centred, 2 right: read from the script's first character.
-    int alignmentMode() const { return alignmentMode_; }
 
     void restart() override;
     std::optional<int> printLine(int line, platform::Surface& strip) override;
@@ -66,7 +64,7 @@ private:
     const ProcessingTables& tables_;
     StripOffsets offsets_;
     double twipsPerPixelY_;
-    int alignmentMode_ = 0;
+    int alignmentMode_ = 0; // 0 left, 1 centred, 2 right: read from the script's first character
     bool antialias_ = true;
 };
 

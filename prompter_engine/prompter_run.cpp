@@ -594,15 +594,6 @@ void PrompterRun::leave()
     pump_.processPending();
 }
 
-void PrompterRun::abortBeforeStart()
-{
-    call(view_.showElapsed, ZeroClock);
-    call(view_.showRemaining, ZeroClock);
-    run_.StopLine = abortedStopLine(run_.StartFromCursor != 0, runStartLine, lineCount);
-    call(view_.leave);
-    pump_.processPending();
-}
-
 void PrompterRun::run()
 {
     RunPacing& p = pace();

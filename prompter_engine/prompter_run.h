@@ -109,9 +109,6 @@ public:
 
     // The whole run: returns after the leaving steps with StopLine set.
     void run();
-    // Leaving without a run (the two-display check failed): StopLine points at
-    // the line the run would have started from.
-    void abortBeforeStart();
 
     // Operations the input handlers and the window call.
     void upchange();

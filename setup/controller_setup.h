@@ -65,8 +65,6 @@ public:
     // an answer and puts the remembered type back.
     bool finished();
 
-    double savedType() const { return savedType_; }
-
 private:
     Settings& s_;
     double savedType_ = 0;

@@ -1,5 +1,6 @@
 #include "setup/form12.h"
 
+#include "button_design/button_design.h"
 #include "platform/scroll_bars.h"
 #include "platform/system/platform_services.h"
 #include "setup/window_parts.h"
@@ -172,7 +173,7 @@ void Form12::showCandidates()
     Text1->moveCursor(QTextCursor::Start);
 }
 
-void Form12::run(const ModalHook& hook)
+void Form12::run()
 {
     // Activation: the width setting on the slider, which a width the slider
     // cannot show does not overwrite unless the operator moves it.
@@ -185,8 +186,6 @@ void Form12::run(const ModalHook& hook)
     show();
     activateWindow();
     Save->setFocus();
-    if (hook)
-        hook(*this);
     setup::waitUntilDone(platform_, [this] { return closed_; });
     hide();
 }

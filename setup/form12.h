@@ -6,7 +6,6 @@
 
 #include "setup/editor_defaults.h"
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -36,7 +35,7 @@ public:
            QWidget* parent = nullptr);
 
     // Activation, then events until one of the exits; hidden when it returns.
-    void run(const ModalHook& hook = {});
+    void run();
     bool closed() const { return closed_; }
 
     QPlainTextEdit* Text1 = nullptr;
@@ -48,7 +47,6 @@ public:
     vexel::VexelButton* Save = nullptr;
     vexel::VexelButton* ExitButton = nullptr;
 
-    const setup::EditorDefaults& candidates() const { return candidates_; }
     // The preview's place in pixels, fractions kept.
     QRectF previewGeometry() const { return preview_; }
 

@@ -1,5 +1,6 @@
 #include "setup/form3.h"
 
+#include "button_design/button_design.h"
 #include "platform/numbers.h"
 #include "platform/system/platform_services.h"
 #include "setup/window_parts.h"
@@ -219,15 +220,13 @@ void Form3::showPanel(bool open)
         Picture3->raise();
 }
 
-void Form3::run(const ModalHook& hook)
+void Form3::run()
 {
     platform_.eventPump.processPending();
     logic_.activate();
     show();
     activateWindow();
     platform_.eventPump.processPending();
-    if (hook)
-        hook(*this);
     setup::waitUntilDone(platform_, [this] { return logic_.finished(); });
     hide();
 }

@@ -6,7 +6,6 @@
 
 #include "setup/controller_setup.h"
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QWidget>
 
@@ -33,7 +32,7 @@ public:
 
     // Activation: remembers the controller type, shows the window and waits
     // for a choice, Exit or Esc; hidden again when it returns.
-    void run(const ModalHook& hook = {});
+    void run();
 
     vexel::VexelButton* ShuttleXpress = nullptr;
     vexel::VexelButton* UseZelkorController = nullptr;
@@ -52,7 +51,6 @@ public:
     std::array<QRadioButton*, 9> button2Options{};
 
     std::array<vexel::VexelButton*, 6> leftColumn() const;
-    const setup::ControllerSetup& logic() const { return logic_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

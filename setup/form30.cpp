@@ -1,5 +1,6 @@
 #include "setup/form30.h"
 
+#include "button_design/button_design.h"
 #include "platform/numbers.h"
 #include "platform/system/platform_services.h"
 #include "setup/setup_settings.h"
@@ -164,12 +165,10 @@ void Form30::closeCodeEditors()
     }
 }
 
-void Form30::run(const ModalHook& hook)
+void Form30::run()
 {
     show();
     activateWindow();
-    if (hook)
-        hook(*this);
     setup::waitUntilDone(platform_, [this] { return closed_; });
     hide();
 }

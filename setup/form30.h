@@ -6,7 +6,6 @@
 
 #include "setup/caption_settings.h"
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QWidget>
 
@@ -32,7 +31,7 @@ public:
     Form30(platform::Platform& platform, AppState& state, QWidget* parent = nullptr);
 
     // Shows the window and processes events until Exit; hidden when it returns.
-    void run(const ModalHook& hook = {});
+    void run();
     bool closed() const { return closed_; }
 
     QLabel* Label1 = nullptr; // the title's shadow

@@ -1,5 +1,6 @@
 #include "setup/form8.h"
 
+#include "button_design/button_design.h"
 #include "platform/system/platform_services.h"
 #include "setup/form12.h"
 #include "setup/form3.h"
@@ -163,8 +164,7 @@ void Form8::fillValueLabels()
 
 void Form8::showLineSpacing()
 {
-    lineSpacingText_ = orvello::lineSpacingText(state_.settings.LineSpacingIndex);
-    Label3->setText(lineSpacingText_);
+    Label3->setText(lineSpacingText(state_.settings.LineSpacingIndex));
 }
 
 void Form8::showModal()
@@ -178,7 +178,7 @@ void Form8::configureController()
 {
     {
         Form3 controller(platform_, state_, this);
-        controller.run(host_.controllerHook);
+        controller.run();
     }
     setup::deriveHandController(state_.settings);
     Label27->setText(setup::speedControllerText(state_.settings.SpeedController));
@@ -189,7 +189,7 @@ void Form8::editorDefaults()
 {
     {
         Form12 defaults(platform_, state_, host_.editorFontNames, host_.editorFontSizes, this);
-        defaults.run(host_.editorDefaultsHook);
+        defaults.run();
     }
     activateWindow();
 }
@@ -198,7 +198,7 @@ void Form8::closedCaptions()
 {
     {
         Form30 captions(platform_, state_, this);
-        captions.run(host_.closedCaptionHook);
+        captions.run();
     }
     Label39->setText(setup::closedCaptionSummary(state_.settings));
     activateWindow();
@@ -237,13 +237,11 @@ void Form8::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void showSetupWindow(platform::Platform& platform, AppState& state, SetupWindowHost& host, const ModalHook& hook)
+void showSetupWindow(platform::Platform& platform, AppState& state, SetupWindowHost& host)
 {
     state.dialog.DialogDone = 0;
     auto window = std::make_unique<Form8>(platform, state, host);
     window->showModal();
-    if (hook)
-        hook(*window);
     setup::waitUntilDone(platform, [&] { return state.dialog.DialogDone != 0; });
     window.reset();
 }

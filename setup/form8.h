@@ -5,7 +5,6 @@
 // cancel. Exit and Esc close it and hand back to the editor.
 
 #include "shared_state/shared_state.h"
-#include "button_design/button_design.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -33,11 +32,6 @@ struct SetupWindowHost {
     // editor settings window.
     QStringList editorFontNames;
     QStringList editorFontSizes;
-    // Tests answer the windows that the setup window opens here; the program
-    // leaves them empty.
-    ModalHook controllerHook;
-    ModalHook editorDefaultsHook;
-    ModalHook closedCaptionHook;
 };
 
 class Form8 : public QWidget {
@@ -84,9 +78,6 @@ public:
     // Every button, in the order the low-colour look is given.
     std::array<vexel::VexelButton*, 15> buttons() const;
 
-    // The line spacing in words, as last shown.
-    const QString& LineSpacingText() const { return lineSpacingText_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -102,14 +93,11 @@ private:
     platform::Platform& platform_;
     AppState& state_;
     SetupWindowHost& host_;
-    QString lineSpacingText_;
     bool closed_ = false;
 };
 
 // The Setup command's window: DialogDone 0, the window, then events until
-// DialogDone is set; the window is gone when this returns. `hook` runs once the
-// window is up (tests answer it there).
-void showSetupWindow(platform::Platform& platform, AppState& state, SetupWindowHost& host,
-                     const ModalHook& hook = {});
+// DialogDone is set; the window is gone when this returns.
+void showSetupWindow(platform::Platform& platform, AppState& state, SetupWindowHost& host);
 
 } // namespace orvello

@@ -41,8 +41,6 @@ public:
 
     // Opens the editor after Start; it closes this window through unload().
     void setLoadEditor(std::function<void()> loadEditor) { loadEditor_ = std::move(loadEditor); }
-    // Random numbers in [0, 1) for the animation; the system's by default.
-    void setRandom(std::function<double()> random) { random_ = std::move(random); }
 
     // Shows the window and plays the start screen until Start (or a close).
     Result run();

@@ -432,12 +432,6 @@ int RichText::paragraphCount() const
     return doc_->blockCount();
 }
 
-int RichText::paragraphAt(int pos) const
-{
-    const QTextBlock b = doc_->findBlock(clampPos(pos));
-    return b.isValid() ? b.blockNumber() : doc_->blockCount() - 1;
-}
-
 namespace {
 
 // A paragraph's text, its own formats and its stretches' formats, by number.
@@ -719,46 +713,6 @@ void RichText::setSelBackColor(Color color)
     QTextCharFormat f;
     f.setBackground(color.toQColor());
     mergeSelCharFormat(f);
-}
-
-void RichText::clearSelBackColor()
-{
-    EditScope scope(*this);
-    QTextCursor c = cursor();
-    if (!c.hasSelection()) {
-        QTextCharFormat f = c.charFormat();
-        f.clearBackground();
-        c.setCharFormat(f);
-        setCursor(c);
-        return;
-    }
-    const int start = c.selectionStart();
-    const int end = c.selectionEnd();
-    struct Piece {
-        int from, to;
-        QTextCharFormat format;
-    };
-    std::vector<Piece> pieces;
-    for (QTextBlock b = doc_->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fr = it.fragment();
-            const int from = std::max(start, fr.position());
-            const int to = std::min(end, fr.position() + fr.length());
-            if (from < to && fr.charFormat().hasProperty(QTextFormat::BackgroundBrush)) {
-                QTextCharFormat f = fr.charFormat();
-                f.clearBackground();
-                pieces.push_back({from, to, f});
-            }
-        }
-    }
-    QTextCursor w(doc_);
-    w.beginEditBlock();
-    for (const Piece& p : pieces) {
-        w.setPosition(p.from);
-        w.setPosition(p.to, QTextCursor::KeepAnchor);
-        w.setCharFormat(p.format);
-    }
-    w.endEditBlock();
 }
 
 void RichText::setSelFontName(const QString& name)

@@ -148,8 +148,6 @@ public:
         }
     };
     int paragraphCount() const;
-    // The paragraph that holds position pos (clamped to the text).
-    int paragraphAt(int pos) const;
     // Copies of count paragraphs from first (as many as there are).
     std::vector<ParagraphCopy> paragraphs(int first, int count) const;
     // The signatures of count paragraphs from first: a paragraph whose
@@ -179,7 +177,6 @@ public:
     // Text background colour; characters without one read as 0.
     std::optional<Color> selBackColor() const;
     void setSelBackColor(Color c);
-    void clearSelBackColor();
     std::optional<QString> selFontName() const;
     void setSelFontName(const QString& name);
     // Points (half points are kept). Sizes of 0 or less are refused (false).

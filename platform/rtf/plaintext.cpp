@@ -166,16 +166,4 @@ QByteArray encodePlainText(const QString& text)
     return s.toUtf8();
 }
 
-QByteArray writePlainText(const QTextDocument& document)
-{
-    QString text;
-    text.reserve(document.characterCount());
-    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
-        if (b != document.begin())
-            text += u'\n';
-        text += b.text();
-    }
-    return encodePlainText(text);
-}
-
 } // namespace platform::rtf

@@ -27,9 +27,4 @@ QString decodeText8(const QByteArray& bytes);
 // U+2029) and line separators (U+2028) become CR LF.
 QByteArray encodePlainText(const QString& text);
 
-// A document's text as a .TXT file: its characters as stored (a no-break
-// space stays one), paragraphs and line breaks as CR LF, nothing after the
-// last paragraph.
-QByteArray writePlainText(const QTextDocument& document);
-
 } // namespace platform::rtf

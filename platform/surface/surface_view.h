@@ -68,9 +68,6 @@ public:
     void setDrawsOnScreen(bool on);
     bool drawsOnScreen() const { return x11_ != nullptr; }
 
-    // Nanoseconds between presentations; by default the screen's refresh period.
-    void setRefreshInterval(std::int64_t ns) { intervalNs_ = ns; }
-    std::int64_t refreshInterval() const { return intervalNs_; }
     // Monotonic time in nanoseconds; tests inject their own.
     void setTimeSource(std::function<std::int64_t()> now) { now_ = std::move(now); }
 
@@ -115,7 +112,7 @@ private:
     int listenerId_ = 0;
     PendingPicture pending_;
     PendingPicture::Plan plan_;
-    std::int64_t intervalNs_;
+    std::int64_t intervalNs_; // between presentations: the screen's refresh period
     std::int64_t lastPresentNs_;
     std::function<std::int64_t()> now_;
     QTimer deferred_;
@@ -142,9 +139,6 @@ public:
     void remove(SurfaceView* view);
     const std::vector<SurfaceView*>& views() const { return views_; }
 
-    // Nanoseconds between presentations; by default the screen's refresh period.
-    void setRefreshInterval(std::int64_t ns) { intervalNs_ = ns; }
-    std::int64_t refreshInterval() const { return intervalNs_; }
     // Monotonic time in nanoseconds; tests and the prompter inject their clock.
     void setTimeSource(std::function<std::int64_t()> now) { now_ = std::move(now); }
 
@@ -168,7 +162,7 @@ private:
     void presentAll();
 
     std::vector<SurfaceView*> views_;
-    std::int64_t intervalNs_;
+    std::int64_t intervalNs_; // between presentations: the screen's refresh period
     std::int64_t lastPresentNs_;
     std::function<std::int64_t()> now_;
     QTimer timer_;

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "shared_state/settings_file.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/program_rig.h"
 #include "vexel/vexel_button.h"
 
@@ -31,17 +32,21 @@ protected:
         QCursor::setPos(3000, 3000);
         ASSERT_TRUE(dir.isValid());
         testsupport::fakeProgramScreen(fake, 20000);
+        fake.eventPump.deliverQtEvents(true);
         ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path())));
         testsupport::startInDir(start, dir.path(), scenario);
         start.prepareEditor = [this](Form1& editor) {
             // Owned by the editor window.
             auto* commands = new EditorCommands(editor, fake.platform, state, nullptr);
-            connectSetupWindow(*commands, editor, fake.platform, state,
-                               [this](QWidget& w) { answer(static_cast<Form8&>(w)); });
+            connectSetupWindow(*commands, editor, fake.platform, state);
         };
         testsupport::clickStartWindowStart(fake);
     }
     std::function<void(Form8&)> answer;
+    testsupport::ModalAnswers modalAnswers{[this](QWidget& w) {
+        if (auto* setup = qobject_cast<Form8*>(&w); setup && answer)
+            answer(*setup);
+    }};
 };
 
 TEST_F(EditorSetupTest, SetupButtonChangesReachTheSettingsFileAtExit)

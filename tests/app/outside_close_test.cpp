@@ -10,6 +10,7 @@
 #include "shared_state/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/numbered_script.h"
 #include "tests/support/program_rig.h"
 
@@ -134,18 +135,13 @@ protected:
         QCursor::setPos(3000, 3000);
         ASSERT_TRUE(dir.isValid());
         testsupport::fakeProgramScreen(fake, 200000);
+        fake.eventPump.deliverQtEvents(true);
         ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path())));
         testsupport::startInDir(start, dir.path(), scenario);
         program.documents().recentFilesFolder = [this] { return dir.path() + "/"; };
         start.prepareEditor = [this](Form1& editor) {
             editor_ = &editor;
             editor.setShutDownHook([this] { ++shutDowns; });
-            editor.setModalHook([this](QWidget& w) {
-                if (auto* q = qobject_cast<Form17*>(&w)) {
-                    textAsked.push_back(editor_->rtb1->doc().text());
-                    QTest::mouseClick(q->No, Qt::LeftButton, {}, QPoint(20, 10));
-                }
-            });
         };
         testsupport::clickStartWindowStart(fake);
     }
@@ -179,6 +175,12 @@ protected:
     OutsideCloseRequest& request = program.outsideClose();
     int shutDowns = 0;
     std::vector<QString> textAsked; // the editor's text whenever the save question asked
+    testsupport::ModalAnswers modalAnswers{[this](QWidget& w) {
+        if (auto* q = qobject_cast<Form17*>(&w)) {
+            textAsked.push_back(editor_->rtb1->doc().text());
+            QTest::mouseClick(q->No, Qt::LeftButton, {}, QPoint(20, 10));
+        }
+    }};
 };
 
 // The window manager's close arrives while a long load shows its progress

@@ -13,6 +13,7 @@
 #include "shared_state/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/pdf_reader.h"
 #include "tests/support/program_rig.h"
 #include "vexel/vexel_button.h"
@@ -40,6 +41,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         fake.screens.setMonitors({{0, 0, 1920, 1080}});
         fake.eventPump.setPassLimit(200000);
+        fake.eventPump.deliverQtEvents(true);
         ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, testsupport::programSettings(dir.path(), 1080)));
         printer.setOutputFile(dir.filePath("printed.pdf"));
         start.paths = {dir.path(), dir.path() + "/config"};
@@ -71,6 +73,7 @@ protected:
     FakeConverter converter;
     documents::DocumentSession session;
     ProgramStart start;
+    testsupport::ModalAnswers modalAnswers;
 };
 
 } // namespace
@@ -94,10 +97,10 @@ TEST_F(DocumentsSessionTest, ToolbarOpenSaveNewAndPrintRunTheCommands)
         EXPECT_TRUE(QFile::exists(dir.filePath("out.rtf")));
         EXPECT_EQ(state.editor.ScriptDirty, 0);
 
-        session.modalHook = [](QWidget& w) {
-            auto& options = static_cast<documents::Form13&>(w);
-            QTest::mouseClick(options.PrintAll, Qt::LeftButton, {}, QPoint(20, 10));
-        };
+        modalAnswers.setAnswer([](QWidget& w) {
+            if (auto* options = qobject_cast<documents::Form13*>(&w))
+                QTest::mouseClick(options->PrintAll, Qt::LeftButton, {}, QPoint(20, 10));
+        });
         click(f, "PrintButton");
         EXPECT_TRUE(QFile::exists(dir.filePath("printed.pdf")));
 
@@ -110,7 +113,7 @@ TEST_F(DocumentsSessionTest, ToolbarOpenSaveNewAndPrintRunTheCommands)
 TEST_F(DocumentsSessionTest, TheCloseSavesThroughTheRealSave)
 {
     run([&](Form1& f) {
-        f.setModalHook([](QWidget& w) {
+        modalAnswers.setAnswer([](QWidget& w) {
             if (auto* q = qobject_cast<Form17*>(&w))
                 QTest::mouseClick(q->Yes, Qt::LeftButton, {}, QPoint(20, 10));
         });
@@ -142,13 +145,15 @@ TEST_F(DocumentsSessionTest, WithoutAPrinterPrintingMakesAPdfAndTheChosenPrinter
         GTEST_SKIP() << "poppler-utils missing";
     activePrinter = &desktopPrinter;
     auto printAll = [this](Form1& f, const std::function<void(documents::Form13&)>& before = {}) {
-        session.modalHook = [before](QWidget& w) {
-            auto& options = static_cast<documents::Form13&>(w);
-            options.Option5->click(); // full page: the header stands above the text
+        modalAnswers.setAnswer([before](QWidget& w) {
+            auto* options = qobject_cast<documents::Form13*>(&w);
+            if (!options)
+                return;
+            options->Option5->click(); // full page: the header stands above the text
             if (before)
-                before(options);
-            QTest::mouseClick(options.PrintAll, Qt::LeftButton, {}, QPoint(20, 10));
-        };
+                before(*options);
+            QTest::mouseClick(options->PrintAll, Qt::LeftButton, {}, QPoint(20, 10));
+        });
         click(f, "PrintButton");
     };
     run([&](Form1& f) {

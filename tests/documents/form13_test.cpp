@@ -4,6 +4,7 @@
 #include "documents/print_command.h"
 #include "platform/system/printer.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 #include "vexel/vexel_button.h"
 
 #include <QCheckBox>
@@ -23,13 +24,15 @@ protected:
     {
         QCursor::setPos(3000, 3000);
         fake.eventPump.setPassLimit(1000); // an unanswered window fails, not hangs
+        fake.eventPump.deliverQtEvents(true);
     }
     // Opens the window as the print command does and plays `operate` on it.
     void open(const std::function<void(Form13&)>& operate)
     {
         state.dialog.PrintCommand = 1;
         Form13 w(fake.platform, state, printerChoice);
-        w.run([&](QWidget&) { operate(w); });
+        const testsupport::ModalAnswers answers([&](QWidget&) { operate(w); });
+        w.run();
         EXPECT_FALSE(w.isVisible());
     }
     static void click(vexel::VexelButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10)); }

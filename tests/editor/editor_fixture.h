@@ -10,6 +10,7 @@
 #include "shared_state/screen_metrics.h"
 #include "shared_state/settings_file.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -44,6 +45,7 @@ protected:
         QCursor::setPos(3000, 3000);
         ASSERT_TRUE(dir.isValid());
         fake.eventPump.setPassLimit(20000);
+        fake.eventPump.deliverQtEvents(true);
         fake.screens.width = 1024;
         fake.screens.height = 768;
         fake.screens.setMonitors({{0, 0, 1024, 768}});
@@ -56,12 +58,6 @@ protected:
         form = std::make_unique<orvello::Form1>(fake.platform, state,
                                                 orvello::EditorLoadPaths{dir.path(), dir.path() + "/config"});
         commands = new orvello::EditorCommands(*form, fake.platform, state, &shell);
-        const auto modal = [this](QWidget& w) {
-            if (onModal)
-                onModal(w);
-        };
-        commands->setModalHook(modal);
-        form->setModalHook(modal); // the find and replace windows are the editor window's own
 
         form->load();
         starts = 0;
@@ -90,5 +86,9 @@ protected:
     std::unique_ptr<orvello::Form1> form;
     orvello::EditorCommands* commands = nullptr;
     std::function<void(QWidget&)> onModal;
+    testsupport::ModalAnswers modalAnswers{[this](QWidget& w) {
+        if (onModal)
+            onModal(w);
+    }};
     int starts = 0;
 };

@@ -10,6 +10,7 @@
 #include "shared_state/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ protected:
         QCursor::setPos(3000, 3000);
         ASSERT_TRUE(dir.isValid());
         fake.eventPump.setPassLimit(20000);
+        fake.eventPump.deliverQtEvents(true);
         useScreens({{0, 0, 1024, 768}});
     }
 
@@ -69,9 +71,7 @@ protected:
 
     std::unique_ptr<Form1> makeEditor()
     {
-        auto form = std::make_unique<Form1>(fake.platform, state, EditorLoadPaths{dir.path(), dir.path() + "/config"});
-        form->setModalHook([this](QWidget& w) { onModal(w); });
-        return form;
+        return std::make_unique<Form1>(fake.platform, state, EditorLoadPaths{dir.path(), dir.path() + "/config"});
     }
 
     // The two-display notice is answered OK, with its box ticked when asked to.
@@ -95,6 +95,7 @@ protected:
     std::vector<std::string> events;
     bool tickNotice = false;
     std::function<void(Form17&)> answerQuestion;
+    testsupport::ModalAnswers modalAnswers{[this](QWidget& w) { onModal(w); }};
 };
 
 TEST_F(Form1Test, StartUpLaysOutAppliesTheSettingsAndShowsTheNotices)

@@ -67,14 +67,13 @@ TEST(InfoWindows, NoticeEndsOnlyWhenTheCycleDuringWhichOkWasPressedHasPlayed)
         AppState state;
         Form11 notice(fake.platform, state);
         int frameAtOk = 0;
-        notice.run([&](QWidget&) {
-            // Two passes a frame: OK arrives during the fifth frame.
-            fake.eventPump.at(9, [&] {
-                frameAtOk = notice.shownFrame();
-                notice.Check1->setChecked(tick);
-                emit notice.OK->Click();
-            });
+        // Two passes a frame: OK arrives during the fifth frame.
+        fake.eventPump.at(9, [&] {
+            frameAtOk = notice.shownFrame();
+            notice.Check1->setChecked(tick);
+            emit notice.OK->Click();
         });
+        notice.run();
         EXPECT_EQ(frameAtOk, 5);
         EXPECT_EQ(notice.shownFrame(), 28);
         const double elapsed = double(fake.clock.now()) / double(fake.clock.frequency());

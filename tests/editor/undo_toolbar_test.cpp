@@ -7,6 +7,7 @@
 #include "editor/form1.h"
 #include "shared_state/screen_metrics.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>
@@ -26,12 +27,9 @@ protected:
     {
         QCursor::setPos(3000, 3000);
         fake.eventPump.setPassLimit(5000);
+        fake.eventPump.deliverQtEvents(true);
         state.screen = measureScreen(fake.screens);
         form = std::make_unique<Form1>(fake.platform, state, EditorLoadPaths{dir.path(), dir.path() + "/config"});
-        form->setModalHook([this](QWidget& w) {
-            if (answer)
-                fake.eventPump.at(fake.eventPump.passes() + 2, [this, &w] { answer(w); });
-        });
         form->fillFontSizes();
         form->Combo2->setCurrentText("20");
         form->createUndoTracker();
@@ -45,6 +43,10 @@ protected:
     AppState state;
     std::unique_ptr<Form1> form;
     std::function<void(QWidget&)> answer;
+    testsupport::ModalAnswers modalAnswers{[this](QWidget& w) {
+        if (answer)
+            fake.eventPump.at(fake.eventPump.passes() + 2, [this, &w] { answer(w); });
+    }};
 };
 
 TEST_F(EditorToolbar, TheStartUpBindsTheUndoTrackerToTheEditor)

@@ -2,6 +2,7 @@
 #include "prompter_engine/pacing.h"
 #include "prompter_engine/prompter_run.h"
 #include "run_fixture.h"
+#include "tests/support/screen_refresh.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -22,8 +23,6 @@ using testsupport::RunFixture;
 
 namespace {
 
-constexpr std::int64_t RefreshNs = 16'666'667;
-
 // What the window system was last given for a top-level window.
 QImage shownImage(QWidget& window) { return window.screen()->grabWindow(window.winId()).toImage(); }
 
@@ -39,7 +38,6 @@ struct ShownRun : RunFixture {
         : RunFixture(std::vector<int>(60, 23))
     {
         presenter.setTimeSource([this] { return fp.clock.now() * 100; });
-        presenter.setRefreshInterval(RefreshNs);
         operatorView = show(operatorWindow, display);
         if (twoDisplays)
             speakerView = show(speakerWindow, speakerDisplay);
@@ -118,7 +116,7 @@ TEST_P(RunPresentation, BothDisplaysReachTheScreenInTheSameRefresh)
     r.run();
 
     ASSERT_GE(presentedAt.size(), 3u);
-    const std::int64_t refreshCounts = RefreshNs / 100;
+    const std::int64_t refreshCounts = testsupport::screenRefreshNs() / 100;
     const std::int64_t stepCounts = std::int64_t(std::ceil(delayMs * 10'000));
     for (std::size_t i = 1; i < presentedAt.size(); ++i) {
         const std::int64_t gap = presentedAt[i] - presentedAt[i - 1];

@@ -3,6 +3,7 @@
 #include "setup/form30.h"
 #include "setup/form8.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/scroll_bar_clicks.h"
 #include "vexel/vexel_button.h"
 
@@ -27,6 +28,7 @@ protected:
     {
         QCursor::setPos(1000, 1000);
         fake.eventPump.setPassLimit(2000);
+        fake.eventPump.deliverQtEvents(true);
         Settings& s = state.settings;
         s.LineSpacingIndex = 26;
         s.SpeedController = 0;
@@ -51,11 +53,20 @@ protected:
     }
 
     static void click(vexel::VexelButton* b) { emit b->Click(); }
+    // Runs the window and plays `operate` on it once it is up.
+    template <class Window>
+    void runAnswered(Window& w, const std::function<void()>& operate)
+    {
+        modalAnswers.setAnswer([&](QWidget&) { operate(); });
+        w.run();
+        modalAnswers.setAnswer({});
+    }
 
     fakes::FakePlatform fake;
     AppState state;
     SetupWindowHost host;
     int returns = 0;
+    testsupport::ModalAnswers modalAnswers;
 };
 
 TEST_F(SetupWindows, LoadFillsEveryValueLabel)
@@ -173,7 +184,7 @@ TEST_F(SetupWindows, ExitAndEscEndTheSetupCommandsWait)
         state.dialog.DialogDone = 5;
         returns = 0;
         bool openedWithZero = false;
-        showSetupWindow(fake.platform, state, host, [&](QWidget& window) {
+        modalAnswers.setAnswer([&](QWidget& window) {
             auto& w = static_cast<Form8&>(window);
             openedWithZero = state.dialog.DialogDone == 0;
             if (escape)
@@ -183,6 +194,7 @@ TEST_F(SetupWindows, ExitAndEscEndTheSetupCommandsWait)
             EXPECT_TRUE(w.closed());
             EXPECT_FALSE(w.isVisible());
         });
+        showSetupWindow(fake.platform, state, host);
         EXPECT_TRUE(openedWithZero);
         EXPECT_EQ(state.dialog.DialogDone, 1);
         EXPECT_EQ(returns, 1);
@@ -201,7 +213,7 @@ TEST_F(SetupWindows, ControllerChoiceShowsInTheSetupWindow)
         state.settings.SpeedController = 10;
         Form8 w(fake.platform, state, host);
         double whileOpen = -1;
-        host.controllerHook = [&, answer = std::string(answer)](QWidget& window) {
+        modalAnswers.setAnswer([&, answer = std::string(answer)](QWidget& window) {
             auto& f3 = static_cast<Form3&>(window);
             whileOpen = state.settings.SpeedController;
             if (answer == "rf")
@@ -210,7 +222,7 @@ TEST_F(SetupWindows, ControllerChoiceShowsInTheSetupWindow)
                 click(f3.NoHandController);
             else
                 click(f3.ExitButton);
-        };
+        });
         click(w.ConfigureController);
         EXPECT_EQ(whileOpen, 0);
         EXPECT_EQ(state.settings.SpeedController, type) << answer;
@@ -228,7 +240,7 @@ TEST_F(SetupWindows, JogPanelSaveEscAndCancel)
         Form3 w(fake.platform, state);
         EXPECT_EQ(s.ShuttleButton2Action, 4) << "default at load";
         EXPECT_EQ(w.Button[1]->currentRow(), 3);
-        w.run([&](QWidget&) {
+        runAnswered(w, [&] {
             click(w.ShuttleXpress);
             for (vexel::VexelButton* b : w.leftColumn())
                 EXPECT_FALSE(b->isVisibleTo(&w));
@@ -243,7 +255,7 @@ TEST_F(SetupWindows, JogPanelSaveEscAndCancel)
     }
     {
         Form3 w(fake.platform, state);
-        w.run([&](QWidget&) {
+        runAnswered(w, [&] {
             click(w.ShuttleXpress);
             w.Button[0]->setCurrentRow(6);
             click(w.Vexel1); // Cancel: settings back, the list keeps its pick
@@ -300,7 +312,7 @@ TEST_F(SetupWindows, EditorDefaultsStoredOnlyBySave)
     };
     for (bool escape : {false, true}) {
         Form12 w(fake.platform, state, host.editorFontNames, host.editorFontSizes);
-        w.run([&](QWidget&) {
+        runAnswered(w, [&] {
             tryAll(w);
             if (escape)
                 QTest::keyClick(w.Combo2, Qt::Key_Escape);
@@ -310,7 +322,7 @@ TEST_F(SetupWindows, EditorDefaultsStoredOnlyBySave)
         EXPECT_EQ(state.settings, before);
     }
     Form12 w(fake.platform, state, host.editorFontNames, host.editorFontSizes);
-    w.run([&](QWidget&) {
+    runAnswered(w, [&] {
         tryAll(w);
         click(w.Save);
     });
@@ -324,7 +336,7 @@ TEST_F(SetupWindows, EditorDefaultsStoredOnlyBySave)
 TEST_F(SetupWindows, EditorDefaultsWidthSliderFollowsTheMouse)
 {
     Form12 w(fake.platform, state, host.editorFontNames, host.editorFontSizes);
-    w.run([&](QWidget&) {
+    runAnswered(w, [&] {
         testsupport::expectClicksMoveTheThumbTheirWay(*w.HScroll1, 320, 12);
         QTest::keyClick(w.Combo2, Qt::Key_Escape);
     });
@@ -336,7 +348,7 @@ TEST_F(SetupWindows, EditorDefaultsKeepAFontTheListsDoNotOffer)
     state.settings.EditorFontSize = 72;
     state.settings.PrompterWidth = 500;
     Form12 w(fake.platform, state, host.editorFontNames, host.editorFontSizes);
-    w.run([&](QWidget&) {
+    runAnswered(w, [&] {
         EXPECT_EQ(w.Combo1->currentIndex(), -1);
         EXPECT_EQ(w.Combo2->currentIndex(), -1);
         EXPECT_EQ(w.HScroll1->value(), 320) << "the slider shows its nearest end";
@@ -351,7 +363,7 @@ TEST_F(SetupWindows, EditorDefaultsKeepAFontTheListsDoNotOffer)
 TEST_F(SetupWindows, EditorDefaultsFromTheSetupWindow)
 {
     Form8 w(fake.platform, state, host);
-    host.editorDefaultsHook = [&](QWidget& window) { click(static_cast<Form12&>(window).Save); };
+    modalAnswers.setAnswer([&](QWidget& window) { click(static_cast<Form12&>(window).Save); });
     state.settings.PrompterWidth = 100;
     click(w.SetDisplayDefaults);
     EXPECT_EQ(state.settings.PrompterWidth, 100) << "Save without changes stores the same width";
@@ -364,7 +376,7 @@ TEST_F(SetupWindows, ClosedCaptionWindowFromTheSetupWindow)
     s.CCStartCode = "^B";
     Form8 w(fake.platform, state, host);
     EXPECT_EQ(w.Label39->text(), "Off");
-    host.closedCaptionHook = [&](QWidget& window) {
+    modalAnswers.setAnswer([&](QWidget& window) {
         auto& f = static_cast<Form30&>(window);
         EXPECT_EQ(f.height(), 550);
         EXPECT_EQ(f.Label3->text(), "Off");
@@ -388,7 +400,7 @@ TEST_F(SetupWindows, ClosedCaptionWindowFromTheSetupWindow)
         click(f.CCActiveButton);
         click(f.listButtons[0]);
         click(f.ExitButton);
-    };
+    });
     click(w.CCSetup);
     EXPECT_EQ(s.CCResetCode, "^M");
     EXPECT_EQ(w.Label39->text(), "On: COM 2, 300, n, 5, 1");

@@ -1,5 +1,7 @@
 #include "tests/support/fake_platform.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace fakes {
@@ -43,6 +45,8 @@ void FakeEventPump::beginPass()
     actions_.erase(range.first, range.second);
     for (auto& action : due)
         action();
+    if (deliverQtEvents_)
+        QCoreApplication::processEvents();
 }
 
 void FakeEventPump::processPending()

@@ -56,8 +56,8 @@ struct PassLimitExceeded : std::runtime_error {
 
 // Every processPending() or waitUntil() is one pass, numbered from 1. A pass
 // first runs the actions the test scheduled for it (input, requests), in the
-// order they were scheduled; waitUntil() then moves the fake clock to the
-// deadline and returns true.
+// order they were scheduled, then delivers Qt's events if asked to;
+// waitUntil() then moves the fake clock to the deadline and returns true.
 class FakeEventPump final : public platform::EventPump {
 public:
     explicit FakeEventPump(FakeClock* clock = nullptr)
@@ -78,6 +78,10 @@ public:
     // A pass beyond this number throws PassLimitExceeded: a loop that never
     // ends fails its test instead of hanging it. 0 means no limit.
     void setPassLimit(int limit) { passLimit_ = limit; }
+    // Each pass also delivers Qt's pending events and due timers, as the real
+    // pump does (a modal window is answered from a timer). Off by default, so
+    // that a pass-counted test sees only what it scheduled.
+    void deliverQtEvents(bool on) { deliverQtEvents_ = on; }
 
     int passes() const { return passes_; }
     int waits() const { return waits_; }
@@ -91,6 +95,7 @@ private:
     std::function<void(int)> everyPass_;
     std::int64_t countsPerPass_ = 0;
     int passLimit_ = 0;
+    bool deliverQtEvents_ = false;
     int passes_ = 0;
     int waits_ = 0;
     std::vector<std::int64_t> deadlines_;

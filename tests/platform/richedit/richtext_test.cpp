@@ -613,9 +613,6 @@ TEST(RichTextFormats, BackgroundColourPerCharacter)
     EXPECT_EQ(t.selBackColor(), Color::fromRgb(0, 0, 128));
     t.select(3, 1);
     EXPECT_EQ(t.selBackColor(), Color::fromRgb(128, 0, 0));
-    t.selectAll();
-    t.clearSelBackColor();
-    EXPECT_EQ(t.selBackColor(), Color(0));
 }
 
 TEST(RichTextFormats, AlignmentOfTouchedParagraphs)
@@ -1005,6 +1002,32 @@ TEST(RichTextRtf, LoadAndSaveFiles)
         ASSERT_TRUE(box.loadFile(path, RichText::FileType::Text));
         EXPECT_EQ(box.text(), QStringLiteral("Hello\nw\u00f6rld"));
     }
+}
+
+// A no-break space stays one; line breaks and paragraph ends are CR LF, an
+// empty last paragraph adds nothing after its break.
+TEST(RichTextRtf, TextFilesKeepTheCharactersAsStored)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stored.txt"));
+    auto saved = [&](const RichText& box) {
+        EXPECT_TRUE(box.saveFile(path, RichText::FileType::Text));
+        QFile txt(path);
+        EXPECT_TRUE(txt.open(QIODevice::ReadOnly));
+        return txt.readAll();
+    };
+    RichText box;
+    box.setText(QString::fromUtf8("a\u00a0b") + QChar(QChar::LineSeparator) + "c\nd\n");
+    EXPECT_EQ(saved(box), QByteArray("a\xC2\xA0" "b\r\nc\r\nd\r\n"));
+
+    // Read back: the empty paragraph between two lines is kept.
+    const QString gap = dir.filePath(QStringLiteral("gap.txt"));
+    QFile out(gap);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("x\r\n\r\ny");
+    out.close();
+    ASSERT_TRUE(box.loadFile(gap, RichText::FileType::Text));
+    EXPECT_EQ(saved(box), QByteArray("x\r\n\r\ny"));
 }
 
 TEST(RichTextRtf, ALoadStoppedByItsProgressKeepsContentAndSelectionAndSaysNothing)

@@ -1,14 +1,11 @@
 #include "platform/rtf/plaintext.h"
 
-#include <QTextCursor>
-#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using platform::rtf::decodePlainText;
 using platform::rtf::encodePlainText;
-using platform::rtf::writePlainText;
 
 namespace {
 
@@ -84,23 +81,6 @@ TEST(PlainText, WritesUtf8WithCrLf)
     EXPECT_EQ(encodePlainText("a\n"), "a\r\n");
     const QString text = QString::fromUtf8("one\ntwo € 😀\n\nthree");
     EXPECT_EQ(decodePlainText(encodePlainText(text)), text);
-}
-
-TEST(PlainText, WritesADocumentAsStored)
-{
-    QTextDocument doc;
-    QTextCursor c(&doc);
-    c.insertText(QString::fromUtf8("a\u00a0b") + QChar(QChar::LineSeparator) + "c");
-    c.insertBlock();
-    c.insertText("d");
-    c.insertBlock();
-    EXPECT_EQ(writePlainText(doc), "a\xC2\xA0" "b\r\nc\r\nd\r\n");
-
-    QTextDocument read;
-    read.setPlainText(decodePlainText("x\r\n\r\ny"));
-    EXPECT_EQ(read.blockCount(), 3);
-    EXPECT_EQ(writePlainText(read), "x\r\n\r\ny");
-    EXPECT_EQ(writePlainText(QTextDocument()), "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/surface/surface_view.h"
 #include "platform/surface/x11_sender.h"
+#include "tests/support/screen_refresh.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,7 +33,6 @@ TEST(SurfaceView, PresentsAtMostOncePerRefreshHoweverOftenTheSurfaceChanges)
     SurfaceView view;
     std::int64_t now = 1'000'000'000;
     view.setTimeSource([&] { return now; });
-    view.setRefreshInterval(16'000'000);
     view.resize(64, 32);
     view.setSurface(&s);
     view.show();
@@ -47,7 +47,7 @@ TEST(SurfaceView, PresentsAtMostOncePerRefreshHoweverOftenTheSurfaceChanges)
     }
     EXPECT_EQ(view.presentCount(), first); // still inside the same refresh interval
 
-    now += 16'000'000;
+    now += testsupport::screenRefreshNs();
     s.setPixel(0, 0, Color(1));
     QCoreApplication::processEvents();
     EXPECT_EQ(view.presentCount(), first + 1);
@@ -77,7 +77,7 @@ QImage shownImage(QWidget& window) { return window.screen()->grabWindow(window.w
 
 // Two top-level windows, one view each, presented as one group on a fake clock.
 struct PresentedPair {
-    static constexpr std::int64_t Interval = 16'000'000;
+    const std::int64_t Interval = testsupport::screenRefreshNs();
     Surface a{48, 24, Color(0)}, b{48, 24, Color(0)};
     QWidget windowA, windowB;
     SurfaceView* viewA = new SurfaceView(&windowA);
@@ -88,11 +88,9 @@ struct PresentedPair {
     PresentedPair()
     {
         presenter->setTimeSource([this] { return now; });
-        presenter->setRefreshInterval(Interval);
         for (auto [view, surface, window] : {std::tuple{viewA, &a, &windowA}, std::tuple{viewB, &b, &windowB}}) {
             // On its own a view keeps the same time as the group.
             view->setTimeSource([this] { return now; });
-            view->setRefreshInterval(Interval);
             view->resize(surface->size());
             presenter->add(view);
             view->setSurface(surface);
@@ -136,13 +134,13 @@ TEST(SurfacePresenter, PresentsEveryMemberInOneCallAtMostOncePerRefresh)
         p.step(i);
         EXPECT_FALSE(p.presenter->presentIfDue());
         QCoreApplication::processEvents();
-        p.now += PresentedPair::Interval / 60;
+        p.now += p.Interval / 60;
     }
     EXPECT_EQ(p.viewA->presentCount(), 1);
     EXPECT_EQ(p.viewB->presentCount(), 1);
 
     // A refresh later one call puts both windows on the screen at the same step.
-    p.now += PresentedPair::Interval;
+    p.now += p.Interval;
     p.step(51);
     EXPECT_TRUE(p.presenter->presentIfDue());
     EXPECT_EQ(p.viewA->presentCount(), 2);
@@ -152,7 +150,7 @@ TEST(SurfacePresenter, PresentsEveryMemberInOneCallAtMostOncePerRefresh)
     p.expectShown(p.windowB, p.b, "second window");
 
     // Nothing changed: nothing to present, however much time passes.
-    p.now += 10 * PresentedPair::Interval;
+    p.now += 10 * p.Interval;
     EXPECT_FALSE(p.presenter->presentIfDue());
     EXPECT_EQ(p.viewA->presentCount(), 2);
 }
@@ -160,7 +158,7 @@ TEST(SurfacePresenter, PresentsEveryMemberInOneCallAtMostOncePerRefresh)
 TEST(SurfacePresenter, ChangesNobodyPresentsReachTheScreenTogetherThroughEvents)
 {
     PresentedPair p;
-    p.now += PresentedPair::Interval;
+    p.now += p.Interval;
     p.step(7);
     QCoreApplication::processEvents();
     EXPECT_EQ(p.viewA->presentCount(), 2);
@@ -169,7 +167,7 @@ TEST(SurfacePresenter, ChangesNobodyPresentsReachTheScreenTogetherThroughEvents)
     p.expectShown(p.windowB, p.b, "second window");
 
     // Only one member changed: only that one is painted again.
-    p.now += PresentedPair::Interval;
+    p.now += p.Interval;
     p.a.setPixel(3, 3, Color(99));
     QCoreApplication::processEvents();
     EXPECT_EQ(p.viewA->presentCount(), 3);
@@ -182,7 +180,7 @@ TEST(SurfacePresenter, MembersComeAndGoSafely)
     PresentedPair p;
     // A hidden member neither paints nor holds the others back.
     p.viewB->hide();
-    p.now += PresentedPair::Interval;
+    p.now += p.Interval;
     p.step(3);
     EXPECT_TRUE(p.presenter->presentIfDue());
     EXPECT_EQ(p.viewA->presentCount(), 2);
@@ -192,7 +190,7 @@ TEST(SurfacePresenter, MembersComeAndGoSafely)
     // A member that leaves presents on its own again, whatever the group's time.
     p.presenter->remove(p.viewB);
     EXPECT_EQ(p.viewB->presenter(), nullptr);
-    p.now += PresentedPair::Interval;
+    p.now += p.Interval;
     p.b.setPixel(1, 1, Color(5));
     QCoreApplication::processEvents();
     EXPECT_EQ(p.viewB->presentCount(), 2);
@@ -204,7 +202,7 @@ TEST(SurfacePresenter, MembersComeAndGoSafely)
     p.presenter->add(p.viewB);
     p.presenter.reset();
     EXPECT_EQ(p.viewB->presenter(), nullptr);
-    p.now += PresentedPair::Interval;
+    p.now += p.Interval;
     p.b.setPixel(2, 2, Color(6));
     QCoreApplication::processEvents();
     EXPECT_EQ(p.viewB->presentCount(), 3);
@@ -372,7 +370,7 @@ namespace {
 
 // A display view in its window, presented as the prompter presents it.
 struct ShownDisplay {
-    static constexpr std::int64_t Interval = 16'000'000;
+    const std::int64_t Interval = testsupport::screenRefreshNs();
     Surface surface{96, 120, Color(0)};
     QWidget window;
     SurfaceView* view = new SurfaceView(&window);
@@ -382,7 +380,6 @@ struct ShownDisplay {
     explicit ShownDisplay(bool onScreen = false)
     {
         presenter.setTimeSource([this] { return now; });
-        presenter.setRefreshInterval(Interval);
         view->setDrawsOnScreen(onScreen);
         view->setGeometry(3, 4, surface.width(), surface.height());
         presenter.add(view);
@@ -413,7 +410,7 @@ void expectScreenFollows(ShownDisplay& d, int every, unsigned seed)
         draw.step(steps[i]);
         if ((i + 1) % std::size_t(every) != 0)
             continue;
-        d.now += ShownDisplay::Interval;
+        d.now += d.Interval;
         ASSERT_TRUE(d.presenter.presentIfDue());
         ASSERT_EQ(d.shown(), d.surface.toImage()) << "every " << every << ", after step " << i << " (kind " << steps[i] << ")";
     }
@@ -469,7 +466,7 @@ TEST(SurfaceViewOnScreen, TheScreenFollowsTheSurfaceThroughMovesJumpsAndDrawings
         Sender* sender = Sender::instance();
         ASSERT_EQ(sender->sharesMemory(), c.kind != Sender::SharedMemory::None) << c.path;
         const std::uint64_t shared = sender->sharedPuts(), socket = sender->socketPuts();
-        d.now += ShownDisplay::Interval;
+        d.now += d.Interval;
         d.presenter.presentIfDue();
         expectScreenFollows(d, c.every, unsigned(c.every) + 100);
         if (c.kind == Sender::SharedMemory::None) {
@@ -496,7 +493,7 @@ TEST(SurfaceViewOnScreen, SharedPixelsWaitForTheServerAndTheSocketTakesTheRest)
     ASSERT_TRUE(sender->sharesMemory());
     DisplayDrawing draw{d.surface};
     draw.jump();
-    d.now += ShownDisplay::Interval;
+    d.now += d.Interval;
     d.presenter.presentIfDue();
     ASSERT_EQ(d.shown(), d.surface.toImage());
 
@@ -509,7 +506,7 @@ TEST(SurfaceViewOnScreen, SharedPixelsWaitForTheServerAndTheSocketTakesTheRest)
     xcb_flush(toolkit);
     for (int i = 0; i < 12; ++i) {
         draw.forward(1 + i % 3);
-        d.now += ShownDisplay::Interval;
+        d.now += d.Interval;
         ASSERT_TRUE(d.presenter.presentIfDue());
     }
     xcb_ungrab_server(toolkit);
@@ -523,7 +520,7 @@ TEST(SurfaceViewOnScreen, SharedPixelsWaitForTheServerAndTheSocketTakesTheRest)
     shared = sender->sharedPuts();
     for (const int what : mixedSteps(7, 300)) {
         draw.step(what);
-        d.now += ShownDisplay::Interval;
+        d.now += d.Interval;
         d.presenter.presentIfDue();
     }
     EXPECT_GT(sender->sharedPuts() - shared, 30u); // at 384 bytes or more each: round the ring
@@ -589,7 +586,7 @@ TEST(SurfaceViewOnScreen, SharedMemoryIsPrivateAndGoesWithTheLastWindow)
         d->window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d->window));
         DisplayDrawing{d->surface}.jump();
-        d->now += ShownDisplay::Interval;
+        d->now += d->Interval;
         ASSERT_TRUE(d->presenter.presentIfDue());
         EXPECT_TRUE(sender->sharesMemory()) << c.path;
         EXPECT_EQ(d->shown(), d->surface.toImage()) << c.path;
@@ -611,7 +608,7 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgain)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
     DisplayDrawing draw{d.surface};
     draw.jump();
-    d.now += ShownDisplay::Interval;
+    d.now += d.Interval;
     d.presenter.presentIfDue();
     QWidget cover(nullptr, Qt::FramelessWindowHint);
     const QPoint at = d.view->mapToGlobal(QPoint(0, 30));
@@ -620,14 +617,14 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgain)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
     for (int i = 0; i < 20; ++i) {
         draw.forward(1 + i % 2);
-        d.now += ShownDisplay::Interval;
+        d.now += d.Interval;
         d.presenter.presentIfDue();
         QCoreApplication::processEvents();
     }
     cover.hide();
     for (int i = 0; i < 50 && d.shown() != d.surface.toImage(); ++i) {
         QTest::qWait(10);
-        d.now += ShownDisplay::Interval;
+        d.now += d.Interval;
         d.presenter.presentIfDue();
     }
     EXPECT_EQ(d.shown(), d.surface.toImage());
@@ -643,7 +640,7 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgainWhenPaus
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
     DisplayDrawing draw{d.surface};
     draw.jump();
-    d.now += ShownDisplay::Interval;
+    d.now += d.Interval;
     d.presenter.presentIfDue();
     QWidget cover(nullptr, Qt::FramelessWindowHint);
     const QRect covered(0, 30, 60, 30); // in the view
@@ -651,7 +648,7 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgainWhenPaus
     cover.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
     draw.forward(2);
-    d.now += ShownDisplay::Interval;
+    d.now += d.Interval;
     ASSERT_TRUE(d.presenter.presentIfDue());
     auto besideCover = [&](const QImage& img) {
         QImage out = img.copy();
@@ -668,7 +665,7 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgainWhenPaus
     QTest::qWait(20);
     for (int i = 0; i < 50 && shownNow() != want; ++i) {
         QTest::qWait(10);
-        d.now += ShownDisplay::Interval;
+        d.now += d.Interval;
         d.presenter.presentIfDue();
     }
     EXPECT_EQ(shownNow(), want);
@@ -689,7 +686,7 @@ TEST(SurfacePresenter, TimerSleepsOnceNothingIsLeftToPresent)
     };
     for (const Case& c : cases) {
         PresentedPair p;
-        p.now += PresentedPair::Interval;
+        p.now += p.Interval;
         ASSERT_TRUE(p.presenter->presentIfDue() || !p.presenter->timerArmed());
         // Only the second member has changes, and nobody presents them.
         p.b.setPixel(1, 1, Color(9));
@@ -697,7 +694,7 @@ TEST(SurfacePresenter, TimerSleepsOnceNothingIsLeftToPresent)
         c.end(p);
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(20);
-            p.now += PresentedPair::Interval;
+            p.now += p.Interval;
         }
         EXPECT_FALSE(p.presenter->timerArmed()) << c.what;
         // It wakes again for the next change.
