@@ -140,7 +140,7 @@ Segment attachSysV(xcb_connection_t* c, std::size_t size)
     return s;
 }
 
-Segment attachSegment(xcb_connection_t* c, std::size_t size, bool memfdToo)
+Segment attachSegment(xcb_connection_t* c, std::size_t size)
 {
     if (!localServer(c))
         return {};
@@ -152,7 +152,7 @@ Segment attachSegment(xcb_connection_t* c, std::size_t size, bool memfdToo)
         return {};
     const bool passesFds = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);
     std::free(v);
-    Segment s = passesFds && memfdToo ? attachMemfd(c, size) : Segment{};
+    Segment s = passesFds ? attachMemfd(c, size) : Segment{};
     if (!s)
         s = attachSysV(c, size);
     return s;
@@ -171,16 +171,6 @@ constexpr std::size_t kRoomAlign = 64;
 
 // Whether a is at or before b among the connection's 32-bit sequence numbers.
 bool notAfter(std::uint32_t a, std::uint32_t b) { return std::int32_t(a - b) <= 0; }
-
-struct SharedMemoryChoice {
-    Sender::SharedMemory kind = Sender::SharedMemory::Any;
-    std::size_t bytes = 0;
-};
-SharedMemoryChoice& sharedMemoryChoice()
-{
-    static SharedMemoryChoice choice;
-    return choice;
-}
 
 struct Forget {
     std::uint32_t window;
@@ -508,11 +498,10 @@ void Sender::adopt(std::uint32_t)
     // answered there, it exists for the sender's connection too.
     xcb_flush(s_->toolkit);
     std::free(xcb_get_input_focus_reply(s_->toolkit, xcb_get_input_focus(s_->toolkit), nullptr));
-    const SharedMemoryChoice& choice = sharedMemoryChoice();
-    if (s_->windows++ == 0 && !s_->segment && choice.kind != SharedMemory::None) {
-        const std::size_t want = choice.bytes ? choice.bytes : screenBytes(s_->c);
+    if (s_->windows++ == 0 && !s_->segment) {
+        const std::size_t want = screenBytes(s_->c);
         const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-        s_->segment = attachSegment(s_->c, (want + page - 1) / page * page, choice.kind == SharedMemory::Any);
+        s_->segment = attachSegment(s_->c, (want + page - 1) / page * page);
     }
 }
 
@@ -572,11 +561,6 @@ void Sender::forget(std::uint32_t window)
     // Every frame is sent: with the last window the shared memory goes.
     if (--s_->windows == 0)
         s_->dropSegment();
-}
-
-void Sender::setSharedMemory(SharedMemory kind, std::size_t bytes)
-{
-    sharedMemoryChoice() = {kind, bytes};
 }
 
 bool Sender::sharesMemory() const { return bool(s_->segment); }

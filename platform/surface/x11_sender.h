@@ -4,7 +4,6 @@
 
 #include <QRect>
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -63,13 +62,10 @@ public:
     // the window something covered: what they show is not the picture.
     std::function<void(std::uint32_t window)> onLostRows;
 
-    // Which memory pixels may go through to a local server (by default a
-    // memfd passed to it, else a SysV segment), and its size in bytes (0: a
-    // picture of the whole screen). Takes effect when a window is adopted
-    // while none is; the memory goes when the last window is forgotten.
-    // For tests.
-    enum class SharedMemory { None, SysV, Any };
-    static void setSharedMemory(SharedMemory kind, std::size_t bytes = 0);
+    // Whether pixels may go through memory shared with the server (a memfd
+    // passed to a local server, else a SysV segment), as big as a picture of
+    // the whole screen. Taken when a window is adopted while none is; the
+    // memory goes when the last window is forgotten.
     bool sharesMemory() const;
     // Rectangles of pixels that went through shared memory and the socket.
     std::uint64_t sharedPuts() const;

@@ -12,12 +12,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <random>
 #include <tuple>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -371,13 +373,13 @@ namespace {
 // A display view in its window, presented as the prompter presents it.
 struct ShownDisplay {
     const std::int64_t Interval = testsupport::screenRefreshNs();
-    Surface surface{96, 120, Color(0)};
+    Surface surface;
     QWidget window;
     SurfaceView* view = new SurfaceView(&window);
     SurfacePresenter presenter;
     std::int64_t now = 1'000'000'000;
 
-    explicit ShownDisplay(bool onScreen = false)
+    explicit ShownDisplay(bool onScreen = false, QSize size = QSize(96, 120)) : surface(size.width(), size.height(), Color(0))
     {
         presenter.setTimeSource([this] { return now; });
         view->setDrawsOnScreen(onScreen);
@@ -432,65 +434,142 @@ TEST(SurfaceView, TheScreenFollowsTheSurfaceThroughMovesJumpsAndDrawings)
 
 namespace {
 
-// Which memory the pixels of displays made meanwhile may go through.
-struct SharedMemoryChoice {
-    explicit SharedMemoryChoice(Sender::SharedMemory kind, std::size_t bytes = 0) { Sender::setSharedMemory(kind, bytes); }
-    ~SharedMemoryChoice() { Sender::setSharedMemory(Sender::SharedMemory::Any); }
-    SharedMemoryChoice(const SharedMemoryChoice&) = delete;
-    SharedMemoryChoice& operator=(const SharedMemoryChoice&) = delete;
+// Which path pixels take to the server under test, and what its CTest entry
+// says it offers (ORVELLO_EXPECT_SHM: "memfd", the default, for a local Xvfb;
+// "none" for one started without the shared memory extension).
+enum class Path { Memfd, SysV, Socket };
+
+const char* name(Path p) { return p == Path::Memfd ? "memfd" : p == Path::SysV ? "SysV" : "socket"; }
+
+bool serverOffersSharedMemory()
+{
+    const QByteArray want = qgetenv("ORVELLO_EXPECT_SHM");
+    if (want != "none" && !want.isEmpty() && want != "memfd")
+        ADD_FAILURE() << "ORVELLO_EXPECT_SHM is neither memfd nor none: " << want.constData();
+    return want != "none";
+}
+
+// The views' memfds mapped here (the toolkit has its own).
+int memfds()
+{
+    QFile f(QStringLiteral("/proc/self/maps"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromLatin1(f.readAll()).count(QStringLiteral("/memfd:surface-frames"));
+}
+
+// The SysV segments this process made, by their permissions (octal, with the
+// mark for removal).
+QStringList segments()
+{
+    QFile f(QStringLiteral("/proc/sysvipc/shm"));
+    QStringList perms;
+    if (!f.open(QIODevice::ReadOnly))
+        return perms;
+    f.readLine();
+    while (!f.atEnd()) {
+        const QStringList cols = QString::fromLatin1(f.readLine()).simplified().split(QLatin1Char(' '));
+        if (cols.size() > 4 && cols[4].toInt() == int(getpid()))
+            perms << cols[2];
+    }
+    return perms;
+}
+
+// A file size limit far below a picture of the screen, as some systems set:
+// a memfd cannot grow to hold the views' pixels, so they take SysV memory.
+struct SmallFileLimit {
+    rlimit was{};
+    void (*handler)(int) = SIG_DFL;
+
+    SmallFileLimit()
+    {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+        rlimit small = was;
+        small.rlim_cur = 4096;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        // Growing a file past the limit fails with EFBIG instead of ending the process.
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~SmallFileLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, handler);
+    }
+    SmallFileLimit(const SmallFileLimit&) = delete;
+    SmallFileLimit& operator=(const SmallFileLimit&) = delete;
+};
+
+// What the memory in use should be, counted from before the first window.
+struct MemoryBefore {
+    int memfds = ::memfds();
+    QStringList segments = ::segments();
+
+    void expect(Path path, const char* what) const
+    {
+        EXPECT_EQ(Sender::instance()->sharesMemory(), path != Path::Socket) << what << ", " << name(path);
+        EXPECT_EQ(::memfds(), memfds + (path == Path::Memfd ? 1 : 0)) << what << ", " << name(path);
+        // Marked for removal while in use, for the owner alone.
+        EXPECT_EQ(::segments(), segments + (path == Path::SysV ? QStringList{QStringLiteral("1600")} : QStringList{}))
+            << what << ", " << name(path);
+    }
 };
 
 } // namespace
 
 // Drawn on the view's own X11 window (run under an X server; skipped
 // offscreen), the pixels going through shared memory where the server offers
-// it (a local Xvfb does) and through the socket where it is refused.
+// it (a local Xvfb does; SysV where a memfd cannot be had) and through the
+// socket where it does not.
 TEST(SurfaceViewOnScreen, TheScreenFollowsTheSurfaceThroughMovesJumpsAndDrawings)
 {
+    const bool offered = serverOffersSharedMemory();
     struct Case {
-        const char* path;
-        Sender::SharedMemory kind;
+        bool smallFiles;
         int every;
     };
-    const std::vector<Case> cases{
-        {"memfd", Sender::SharedMemory::Any, 1},    {"memfd", Sender::SharedMemory::Any, 3},
-        {"memfd", Sender::SharedMemory::Any, 16},   {"SysV", Sender::SharedMemory::SysV, 1},
-        {"socket", Sender::SharedMemory::None, 1}, {"socket", Sender::SharedMemory::None, 16},
-    };
-    for (const Case& c : cases) {
-        SharedMemoryChoice choice(c.kind);
+    for (const Case c : {Case{false, 1}, Case{false, 3}, Case{false, 16}, Case{true, 1}}) {
+        const Path path = !offered ? Path::Socket : c.smallFiles ? Path::SysV : Path::Memfd;
+        const MemoryBefore before;
+        // Only while the first window is adopted: the memory is taken then.
+        auto limit = c.smallFiles ? std::make_unique<SmallFileLimit>() : nullptr;
         ShownDisplay d(true);
         if (!d.view->drawsOnScreen())
             GTEST_SKIP() << "no X11 display";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+        limit.reset();
         Sender* sender = Sender::instance();
-        ASSERT_EQ(sender->sharesMemory(), c.kind != Sender::SharedMemory::None) << c.path;
+        before.expect(path, "shown");
+        ASSERT_EQ(sender->sharesMemory(), path != Path::Socket) << name(path);
         const std::uint64_t shared = sender->sharedPuts(), socket = sender->socketPuts();
         d.now += d.Interval;
         d.presenter.presentIfDue();
         expectScreenFollows(d, c.every, unsigned(c.every) + 100);
-        if (c.kind == Sender::SharedMemory::None) {
-            EXPECT_EQ(sender->sharedPuts(), shared) << c.path;
+        if (path == Path::Socket) {
+            EXPECT_EQ(sender->sharedPuts(), shared) << name(path);
+            EXPECT_GT(sender->socketPuts(), socket) << name(path);
         } else {
             // Every presentation waited for the screen: none found the memory full.
-            EXPECT_GT(sender->sharedPuts(), shared) << c.path << ", every " << c.every;
-            EXPECT_EQ(sender->socketPuts(), socket) << c.path << ", every " << c.every;
+            EXPECT_GT(sender->sharedPuts(), shared) << name(path) << ", every " << c.every;
+            EXPECT_EQ(sender->socketPuts(), socket) << name(path) << ", every " << c.every;
         }
     }
 }
 
 // Pixels in shared memory stay as they were sent until the server has read
 // them, however far behind it is: what finds no room goes through the socket,
-// in its turn, and the picture ends right, with the ring wrapping many times.
+// in its turn, and the picture ends right, with the ring going round many
+// times. The memory holds a picture of the whole screen (1280x800 for this
+// entry): three of this view's whole pictures fill it.
 TEST(SurfaceViewOnScreen, SharedPixelsWaitForTheServerAndTheSocketTakesTheRest)
 {
-    SharedMemoryChoice choice(Sender::SharedMemory::Any, 4096); // a few frames of new rows
-    ShownDisplay d(true);
+    const bool offered = serverOffersSharedMemory();
+    ShownDisplay d(true, QSize(1200, 290));
     if (!d.view->drawsOnScreen())
         GTEST_SKIP() << "no X11 display";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
     Sender* sender = Sender::instance();
-    ASSERT_TRUE(sender->sharesMemory());
+    ASSERT_EQ(sender->sharesMemory(), offered);
+    if (!offered)
+        GTEST_SKIP() << "the server offers no shared memory";
     DisplayDrawing draw{d.surface};
     draw.jump();
     d.now += d.Interval;
@@ -498,14 +577,18 @@ TEST(SurfaceViewOnScreen, SharedPixelsWaitForTheServerAndTheSocketTakesTheRest)
     ASSERT_EQ(d.shown(), d.surface.toImage());
 
     // The server serves only the toolkit's connection meanwhile, so reads
-    // nothing the views send. Fewer frames than the sender queues: the
-    // drawing side never waits on the stalled server.
+    // nothing the views send: the fourth whole picture finds no room. Fewer
+    // frames than the sender queues: the drawing side never waits on the
+    // stalled server.
     xcb_connection_t* toolkit = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     std::uint64_t shared = sender->sharedPuts(), socket = sender->socketPuts();
     xcb_grab_server(toolkit);
     xcb_flush(toolkit);
     for (int i = 0; i < 12; ++i) {
-        draw.forward(1 + i % 3);
+        if (i % 2 == 0)
+            draw.jump();
+        else
+            draw.forward(1 + i % 3);
         d.now += d.Interval;
         ASSERT_TRUE(d.presenter.presentIfDue());
     }
@@ -515,86 +598,64 @@ TEST(SurfaceViewOnScreen, SharedPixelsWaitForTheServerAndTheSocketTakesTheRest)
     EXPECT_GT(sender->socketPuts(), socket);
     EXPECT_EQ(d.shown(), d.surface.toImage());
 
-    // At full speed, faster than the server says what it has read, with jumps
-    // too big for the ring among the steps.
-    shared = sender->sharedPuts();
-    for (const int what : mixedSteps(7, 300)) {
-        draw.step(what);
+    // At full speed, faster than the server says what it has read, every
+    // other frame a whole picture quick to draw: the ring goes round again
+    // and again, a picture that does not fit at its end starting over at its
+    // beginning while the ones before are still being read.
+    int sharedWholes = 0;
+    const std::vector<int> steps = mixedSteps(7, 100);
+    for (std::size_t i = 0; i < 2 * steps.size(); ++i) {
+        const bool whole = i % 2 == 1;
+        if (whole)
+            d.surface.fillRect(0, 0, d.surface.width(), d.surface.height(), Color(std::uint32_t(i * 2654435761u) & 0xFFFFFF));
+        else
+            draw.step(steps[i / 2]);
         d.now += d.Interval;
+        const std::uint64_t sharedBefore = sender->sharedPuts(), socketBefore = sender->socketPuts();
         d.presenter.presentIfDue();
+        if (whole && sender->sharedPuts() > sharedBefore && sender->socketPuts() == socketBefore)
+            ++sharedWholes;
     }
-    EXPECT_GT(sender->sharedPuts() - shared, 30u); // at 384 bytes or more each: round the ring
+    EXPECT_GT(sharedWholes, 30);
     EXPECT_EQ(d.shown(), d.surface.toImage());
 }
 
 // The shared memory is the program's and the server's alone, and goes with
-// the last window that uses it.
+// the last window that uses it; a server that offers none gets none.
 TEST(SurfaceViewOnScreen, SharedMemoryIsPrivateAndGoesWithTheLastWindow)
 {
-    // The views' memfds mapped here (the toolkit has its own), and the SysV
-    // segments this process made with their permissions (octal, with the
-    // mark for removal).
-    auto memfds = [] {
-        QFile f(QStringLiteral("/proc/self/maps"));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return QString::fromLatin1(f.readAll()).count(QStringLiteral("/memfd:surface-frames"));
-    };
-    auto segments = [] {
-        QFile f(QStringLiteral("/proc/sysvipc/shm"));
-        QStringList perms;
-        if (!f.open(QIODevice::ReadOnly))
-            return perms;
-        f.readLine();
-        while (!f.atEnd()) {
-            const QStringList cols = QString::fromLatin1(f.readLine()).simplified().split(QLatin1Char(' '));
-            if (cols.size() > 4 && cols[4].toInt() == int(getpid()))
-                perms << cols[2];
-        }
-        return perms;
-    };
-    struct Case {
-        const char* path;
-        Sender::SharedMemory kind;
-    };
-    for (const Case& c : {Case{"memfd", Sender::SharedMemory::Any}, Case{"SysV", Sender::SharedMemory::SysV}}) {
-        SharedMemoryChoice choice(c.kind);
-        const int memfdsBefore = memfds();
-        const QStringList segmentsBefore = segments();
+    const bool offered = serverOffersSharedMemory();
+    for (const bool smallFiles : {false, true}) {
+        const Path path = !offered ? Path::Socket : smallFiles ? Path::SysV : Path::Memfd;
+        const MemoryBefore before;
+        // Held until the window has been shown twice: it takes the memory each time.
+        auto limit = smallFiles ? std::make_unique<SmallFileLimit>() : nullptr;
         auto d = std::make_unique<ShownDisplay>(true);
         if (!d->view->drawsOnScreen())
             GTEST_SKIP() << "no X11 display";
         Sender* sender = Sender::instance();
-        ASSERT_TRUE(sender->sharesMemory()) << c.path;
-        if (c.kind == Sender::SharedMemory::Any) {
-            EXPECT_EQ(memfds(), memfdsBefore + 1) << c.path;
-            EXPECT_EQ(segments(), segmentsBefore) << c.path;
-        } else {
-            EXPECT_EQ(memfds(), memfdsBefore) << c.path;
-            // Marked for removal while in use, for the owner alone.
-            EXPECT_EQ(segments(), segmentsBefore + QStringList{QStringLiteral("1600")}) << c.path;
-        }
+        before.expect(path, "shown");
         // A second window shares it.
         {
             ShownDisplay second(true);
-            EXPECT_TRUE(sender->sharesMemory()) << c.path;
+            before.expect(path, "a second window");
         }
-        EXPECT_TRUE(sender->sharesMemory()) << c.path;
+        before.expect(path, "the second window gone");
         // Hidden (a finished run's windows wait for the next), the last
         // window gives it up; shown again, takes it anew.
         d->window.hide();
-        EXPECT_FALSE(sender->sharesMemory()) << c.path;
+        EXPECT_FALSE(sender->sharesMemory()) << name(path);
         d->window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d->window));
         DisplayDrawing{d->surface}.jump();
         d->now += d->Interval;
         ASSERT_TRUE(d->presenter.presentIfDue());
-        EXPECT_TRUE(sender->sharesMemory()) << c.path;
-        EXPECT_EQ(d->shown(), d->surface.toImage()) << c.path;
+        before.expect(path, "shown again");
+        limit.reset();
+        EXPECT_EQ(d->shown(), d->surface.toImage()) << name(path);
         d.reset();
         SurfaceView::waitForScreen();
-        EXPECT_FALSE(sender->sharesMemory()) << c.path;
-        EXPECT_EQ(memfds(), memfdsBefore) << c.path;
-        EXPECT_EQ(segments(), segmentsBefore) << c.path;
+        before.expect(Path::Socket, "the last window gone");
     }
 }
 
