@@ -5,6 +5,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/scroll_bar_clicks.h"
+#include "tests/support/window_manager_close.h"
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>
@@ -229,6 +230,50 @@ TEST_F(SetupWindows, ControllerChoiceShowsInTheSetupWindow)
         EXPECT_EQ(w.Label27->text(), QString::fromLatin1(words));
         EXPECT_EQ(state.settings.HandControllerInUse, hand);
     }
+}
+
+// Qt drops a window manager's close of the setup window while a window opened
+// from it is up: the close waits for that window, then ends the setup window
+// as Exit does, after the child's own answer took effect.
+TEST_F(SetupWindows, AnOutsideCloseIsAnsweredWhenTheWindowOpenedFromSetupCloses)
+{
+    const struct {
+        const char* name;
+        vexel::VexelButton* Form8::*opener;
+        std::function<void(QWidget&)> leave;
+    } children[] = {
+        {"controller", &Form8::ConfigureController, [](QWidget& c) { click(static_cast<Form3&>(c).UseRFController); }},
+        {"editor defaults", &Form8::SetDisplayDefaults, [](QWidget& c) { click(static_cast<Form12&>(c).ExitButton); }},
+        {"closed captions", &Form8::CCSetup, [](QWidget& c) { click(static_cast<Form30&>(c).ExitButton); }},
+    };
+    state.settings.SpeedController = 10;
+    for (const auto& child : children) {
+        SCOPED_TRACE(child.name);
+        state.dialog.DialogDone = 0;
+        returns = 0;
+        Form8 w(fake.platform, state, host);
+        w.showModal();
+        bool taken = false;
+        bool setupStayed = false;
+        modalAnswers.setAnswer([&](QWidget& window) {
+            if (&window == &w)
+                return;
+            taken = testsupport::offerWindowManagerClose(w.blockedCloses(), w);
+            QCoreApplication::sendPostedEvents(); // the request is heard while the child is up
+            setupStayed = w.isVisible() && state.dialog.DialogDone == 0;
+            child.leave(window);
+        });
+        click(w.*child.opener);
+        modalAnswers.setAnswer({});
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(setupStayed) << "not closed under its child";
+        EXPECT_TRUE(w.closed());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(state.dialog.DialogDone, 1);
+        EXPECT_EQ(returns, 1);
+    }
+    EXPECT_EQ(state.settings.SpeedController, 21);
+    EXPECT_EQ(state.settings.HandControllerInUse, 1);
 }
 
 TEST_F(SetupWindows, JogPanelSaveEscAndCancel)
