@@ -9,6 +9,7 @@
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
@@ -314,6 +315,27 @@ TEST_F(SetupWindows, JogPanelSaveEscAndCancel)
         EXPECT_EQ(s.SpeedController, 11);
         EXPECT_EQ(s.ControllerButton1Action, 0);
     }
+}
+
+// The open jog panel covers the instructions of the window's right half:
+// nothing of them shows in the strip beside it.
+TEST_F(SetupWindows, TheOpenJogPanelLeavesNoInstructionTextBesideIt)
+{
+    Form3 w(fake.platform, state);
+    auto inkIn = [&](const QRect& area) {
+        const QImage image = w.grab().toImage();
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink += QColor(image.pixel(x, y)) != QColor(224, 224, 224);
+        return ink;
+    };
+    EXPECT_GT(inkIn(QRect(290, 140, 299, 300)), 1000) << "the instructions beside the closed panel's buttons";
+    click(w.ShuttleXpress);
+    const QRect panel = w.Picture3->geometry();
+    ASSERT_EQ(panel, QRect(32, 93, 557, 345));
+    // From the panel's right edge to the end of the background artwork.
+    EXPECT_EQ(inkIn(QRect(panel.right() + 1, panel.top(), 634 - panel.right() - 1, panel.height())), 0);
 }
 
 TEST_F(SetupWindows, HiddenPanelOptionsWriteTheGenericButtonCodes)
