@@ -26,6 +26,9 @@ int main(int argc, char** argv)
     orvello::ProgramStart start;
     start.arguments = QCoreApplication::arguments().mid(1);
     start.paths = {orvello::programFolder(), orvello::userConfigHome()};
+    start.warn = [](const QString& message) {
+        std::fprintf(stderr, "OrvelloLite: %s\n", message.toLocal8Bit().constData());
+    };
     // Termination signals close the program as the window manager closes
     // its main window: the start window, or the editor with its question.
     platform::TerminationSignals termination([&](int) { program.outsideClose().request(); });

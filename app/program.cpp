@@ -16,6 +16,8 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
 {
     if (!platform.singleInstance.claim())
         return 0;
+    if (const QString problem = platform.singleInstance.claimProblem(); !problem.isEmpty() && start.warn)
+        start.warn(problem);
 
     // The command line as one text, the arguments joined by blanks.
     state.commandLine = parseCommandLineRects(start.arguments.join(u' '));

@@ -27,6 +27,8 @@ struct ProgramStart {
     std::function<void(Form1& editor)> prepareEditor;
     // Runs the event loop once the editor is up; returns the exit code.
     std::function<int(Form1& editor)> runEditor;
+    // Tells the user of a problem that does not stop the start.
+    std::function<void(const QString& message)> warn;
 };
 
 // Returns the exit code: 0 at once when another instance runs or when the

@@ -4,6 +4,7 @@
 #include "documents/form9.h"
 #include "documents/print_command.h"
 #include "platform/numbers.h"
+#include "platform/system/blocked_close.h"
 #include "platform/system/platform_services.h"
 #include "vexel/vexel_button.h"
 
@@ -13,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
+
+#include <utility>
 
 namespace documents {
 
@@ -155,7 +158,15 @@ Form13::Form13(platform::Platform& platform, orvello::AppState& state, PrinterCh
         state_.settings.PrintLineNumbers = 0;
         unload();
     });
-    connect(SelectPrinter, &vexel::VexelButton::Click, this, [this] { printerChoice_.SelectPrinter_Click(); });
+    connect(SelectPrinter, &vexel::VexelButton::Click, this, &Form13::selectPrinter);
+    // Qt drops a close from outside while the printer choice is open over
+    // the window: it waits for the choice to close.
+    blockedCloses_ = std::make_unique<platform::BlockedCloseRequests>(*this, [this] {
+        if (blockedCloses_->blocked())
+            closeWaiting_ = true;
+        else
+            close();
+    });
 
     // The window previews every key: Esc answers wherever the focus is.
     installEventFilter(this);
@@ -183,6 +194,13 @@ void Form13::run()
     while (!unloaded_ && isVisible())
         platform_.eventPump.waitUntil(clock.counter() + clock.frequency() / 20);
     hide();
+}
+
+void Form13::selectPrinter()
+{
+    printerChoice_.SelectPrinter_Click();
+    if (std::exchange(closeWaiting_, false))
+        close();
 }
 
 void Form13::unload()

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -16,6 +18,7 @@ class QRadioButton;
 
 namespace platform {
 struct Platform;
+class BlockedCloseRequests;
 } // namespace platform
 
 namespace vexel {
@@ -49,17 +52,23 @@ public:
     QCheckBox* Check1 = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr;
 
+    // Hears a window manager's close that the printer choice blocks.
+    platform::BlockedCloseRequests& blockedCloses() const { return *blockedCloses_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void unload();
+    void selectPrinter();
 
     platform::Platform& platform_;
     orvello::AppState& state_;
     PrinterChoiceCommand& printerChoice_;
     bool unloaded_ = false;
+    std::unique_ptr<platform::BlockedCloseRequests> blockedCloses_;
+    bool closeWaiting_ = false; // closed from outside while the printer choice was open
 };
 
 } // namespace documents

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kPanelShownTop = 93;
 constexpr int kPanelHiddenTop = 904;
+constexpr int kPanelLeft = 32;
+constexpr QSize kPanelSize(557, 345);
 
 // The window's background: the title and the four instructions.
 class Form3Background final : public QWidget {
@@ -46,9 +48,12 @@ protected:
             "Select the Use RF Wireless Controller button to activate the Handheld Wireless Controller",
             "If you are using the keyboard or a mouse instead of a controller, select the No Controller button",
         };
+        // Wrapped and clipped inside the place the open jog panel covers, so
+        // no word of them shows beside the panel.
+        const int right = kPanelLeft + kPanelSize.width() - 8;
         int top = 140;
         for (const char* line : lines) {
-            p.drawText(QRect(290, top, 330, 72), Qt::TextWordWrap, QString::fromLatin1(line));
+            p.drawText(QRect(290, top, right - 290, 70), Qt::TextWordWrap, QString::fromLatin1(line));
             top += 76;
         }
     }
@@ -120,7 +125,7 @@ Form3::Form3(platform::Platform& platform, AppState& state, QWidget* parent)
 
     // The jog panel, kept below the visible area until it is opened.
     Picture3 = new JogPanel(this);
-    Picture3->setGeometry(32, 912, 557, 345);
+    Picture3->setGeometry(QRect(QPoint(kPanelLeft, 912), kPanelSize));
     const QPoint listAt[] = {{16, 192}, {32, 56}, {208, 24}, {384, 56}, {400, 192}};
     for (int i = 0; i < 5; ++i) {
         auto* list = new QListWidget(Picture3);
@@ -213,7 +218,7 @@ std::array<vexel::VexelButton*, 6> Form3::leftColumn() const
 
 void Form3::showPanel(bool open)
 {
-    Picture3->move(32, open ? kPanelShownTop : kPanelHiddenTop);
+    Picture3->move(kPanelLeft, open ? kPanelShownTop : kPanelHiddenTop);
     for (vexel::VexelButton* b : leftColumn())
         b->setVisible(!open);
     if (open)

@@ -1,6 +1,7 @@
 #include "setup/form8.h"
 
 #include "button_design/button_design.h"
+#include "platform/system/blocked_close.h"
 #include "platform/system/platform_services.h"
 #include "setup/form12.h"
 #include "setup/form3.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 
 #include <memory>
+#include <utility>
 
 namespace orvello {
 
@@ -136,7 +138,26 @@ Form8::Form8(platform::Platform& platform, AppState& state, SetupWindowHost& hos
     setup::previewEscape(*this, [this] { exitWindow(); });
 
     centreOnPrimaryScreen(*this, platform_.screens);
+    blockedCloses_ = std::make_unique<platform::BlockedCloseRequests>(*this, [this] { outsideCloseWhenFree(); });
     platform_.eventPump.processPending();
+}
+
+Form8::~Form8() = default;
+
+void Form8::outsideCloseWhenFree()
+{
+    // Qt drops the close while Form3, Form12 or Form30 is open over the
+    // window: it waits for that window to close.
+    if (blockedCloses_->blocked())
+        closeWaiting_ = true;
+    else
+        close();
+}
+
+void Form8::answerWaitingClose()
+{
+    if (std::exchange(closeWaiting_, false))
+        close();
 }
 
 std::array<vexel::VexelButton*, 15> Form8::buttons() const
@@ -183,6 +204,7 @@ void Form8::configureController()
     setup::deriveHandController(state_.settings);
     Label27->setText(setup::speedControllerText(state_.settings.SpeedController));
     activateWindow();
+    answerWaitingClose();
 }
 
 void Form8::editorDefaults()
@@ -192,6 +214,7 @@ void Form8::editorDefaults()
         defaults.run();
     }
     activateWindow();
+    answerWaitingClose();
 }
 
 void Form8::closedCaptions()
@@ -202,6 +225,7 @@ void Form8::closedCaptions()
     }
     Label39->setText(setup::closedCaptionSummary(state_.settings));
     activateWindow();
+    answerWaitingClose();
 }
 
 void Form8::exitWindow()

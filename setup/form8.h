@@ -11,11 +11,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QLabel;
 
 namespace platform {
 struct Platform;
+class BlockedCloseRequests;
 }
 
 namespace vexel {
@@ -39,6 +41,7 @@ class Form8 : public QWidget {
 public:
     // Creating the window runs its load: layout and every value label.
     Form8(platform::Platform& platform, AppState& state, SetupWindowHost& host, QWidget* parent = nullptr);
+    ~Form8() override;
 
     // Shows the window centred and active; Exit or Esc ends it (closed()).
     void showModal();
@@ -78,6 +81,9 @@ public:
     // Every button, in the order the low-colour look is given.
     std::array<vexel::VexelButton*, 15> buttons() const;
 
+    // Hears a window manager's close that a window opened from here blocks.
+    platform::BlockedCloseRequests& blockedCloses() const { return *blockedCloses_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -89,11 +95,15 @@ private:
     void configureController();
     void editorDefaults();
     void closedCaptions();
+    void outsideCloseWhenFree();
+    void answerWaitingClose();
 
     platform::Platform& platform_;
     AppState& state_;
     SetupWindowHost& host_;
     bool closed_ = false;
+    std::unique_ptr<platform::BlockedCloseRequests> blockedCloses_;
+    bool closeWaiting_ = false; // closed from outside while a window of its own was open
 };
 
 // The Setup command's window: DialogDone 0, the window, then events until

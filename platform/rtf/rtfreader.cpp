@@ -1,6 +1,7 @@
 #include "platform/rtf/rtfreader.h"
 
 #include "platform/rtf/codepage.h"
+#include "platform/rtf/eqfield.h"
 #include "platform/rtf/rtfformat.h"
 
 #include <QColor>
@@ -26,6 +27,9 @@ namespace {
 constexpr int kMaxDepth = 512;
 constexpr int kMaxUc = 16;
 constexpr int kMaxColours = 65536;
+// Fields open at once whose instruction is kept, and its length.
+constexpr std::size_t kMaxFields = 64;
+constexpr qsizetype kMaxInstruction = 64 * 1024;
 
 enum class Kw {
     None,
@@ -44,6 +48,7 @@ enum class Kw {
     // endnotes only (\fet1)
     FootnoteNumber, FootnoteStart, EndnoteStart, NoteFormat, NoteType,
     NestTableProps,
+    Field, FieldInstruction,
     // groups whose text is not document text
     SkipDestination,
 };
@@ -156,6 +161,8 @@ const KeywordTable& keywords()
         add("row", Kw::Row);
         add("nestrow", Kw::Row);
         add("nesttableprops", Kw::NestTableProps);
+        add("field", Kw::Field);
+        add("fldinst", Kw::FieldInstruction);
         add("emdash", Kw::Char, 0x2014);
         add("endash", Kw::Char, 0x2013);
         add("lquote", Kw::Char, 0x2018);
@@ -191,7 +198,7 @@ const KeywordTable& keywords()
             add(word, Kw::NoteFormat, static_cast<char16_t>(format));
         add("rtlmark", Kw::Char, 0x200F);
         for (auto w : {"info", "stylesheet", "pict", "object", "header", "headerl", "headerr",
-                       "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "fldinst",
+                       "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
                        "themedata", "colorschememapping", "latentstyles", "datastore", "listtable",
                        "listoverridetable", "revtbl", "rsidtbl", "xmlnstbl", "pgdsctbl", "filetbl",
                        "generator", "annotation", "atnid", "atnauthor", "atndate", "atnref",
@@ -214,8 +221,8 @@ const KeywordTable& keywords()
 }
 
 // NestTableProps: a nested table's row properties, of which only the row's
-// end is read.
-enum class Dest { Body, FontTable, ColourTable, Upr, NestTableProps };
+// end is read. FieldInstruction: a field's instruction, kept as text.
+enum class Dest { Body, FontTable, ColourTable, Upr, NestTableProps, FieldInstruction };
 
 struct GroupState {
     CharState ch;
@@ -713,6 +720,12 @@ private:
         // its name (\*\panose, \*\falt) does not end it.
         if (top().dest == Dest::FontTable && stack_.size() <= fontDepth_)
             commitFont();
+        if (!fields_.empty()) {
+            if (fields_.back().inInstruction && stack_.size() == fields_.back().instructionDepth)
+                fields_.back().inInstruction = false;
+            if (stack_.size() == fields_.back().depth)
+                endField();
+        }
         if (stack_.size() == 1)
             last_ = top();
         stack_.pop_back();
@@ -881,7 +894,7 @@ private:
             starred_ = false;
             if (kw == Kw::Ud)
                 return;
-            if (stack_.size() > 1 && kw != Kw::NestTableProps) {
+            if (stack_.size() > 1 && kw != Kw::NestTableProps && kw != Kw::FieldInstruction) {
                 flushBytes();
                 skipGroup();
                 closeSkipped();
@@ -1029,6 +1042,26 @@ private:
             skipGroup();
             closeSkipped();
             return;
+        case Kw::Field:
+            // Its group ends the field, and its instruction is kept until then.
+            if (g.dest == Dest::Body && !flat_ && fields_.size() < kMaxFields
+                && (fields_.empty() || fields_.back().depth != stack_.size()))
+                fields_.push_back(OpenField{stack_.size(), textCount_});
+            return;
+        case Kw::FieldInstruction:
+            if (g.dest == Dest::Body && !flat_ && !fields_.empty() && fields_.back().depth < stack_.size()
+                && !fields_.back().instructionSeen) {
+                OpenField& f = fields_.back();
+                f.instructionSeen = f.inInstruction = true;
+                f.instructionDepth = stack_.size();
+                g.dest = Dest::FieldInstruction;
+                return;
+            }
+            if (stack_.size() < 2)
+                return;
+            skipGroup();
+            closeSkipped();
+            return;
         case Kw::NestTableProps:
             if (stack_.size() < 2 || g.dest != Dest::Body)
                 return;
@@ -1070,8 +1103,18 @@ private:
                 endRow();
             return;
         }
-        if (g.dest != Dest::Body)
+        if (g.dest == Dest::FieldInstruction) {
+            // The instruction's characters and their formats; no paragraphs.
+            switch (kw) {
+            case Kw::Plain: case Kw::F: case Kw::Fs: case Kw::B: case Kw::I: case Kw::Ul: case Kw::UlNone:
+            case Kw::Strike: case Kw::Cf: case Kw::Cb: case Kw::Highlight: case Kw::Line: case Kw::Tab:
+            case Kw::Char:
+                break;
+            default: return;
+            }
+        } else if (g.dest != Dest::Body) {
             return;
+        }
 
         CharState& ch = g.ch;
         const bool on = !has || v != 0;
@@ -1207,12 +1250,14 @@ private:
             }
             return;
         }
-        if (g.dest != Dest::Body)
+        if (g.dest != Dest::Body && g.dest != Dest::FieldInstruction)
             return;
         // Plain ASCII goes straight in, unless a multi-byte character is open.
         if (plain && bytes_.empty()) {
-            Segment& seg = segment();
-            seg.text.append(QLatin1StringView(s, n));
+            if (g.dest == Dest::FieldInstruction)
+                instruction(QString(QLatin1StringView(s, n)));
+            else
+                segment().text.append(QLatin1StringView(s, n));
             return;
         }
         for (ptrdiff_t i = 0; i < n; ++i) {
@@ -1223,10 +1268,12 @@ private:
         }
     }
 
-    Segment& segment()
+    Segment& segment() { return segment(top().ch); }
+
+    Segment& segment(const CharState& st)
     {
         dropHigh();
-        const CharState& st = top().ch;
+        ++textCount_;
         sawText_ = true;
         cellTab_ = false;
         if (segs_.empty() || !(segs_.back().st == st))
@@ -1244,6 +1291,10 @@ private:
         if (g.dest == Dest::FontTable) {
             if (fontOpen_)
                 fontName_ += QChar(c);
+            return;
+        }
+        if (g.dest == Dest::FieldInstruction) {
+            instruction(QString(QChar(c)));
             return;
         }
         if (g.dest != Dest::Body)
@@ -1297,9 +1348,47 @@ private:
             fontName_ += text;
             return;
         }
+        if (g.dest == Dest::FieldInstruction)
+            instruction(text);
         if (g.dest != Dest::Body || text.isEmpty())
             return;
         segment().text += text;
+    }
+
+    // Text of the instruction being read, in the state it is written in.
+    void instruction(const QString& text)
+    {
+        if (fields_.empty() || !fields_.back().inInstruction)
+            return;
+        OpenField& f = fields_.back();
+        const qsizetype room = kMaxInstruction - f.instruction.size();
+        if (room <= 0 || text.isEmpty())
+            return;
+        if (f.states.empty() || !(f.states.back().second == top().ch))
+            f.states.emplace_back(f.instruction.size(), top().ch);
+        f.instruction += QStringView(text).left(room);
+    }
+
+    // A field whose result is empty shows what its instruction stands for,
+    // where that is text of its own (an equation's base text).
+    void endField()
+    {
+        const OpenField f = std::move(fields_.back());
+        fields_.pop_back();
+        if (textCount_ != f.textMark || top().dest != Dest::Body || f.instruction.isEmpty())
+            return;
+        const std::optional<EqText> eq = eqFieldText(f.instruction);
+        if (!eq || eq->text.isEmpty())
+            return;
+        CharState st = f.states.front().second;
+        for (qsizetype k = 0; k < eq->text.size(); ++k) {
+            if (const int from = eq->source[k]; from >= 0) {
+                const auto it = std::upper_bound(f.states.begin(), f.states.end(), from,
+                                                 [](int pos, const auto& run) { return pos < run.first; });
+                st = std::prev(it)->second;
+            }
+            segment(st).text += eq->text[k];
+        }
     }
 
     // Replaces a high surrogate whose low half did not follow.
@@ -1328,6 +1417,7 @@ private:
     {
         flushBytes();
         dropHigh();
+        ++textCount_;
         emit_.paragraph(segs_, top().para, top().ch, true);
         segs_.clear();
         cellTab_ = false;
@@ -1398,6 +1488,18 @@ private:
     Notes endnotes_{1, 0, LowerRoman}; // as word processors number them unless told
     bool endnotesOnly_ = false;
     Dest uprOuter_ = Dest::Body;
+
+    struct OpenField {
+        std::size_t depth = 0;       // the nesting of the group that holds its \field
+        unsigned long long textMark = 0; // textCount_ at its start
+        bool instructionSeen = false;
+        bool inInstruction = false;
+        std::size_t instructionDepth = 0;
+        QString instruction;
+        std::vector<std::pair<qsizetype, CharState>> states; // where each format of the instruction starts
+    };
+    std::vector<OpenField> fields_;
+    unsigned long long textCount_ = 0; // pieces of text and paragraph ends read into the document
 
     bool fontOpen_ = false;
     std::size_t fontDepth_ = 0; // the nesting of the group that holds the open entry's \f

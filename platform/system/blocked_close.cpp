@@ -53,6 +53,13 @@ BlockedCloseRequests::BlockedCloseRequests(QWidget& window, std::function<void()
         QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
+void BlockedCloseRequests::setAtoms(Atoms atoms)
+{
+    atoms_ = atoms;
+    if (atoms_.deleteWindow != 0)
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
 BlockedCloseRequests::~BlockedCloseRequests()
 {
     if (auto* app = QCoreApplication::instance())

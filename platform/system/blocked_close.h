@@ -33,6 +33,9 @@ public:
     BlockedCloseRequests& operator=(const BlockedCloseRequests&) = delete;
 
     bool blocked() const { return blocked_; }
+    // Hears the close by the given atoms from now on, for tests of a window
+    // that makes its own watcher.
+    void setAtoms(Atoms atoms);
 
     // Takes the close request out of Qt's hands while the window is blocked.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

@@ -12,9 +12,13 @@ class SingleInstance {
 public:
     virtual ~SingleInstance() = default;
 
-    // True when no other instance runs; this instance then holds the claim
-    // until it is destroyed or exits. False when another instance holds it.
+    // False only when another instance holds the claim. True when this
+    // instance holds it until it is destroyed or exits, and also when the
+    // claim cannot be recorded at all (claimProblem() then says why): no
+    // running instance holds it then, and this one runs unguarded.
     virtual bool claim() = 0;
+    // Why the last claim() could not be recorded; empty when it was.
+    virtual QString claimProblem() const { return {}; }
 };
 
 // A lock file "<name>.lock" in the user's runtime folder (XDG_RUNTIME_DIR, or
@@ -26,10 +30,12 @@ public:
     ~LockFileSingleInstance() override;
 
     bool claim() override;
+    QString claimProblem() const override { return problem_; }
     QString lockPath() const;
 
 private:
     QString name_;
+    QString problem_;
     std::unique_ptr<QLockFile> lock_;
 };
 

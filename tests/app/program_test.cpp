@@ -62,6 +62,25 @@ TEST_F(ProgramTest, ASecondInstanceEndsBeforeAnyWindow)
     EXPECT_EQ(fake.eventPump.passes(), 0);
 }
 
+// A lock that cannot be written is no running copy: the program starts, and
+// says it runs without the check.
+TEST_F(ProgramTest, ALockThatCannotBeWrittenIsSaidAndTheProgramStarts)
+{
+    fake.singleInstance.problem = "Cannot write the lock file";
+    QStringList warnings;
+    start.warn = [&](const QString& message) { warnings << message; };
+    bool startWindowWasUp = false;
+    fake.eventPump.at(10, [&] {
+        Form2* form2 = startWindow();
+        startWindowWasUp = form2 != nullptr;
+        if (form2)
+            form2->close();
+    });
+    EXPECT_EQ(runProgram(fake.platform, state, start), 0);
+    EXPECT_TRUE(startWindowWasUp);
+    EXPECT_EQ(warnings, QStringList{"Cannot write the lock file"});
+}
+
 TEST_F(ProgramTest, StartOpensTheEditorOnTheCommandLinesDisplay)
 {
     start.arguments = QStringList{"0000", "0000", "1280", "1024", "1280", "0000", "1024", "0768"};

@@ -5,6 +5,7 @@
 #include "platform/system/printer.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/window_manager_close.h"
 #include "vexel/vexel_button.h"
 
 #include <QCheckBox>
@@ -122,6 +123,35 @@ TEST_F(Form13Test, SelectPrinterKeepsTheWindowAndItsOptions)
     EXPECT_EQ(printer.choice().printerName, "Office");
     EXPECT_EQ(printer.choice().orientation, QPageLayout::Landscape);
     EXPECT_TRUE(fake.dialogs.asked().empty());
+}
+
+// Qt drops a window manager's close of the window while the printer choice is
+// open over it: the close waits for the choice, which is kept, and then
+// counts as cancel, as the close of a free window does.
+TEST_F(Form13Test, AnOutsideCloseIsAnsweredWhenThePrinterChoiceCloses)
+{
+    Form13* form = nullptr;
+    bool taken = false;
+    bool stayed = false;
+    fake.dialogs.choosePrinterAs([&](platform::PrinterChoice& c) {
+        QWidget dialog; // the printer dialog, modal over the window
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        taken = testsupport::offerWindowManagerClose(form->blockedCloses(), *form);
+        QCoreApplication::sendPostedEvents();
+        stayed = form->isVisible();
+        c.printerName = "Office";
+    });
+    open([&](Form13& w) {
+        form = &w;
+        w.Option1->click();
+        click(w.SelectPrinter);
+        EXPECT_FALSE(w.isVisible()) << "closed once the choice closed";
+    });
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(stayed) << "not closed under the printer choice";
+    EXPECT_EQ(printer.choice().printerName, "Office");
+    EXPECT_EQ(state.dialog.PrintCommand, 0);
 }
 
 TEST_F(Form13Test, Form9IsLoadedOnceStaysHiddenAndCentresTheDialog)

@@ -5,9 +5,11 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/scroll_bar_clicks.h"
+#include "tests/support/window_manager_close.h"
 #include "vexel/vexel_button.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,6 +233,50 @@ TEST_F(SetupWindows, ControllerChoiceShowsInTheSetupWindow)
     }
 }
 
+// Qt drops a window manager's close of the setup window while a window opened
+// from it is up: the close waits for that window, then ends the setup window
+// as Exit does, after the child's own answer took effect.
+TEST_F(SetupWindows, AnOutsideCloseIsAnsweredWhenTheWindowOpenedFromSetupCloses)
+{
+    const struct {
+        const char* name;
+        vexel::VexelButton* Form8::*opener;
+        std::function<void(QWidget&)> leave;
+    } children[] = {
+        {"controller", &Form8::ConfigureController, [](QWidget& c) { click(static_cast<Form3&>(c).UseRFController); }},
+        {"editor defaults", &Form8::SetDisplayDefaults, [](QWidget& c) { click(static_cast<Form12&>(c).ExitButton); }},
+        {"closed captions", &Form8::CCSetup, [](QWidget& c) { click(static_cast<Form30&>(c).ExitButton); }},
+    };
+    state.settings.SpeedController = 10;
+    for (const auto& child : children) {
+        SCOPED_TRACE(child.name);
+        state.dialog.DialogDone = 0;
+        returns = 0;
+        Form8 w(fake.platform, state, host);
+        w.showModal();
+        bool taken = false;
+        bool setupStayed = false;
+        modalAnswers.setAnswer([&](QWidget& window) {
+            if (&window == &w)
+                return;
+            taken = testsupport::offerWindowManagerClose(w.blockedCloses(), w);
+            QCoreApplication::sendPostedEvents(); // the request is heard while the child is up
+            setupStayed = w.isVisible() && state.dialog.DialogDone == 0;
+            child.leave(window);
+        });
+        click(w.*child.opener);
+        modalAnswers.setAnswer({});
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(setupStayed) << "not closed under its child";
+        EXPECT_TRUE(w.closed());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(state.dialog.DialogDone, 1);
+        EXPECT_EQ(returns, 1);
+    }
+    EXPECT_EQ(state.settings.SpeedController, 21);
+    EXPECT_EQ(state.settings.HandControllerInUse, 1);
+}
+
 TEST_F(SetupWindows, JogPanelSaveEscAndCancel)
 {
     Settings& s = state.settings;
@@ -269,6 +315,27 @@ TEST_F(SetupWindows, JogPanelSaveEscAndCancel)
         EXPECT_EQ(s.SpeedController, 11);
         EXPECT_EQ(s.ControllerButton1Action, 0);
     }
+}
+
+// The open jog panel covers the instructions of the window's right half:
+// nothing of them shows in the strip beside it.
+TEST_F(SetupWindows, TheOpenJogPanelLeavesNoInstructionTextBesideIt)
+{
+    Form3 w(fake.platform, state);
+    auto inkIn = [&](const QRect& area) {
+        const QImage image = w.grab().toImage();
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink += QColor(image.pixel(x, y)) != QColor(224, 224, 224);
+        return ink;
+    };
+    EXPECT_GT(inkIn(QRect(290, 140, 299, 300)), 1000) << "the instructions beside the closed panel's buttons";
+    click(w.ShuttleXpress);
+    const QRect panel = w.Picture3->geometry();
+    ASSERT_EQ(panel, QRect(32, 93, 557, 345));
+    // From the panel's right edge to the end of the background artwork.
+    EXPECT_EQ(inkIn(QRect(panel.right() + 1, panel.top(), 634 - panel.right() - 1, panel.height())), 0);
 }
 
 TEST_F(SetupWindows, HiddenPanelOptionsWriteTheGenericButtonCodes)

@@ -177,7 +177,9 @@ public:
         ++claims;
         return !otherInstanceRunning;
     }
+    QString claimProblem() const override { return problem; }
     bool otherInstanceRunning = false;
+    QString problem; // the lock could not be written
     int claims = 0;
 };
 

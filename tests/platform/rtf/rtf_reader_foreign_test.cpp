@@ -3,6 +3,8 @@
 // again, which must give the same text and the same bytes.
 #include "rtf_test_util.h"
 
+#include <QFile>
+
 #include <vector>
 
 using namespace rtftest;
@@ -87,6 +89,110 @@ TEST(RtfForeignFiles, GroupsDeeperThanTheLimitKeepTheirText)
     EXPECT_EQ(formatAt(doc, 1).fontWeight(), QFont::Bold);
     EXPECT_EQ(formatAt(doc, 2).fontWeight(), QFont::Normal);
     EXPECT_EQ(family(formatAt(doc, 2)), "Shown");
+}
+
+// An equation field keeps its text in the instruction; files that convert
+// ruby or overstrike to one leave the field's result empty.
+QByteArray eqField(const QByteArray& instruction, const QByteArray& result = "{}")
+{
+    return "{\\field{\\*\\fldinst {" + instruction + "}}{\\fldrslt " + result + "}}";
+}
+
+TEST(RtfForeignFiles, EquationFieldsWithAnEmptyResultShowTheirBaseText)
+{
+    const QByteArray ruby = "EQ \\\\* jc2 \\\\* \"Font:DejaVu Sans\" \\\\* hps11 \\\\o\\\\ad(\\\\s\\\\up 10("
+                            "\\u12392\\'3f\\u12358\\'3f\\u12365\\'3f\\u12423\\'3f\\u12358\\'3f),\\u26481\\'3f\\u20140\\'3f)";
+    expectTexts({
+        // Ruby as an office suite writes it: the base, not its reading.
+        {"{\\rtf1\\ansi Before {\\dbch " + eqField(ruby) + "} after\\par}", "Before 東京 after"},
+        {"{\\rtf1 " + eqField("EQ \\\\o\\\\ac(\\\\s\\\\up 9(reading),base)") + "}", "base"},
+        {"{\\rtf1 " + eqField("eq \\\\o\\\\ar(base,\\\\s\\\\up9(reading))") + "}", "base"},
+        // Overstrike: its characters, one after another.
+        {"{\\rtf1 " + eqField("EQ \\\\o(a,b)") + "}", "ab"},
+        {"{\\rtf1 " + eqField("EQ \\\\o(\\\\s\\\\up2(x),\\\\s\\\\do2(y))") + "}", "xy"},
+        // Raised and lowered text stays in line; other commands show their parts.
+        {"{\\rtf1 " + eqField("EQ x\\\\s\\\\up8(2)\\\\s\\\\do4(i)") + "}", "x2i"},
+        {"{\\rtf1 " + eqField("EQ \\\\f(1,2) \\\\b \\\\bc\\\\\\{ (x) \\\\b(y) \\\\r(3,z)") + "}", "1/2 {x} (y) 3\u221Az"},
+        // Escaped commas, parentheses and backslashes are the base's own.
+        {"{\\rtf1 " + eqField("EQ \\\\o\\\\ad(\\\\s\\\\up 10(r),a\\\\,b\\\\(c\\\\)\\\\\\\\d)") + "}", "a,b(c)\\d"},
+        // Unescaped, as one office suite writes a base holding them.
+        {"{\\rtf1 " + eqField("EQ \\\\o(\\\\s\\\\up 10(a,b(c)),x,y(z))") + "}", "x,y(z)"},
+        // An instruction split over groups, in another code page, with \u
+        // fallbacks that are not text.
+        {"{\\rtf1 {\\field{\\*\\fldinst {EQ \\\\o\\\\ad(\\\\s\\\\up 9(}{r),}{base)}}{\\fldrslt }}}", "base"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 A;}{\\f1\\fcharset128 MS Mincho;}}\\f0 "
+         "{\\field{\\*\\fldinst {\\f1 EQ \\\\o\\\\ad(\\\\s\\\\up 9(\\'82\\'c6\\'82\\'a4),\\'93\\'8c\\'8b\\'9e)}}{\\fldrslt }}}",
+         "東京"},
+        {"{\\rtf1\\uc2 " + eqField("EQ \\\\o(\\u26481xx\\u20140\\'3f\\'3f)") + "}", "東京"},
+        // Inside another field's result, as a hyperlink around a ruby.
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt {" + eqField("EQ \\\\o(a,b)") + "}}}}", "ab"},
+        // A result that holds text is what shows, as for every other field.
+        {"{\\rtf1 " + eqField("EQ \\\\o(a,b)", "{shown}") + "}", "shown"},
+        {"{\\rtf1 " + eqField("EQ \\\\o(a,b)", "\\par") + "x}", "\nx"},
+        {"{\\rtf1 " + eqField("HYPERLINK \"http://example.com\"") + "x}", "x"},
+        {"{\\rtf1 " + eqField("SEQUENCE \\\\o(a,b)") + "x}", "x"},
+        {"{\\rtf1 {\\*\\fldinst EQ \\\\o(a,b)}x}", "x"}, // no field around it
+    });
+
+    // The base keeps the formats its instruction gives it.
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1{\\fonttbl{\\f0 Outer;}{\\f1 Base;}}\\f0 a{\\field{\\*\\fldinst "
+                        "{EQ \\\\o\\\\ad(\\\\s\\\\up 9(r),}{\\f1\\b\\fs40 b}{c)}}{\\fldrslt }}d}",
+                        doc)
+                    .ok);
+    ASSERT_EQ(doc.toPlainText(), "abcd");
+    EXPECT_EQ(family(formatAt(doc, 0)), "Outer");
+    EXPECT_EQ(family(formatAt(doc, 1)), "Base");
+    EXPECT_EQ(formatAt(doc, 1).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(doc, 1).fontPointSize(), 20);
+    EXPECT_EQ(formatAt(doc, 2).fontWeight(), QFont::Normal);
+    EXPECT_EQ(family(formatAt(doc, 3)), "Outer");
+}
+
+// An office suite's file converted from a Word document with ruby: each
+// base where the ruby stood, the suite's unescaped base whole.
+TEST(RtfForeignFiles, RubyFileReadsAsItsBaseText)
+{
+    QFile f(QStringLiteral(ORVELLO_SOURCE_DIR "/tests/platform/rtf/corpus/ruby-eq-fields.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray rtf = f.readAll();
+    expectTexts({{rtf, "Before 東京 after\nx,y(z)\\w\n東京 =/ shown"}});
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    const int base = doc.toPlainText().lastIndexOf(u'東');
+    EXPECT_EQ(family(formatAt(doc, base)), "MS Mincho");
+    EXPECT_EQ(formatAt(doc, base).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(doc, base).foreground().color(), QColor(255, 0, 0));
+}
+
+TEST(RtfForeignFiles, HostileEquationFieldsStayBounded)
+{
+    QByteArray deep = "EQ ";
+    for (int i = 0; i < 20; ++i)
+        deep += "\\\\s\\\\up2(";
+    deep += "x" + QByteArray(20, ')');
+    expectTexts({
+        {"{\\rtf1 " + eqField(deep) + "}", "x"},
+        // Beyond the nesting limit a command shows nothing, and the text after it stays.
+        {"{\\rtf1 " + eqField("EQ " + QByteArray(100000, 'x').replace("x", "\\\\o(") + "a") + "b}", "b"},
+        // A longer instruction is cut where it passes 65,536 characters.
+        {"{\\rtf1 " + eqField("EQ \\\\o(" + QByteArray(100000, 'x').replace("x", "\\\\(") + ")") + "b}",
+         QString((65536 - 6) / 2, '(').append("b").toUtf8().constData()},
+        {"{\\rtf1 " + eqField("EQ \\\\o\\\\ad(\\\\s\\\\up 10(\\u55357?),\\u55357?)") + "x}", "\uFFFDx"},
+        {"{\\rtf1 " + eqField("EQ \\\\o(a") + "x}", "ax"},
+        {"{\\rtf1 " + eqField("EQ \\\\b \\\\lc\\\\") + "x}", "x"},
+        {"{\\rtf1 " + eqField("EQ \\\\* \"unterminated") + "x}", "x"},
+        {"{\\rtf1 " + eqField("EQ \\\\") + "x}", "x"},
+    });
+    // Fields nested in each other's results, far past the fields kept: the
+    // deepest kept shows its base, as the deepest of all would.
+    QTextDocument doc;
+    QByteArray fields;
+    for (int i = 0; i < 3000; ++i)
+        fields += "{\\field{\\*\\fldinst EQ \\\\o(a)}{\\fldrslt ";
+    fields += QByteArray(6000, '}');
+    ASSERT_TRUE(readRtf("{\\rtf1 " + fields + "b}", doc).ok);
+    EXPECT_EQ(doc.toPlainText(), "ab");
 }
 
 TEST(RtfForeignFiles, FontCharacterSetsAndCodePages)

@@ -5,7 +5,11 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QUuid>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using platform::LockFileSingleInstance;
 
@@ -63,4 +67,56 @@ TEST(SingleInstance, LockOfACrashedInstanceDoesNotBlock)
     }
 
     EXPECT_TRUE(next.claim());
+}
+
+// A process whose files may not grow (ulimit -f 0; a full disk or quota
+// fails the same write) cannot write the lock: that is no running copy.
+TEST(SingleInstance, ALockThatCannotBeWrittenIsNoRunningCopy)
+{
+    struct NoFileGrowth {
+        NoFileGrowth()
+        {
+            oldHandler = std::signal(SIGXFSZ, SIG_IGN); // else the write ends the process
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit none = old;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &none);
+        }
+        ~NoFileGrowth()
+        {
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        rlimit old{};
+        void (*oldHandler)(int) = nullptr;
+    };
+
+    const QString name = uniqueName();
+    LockFileSingleInstance running(name);
+    ASSERT_TRUE(running.claim());
+    EXPECT_TRUE(running.claimProblem().isEmpty());
+
+    const QString other = uniqueName();
+    LockFileSingleInstance unguarded(other);
+    LockFileSingleInstance second(name);
+    bool unguardedRuns = false;
+    bool secondRuns = true;
+    {
+        NoFileGrowth limit;
+        unguardedRuns = unguarded.claim();
+        secondRuns = second.claim();
+    }
+    EXPECT_TRUE(unguardedRuns);
+    EXPECT_THAT(unguarded.claimProblem().toStdString(),
+                ::testing::AllOf(::testing::HasSubstr(unguarded.lockPath().toStdString()),
+                                 ::testing::HasSubstr("File too large")));
+    EXPECT_FALSE(QFile::exists(unguarded.lockPath())); // no empty lock left to block the next start
+    // A copy that does run is still found by its lock.
+    EXPECT_FALSE(secondRuns);
+    EXPECT_TRUE(second.claimProblem().isEmpty());
+
+    // Once the lock can be written, the next claim takes it.
+    EXPECT_TRUE(unguarded.claim());
+    EXPECT_TRUE(unguarded.claimProblem().isEmpty());
+    EXPECT_FALSE(LockFileSingleInstance(other).claim());
 }
