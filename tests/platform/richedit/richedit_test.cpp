@@ -489,6 +489,17 @@ TEST_F(RichEditTest, FormatSetOnTheCaretAppliesToTypedText)
     EXPECT_EQ(box->doc().selColor(), Color::fromRgb(255, 0, 0));
     box->doc().select(0, 3);
     EXPECT_EQ(box->doc().selBold(), false);
+
+    // Set at the end of a paragraph, it goes on into the paragraph Return makes.
+    box->doc().setSelStart(5);
+    box->doc().setSelItalic(true);
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QTest::keyClicks(box.get(), QStringLiteral("f"));
+    ASSERT_EQ(box->doc().text(), QStringLiteral("abcde\nf"));
+    box->doc().select(6, 1);
+    EXPECT_EQ(box->doc().selItalic(), true);
+    EXPECT_EQ(box->doc().selBold(), true);
+    EXPECT_EQ(box->doc().selColor(), Color::fromRgb(255, 0, 0));
 }
 
 namespace {
