@@ -145,7 +145,7 @@ TEST_F(EditorReturnTest, ReturnTwiceKeepsBothBreaksAndTheFormats)
     }
 }
 
-// The script, loaded, Return twice at its end and typed on: the
+// A loaded script with centred paragraphs, Return twice at its end and typed on: the
 // saved text has both breaks and the typed text centred, blue and Georgia.
 TEST_F(EditorReturnTest, TheLoadedScriptKeepsBothBreaksWhenSaved)
 {
