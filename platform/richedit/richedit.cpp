@@ -523,10 +523,9 @@ void RichEdit::handleKeyPress(QKeyEvent* e)
             text_->replaceSelection(QStringLiteral("\t"));
         return;
     }
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (mods & Qt::ShiftModifier)) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (mods & ~Qt::ShiftModifier) == Qt::NoModifier) {
         // One kind of break only: a paragraph.
-        QKeyEvent plain(QEvent::KeyPress, key, mods & ~Qt::ShiftModifier, e->text(), e->isAutoRepeat());
-        QGraphicsView::keyPressEvent(&plain);
+        text_->breakParagraph();
         return;
     }
     const QTextCursor before = item_->textCursor();

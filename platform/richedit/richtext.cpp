@@ -384,6 +384,25 @@ void RichText::replaceSelection(const QString& text)
     setCursor(c);
 }
 
+void RichText::breakParagraph()
+{
+    EditScope scope(*this);
+    QTextCursor c = cursor();
+    QTextCharFormat mark = replacementFormat(c);
+    c.beginEditBlock();
+    c.removeSelectedText();
+    if (!c.atBlockEnd()) {
+        QTextCursor next = c;
+        next.movePosition(QTextCursor::NextCharacter);
+        mark = next.charFormat();
+    }
+    // Not the text control's own break, which on an empty paragraph with a
+    // format of its own takes that format away instead of adding a paragraph.
+    c.insertBlock(c.blockFormat(), mark);
+    c.endEditBlock();
+    setCursor(c);
+}
+
 int RichText::replaceAll(const QString& what, const QString& with)
 {
     // The document's search looks inside one paragraph at a time: a text

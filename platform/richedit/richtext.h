@@ -99,6 +99,12 @@ public:
     // first selected character (with nothing selected, the format at the
     // caret). The caret ends after the inserted text.
     void replaceSelection(const QString& text);
+    // Replaces the selection by a paragraph break, as Return does: both
+    // paragraphs keep the paragraph's format and their text its own, and
+    // the caret goes to the start of the second. Its mark (and so what is
+    // typed there) takes the format of its first character, or with none
+    // the format that text replacing the selection would take.
+    void breakParagraph();
     // Replaces every match of what (case-insensitive, left to right, a
     // replacement never searched again) as replaceSelection would, in one
     // edit: one layout pass and one notification. The caret ends after the

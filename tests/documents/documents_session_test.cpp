@@ -237,3 +237,51 @@ TEST_F(DocumentsSessionTest, AfterALoadTheListsShowTheTextAtTheCaret)
         state.editor.ScriptDirty = 0;
     });
 }
+
+// A script loaded from its file, Return pressed twice at its end and typed
+// on: the saved file has both breaks and the typed text as centred, blue
+// Georgia as the line it follows; loaded and saved again, the same bytes.
+TEST_F(DocumentsSessionTest, ReturnTwiceInALoadedScriptIsSavedWithBothBreaksAndTheFormats)
+{
+    QFile in(dir.filePath("script.rtf"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Georgia;}}{\\colortbl;\\red0\\green0\\blue255;}"
+             "\\pard\\qc\\f1\\fs48\\cf1 Centered Georgia line\\par\\pard\\qc Second line\\par}");
+    in.close();
+    auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    run([&](Form1& f) {
+        fake.dialogs.chooseFile(dir.filePath("script.rtf"));
+        click(f, "LoadText");
+        ASSERT_EQ(f.rtb1->doc().text(), "Centered Georgia line\nSecond line");
+        QTest::keyClick(f.rtb1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(f.rtb1, Qt::Key_Return);
+        QTest::keyClick(f.rtb1, Qt::Key_Return);
+        QTest::keyClicks(f.rtb1, "ZED");
+        fake.dialogs.chooseFile(dir.filePath("saved.rtf"), 2);
+        click(f, "SaveText");
+        const QByteArray saved = readAll(dir.filePath("saved.rtf"));
+        EXPECT_TRUE(saved.contains("Second line\\par\r\n\\par\r\nZED\\par")) << saved.toStdString();
+        EXPECT_EQ(saved.count("\\pard"), 1) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("\\pard\\qc")) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("{\\colortbl ;\\red0\\green0\\blue255;}")) << saved.toStdString();
+
+        platform::RichText& doc = f.rtb1->doc();
+        doc.select(doc.length() - 3, 3);
+        EXPECT_EQ(doc.selFontName(), std::optional<QString>("Georgia"));
+        EXPECT_EQ(doc.selFontSize(), std::optional<double>(24));
+        EXPECT_EQ(doc.selColor(), std::optional(platform::Color::fromRgb(0, 0, 255)));
+        EXPECT_EQ(doc.selAlignment(), std::optional(platform::Alignment::Center));
+
+        fake.dialogs.answer(answer::OK);
+        click(f, "ClearText");
+        fake.dialogs.chooseFile(dir.filePath("saved.rtf"));
+        click(f, "LoadText");
+        EXPECT_EQ(doc.text(), "Centered Georgia line\nSecond line\n\nZED");
+        fake.dialogs.chooseFile(dir.filePath("again.rtf"), 2);
+        click(f, "SaveText");
+        EXPECT_EQ(readAll(dir.filePath("again.rtf")), saved);
+    });
+}

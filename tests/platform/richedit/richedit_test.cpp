@@ -489,6 +489,175 @@ TEST_F(RichEditTest, FormatSetOnTheCaretAppliesToTypedText)
     EXPECT_EQ(box->doc().selColor(), Color::fromRgb(255, 0, 0));
     box->doc().select(0, 3);
     EXPECT_EQ(box->doc().selBold(), false);
+
+    // Set at the end of a paragraph, it goes on into the paragraph Return makes.
+    box->doc().setSelStart(5);
+    box->doc().setSelItalic(true);
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QTest::keyClicks(box.get(), QStringLiteral("f"));
+    ASSERT_EQ(box->doc().text(), QStringLiteral("abcde\nf"));
+    box->doc().select(6, 1);
+    EXPECT_EQ(box->doc().selItalic(), true);
+    EXPECT_EQ(box->doc().selBold(), true);
+    EXPECT_EQ(box->doc().selColor(), Color::fromRgb(255, 0, 0));
+}
+
+namespace {
+
+// What text at a place looks like: its character formats and its paragraph's
+// alignment (length 0: the format of the text typed next at pos).
+struct Look {
+    QString font;
+    double size = 0;
+    Color color;
+    Color back;
+    bool bold = false;
+    Qt::Alignment align;
+    bool operator==(const Look&) const = default;
+};
+
+void PrintTo(const Look& l, std::ostream* os)
+{
+    *os << l.font.toStdString() << ' ' << l.size << "pt colour " << l.color.value() << " on " << l.back.value()
+        << (l.bold ? " bold" : "") << " align " << int(l.align);
+}
+
+Look lookAt(RichText& doc, int pos, int length = 0)
+{
+    doc.select(pos, length);
+    return {doc.selFontName().value_or("mixed"), doc.selFontSize().value_or(-1), doc.selColor().value_or(Color(1)),
+            doc.selBackColor().value_or(Color(1)), doc.selBold().value_or(false),
+            doc.document()->findBlock(pos).blockFormat().alignment() & Qt::AlignHorizontal_Mask};
+}
+
+const QByteArray kEnterHeader = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Georgia;}{\\f2 Courier New;}}"
+                                "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;\\red255\\green255\\blue0;}";
+const Color kBlue = Color::fromRgb(0, 0, 255);
+const Color kRed = Color::fromRgb(255, 0, 0);
+const Color kYellow = Color::fromRgb(255, 255, 0);
+const Color kNone = Color(0);
+
+} // namespace
+
+// Return adds a paragraph in every paragraph format: pressed twice, then
+// typed on, it leaves the paragraph it was pressed in split at the caret,
+// an empty paragraph and the typed text, all three with the paragraph's own
+// format and the typed text (and the empty paragraph's mark) in the
+// character format at the caret; the text around keeps its formats.
+TEST_F(RichEditTest, ReturnAddsAParagraphInTheParagraphsFormat)
+{
+    struct Case {
+        const char* name;
+        QByteArray paragraph; // RTF of the paragraph Return is pressed in
+        bool last;            // it ends the text
+        int caret;            // within it; -1 its end
+        std::optional<platform::Alignment> toolbar; // the whole text aligned afterwards, as the toolbar does
+        Look look;            // of the text typed at the caret
+    };
+    const Qt::Alignment center = Qt::AlignHCenter, right = Qt::AlignRight, left = Qt::AlignLeft;
+    const Case cases[] = {
+        {"centred Georgia blue, at the end of the text", "\\pard\\qc\\f1\\fs48\\cf1 Second line\\par", true, -1, {},
+         {"Georgia", 24, kBlue, kNone, false, center}},
+        {"centred, in the middle of the text", "\\pard\\qc\\f1\\fs48\\cf1 Second line\\par", false, -1, {},
+         {"Georgia", 24, kBlue, kNone, false, center}},
+        {"right, red on yellow, caret in a word", "\\pard\\qr\\f2\\fs20\\cf2\\cb3 Right aligned words\\par", false, 8, {},
+         {"Courier New", 10, kRed, kYellow, false, right}},
+        {"justified, highlighted, caret at the start", "\\pard\\qj\\f0\\fs36\\cf3\\highlight1 Justified text\\par", true,
+         0, {}, {"Arial", 18, kYellow, kBlue, false, Qt::AlignJustify}},
+        {"explicitly left, bold", "\\pard\\ql\\f1\\fs28\\cf2\\b Left line\\par", false, -1, {},
+         {"Georgia", 14, kRed, kNone, true, left}},
+        {"empty centred paragraph", "\\pard\\qc\\f1\\fs48\\cf1\\par", false, 0, {},
+         {"Georgia", 24, kBlue, kNone, false, center}},
+        {"empty centred last paragraph", "\\pard\\qc\\f1\\fs48\\cf1\\par", true, 0, {},
+         {"Georgia", 24, kBlue, kNone, false, center}},
+        // At the start of a paragraph typed text takes the format of what follows.
+        {"between two formats", "\\pard\\qc\\f0\\fs24 plain {\\f1\\fs40\\cf2 big red}\\par", false, 6, {},
+         {"Georgia", 20, kRed, kNone, false, center}},
+        {"after the second format", "\\pard\\qc\\f0\\fs24 plain {\\f1\\fs40\\cf2 big red}\\par", true, -1, {},
+         {"Georgia", 20, kRed, kNone, false, center}},
+        {"centred by the toolbar, at the end", "\\pard\\f1\\fs32\\cf1 Toolbar line\\par", true, -1,
+         platform::Alignment::Center, {"Georgia", 16, kBlue, kNone, false, center}},
+        {"right by the toolbar, at the start", "\\pard\\f1\\fs32\\cf1 Toolbar line\\par", false, 0,
+         platform::Alignment::Right, {"Georgia", 16, kBlue, kNone, false, right}},
+        {"left by the toolbar after centred", "\\pard\\qc\\f2\\fs20\\cf2 Toolbar line\\par", true, 4,
+         platform::Alignment::Left, {"Courier New", 10, kRed, kNone, false, left}},
+    };
+    RichText& doc = box->doc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = "\\pard\\f0\\fs24 Before\\par";
+        const QByteArray after = "\\pard\\qr\\f2\\fs30\\cf2 After\\par";
+        ASSERT_TRUE(doc.setTextRtf(kEnterHeader + before + c.paragraph + (c.last ? QByteArray() : after) + "}"));
+        if (c.toolbar) {
+            doc.selectAll();
+            doc.setSelAlignment(*c.toolbar);
+        }
+        const int count = doc.paragraphCount();
+        const QTextBlock block = doc.document()->findBlockByNumber(1);
+        const int start = block.position();
+        const QString text = block.text();
+        const int k = c.caret < 0 ? int(text.size()) : c.caret;
+        const QTextBlockFormat format = block.blockFormat();
+        std::vector<Look> chars;
+        for (int i = 0; i < text.size(); ++i)
+            chars.push_back(lookAt(doc, start + i, 1));
+        const Look afterLook = c.last ? Look() : lookAt(doc, doc.document()->findBlockByNumber(2).position(), 5);
+
+        doc.setSelStart(start + k);
+        QTest::keyClick(box.get(), Qt::Key_Return);
+        QTest::keyClick(box.get(), Qt::Key_Return);
+        QTest::keyClicks(box.get(), QStringLiteral("ZED"));
+
+        ASSERT_EQ(doc.paragraphCount(), count + 2);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(doc.document()->findBlockByNumber(n).blockFormat(), format) << "paragraph " << n;
+        EXPECT_EQ(doc.document()->findBlockByNumber(1).text(), text.left(k));
+        EXPECT_EQ(doc.document()->findBlockByNumber(2).text(), QString());
+        EXPECT_EQ(doc.document()->findBlockByNumber(3).text(), "ZED" + text.mid(k));
+        const int zed = doc.document()->findBlockByNumber(3).position();
+        EXPECT_EQ(doc.selStart(), zed + 3);
+        EXPECT_EQ(lookAt(doc, zed, 3), c.look) << "the typed text";
+        EXPECT_EQ(lookAt(doc, zed - 1), c.look) << "the empty paragraph's mark";
+        for (int i = 0; i < text.size(); ++i)
+            EXPECT_EQ(lookAt(doc, i < k ? start + i : zed + 3 + i - k, 1), chars[size_t(i)]) << "character " << i;
+        if (!c.last) {
+            EXPECT_EQ(lookAt(doc, doc.document()->findBlockByNumber(4).position(), 5), afterLook);
+        }
+
+        // Saved and read again, the text comes back as it is.
+        const QByteArray saved = doc.textRtf();
+        RichText reread;
+        ASSERT_TRUE(reread.setTextRtf(saved));
+        EXPECT_EQ(reread.text(), doc.text());
+        EXPECT_EQ(reread.textRtf(), saved);
+        EXPECT_EQ(lookAt(reread, zed, 3), c.look);
+    }
+}
+
+// Keypad Enter and Shift+Return are Return; a selection goes, and the
+// paragraphs it joined keep the first one's format.
+TEST_F(RichEditTest, EnterAndShiftReturnAreReturnAndReplaceTheSelection)
+{
+    RichText& doc = box->doc();
+    const QByteArray rtf = kEnterHeader + "\\pard\\qc\\f1\\fs48\\cf1 Centred\\par\\pard\\qr\\f2\\fs20\\cf2 Right\\par}";
+    const Look georgia{"Georgia", 24, kBlue, kNone, false, Qt::AlignHCenter};
+    const Look courier{"Courier New", 10, kRed, kNone, false, Qt::AlignHCenter};
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Return, Qt::ShiftModifier}};
+    for (const auto& [key, mods] : keys) {
+        SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
+        ASSERT_TRUE(doc.setTextRtf(rtf));
+        doc.setSelStart(doc.length());
+        QTest::keyClick(box.get(), key, mods);
+        QTest::keyClick(box.get(), key, mods);
+        EXPECT_EQ(doc.text(), QStringLiteral("Centred\nRight\n\n"));
+        doc.select(3, 9); // "tred\nRigh"
+        QTest::keyClick(box.get(), key, mods);
+        QTest::keyClicks(box.get(), QStringLiteral("x"));
+        EXPECT_EQ(doc.text(), QStringLiteral("Cen\nxt\n\n"));
+        EXPECT_EQ(lookAt(doc, 0, 3), georgia);
+        EXPECT_EQ(lookAt(doc, 4, 2), courier) << "typed at the start of a paragraph: the format of what follows";
+    }
 }
 
 namespace {
