@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -291,5 +292,121 @@ TEST_F(EditorCloseWaits, ASignalDuringASaveWaitsAndThenAsksNothing)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "typed");
 }
+
+// Keys typed while a save writes reach the editor only when the save next
+// lets events through: they are not in the file, and must leave the script
+// changed, whoever started the save. Keys typed before the text is taken go
+// into the file. The keys go through Qt's own event queue, as the desktop's
+// would.
+class KeysDuringASave : public EditorCloseWaits {
+protected:
+    enum class Start { SaveCommand, SignalDuringTheSave, CloseAnsweredYes };
+    enum class Keys { BeforeTheTextIsTaken, WhileTheFileIsWritten };
+
+    void postKeys(Form1& f)
+    {
+        for (QChar c : QStringLiteral("QQQ")) {
+            const Qt::Key key = Qt::Key(c.unicode());
+            QCoreApplication::postEvent(f.rtb1, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, c));
+            QCoreApplication::postEvent(f.rtb1, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, c));
+        }
+    }
+
+    void typeDuringTheSave(Start how, Keys when)
+    {
+        const QString saved = dir.filePath("saved.txt");
+        const bool inFile = when == Keys::BeforeTheTextIsTaken;
+        scenario = [&](Form1& f) {
+            QTest::keyClicks(f.rtb1, "typed");
+            ASSERT_EQ(state.editor.ScriptDirty, 1);
+            bool posted = false, signalled = false;
+            fake.eventPump.onEveryPass([&](int) {
+                const bool saving =
+                    progressBox().isVisible() && progressBox().Label1->text() == documents::file_texts::kSaving;
+                if (how == Start::SignalDuringTheSave && saving && !signalled) {
+                    signalled = true;
+                    request.request();
+                }
+                // The first events the save lets through after writing are
+                // those that came while it wrote.
+                if (!posted && (inFile ? saving && !QFile::exists(saved) : QFile::exists(saved))) {
+                    posted = true;
+                    postKeys(f);
+                }
+            });
+            fake.dialogs.chooseFile(saved, 1);
+            if (how == Start::CloseAnsweredYes) {
+                // Yes, and Yes again to a second question: then the keys are saved too.
+                fake.dialogs.chooseFile(saved, 1);
+                fake.dialogs.answer(platform::AnswerYes); // replace the first save's file
+                modalAnswers.setAnswer([&](QWidget& w) {
+                    if (auto* q = qobject_cast<Form17*>(&w)) {
+                        textAsked.push_back(f.rtb1->doc().text());
+                        QTest::mouseClick(q->Yes, Qt::LeftButton, {}, QPoint(20, 10));
+                    }
+                });
+                f.commands().run(EditorCommand::Exit);
+                settle();
+            } else {
+                f.commands().run(EditorCommand::SaveText);
+            }
+            fake.eventPump.onEveryPass({});
+            ASSERT_TRUE(posted);
+            EXPECT_EQ(f.rtb1->doc().text(), "typedQQQ") << "the keys reached the editor";
+
+            if (how == Start::CloseAnsweredYes) {
+                // The close saved, then found text it had not saved: it asked again.
+                const std::vector<QString> asked =
+                    inFile ? std::vector<QString>{"typed"} : std::vector<QString>{"typed", "typedQQQ"};
+                EXPECT_EQ(textAsked, asked);
+                EXPECT_EQ(shutDowns, 1);
+                return;
+            }
+            EXPECT_EQ(state.editor.ScriptDirty, inFile ? 0 : 1);
+            if (how == Start::SignalDuringTheSave) {
+                ASSERT_TRUE(signalled);
+                EXPECT_TRUE(request.waiting());
+                lookAgain();
+            } else {
+                f.commands().run(EditorCommand::Exit);
+                settle();
+            }
+            // Answered No: the keys were the operator's to drop.
+            const std::vector<QString> asked = inFile ? std::vector<QString>{} : std::vector<QString>{"typedQQQ"};
+            EXPECT_EQ(textAsked, asked);
+            EXPECT_EQ(shutDowns, 1);
+        };
+        program.run(start);
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), inFile || how == Start::CloseAnsweredYes ? "typedQQQ" : "typed");
+    }
+};
+
+TEST_F(KeysDuringASave, TypedBeforeTheTextIsTakenAreSaved)
+{
+    typeDuringTheSave(Start::SaveCommand, Keys::BeforeTheTextIsTaken);
+}
+
+TEST_F(KeysDuringASave, TypedWhileTheFileIsWrittenLeaveTheScriptChangedAndExitAsks)
+{
+    typeDuringTheSave(Start::SaveCommand, Keys::WhileTheFileIsWritten);
+}
+
+TEST_F(KeysDuringASave, TypedWhileASignalWaitsForTheSaveMakeTheSignalsCloseAsk)
+{
+    typeDuringTheSave(Start::SignalDuringTheSave, Keys::WhileTheFileIsWritten);
+}
+
+TEST_F(KeysDuringASave, TypedWhileTheClosesSaveWritesMakeTheCloseAskAgain)
+{
+    typeDuringTheSave(Start::CloseAnsweredYes, Keys::WhileTheFileIsWritten);
+}
+
+TEST_F(KeysDuringASave, TypedBeforeTheClosesSaveTakesTheTextAreSavedAndTheProgramEnds)
+{
+    typeDuringTheSave(Start::CloseAnsweredYes, Keys::BeforeTheTextIsTaken);
+}
+
 
 } // namespace
