@@ -7,12 +7,15 @@
 #include "editor/form17.h"
 #include "platform/richedit/richedit.h"
 #include "platform/system/printer.h"
+#include "prompter/form23.h"
+#include "prompter/form4.h"
 #include "shared_state/settings_file.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/numbered_script.h"
 #include "tests/support/program_rig.h"
+#include "vexel/vexel_button.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -408,5 +411,124 @@ TEST_F(KeysDuringASave, TypedBeforeTheClosesSaveTakesTheTextAreSavedAndTheProgra
     typeDuringTheSave(Start::CloseAnsweredYes, Keys::BeforeTheTextIsTaken);
 }
 
+
+// A close of the editor while F1 prepares the run (the processing window
+// measures the script and lets events through) is answered as a signal's:
+// the run ends first, then the question asks in the editor that came back.
+class CloseWhileARunIsPrepared : public EditorCloseWaits {
+protected:
+    enum class Close { WindowManager, Quit, Signal };
+
+    static bool processingShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<prompter::Form23*>(w) && w->isVisible())
+                return true;
+        return false;
+    }
+
+    void closeWhilePreparing(Close how, SaveQuestionInput answer)
+    {
+        const QString text = testsupport::numberedScript(600, QStringLiteral(" of the script"));
+        const QString saved = dir.filePath("saved.txt");
+        scenario = [&](Form1& f) {
+            f.rtb1->doc().replaceSelection(text);
+            ASSERT_EQ(state.editor.ScriptDirty, 1);
+            bool closed = false, askedDuringTheRun = false, endedDuringTheRun = false, ranToItsEnd = false;
+            std::vector<bool> editorShownWhenAsked;
+            modalAnswers.setAnswer([&](QWidget& w) {
+                auto* q = qobject_cast<Form17*>(&w);
+                if (!q)
+                    return;
+                textAsked.push_back(f.rtb1->doc().text());
+                editorShownWhenAsked.push_back(f.isVisible());
+                vexel::VexelButton* button = answer == SaveQuestionInput::YesClicked  ? q->Yes
+                                           : answer == SaveQuestionInput::NoClicked ? q->No
+                                                                                      : q->Cancel;
+                QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10));
+            });
+            fake.dialogs.chooseFile(saved, 1);
+            fake.eventPump.onEveryPass([&](int) {
+                const bool running = program.prompting().handOver.RunActive == 1;
+                askedDuringTheRun |= running && !textAsked.empty();
+                endedDuringTheRun |= running && shutDowns > 0;
+                if (!closed && processingShown()) {
+                    closed = true;
+                    switch (how) {
+                    case Close::WindowManager: {
+                        QCloseEvent e;
+                        QCoreApplication::sendEvent(f.windowHandle(), &e);
+                        break;
+                    }
+                    case Close::Quit: {
+                        QEvent quit(QEvent::Quit);
+                        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+                        break;
+                    }
+                    case Close::Signal:
+                        request.request();
+                        break;
+                    }
+                    return;
+                }
+                prompter::Form4* prompter = program.prompting().form4.get();
+                if (closed && running && prompter && prompter->run()) {
+                    if (request.waiting()) {
+                        request.deliver(); // the request's next look, as its retry makes it
+                    } else {
+                        ranToItsEnd = true; // nothing ends the run: the operator's Esc does
+                        leavePrompterRun(program.prompting());
+                    }
+                }
+            });
+            f.commands().run(EditorCommand::StartBeginning);
+            fake.eventPump.onEveryPass({});
+
+            ASSERT_TRUE(closed) << "the processing window showed";
+            EXPECT_FALSE(askedDuringTheRun) << "no question over the processing window or the prompter";
+            EXPECT_FALSE(endedDuringTheRun);
+            EXPECT_FALSE(ranToItsEnd) << "the close ended the run";
+            EXPECT_EQ(program.prompting().handOver.RunActive, 0);
+            EXPECT_TRUE(f.isVisible() || shutDowns > 0) << "the editor came back";
+
+            // Unless its retry was quicker.
+            lookAgain();
+            EXPECT_FALSE(request.waiting());
+            EXPECT_EQ(textAsked, std::vector<QString>{text}) << "the question asks once, after the run";
+            EXPECT_EQ(editorShownWhenAsked, std::vector<bool>{true});
+            const bool ends = answer != SaveQuestionInput::CancelClicked;
+            EXPECT_EQ(shutDowns, ends ? 1 : 0);
+            EXPECT_EQ(f.isVisible(), !ends);
+            EXPECT_EQ(state.editor.ScriptDirty, answer == SaveQuestionInput::YesClicked ? 0 : 1);
+        };
+        program.run(start);
+        EXPECT_EQ(QFile::exists(saved), answer == SaveQuestionInput::YesClicked);
+    }
+};
+
+TEST_F(CloseWhileARunIsPrepared, ByTheWindowManagerAnsweredNoEndsTheProgramAfterTheRun)
+{
+    closeWhilePreparing(Close::WindowManager, SaveQuestionInput::NoClicked);
+}
+
+TEST_F(CloseWhileARunIsPrepared, ByTheWindowManagerAnsweredYesSavesAndEnds)
+{
+    closeWhilePreparing(Close::WindowManager, SaveQuestionInput::YesClicked);
+}
+
+TEST_F(CloseWhileARunIsPrepared, ByTheWindowManagerAnsweredCancelKeepsTheEditor)
+{
+    closeWhilePreparing(Close::WindowManager, SaveQuestionInput::CancelClicked);
+}
+
+TEST_F(CloseWhileARunIsPrepared, ByAQuitIsAnsweredAfterTheRun)
+{
+    closeWhilePreparing(Close::Quit, SaveQuestionInput::NoClicked);
+}
+
+TEST_F(CloseWhileARunIsPrepared, ByASignalIsAnsweredAfterTheRun)
+{
+    closeWhilePreparing(Close::Signal, SaveQuestionInput::NoClicked);
+}
 
 } // namespace
