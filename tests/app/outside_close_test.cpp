@@ -11,6 +11,7 @@
 #include "prompter/form4.h"
 #include "shared_state/settings_file.h"
 #include "tests/documents/test_editor.h"
+#include "tests/platform/richedit/richedit_fixtures.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/numbered_script.h"
@@ -82,6 +83,7 @@ TEST(OutsideCloseRequest, ClosesTheMainWindowFromTheEventLoopOnceNothingStandsIn
         if (c.obstacle != Obstacle::None) {
             EXPECT_EQ(p.closes, 0);
             EXPECT_TRUE(r.waiting());
+            EXPECT_EQ(r.stopsHelpers(), !c.whenFree) << "and one that starts while it waits";
             // Each look asks the run to end: its window may not have been up at the first.
             r.deliver();
             EXPECT_EQ(p.leaves, c.obstacle == Obstacle::Run ? 2 : 0);
@@ -91,9 +93,24 @@ TEST(OutsideCloseRequest, ClosesTheMainWindowFromTheEventLoopOnceNothingStandsIn
         }
         EXPECT_EQ(p.closes, 1);
         EXPECT_FALSE(r.waiting());
+        EXPECT_FALSE(r.stopsHelpers());
         r.deliver();
         EXPECT_EQ(p.closes, 1) << "one request, one close";
     }
+
+    // The window manager's close that comes while a signal waits keeps it stopping conversions.
+    Program p;
+    p.busy = true;
+    OutsideCloseRequest r(p.hooks());
+    r.request();
+    r.requestWhenFree();
+    serveEventLoop();
+    EXPECT_TRUE(r.stopsHelpers());
+    p.busy = false;
+    r.deliver();
+    EXPECT_FALSE(r.stopsHelpers());
+    r.requestWhenFree();
+    EXPECT_FALSE(r.stopsHelpers()) << "a later close of the editor's own lets conversions run";
 }
 
 // While the save question or its save dialog is open, a request is the
@@ -529,6 +546,67 @@ TEST_F(CloseWhileARunIsPrepared, ByAQuitIsAnsweredAfterTheRun)
 TEST_F(CloseWhileARunIsPrepared, ByASignalIsAnsweredAfterTheRun)
 {
     closeWhilePreparing(Close::Signal, SaveQuestionInput::NoClicked);
+}
+
+// A request that waits while the Load dialog is open meets a Word document
+// chosen there. A signal's stops its conversion before it starts: the load
+// ends as a cancelled one, the editor as it was, and the question follows.
+// The window manager's close lets the conversion run: the operator can wait.
+TEST_F(EditorCloseWaits, ASignalWhileTheLoadDialogIsOpenStopsTheConversionChosenThere)
+{
+    const QString path = dir.filePath("show.doc");
+    QFile word(path);
+    ASSERT_TRUE(word.open(QIODevice::WriteOnly));
+    // The start of a Word document (a compound file): enough to reach the converter.
+    word.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    word.close();
+    converter.result = QByteArray("{\\rtf1\\ansi converted\\par}");
+    enum class By { Signal, WindowManager };
+    By by = By::Signal;
+    scenario = [&](Form1& f) {
+        for (By b : {By::Signal, By::WindowManager}) {
+            by = b;
+            SCOPED_TRACE(b == By::Signal ? "a signal" : "the window manager's close");
+            f.rtb1->doc().setText(QString());
+            QTest::keyClicks(f.rtb1, "typed");
+            converter.asked.clear();
+            textAsked.clear();
+            const auto messagesBefore = fake.dialogs.asked().size();
+            fake.dialogs.whileFileDialogOpen = [&](const platform::FileDialogRequest&) {
+                if (by == By::Signal) {
+                    request.request();
+                } else {
+                    QCloseEvent e;
+                    QCoreApplication::sendEvent(f.windowHandle(), &e);
+                }
+            };
+            fake.dialogs.chooseFile(path);
+            fake.dialogs.answer(platform::AnswerNo); // not appended: inserted at the caret
+            f.commands().run(EditorCommand::LoadText);
+            fake.dialogs.whileFileDialogOpen = {};
+
+            const bool stopped = by == By::Signal;
+            EXPECT_EQ(converter.asked.isEmpty(), stopped) << "the conversion never started";
+            EXPECT_EQ(f.rtb1->doc().text(), stopped ? QString("typed") : QString("typedconverted"));
+            EXPECT_EQ(fake.dialogs.asked().size(), messagesBefore + 1) << "the append question, no failure";
+            EXPECT_FALSE(progressBox().isVisible());
+            EXPECT_TRUE(textAsked.empty());
+            ASSERT_TRUE(request.waiting());
+
+            // The question asks about the editor's text; Cancel keeps it for the next round.
+            modalAnswers.setAnswer([&](QWidget& w) {
+                if (auto* q = qobject_cast<Form17*>(&w)) {
+                    textAsked.push_back(f.rtb1->doc().text());
+                    QTest::mouseClick(b == By::Signal ? q->Cancel : q->No, Qt::LeftButton, {}, QPoint(20, 10));
+                }
+            });
+            lookAgain();
+            EXPECT_EQ(textAsked, std::vector<QString>{f.rtb1->doc().text()});
+            EXPECT_FALSE(request.waiting());
+        }
+        EXPECT_EQ(shutDowns, 1);
+    };
+    program.run(start);
 }
 
 } // namespace
