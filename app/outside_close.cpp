@@ -28,13 +28,20 @@ void OutsideCloseRequest::request()
     // A conversion would go on for seconds with its own processes: it stops
     // now, and the load it serves ends as a cancelled one.
     run(program_.stopHelpers);
-    requestWhenFree();
+    wait(true);
 }
 
 void OutsideCloseRequest::requestWhenFree()
 {
+    wait(false);
+}
+
+void OutsideCloseRequest::wait(bool stopHelpers)
+{
     if (ask(program_.closing))
         return; // the question is open already: its answer decides
+    // A window manager's close that comes while a signal waits keeps it stopping conversions.
+    stopsHelpers_ = (waiting_ && stopsHelpers_) || stopHelpers;
     waiting_ = true;
     QMetaObject::invokeMethod(this, &OutsideCloseRequest::deliver, Qt::QueuedConnection);
 }
@@ -59,6 +66,18 @@ void OutsideCloseRequest::deliver()
     }
     waiting_ = false;
     run(program_.closeMainWindow);
+}
+
+std::optional<QByteArray> StoppableConverter::toRtf(const QString& path)
+{
+    if (stopped_ && stopped_())
+        return fail(Failure::Cancelled, QString());
+    std::optional<QByteArray> rtf = converter_.toRtf(path);
+    if (rtf)
+        succeed();
+    else
+        fail(converter_.lastFailure(), converter_.lastError());
+    return rtf;
 }
 
 } // namespace orvello

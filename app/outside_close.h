@@ -4,10 +4,14 @@
 // SIGINT) is taken as the window manager's close of the main window: with
 // nothing unsaved the program ends, else the save question asks. A run under
 // way ends first, a running conversion stops at once (its processes and
-// temporary folder go with it), and an open dialog, a load or a save is
+// temporary folder go with it), one that would start while the request waits
+// is stopped before it starts, and an open dialog, a load or a save is
 // answered or ends first. The editor hands it the window manager's closes
-// it cannot serve at once, which then wait the same way, a conversion
-// included: the operator, unlike a session that ends, can wait for it.
+// it cannot serve at once (during a load, a save, a print or a run), which
+// then wait the same way, a conversion included: the operator, unlike a
+// session that ends, can wait for it.
+
+#include "platform/system/document_converter.h"
 
 #include <QObject>
 #include <QTimer>
@@ -40,11 +44,35 @@ public:
     // Carries a waiting request out when nothing stands in its way any more.
     void deliver();
     bool waiting() const { return waiting_; }
+    // A request that stops conversions waits: one that would start now must not.
+    bool stopsHelpers() const { return waiting_ && stopsHelpers_; }
 
 private:
+    void wait(bool stopHelpers);
+
     Program program_;
     QTimer retry_;
     bool waiting_ = false;
+    bool stopsHelpers_ = false;
+};
+
+// The converter as the program's loads use it: while a request that stops
+// conversions waits (a dialog open, say, when the signal came), a conversion
+// started from there ends at once as a cancelled one, before any process.
+class StoppableConverter final : public platform::DocumentConverter {
+public:
+    StoppableConverter(platform::DocumentConverter& converter, std::function<bool()> stopped)
+        : converter_(converter)
+        , stopped_(std::move(stopped))
+    {
+    }
+
+    std::optional<QByteArray> toRtf(const QString& path) override;
+    void cancel() override { converter_.cancel(); }
+
+private:
+    platform::DocumentConverter& converter_;
+    std::function<bool()> stopped_;
 };
 
 } // namespace orvello

@@ -35,6 +35,7 @@ ProgramWiring::ProgramWiring(ProgramServices services, AppState& state)
                       f->close();
           },
       })
+    , converter_(services.converter, [this] { return outsideClose_.stopsHelpers(); })
 {
 }
 
@@ -48,7 +49,7 @@ int ProgramWiring::run(ProgramStart start)
         // A window manager's close the editor cannot serve at once waits as a signal's does.
         editor.setDeferredClose([this] { outsideClose_.requestWhenFree(); });
         connectPrompter(editor, platform, state_, prompting_);
-        connectDocuments(editor, platform, state_, services_.printer, services_.converter, documents_);
+        connectDocuments(editor, platform, state_, services_.printer, converter_, documents_);
         // Owned by the editor window.
         auto* commands = new EditorCommands(editor, platform, state_, services_.shell);
         connectSetupWindow(*commands, editor, platform, state_);

@@ -67,6 +67,8 @@ private:
     Form1* editor_ = nullptr;
     bool editorRunning_ = false;
     OutsideCloseRequest outsideClose_;
+    // What the loads convert through: it starts nothing while a signal's request waits.
+    StoppableConverter converter_;
 };
 
 } // namespace orvello

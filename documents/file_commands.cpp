@@ -389,8 +389,11 @@ void FileCommands::SaveText_Click()
 
     auto finish = [&](orvello::SaveResult result) {
         form31().hide();
+        // Marked saved before any key typed while the file was written is let
+        // through: such keys are not in the file and must leave it changed.
+        const bool focus = orvello::applySaveResult(state_, result);
         platform_.eventPump.processPending();
-        if (orvello::applySaveResult(state_, result))
+        if (focus)
             editor_.focusEditor();
     };
     // The written name follows the filter, so it may differ from the one the

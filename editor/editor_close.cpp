@@ -10,29 +10,35 @@ bool saveQuestionNeeded(const AppState& state, const EditorCloseActions& actions
 CloseOutcome closeEditor(AppState& state, EditorCloseActions& actions)
 {
     DialogAnswers& dialog = state.dialog;
-    dialog.MessageAnswer = 0;
-    if (saveQuestionNeeded(state, actions)) {
-        dialog.DialogDone = 0;
-        actions.askSaveQuestion();
-        // A question that ended without a Yes or No is a Cancel: closing must
-        // never drop unsaved text because no answer came back.
-        if (dialog.MessageAnswer != answer::Yes && dialog.MessageAnswer != answer::No)
-            dialog.MessageAnswer = answer::Cancel;
-    }
-    if (dialog.MessageAnswer == answer::Cancel)
-        return CloseOutcome::KeepOpen;
-
-    // The settings go first: a save that then fails leaves them written.
-    actions.saveSettings();
-    dialog.SaveNotDone = 0;
-    if (dialog.MessageAnswer == answer::Yes) {
-        dialog.SaveNotDone = 1;
-        actions.saveScript();
-        if (dialog.SaveNotDone == 1)
+    for (;;) {
+        dialog.MessageAnswer = 0;
+        if (saveQuestionNeeded(state, actions)) {
+            dialog.DialogDone = 0;
+            actions.askSaveQuestion();
+            // A question that ended without a Yes or No is a Cancel: closing must
+            // never drop unsaved text because no answer came back.
+            if (dialog.MessageAnswer != answer::Yes && dialog.MessageAnswer != answer::No)
+                dialog.MessageAnswer = answer::Cancel;
+        }
+        if (dialog.MessageAnswer == answer::Cancel)
             return CloseOutcome::KeepOpen;
+
+        // The settings go first: a save that then fails leaves them written.
+        actions.saveSettings();
+        dialog.SaveNotDone = 0;
+        if (dialog.MessageAnswer == answer::Yes) {
+            dialog.SaveNotDone = 1;
+            actions.saveScript();
+            if (dialog.SaveNotDone == 1)
+                return CloseOutcome::KeepOpen;
+            // Text typed while the file was written is not in it: asked about
+            // again rather than dropped.
+            if (saveQuestionNeeded(state, actions))
+                continue;
+        }
+        actions.shutDown();
+        return CloseOutcome::Closed;
     }
-    actions.shutDown();
-    return CloseOutcome::Closed;
 }
 
 void answerSaveQuestion(DialogAnswers& answers, SaveQuestionInput input)

@@ -38,7 +38,8 @@ bool saveQuestionNeeded(const AppState& state, const EditorCloseActions& actions
 
 // Runs the close: asks when there is changed text, then writes the settings,
 // then on Yes saves the script. Cancel writes nothing; a save that did not
-// complete keeps the editor open after the settings were written.
+// complete keeps the editor open after the settings were written; text that
+// changed while the save wrote is asked about again.
 CloseOutcome closeEditor(AppState& state, EditorCloseActions& actions);
 
 enum class SaveQuestionInput {

@@ -511,10 +511,18 @@ void Form1::startFromKey(bool fromCaret)
     else
         startFromBeginning(state_.run);
     setEditorZoom(editorZoom(state_.screen.ScaleX));
-    if (startPrompter_)
-        startPrompter_();
+    runPrompter();
     platform_.eventPump.processPending();
     rtb1->setFocus();
+}
+
+void Form1::runPrompter()
+{
+    // The processing window lets events through while it measures: a close
+    // then waits for the run's end, as a signal's does, rather than asking
+    // over it and leaving the run to go on without an editor.
+    if (startPrompter_)
+        runBusy(startPrompter_);
 }
 
 void Form1::StartButton_Click()
@@ -525,8 +533,7 @@ void Form1::StartButton_Click()
         startFromButton(state_.settings, state_.run, doc.selStart(), doc.lineFromChar(doc.selStart()));
         platform_.eventPump.processPending();
         rtb1->setFocus();
-        if (startPrompter_)
-            startPrompter_();
+        runPrompter();
         return;
     }
     rtb1->setFocus();
@@ -668,7 +675,8 @@ void Form1::closeEvent(QCloseEvent* event)
     }
     if (busy()) {
         // Served in the middle of a load or a save, the close would ask about
-        // text half in, or about text that is being saved.
+        // text half in, or about text that is being saved; in the middle of a
+        // run's start, over a run that would go on without the editor.
         deferClose();
         return;
     }

@@ -69,7 +69,7 @@ public:
     // A close is under way: the save question or the save it asked for.
     bool closing() const { return closeState_ != CloseState::Open; }
     // Runs a command that must go to its end before the editor may close (a
-    // load, a save, a print); busy() meanwhile.
+    // load, a save, a print, a prompting run); busy() meanwhile.
     void runBusy(const std::function<void()>& command);
     bool busy() const { return busy_ > 0; }
     // Takes a close the editor cannot serve now, to be carried out once
@@ -156,6 +156,7 @@ private:
 
     // F1 and F2: a run from the first line or from the caret's line.
     void startFromKey(bool fromCaret);
+    void runPrompter();
     void Undo_Click();
     void Redo_Click();
     void SelectAll_Click();

@@ -7,8 +7,10 @@
 # status 0. A second start: SIGINT with nothing unsaved ends it at once,
 # status 0. A third: the window manager's close during a long load (while
 # its progress box blocks the editor) is answered by the question once the
-# whole script is in; Cancel keeps it; SIGTERM during a save waits for the
-# save, which wrote everything, so the program ends without a question.
+# whole script is in; Cancel keeps it; the window manager's close while F1
+# prepares the run is answered by the question once the run has ended and
+# the editor is back; keys typed at once after the save dialog, with SIGTERM
+# during the save, are in the file (no question) or asked about.
 # Usage: outside_close.sh <path to OrvelloLite>
 set -euo pipefail
 
@@ -59,6 +61,19 @@ window_of_size() {
       fi
     done
     sleep 0.1
+  done
+  return 1
+}
+
+# The id of a visible window of the program with the given size now.
+window_now() {
+  local id
+  for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+    if [ "${WIDTH:-0}" -eq "$1" ] && [ "${HEIGHT:-0}" -eq "$2" ]; then
+      echo "$id"
+      return 0
+    fi
   done
   return 1
 }
@@ -240,20 +255,59 @@ for _ in $(seq 1 50); do
 done
 visible "$editor" || fail "Cancel did not keep the editor"
 
+# F1, and the window manager's close of the editor while "Processing" shows:
+# the run ends, and the question asks in the editor that came back.
+click_in "$editor" 600 300
+xdotool key F1
+if window_of_size 315 156 15 >/dev/null; then
+  wmctrl -i -c "$editor"
+  question=$(window_of_size 343 90 30) || fail "no save question after the close while the run was prepared"
+  { showing 315 156 || showing 1920 1080; } && fail "the question asked over the run"
+  visible "$editor" || fail "the question asked without the editor"
+  echo "outside_close: the close while the run was prepared asked once the editor was back"
+  click_in "$question" 288 56 # Cancel
+  for _ in $(seq 1 50); do
+    visible "$question" || break
+    sleep 0.1
+  done
+  visible "$editor" || fail "Cancel did not keep the editor after the run"
+else
+  echo "outside_close: the run was prepared too quickly to close the editor meanwhile"
+  prompter=$(window_of_size 1920 1080 15) || fail "no prompter window after F1"
+  xdotool key Escape
+  expect_editor_back "Esc"
+fi
+
+# Keys typed at once after the save dialog: either the save took them in, or
+# they leave the script changed and the signal's close asks.
 click_in "$editor" 600 300
 xdotool key ctrl+s
 dialog_named "Save Text" 10 >/dev/null || fail "no save dialog"
 xdotool key ctrl+a
 xdotool type --delay 10 "$saved"
 xdotool key Return
+xdotool type --delay 10 QQQ
 kill -TERM "$pid"
+asked=""
 for _ in $(seq 1 600); do
   kill -0 "$pid" 2>/dev/null || break
-  showing 343 90 && fail "SIGTERM during the save asked about saved text"
+  if question=$(window_now 343 90); then
+    asked=yes
+    break
+  fi
   sleep 0.1
 done
-expect_end 1 "SIGTERM during the save"
 [ "$(grep -o 'Line [0-9]* of a long script' "$saved" | wc -l)" -eq "$lines" ] \
   || fail "the saved script lacks lines: the load or the save stopped half way"
-echo "outside_close: the save wrote all $lines lines before the program ended"
+echo "outside_close: the save wrote all $lines lines"
+if [ -n "$asked" ]; then
+  grep -q QQQ "$saved" && fail "the question asked about keys the save had written"
+  echo "outside_close: keys typed while the save wrote left the script changed: the question asks"
+  click_in "$question" 200 56 # No
+  expect_end 15 "No after the save"
+else
+  expect_end 1 "SIGTERM during the save"
+  grep -q QQQ "$saved" || fail "keys typed during the save are neither saved nor asked about"
+  echo "outside_close: keys typed before the save took the text were saved"
+fi
 echo "outside_close: passed"

@@ -7,18 +7,23 @@
 #include "editor/form17.h"
 #include "platform/richedit/richedit.h"
 #include "platform/system/printer.h"
+#include "prompter/form23.h"
+#include "prompter/form4.h"
 #include "shared_state/settings_file.h"
 #include "tests/documents/test_editor.h"
+#include "tests/platform/richedit/richedit_fixtures.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/numbered_script.h"
 #include "tests/support/program_rig.h"
+#include "vexel/vexel_button.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +83,7 @@ TEST(OutsideCloseRequest, ClosesTheMainWindowFromTheEventLoopOnceNothingStandsIn
         if (c.obstacle != Obstacle::None) {
             EXPECT_EQ(p.closes, 0);
             EXPECT_TRUE(r.waiting());
+            EXPECT_EQ(r.stopsHelpers(), !c.whenFree) << "and one that starts while it waits";
             // Each look asks the run to end: its window may not have been up at the first.
             r.deliver();
             EXPECT_EQ(p.leaves, c.obstacle == Obstacle::Run ? 2 : 0);
@@ -87,9 +93,24 @@ TEST(OutsideCloseRequest, ClosesTheMainWindowFromTheEventLoopOnceNothingStandsIn
         }
         EXPECT_EQ(p.closes, 1);
         EXPECT_FALSE(r.waiting());
+        EXPECT_FALSE(r.stopsHelpers());
         r.deliver();
         EXPECT_EQ(p.closes, 1) << "one request, one close";
     }
+
+    // The window manager's close that comes while a signal waits keeps it stopping conversions.
+    Program p;
+    p.busy = true;
+    OutsideCloseRequest r(p.hooks());
+    r.request();
+    r.requestWhenFree();
+    serveEventLoop();
+    EXPECT_TRUE(r.stopsHelpers());
+    p.busy = false;
+    r.deliver();
+    EXPECT_FALSE(r.stopsHelpers());
+    r.requestWhenFree();
+    EXPECT_FALSE(r.stopsHelpers()) << "a later close of the editor's own lets conversions run";
 }
 
 // While the save question or its save dialog is open, a request is the
@@ -290,6 +311,302 @@ TEST_F(EditorCloseWaits, ASignalDuringASaveWaitsAndThenAsksNothing)
     QFile f(saved);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "typed");
+}
+
+// Keys typed while a save writes reach the editor only when the save next
+// lets events through: they are not in the file, and must leave the script
+// changed, whoever started the save. Keys typed before the text is taken go
+// into the file. The keys go through Qt's own event queue, as the desktop's
+// would.
+class KeysDuringASave : public EditorCloseWaits {
+protected:
+    enum class Start { SaveCommand, SignalDuringTheSave, CloseAnsweredYes };
+    enum class Keys { BeforeTheTextIsTaken, WhileTheFileIsWritten };
+
+    void postKeys(Form1& f)
+    {
+        for (QChar c : QStringLiteral("QQQ")) {
+            const Qt::Key key = Qt::Key(c.unicode());
+            QCoreApplication::postEvent(f.rtb1, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, c));
+            QCoreApplication::postEvent(f.rtb1, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, c));
+        }
+    }
+
+    void typeDuringTheSave(Start how, Keys when)
+    {
+        const QString saved = dir.filePath("saved.txt");
+        const bool inFile = when == Keys::BeforeTheTextIsTaken;
+        scenario = [&](Form1& f) {
+            QTest::keyClicks(f.rtb1, "typed");
+            ASSERT_EQ(state.editor.ScriptDirty, 1);
+            bool posted = false, signalled = false;
+            fake.eventPump.onEveryPass([&](int) {
+                const bool saving =
+                    progressBox().isVisible() && progressBox().Label1->text() == documents::file_texts::kSaving;
+                if (how == Start::SignalDuringTheSave && saving && !signalled) {
+                    signalled = true;
+                    request.request();
+                }
+                // The first events the save lets through after writing are
+                // those that came while it wrote.
+                if (!posted && (inFile ? saving && !QFile::exists(saved) : QFile::exists(saved))) {
+                    posted = true;
+                    postKeys(f);
+                }
+            });
+            fake.dialogs.chooseFile(saved, 1);
+            if (how == Start::CloseAnsweredYes) {
+                // Yes, and Yes again to a second question: then the keys are saved too.
+                fake.dialogs.chooseFile(saved, 1);
+                fake.dialogs.answer(platform::AnswerYes); // replace the first save's file
+                modalAnswers.setAnswer([&](QWidget& w) {
+                    if (auto* q = qobject_cast<Form17*>(&w)) {
+                        textAsked.push_back(f.rtb1->doc().text());
+                        QTest::mouseClick(q->Yes, Qt::LeftButton, {}, QPoint(20, 10));
+                    }
+                });
+                f.commands().run(EditorCommand::Exit);
+                settle();
+            } else {
+                f.commands().run(EditorCommand::SaveText);
+            }
+            fake.eventPump.onEveryPass({});
+            ASSERT_TRUE(posted);
+            EXPECT_EQ(f.rtb1->doc().text(), "typedQQQ") << "the keys reached the editor";
+
+            if (how == Start::CloseAnsweredYes) {
+                // The close saved, then found text it had not saved: it asked again.
+                const std::vector<QString> asked =
+                    inFile ? std::vector<QString>{"typed"} : std::vector<QString>{"typed", "typedQQQ"};
+                EXPECT_EQ(textAsked, asked);
+                EXPECT_EQ(shutDowns, 1);
+                return;
+            }
+            EXPECT_EQ(state.editor.ScriptDirty, inFile ? 0 : 1);
+            if (how == Start::SignalDuringTheSave) {
+                ASSERT_TRUE(signalled);
+                EXPECT_TRUE(request.waiting());
+                lookAgain();
+            } else {
+                f.commands().run(EditorCommand::Exit);
+                settle();
+            }
+            // Answered No: the keys were the operator's to drop.
+            const std::vector<QString> asked = inFile ? std::vector<QString>{} : std::vector<QString>{"typedQQQ"};
+            EXPECT_EQ(textAsked, asked);
+            EXPECT_EQ(shutDowns, 1);
+        };
+        program.run(start);
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), inFile || how == Start::CloseAnsweredYes ? "typedQQQ" : "typed");
+    }
+};
+
+TEST_F(KeysDuringASave, TypedBeforeTheTextIsTakenAreSaved)
+{
+    typeDuringTheSave(Start::SaveCommand, Keys::BeforeTheTextIsTaken);
+}
+
+TEST_F(KeysDuringASave, TypedWhileTheFileIsWrittenLeaveTheScriptChangedAndExitAsks)
+{
+    typeDuringTheSave(Start::SaveCommand, Keys::WhileTheFileIsWritten);
+}
+
+TEST_F(KeysDuringASave, TypedWhileASignalWaitsForTheSaveMakeTheSignalsCloseAsk)
+{
+    typeDuringTheSave(Start::SignalDuringTheSave, Keys::WhileTheFileIsWritten);
+}
+
+TEST_F(KeysDuringASave, TypedWhileTheClosesSaveWritesMakeTheCloseAskAgain)
+{
+    typeDuringTheSave(Start::CloseAnsweredYes, Keys::WhileTheFileIsWritten);
+}
+
+TEST_F(KeysDuringASave, TypedBeforeTheClosesSaveTakesTheTextAreSavedAndTheProgramEnds)
+{
+    typeDuringTheSave(Start::CloseAnsweredYes, Keys::BeforeTheTextIsTaken);
+}
+
+
+// A close of the editor while F1 prepares the run (the processing window
+// measures the script and lets events through) is answered as a signal's:
+// the run ends first, then the question asks in the editor that came back.
+class CloseWhileARunIsPrepared : public EditorCloseWaits {
+protected:
+    enum class Close { WindowManager, Quit, Signal };
+
+    static bool processingShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<prompter::Form23*>(w) && w->isVisible())
+                return true;
+        return false;
+    }
+
+    void closeWhilePreparing(Close how, SaveQuestionInput answer)
+    {
+        const QString text = testsupport::numberedScript(600, QStringLiteral(" of the script"));
+        const QString saved = dir.filePath("saved.txt");
+        scenario = [&](Form1& f) {
+            f.rtb1->doc().replaceSelection(text);
+            ASSERT_EQ(state.editor.ScriptDirty, 1);
+            bool closed = false, askedDuringTheRun = false, endedDuringTheRun = false, ranToItsEnd = false;
+            std::vector<bool> editorShownWhenAsked;
+            modalAnswers.setAnswer([&](QWidget& w) {
+                auto* q = qobject_cast<Form17*>(&w);
+                if (!q)
+                    return;
+                textAsked.push_back(f.rtb1->doc().text());
+                editorShownWhenAsked.push_back(f.isVisible());
+                vexel::VexelButton* button = answer == SaveQuestionInput::YesClicked  ? q->Yes
+                                           : answer == SaveQuestionInput::NoClicked ? q->No
+                                                                                      : q->Cancel;
+                QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10));
+            });
+            fake.dialogs.chooseFile(saved, 1);
+            fake.eventPump.onEveryPass([&](int) {
+                const bool running = program.prompting().handOver.RunActive == 1;
+                askedDuringTheRun |= running && !textAsked.empty();
+                endedDuringTheRun |= running && shutDowns > 0;
+                if (!closed && processingShown()) {
+                    closed = true;
+                    switch (how) {
+                    case Close::WindowManager: {
+                        QCloseEvent e;
+                        QCoreApplication::sendEvent(f.windowHandle(), &e);
+                        break;
+                    }
+                    case Close::Quit: {
+                        QEvent quit(QEvent::Quit);
+                        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+                        break;
+                    }
+                    case Close::Signal:
+                        request.request();
+                        break;
+                    }
+                    return;
+                }
+                prompter::Form4* prompter = program.prompting().form4.get();
+                if (closed && running && prompter && prompter->run()) {
+                    if (request.waiting()) {
+                        request.deliver(); // the request's next look, as its retry makes it
+                    } else {
+                        ranToItsEnd = true; // nothing ends the run: the operator's Esc does
+                        leavePrompterRun(program.prompting());
+                    }
+                }
+            });
+            f.commands().run(EditorCommand::StartBeginning);
+            fake.eventPump.onEveryPass({});
+
+            ASSERT_TRUE(closed) << "the processing window showed";
+            EXPECT_FALSE(askedDuringTheRun) << "no question over the processing window or the prompter";
+            EXPECT_FALSE(endedDuringTheRun);
+            EXPECT_FALSE(ranToItsEnd) << "the close ended the run";
+            EXPECT_EQ(program.prompting().handOver.RunActive, 0);
+            EXPECT_TRUE(f.isVisible() || shutDowns > 0) << "the editor came back";
+
+            // Unless its retry was quicker.
+            lookAgain();
+            EXPECT_FALSE(request.waiting());
+            EXPECT_EQ(textAsked, std::vector<QString>{text}) << "the question asks once, after the run";
+            EXPECT_EQ(editorShownWhenAsked, std::vector<bool>{true});
+            const bool ends = answer != SaveQuestionInput::CancelClicked;
+            EXPECT_EQ(shutDowns, ends ? 1 : 0);
+            EXPECT_EQ(f.isVisible(), !ends);
+            EXPECT_EQ(state.editor.ScriptDirty, answer == SaveQuestionInput::YesClicked ? 0 : 1);
+        };
+        program.run(start);
+        EXPECT_EQ(QFile::exists(saved), answer == SaveQuestionInput::YesClicked);
+    }
+};
+
+TEST_F(CloseWhileARunIsPrepared, ByTheWindowManagerAnsweredNoEndsTheProgramAfterTheRun)
+{
+    closeWhilePreparing(Close::WindowManager, SaveQuestionInput::NoClicked);
+}
+
+TEST_F(CloseWhileARunIsPrepared, ByTheWindowManagerAnsweredYesSavesAndEnds)
+{
+    closeWhilePreparing(Close::WindowManager, SaveQuestionInput::YesClicked);
+}
+
+TEST_F(CloseWhileARunIsPrepared, ByTheWindowManagerAnsweredCancelKeepsTheEditor)
+{
+    closeWhilePreparing(Close::WindowManager, SaveQuestionInput::CancelClicked);
+}
+
+TEST_F(CloseWhileARunIsPrepared, ByAQuitIsAnsweredAfterTheRun)
+{
+    closeWhilePreparing(Close::Quit, SaveQuestionInput::NoClicked);
+}
+
+TEST_F(CloseWhileARunIsPrepared, ByASignalIsAnsweredAfterTheRun)
+{
+    closeWhilePreparing(Close::Signal, SaveQuestionInput::NoClicked);
+}
+
+// A request that waits while the Load dialog is open meets a Word document
+// chosen there. A signal's stops its conversion before it starts: the load
+// ends as a cancelled one, the editor as it was, and the question follows.
+// The window manager's close lets the conversion run: the operator can wait.
+TEST_F(EditorCloseWaits, ASignalWhileTheLoadDialogIsOpenStopsTheConversionChosenThere)
+{
+    const QString path = dir.filePath("show.doc");
+    QFile word(path);
+    ASSERT_TRUE(word.open(QIODevice::WriteOnly));
+    // The start of a Word document (a compound file): enough to reach the converter.
+    word.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    word.close();
+    converter.result = QByteArray("{\\rtf1\\ansi converted\\par}");
+    enum class By { Signal, WindowManager };
+    By by = By::Signal;
+    scenario = [&](Form1& f) {
+        for (By b : {By::Signal, By::WindowManager}) {
+            by = b;
+            SCOPED_TRACE(b == By::Signal ? "a signal" : "the window manager's close");
+            f.rtb1->doc().setText(QString());
+            QTest::keyClicks(f.rtb1, "typed");
+            converter.asked.clear();
+            textAsked.clear();
+            const auto messagesBefore = fake.dialogs.asked().size();
+            fake.dialogs.whileFileDialogOpen = [&](const platform::FileDialogRequest&) {
+                if (by == By::Signal) {
+                    request.request();
+                } else {
+                    QCloseEvent e;
+                    QCoreApplication::sendEvent(f.windowHandle(), &e);
+                }
+            };
+            fake.dialogs.chooseFile(path);
+            fake.dialogs.answer(platform::AnswerNo); // not appended: inserted at the caret
+            f.commands().run(EditorCommand::LoadText);
+            fake.dialogs.whileFileDialogOpen = {};
+
+            const bool stopped = by == By::Signal;
+            EXPECT_EQ(converter.asked.isEmpty(), stopped) << "the conversion never started";
+            EXPECT_EQ(f.rtb1->doc().text(), stopped ? QString("typed") : QString("typedconverted"));
+            EXPECT_EQ(fake.dialogs.asked().size(), messagesBefore + 1) << "the append question, no failure";
+            EXPECT_FALSE(progressBox().isVisible());
+            EXPECT_TRUE(textAsked.empty());
+            ASSERT_TRUE(request.waiting());
+
+            // The question asks about the editor's text; Cancel keeps it for the next round.
+            modalAnswers.setAnswer([&](QWidget& w) {
+                if (auto* q = qobject_cast<Form17*>(&w)) {
+                    textAsked.push_back(f.rtb1->doc().text());
+                    QTest::mouseClick(b == By::Signal ? q->Cancel : q->No, Qt::LeftButton, {}, QPoint(20, 10));
+                }
+            });
+            lookAgain();
+            EXPECT_EQ(textAsked, std::vector<QString>{f.rtb1->doc().text()});
+            EXPECT_FALSE(request.waiting());
+        }
+        EXPECT_EQ(shutDowns, 1);
+    };
+    program.run(start);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     bool textEmpty = false;
     std::optional<SaveQuestionInput> reply; // nothing: the question ends unanswered
     SaveResult saveResult = SaveResult::Written;
+    std::deque<SaveQuestionInput> replies; // taken before reply, one a question
+    int editsWhileSaving = 0;              // saves after which the text has changed again
     std::string log;
 
     bool editorTextEmpty() const override { return textEmpty; }
@@ -29,8 +32,12 @@ public:
     {
         log += "ask ";
         EXPECT_EQ(state_.dialog.DialogDone, 0);
-        if (reply)
+        if (!replies.empty()) {
+            answerSaveQuestion(state_.dialog, replies.front());
+            replies.pop_front();
+        } else if (reply) {
             answerSaveQuestion(state_.dialog, *reply);
+        }
     }
     void saveSettings() override
     {
@@ -45,6 +52,10 @@ public:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
         applySaveResult(state_, saveResult);
+        if (editsWhileSaving > 0) {
+            --editsWhileSaving;
+            state_.editor.ScriptDirty = 1;
+        }
     }
     void shutDown() override { log += "end"; }
 
@@ -123,6 +134,30 @@ TEST(EditorClose, ACancelledCloseAsksAgainNextTime)
     editor.reply = SaveQuestionInput::NoClicked;
     EXPECT_EQ(closeEditor(state, editor), CloseOutcome::Closed);
     EXPECT_EQ(editor.log, "ask ask settings script ask settings end");
+}
+
+// Keys typed while the close's save wrote are not in the file: the close asks
+// about them, and ends only once everything is saved or dropped by No.
+TEST(EditorClose, TextChangedDuringTheClosesSaveIsAskedAbout)
+{
+    QTemporaryDir dir;
+    AppState state;
+    state.editor.ScriptDirty = 1;
+    FakeEditor editor(state, dir.path());
+    editor.reply = SaveQuestionInput::YesClicked;
+    editor.editsWhileSaving = 2;
+    EXPECT_EQ(closeEditor(state, editor), CloseOutcome::Closed);
+    EXPECT_EQ(editor.log, "ask settings script ask settings script ask settings script end");
+    EXPECT_EQ(state.editor.ScriptDirty, 0);
+
+    // Cancel at the second question keeps the editor with its changed text.
+    editor.log.clear();
+    state.editor.ScriptDirty = 1;
+    editor.editsWhileSaving = 1;
+    editor.replies = {SaveQuestionInput::YesClicked, SaveQuestionInput::CancelClicked};
+    EXPECT_EQ(closeEditor(state, editor), CloseOutcome::KeepOpen);
+    EXPECT_EQ(editor.log, "ask settings script ask ");
+    EXPECT_EQ(state.editor.ScriptDirty, 1);
 }
 
 TEST(EditorClose, SaveCommandHandBack)
