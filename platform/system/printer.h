@@ -113,8 +113,8 @@ public:
     using Drawing = std::function<void(QPainter&)>;
     virtual void paintDrawing(const Drawing& draw, QSize pixels, QColor background, double x, double y,
                               double widthTwips, double heightTwips);
-    // Drops the document being printed: a file printed to is removed; a
-    // printer is asked to drop what it holds of it.
+    // Drops the document being printed: nothing of it is left in a file
+    // printed to; a printer is asked to drop what it holds of it.
     virtual void abortDoc() {}
 
     virtual PrinterChoice choice() const = 0;
