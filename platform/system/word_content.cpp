@@ -496,6 +496,29 @@ QString leadingText(const QByteArray& head)
     return text.mid(i);
 }
 
+// A web page in one file (MHTML): mail headers, MIME-Version among them,
+// before the first empty line. Word writes that header first; a browser may
+// write others before it.
+bool isWebArchive(const QString& text)
+{
+    static const QRegularExpression header(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9-]*:)"));
+    bool mime = false;
+    qsizetype lines = 0;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QStringView bare = line.endsWith(u'\r') ? line.chopped(1) : line;
+        if (bare.isEmpty())
+            return mime && lines > 0;
+        if (++lines > 50)
+            return false;
+        if (bare.startsWith(u' ') || bare.startsWith(u'\t'))
+            continue;
+        if (!header.match(bare).hasMatch())
+            return false;
+        mime = mime || bare.startsWith(u"MIME-Version:", Qt::CaseInsensitive);
+    }
+    return mime;
+}
+
 } // namespace
 
 WordContent wordContentOf(QIODevice& file)
@@ -526,11 +549,13 @@ WordContent wordContentOf(QIODevice& file)
         if (const auto m = flatType.match(text); m.hasMatch())
             if (auto package = packageOfType(m.captured(1).toLatin1()))
                 return *package;
+        if (text.contains(u"schemas.microsoft.com/office/2006/xmlPackage"))
+            return {Kind::FlatXml, {}};
+        // Word 2003 XML, or markup the suite may know.
         return word();
     }
-    // A web page in one file (MHTML), as Word saves one.
-    if (text.startsWith(u"MIME-Version:", Qt::CaseInsensitive))
-        return word();
+    if (isWebArchive(text))
+        return {Kind::WebArchive, {}};
     if (head.startsWith("%PDF-"))
         return refused("It is a PDF document, not a Word document.");
     if (head.startsWith("\xFFWPC"))

@@ -15,10 +15,12 @@ namespace platform {
 
 struct WordContent {
     enum class Kind {
-        Word,     // a Word document, or possibly one: for the office suite
-        WebPage,  // HTML, which Word writes under a .doc name too
-        RichText, // RTF under a Word name: read as RTF, no conversion
-        Refused,  // clearly no Word document, or locked by a password; reason says what it is
+        Word,       // a Word document, or possibly one: for the office suite
+        WebPage,    // HTML, which Word writes under a .doc name too
+        WebArchive, // a web page in one file (MHTML), as Word saves one
+        FlatXml,    // a document as one XML file, its package's parts inline
+        RichText,   // RTF under a Word name: read as RTF, no conversion
+        Refused,    // clearly no Word document, or locked by a password; reason says what it is
     };
     Kind kind = Kind::Word;
     QString reason; // a full sentence, for the operator

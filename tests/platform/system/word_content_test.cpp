@@ -88,7 +88,15 @@ TEST(WordContent, WordShapesAreTakenAndRtfIsReadAsRtf)
         {"Word for the Macintosh 5", QByteArray("\xFE\x37\x00\x23", 4) + QByteArray(200, '\0'), Kind::Word},
         {"Word 2003 XML", R"(<?xml version="1.0"?><?mso-application progid="Word.Document"?><w:wordDocument/>)",
          Kind::Word},
-        {"MHTML", "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"x\"\r\n", Kind::Word},
+        {"MHTML", "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"x\"\r\n", Kind::WebArchive},
+        {"MHTML as a browser saves it",
+         "From: <Saved by a browser>\r\nSubject: Show\r\n =?utf-8?Q?folded?=\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/related;\r\n\ttype=\"text/html\";\r\n\tboundary=\"b\"\r\n\r\n--b\r\n",
+         Kind::WebArchive},
+        {"a document as one XML file",
+         R"(<?xml version="1.0" standalone="yes"?><?mso-application progid="Word.Document"?>)"
+         R"(<pkg:package xmlns:pkg="http://schemas.microsoft.com/office/2006/xmlPackage"><pkg:part/>)",
+         Kind::FlatXml},
         {"HTML", "<html xmlns:w=\"urn:schemas-microsoft-com:office:word\"><body><p>Words</p></body></html>",
          Kind::WebPage},
         {"HTML after blanks and a doctype", "\xEF\xBB\xBF\r\n  <!DOCTYPE html><HTML><body>x</body></HTML>",
@@ -119,6 +127,8 @@ TEST(WordContent, WhatIsClearlyNoWordDocumentIsRefusedWithAPlainReason)
         {"text renamed", "Just some words\r\nof a script.\n\tIndented, caf\xC3\xA9.\x1A",
          "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
         {"text in UTF-16", QByteArray("\xFF\xFEW\0o\0r\0d\0s\0", 12),
+         "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
+        {"text that starts as a mail would", "Title: The show\r\nHost: Anne\r\n\r\nGood evening.",
          "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
         {"cut short", whole.left(whole.size() / 2),
          "It is incomplete or damaged: it starts as a ZIP archive, as a Word document does, but its end is "
@@ -190,10 +200,12 @@ TEST(WordContent, WhatIsClearlyNoWordDocumentIsRefusedWithAPlainReason)
     }
 }
 
-// Word documents written by the office suite itself: Word 97 (.doc), Office
-// Open XML (.docx, from RTF and from plain text), Word 2003 XML and a web
-// page saved under a .doc name. None is refused, but the Word 97 document
-// whose file information block was then marked encrypted.
+// Word documents written by the office suite itself: Word 97 (.doc, .dot),
+// Office Open XML (.docx from RTF and from plain text, .dotx, and .docm and
+// .dotm retyped from the .docx), Word 2003 XML and a web page saved under a
+// .doc name; that page in one file and the .docx as one XML file, made from
+// them. None is refused, but the Word 97 document whose file information
+// block was then marked encrypted.
 TEST(WordContent, RealDocumentsOfTheOfficeSuiteAreTaken)
 {
     const QDir office(QStringLiteral(ORVELLO_SOURCE_DIR "/tests/platform/system/office"));
@@ -203,7 +215,9 @@ TEST(WordContent, RealDocumentsOfTheOfficeSuiteAreTaken)
     } cases[] = {
         {"show.doc", Kind::Word},         {"show.docx", Kind::Word},         {"words.doc", Kind::Word},
         {"words.docx", Kind::Word},       {"show-2003-xml.doc", Kind::Word}, {"show-web.doc", Kind::WebPage},
-        {"show.rtf", Kind::RichText},
+        {"show.rtf", Kind::RichText},     {"show.dot", Kind::Word},          {"show.dotx", Kind::Word},
+        {"show.docm", Kind::Word},        {"show.dotm", Kind::Word},         {"show-mht.doc", Kind::WebArchive},
+        {"show-flat.doc", Kind::FlatXml},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
