@@ -199,9 +199,11 @@ QPainter& QtPrinter::painter()
 
 void QtPrinter::beginPdf(const QString& path)
 {
-    // The writer draws on the page the PDF printer lays out, at its resolution.
+    // The writer draws on the page the PDF printer lays out, at its
+    // resolution, and names the document as that printer would.
     const QPageLayout layout = printer().pageLayout();
     const int dpi = int(resolution());
+    const QString creator = printer().creator(), title = printer().docName();
     auto file = std::make_unique<PdfFile>(path);
     // Unbuffered, every write reaches the system at once, and one that fails
     // is seen with the system's reason.
@@ -211,6 +213,8 @@ void QtPrinter::beginPdf(const QString& path)
     pdfWriter_ = std::make_unique<QPdfWriter>(pdfFile_.get());
     pdfWriter_->setResolution(dpi);
     pdfWriter_->setPageLayout(layout);
+    pdfWriter_->setCreator(creator);
+    pdfWriter_->setTitle(title);
     if (!painter_->begin(pdfWriter_.get())) {
         const QString why = writeFailure(path, pdfFile_->errorString());
         dropDocument();
