@@ -461,6 +461,38 @@ TEST_F(PrintCommandTest, APrinterErrorStopsTheRunDropsTheDocumentAndSaysSo)
     EXPECT_EQ(editor.redrawOn, editor.redrawOff);
 }
 
+namespace {
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The size of the file this process writes in folder; a file being written
+// there may have no name yet, so it is found among the open files.
+qint64 sizeBeingWrittenIn(const QString& folder)
+{
+    const QDir open(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : open.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget().startsWith(folder + u'/'))
+            return fd.size();
+    return -1;
+}
+
+// The reason a step of the printer gives when it throws.
+template <class Step>
+QString failureOf(Step step)
+{
+    try {
+        step();
+    } catch (const platform::PrinterError& e) {
+        return e.reason;
+    }
+    return QStringLiteral("<no failure>");
+}
+
+} // namespace
+
 TEST(PrintToPdf, TheRealPrinterWritesPagesThatReadBack)
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
@@ -497,12 +529,13 @@ TEST(PrintToPdf, TheRealPrinterWritesPagesThatReadBack)
     EXPECT_FALSE(out.contains("^----"));
 }
 
-TEST(PrintToPdf, APrinterThatCannotOpenThrows)
+TEST(PrintToPdf, AFileThatCannotBeOpenedThrowsWithTheSystemsReason)
 {
     QTemporaryDir dir;
     platform::QtPrinter printer;
     printer.setOutputFile(dir.filePath("missing/out.pdf"));
-    EXPECT_THROW(printer.print("x", true), platform::PrinterError);
+    EXPECT_EQ(failureOf([&] { printer.print("x", true); }),
+              "I could not write " + dir.filePath("missing/out.pdf") + ": No such file or directory.");
 }
 
 TEST(PrintToPdf, ThePdfPrinterAsksForTheFileOfEveryDocument)
@@ -940,37 +973,6 @@ TEST(PrintToPdf, ACancelledPrintLeavesNoFile)
     EXPECT_TRUE(QFile::exists(dir.filePath("out.pdf")));
 }
 
-namespace {
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
-}
-
-// The size of the file this process writes in folder; a file being written
-// there may have no name yet, so it is found among the open files.
-qint64 sizeBeingWrittenIn(const QString& folder)
-{
-    const QDir open(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo& fd : open.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (fd.symLinkTarget().startsWith(folder + u'/'))
-            return fd.size();
-    return -1;
-}
-
-// The reason a step of the printer gives when it throws.
-template <class Step>
-QString failureOf(Step step)
-{
-    try {
-        step();
-    } catch (const platform::PrinterError& e) {
-        return e.reason;
-    }
-    return QStringLiteral("<no failure>");
-}
-
-} // namespace
 
 // A write to the PDF file that fails, when the document opens, at a page or
 // at its end, throws with the system's reason and leaves no file behind, not
