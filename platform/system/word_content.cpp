@@ -254,35 +254,16 @@ public:
         if (!directory || directory->size() < kEntry)
             return;
         directory_ = *directory;
+        topLevel_ = topLevel();
         valid_ = true;
     }
 
     bool valid() const { return valid_; }
 
-    // The top-level entries, found through the root's tree of siblings.
-    std::vector<qsizetype> topLevel() const
-    {
-        std::vector<qsizetype> found;
-        const qsizetype count = directory_.size() / kEntry;
-        std::vector<bool> seen(std::size_t(count), false);
-        std::vector<quint32> toVisit{le32(directory_, 0x4C)};
-        while (!toVisit.empty()) {
-            const quint32 id = toVisit.back();
-            toVisit.pop_back();
-            if (id >= quint32(count) || seen[id])
-                continue;
-            seen[id] = true;
-            found.push_back(qsizetype(id));
-            toVisit.push_back(le32(directory_, qsizetype(id) * kEntry + 0x44));
-            toVisit.push_back(le32(directory_, qsizetype(id) * kEntry + 0x48));
-        }
-        return found;
-    }
-
     // The top-level entry of that name (compared as the format does, without regard to case).
     std::optional<qsizetype> find(QStringView name) const
     {
-        for (const qsizetype id : topLevel())
+        for (const qsizetype id : topLevel_)
             if (nameOf(id).compare(name, Qt::CaseInsensitive) == 0)
                 return id;
         return std::nullopt;
@@ -324,6 +305,26 @@ public:
 private:
     static constexpr qsizetype kEntry = 128;
     static constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+
+    // The top-level entries, found through the root's tree of siblings.
+    std::vector<qsizetype> topLevel() const
+    {
+        std::vector<qsizetype> found;
+        const qsizetype count = directory_.size() / kEntry;
+        std::vector<bool> seen(std::size_t(count), false);
+        std::vector<quint32> toVisit{le32(directory_, 0x4C)};
+        while (!toVisit.empty()) {
+            const quint32 id = toVisit.back();
+            toVisit.pop_back();
+            if (id >= quint32(count) || seen[id])
+                continue;
+            seen[id] = true;
+            found.push_back(qsizetype(id));
+            toVisit.push_back(le32(directory_, qsizetype(id) * kEntry + 0x44));
+            toVisit.push_back(le32(directory_, qsizetype(id) * kEntry + 0x48));
+        }
+        return found;
+    }
 
     QString nameOf(qsizetype id) const
     {
@@ -372,6 +373,7 @@ private:
     QByteArray header_;
     QByteArray directory_;
     std::vector<quint32> fat_; // the sectors of the allocation table
+    std::vector<qsizetype> topLevel_;
     quint16 shift_ = 0;
     quint16 miniShift_ = 0;
     qint64 sectorSize_ = 512;
