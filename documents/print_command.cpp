@@ -218,12 +218,20 @@ void PrintCommand::PrintButton_Click()
         text.setSelStart(savedSelStart_);
         editor_.focusEditor();
         state_.editor.SuppressEditorEvents = 0;
-    } catch (const std::exception&) {
-        // The document is left as it is: the printer may hold part of it.
+    } catch (const std::exception& error) {
+        // What was printed of it is no document: a file printed to goes, as
+        // after a cancel, and a printer drops what it holds of it.
+        try {
+            printer_.abortDoc();
+        } catch (const std::exception&) {
+        }
         editor_.setRedraw(true);
         platform::MessageBoxRequest box;
         box.title = QString::fromUtf8(print_texts::kErrorTitle);
         box.text = QString::fromUtf8(print_texts::kErrorText);
+        if (const auto* printerError = dynamic_cast<const platform::PrinterError*>(&error);
+            printerError && !printerError->reason.isEmpty())
+            box.text += QStringLiteral("\n\n") + printerError->reason;
         box.parent = editor_.window();
         dialog.MessageAnswer = std::int16_t(platform_.dialogs.messageBox(box));
         editor_.refresh();

@@ -23,6 +23,11 @@ ScriptFileType loadTypeOf(const QString& path)
         return PlainTextFile;
     if (upper.endsWith(u"DOC") || upper.endsWith(u"DOCX"))
         return WordFile;
+    // Macro-enabled documents and templates: only as extensions, or a plain
+    // file named, say, "polkadot" would be taken for one.
+    for (const char* other : {".DOCM", ".DOT", ".DOTX", ".DOTM"})
+        if (upper.endsWith(QLatin1String(other)))
+            return WordFile;
     return PlainTextFile;
 }
 
@@ -41,7 +46,7 @@ QString saveBaseOf(const QString& path)
     if (dot <= nameStart)
         return path;
     const QStringView extension = QStringView(path).mid(dot + 1);
-    for (const char* known : {"rtf", "txt", "doc", "docx"})
+    for (const char* known : {"rtf", "txt", "doc", "docx", "docm", "dot", "dotx", "dotm"})
         if (extension.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
             return path.left(dot);
     return path;

@@ -23,7 +23,8 @@ namespace documents {
 enum ScriptFileType : int { RichTextFile = 0, PlainTextFile = 1, WordFile = 2 };
 
 // By the last letters of the path, in either case, no dot needed: "RTF" rich
-// text, "TXT" plain, "DOC" or "DOCX" Word, anything else plain.
+// text, "TXT" plain, "DOC" or "DOCX" Word, anything else plain; Word's other
+// names (.docm, .dot, .dotx, .dotm, with their dot) are Word too.
 ScriptFileType loadTypeOf(const QString& path);
 
 // The folder of a chosen file with its trailing "/"; oldFolder when the path
@@ -31,7 +32,7 @@ ScriptFileType loadTypeOf(const QString& path);
 QString folderOf(const QString& path, const QString& oldFolder);
 
 // The path without the extension of its file name when that is one of the
-// script extensions (.rtf, .txt, .doc, .docx in either case): other dots are
+// script extensions (.rtf, .txt and Word's, in either case): other dots are
 // part of the name ("show.final.rtf" keeps "show.final"), a leading dot
 // belongs to the name, and folders are never cut.
 QString saveBaseOf(const QString& path);

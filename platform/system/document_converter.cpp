@@ -1,6 +1,7 @@
 #include "platform/system/document_converter.h"
 
 #include "platform/system/word_content.h"
+#include "platform/system/word_unpack.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -137,6 +138,37 @@ void removeLeftFolders()
     }
 }
 
+// What the suite is given for path, and with which input filter. Word's web
+// pages open in the suite's web editor, which writes no RTF: they are named
+// HTML for its text editor. A web page in one file and a document as one XML
+// file it would read as plain text: it is given the page, or the package,
+// written into folder under the document's name (so the result has it too).
+// The reason when that cannot be done.
+QString prepareInput(const QString& path, const QString& folder, QString& input, QString& filter)
+{
+    using Kind = WordContent::Kind;
+    const Kind kind = wordContentOf(path).kind;
+    if (kind == Kind::WebPage || kind == Kind::WebArchive)
+        filter = QStringLiteral("HTML (StarWriter)");
+    if (kind != Kind::WebArchive && kind != Kind::FlatXml)
+        return {};
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.errorString();
+    const QByteArray bytes = source.readAll();
+    const auto unpacked = kind == Kind::FlatXml ? packageFromFlatXml(bytes) : pageFromWebArchive(bytes);
+    if (!unpacked)
+        return kind == Kind::FlatXml ? QStringLiteral("Its XML does not read as a Word document.")
+                                     : QStringLiteral("It holds no web page.");
+    input = QDir(folder).filePath(QFileInfo(path).completeBaseName() +
+                                  (kind == Kind::FlatXml ? QStringLiteral(".docx") : QStringLiteral(".htm")));
+    QFile file(input);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(*unpacked) != unpacked->size() ||
+        !file.flush())
+        return QStringLiteral("It could not be prepared in %1: %2").arg(folder, file.errorString());
+    return {};
+}
+
 } // namespace
 
 // The converter's folder in the temporary folder: the suite's profile and
@@ -254,10 +286,11 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
     environment.insert(QStringLiteral("TMPDIR"), temp);
     if (!suite.isEmpty())
         environment.insert(QStringLiteral("SAL_ENABLE_FILE_LOCKING"), QStringLiteral("1")); // as its launcher sets
-    // Word's web pages open in the suite's web editor, which writes no RTF.
-    const QString filter =
-        wordContentOf(path).kind == WordContent::Kind::WebPage ? QStringLiteral("HTML (StarWriter)") : QString();
-    const QStringList args = arguments(home_->filePath(QStringLiteral("profile")), out, path, filter);
+    QString input = path;
+    QString filter;
+    if (const QString why = prepareInput(path, run.filePath(QStringLiteral("in")), input, filter); !why.isEmpty())
+        return fail(Failure::Failed, why);
+    const QStringList args = arguments(home_->filePath(QStringLiteral("profile")), out, input, filter);
 
     const QDeadlineTimer deadline(timeLimitMs_);
     Run last;

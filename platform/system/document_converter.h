@@ -1,6 +1,6 @@
 #pragma once
 
-// Word documents (.doc, .docx) to rich text, through an office suite run
+// Word documents (.doc, .docx and their kin) to rich text, through an office suite run
 // headless: its own profile in a temporary folder, kept from one conversion
 // to the next (each start in a new profile costs the suite more time), an
 // output folder and a temporary folder per conversion, an argument list

@@ -1,11 +1,18 @@
 #include "platform/system/printer.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -53,10 +60,68 @@ QtPrinter::QtPrinter(std::function<SystemPrinters()> listPrinters)
 QtPrinter::~QtPrinter()
 {
     // An unfinished document is dropped, not sent.
+    dropDocument();
+}
+
+namespace {
+QString writeFailure(const QString& path, QString why)
+{
+    if (why.isEmpty())
+        why = QStringLiteral("Unknown error");
+    return QStringLiteral("I could not write %1: %2.").arg(QDir::toNativeSeparators(path), why);
+}
+} // namespace
+
+// The PDF file, put in place only when whole. A write that stores part of
+// its bytes (the disk fills up, the size limit is reached) is tried on for
+// the rest, so that it fails with the system's reason: the PDF writer stops
+// at a short write without a word.
+class PdfFile final : public QSaveFile {
+public:
+    using QSaveFile::QSaveFile;
+    bool failed() const { return failed_ || error() != QFileDevice::NoError; }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 n = QSaveFile::writeData(data + done, length - done);
+            if (n <= 0) {
+                failed_ = true;
+                return -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    bool failed_ = false;
+};
+
+void QtPrinter::dropDocument()
+{
     if (painter_ && painter_->isActive()) {
-        printer_->abort();
+        if (!pdfWriter_)
+            printer_->abort();
         painter_->end();
     }
+    pdfWriter_.reset();
+    if (pdfFile_)
+        pdfFile_->cancelWriting();
+    pdfFile_.reset();
+}
+
+void QtPrinter::checkPdf()
+{
+    if (!pdfFile_ || !pdfFile_->failed())
+        return;
+    const QString why = writeFailure(pdfFile_->fileName(), pdfFile_->errorString());
+    dropDocument();
+    x_ = 0;
+    y_ = 0;
+    throw PrinterError("the PDF file could not be written", why);
 }
 
 void QtPrinter::setOutputFile(const QString& pdfPath)
@@ -80,12 +145,12 @@ QPrinter& QtPrinter::printer()
         if (toPdf_) {
             printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer_->setOutputFormat(QPrinter::PdfFormat);
-            printer_->setOutputFileName(outputFile_);
         } else {
             const QPrinterInfo info = QPrinterInfo::printerInfo(c.printerName);
             // A printer removed since it was chosen: never print elsewhere unasked.
             if (info.isNull())
-                throw PrinterError("the chosen printer is not installed");
+                throw PrinterError("the chosen printer is not installed",
+                                   QStringLiteral("The printer %1 is not installed.").arg(c.printerName));
             printer_ = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         }
         printer_->setPageSize(choice_.pageSize);
@@ -110,22 +175,52 @@ QPainter& QtPrinter::painter()
 {
     if (!painter_)
         painter_ = std::make_unique<QPainter>();
-    if (!painter_->isActive()) {
-        QPrinter& device = printer();
-        if (toPdf_ && outputFile_.isEmpty()) {
-            // Each document asks anew; the path is the one the operator chose.
-            if (!askOutputFile_)
-                throw PrinterError("nothing asks for the file to print to");
-            const std::optional<QString> path = askOutputFile_();
-            if (!path || path->isEmpty())
-                throw PrintCancelled("no file to print to");
-            device.setOutputFileName(*path);
-        }
+    if (painter_->isActive())
+        return *painter_;
+    QPrinter& device = printer();
+    if (!toPdf_) {
         if (!painter_->begin(&device))
             throw PrinterError("the printer could not be opened");
-        printingTo_ = device.outputFileName();
+        return *painter_;
     }
+    QString path = outputFile_;
+    if (path.isEmpty()) {
+        // Each document asks anew; the path is the one the operator chose.
+        if (!askOutputFile_)
+            throw PrinterError("nothing asks for the file to print to");
+        const std::optional<QString> chosen = askOutputFile_();
+        if (!chosen || chosen->isEmpty())
+            throw PrintCancelled("no file to print to");
+        path = *chosen;
+    }
+    beginPdf(path);
     return *painter_;
+}
+
+void QtPrinter::beginPdf(const QString& path)
+{
+    // The writer draws on the page the PDF printer lays out, at its
+    // resolution, and names the document as that printer would.
+    const QPageLayout layout = printer().pageLayout();
+    const int dpi = int(resolution());
+    const QString creator = printer().creator(), title = printer().docName();
+    auto file = std::make_unique<PdfFile>(path);
+    // Unbuffered, every write reaches the system at once, and one that fails
+    // is seen with the system's reason.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw PrinterError("the PDF file could not be opened", writeFailure(path, file->errorString()));
+    pdfFile_ = std::move(file);
+    pdfWriter_ = std::make_unique<QPdfWriter>(pdfFile_.get());
+    pdfWriter_->setResolution(dpi);
+    pdfWriter_->setPageLayout(layout);
+    pdfWriter_->setCreator(creator);
+    pdfWriter_->setTitle(title);
+    if (!painter_->begin(pdfWriter_.get())) {
+        const QString why = writeFailure(path, pdfFile_->errorString());
+        dropDocument();
+        throw PrinterError("the PDF could not be begun", why);
+    }
+    checkPdf();
 }
 
 double QtPrinter::pageWidth()
@@ -179,6 +274,7 @@ void QtPrinter::print(const QString& text, bool endLine)
     p.setPen(Qt::black);
     const QFontMetricsF m(font, p.device());
     p.drawText(QPointF(toDevice(x_), toDevice(y_) + m.ascent()), text);
+    checkPdf();
     if (endLine) {
         x_ = 0;
         y_ += m.height() * 1440.0 / resolution();
@@ -190,25 +286,45 @@ void QtPrinter::print(const QString& text, bool endLine)
 void QtPrinter::newPage()
 {
     painter();
-    if (!printer().newPage())
+    // The page before is written out here.
+    const bool added = pdfWriter_ ? pdfWriter_->newPage() : printer().newPage();
+    checkPdf();
+    if (!added)
         throw PrinterError("no new page");
 }
 
 void QtPrinter::endDoc()
 {
-    printingTo_.clear();
-    if (painter_ && painter_->isActive()) {
-        if (!painter_->end())
-            throw PrinterError("the document could not be sent");
-    }
     x_ = 0;
     y_ = 0;
+    if (!painter_ || !painter_->isActive())
+        return;
+    if (!pdfWriter_) {
+        if (!painter_->end())
+            throw PrinterError("the document could not be sent");
+        return;
+    }
+    painter_->end();
+    checkPdf();
+    // Space the file system promised at write time may still be missing
+    // when the data goes to disk (delayed allocation, network file systems).
+    if (::fsync(pdfFile_->handle()) != 0 && errno != EINVAL && errno != EROFS) {
+        const QString why = writeFailure(pdfFile_->fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+        dropDocument();
+        throw PrinterError("the PDF file could not be written", why);
+    }
+    pdfWriter_.reset();
+    const std::unique_ptr<PdfFile> file = std::move(pdfFile_);
+    if (!file->commit())
+        throw PrinterError("the PDF file could not be put in place",
+                           writeFailure(file->fileName(), file->errorString()));
 }
 
 void QtPrinter::paintPicture(const QImage& image, double x, double y, double widthTwips, double heightTwips)
 {
     QPainter& p = painter();
     p.drawImage(QRectF(toDevice(x), toDevice(y), toDevice(widthTwips), toDevice(heightTwips)), image);
+    checkPdf();
 }
 
 void QtPrinter::paintDrawing(const Drawing& draw, QSize pixels, QColor background, double x, double y,
@@ -226,18 +342,15 @@ void QtPrinter::paintDrawing(const Drawing& draw, QSize pixels, QColor backgroun
     p.fillRect(area, background);
     draw(p);
     p.restore();
+    checkPdf();
 }
 
 void QtPrinter::abortDoc()
 {
     if (!painter_ || !painter_->isActive())
         return;
-    printer_->abort();
-    painter_->end();
-    // What a file holds of a dropped document is no document.
-    if (toPdf_ && !printingTo_.isEmpty())
-        QFile::remove(printingTo_);
-    printingTo_.clear();
+    // What is written of a dropped document is no document.
+    dropDocument();
     printer_.reset(); // the next document starts afresh
     x_ = 0;
     y_ = 0;

@@ -16,15 +16,25 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 
 namespace platform {
 
 // Any failure of the printer: it cannot open, a page cannot be added, ...
+// reason, when there is one to tell the operator, says why in the system's
+// words ("File too large").
 struct PrinterError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit PrinterError(const std::string& what, QString why = {})
+        : std::runtime_error(what)
+        , reason(std::move(why))
+    {
+    }
+    QString reason;
 };
 
 // The operator declined to name the file a document is printed to: nothing
@@ -36,6 +46,8 @@ struct PrintCancelled : std::runtime_error {
 // The PDF printer, listed beside the system's printers as desktops do: each
 // document goes to a PDF file whose name is asked for when it is printed.
 inline constexpr char kPdfPrinterName[] = "Print to PDF File";
+
+class PdfFile;
 
 // Which printer, and its paper and orientation. An empty name without
 // pdfFile is the system's default printer.
@@ -101,8 +113,8 @@ public:
     using Drawing = std::function<void(QPainter&)>;
     virtual void paintDrawing(const Drawing& draw, QSize pixels, QColor background, double x, double y,
                               double widthTwips, double heightTwips);
-    // Drops the document being printed: a file printed to is removed; a
-    // printer is asked to drop what it holds of it.
+    // Drops the document being printed: nothing of it is left in a file
+    // printed to; a printer is asked to drop what it holds of it.
     virtual void abortDoc() {}
 
     virtual PrinterChoice choice() const = 0;
@@ -117,7 +129,10 @@ public:
 
 // The system printer through QPrinter. With an output file set, documents go
 // to that PDF file whatever the choice; otherwise the PDF printer asks for
-// each document's file.
+// each document's file. A PDF file appears only whole: it is written beside
+// its name and put in place by endDoc(); a failed write (a full disk, a file
+// size limit) throws with the system's reason and leaves no file, and a file
+// it would have replaced stays as it was.
 class QtPrinter final : public Printer {
 public:
     explicit QtPrinter(std::function<SystemPrinters()> listPrinters = systemPrinters);
@@ -150,19 +165,24 @@ public:
     void setOutputFileAsker(OutputFileAsker ask) override { askOutputFile_ = std::move(ask); }
 
 private:
-    QPrinter& printer();
+    QPrinter& printer(); // the page and the measures, and the device of a system printer
     QPainter& painter(); // opens the document on first use
+    void beginPdf(const QString& path);
+    // Throws when a write to the PDF file has failed.
+    void checkPdf();
+    void dropDocument();
     double toDevice(double twips);
     double resolution();
 
     std::function<SystemPrinters()> listPrinters_;
     OutputFileAsker askOutputFile_;
     std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<PdfFile> pdfFile_; // of the PDF document being printed
+    std::unique_ptr<QPdfWriter> pdfWriter_;
     std::unique_ptr<QPainter> painter_;
     PrinterChoice choice_;
     bool toPdf_ = false; // of the printer_ made last
     QString outputFile_;
-    QString printingTo_; // the file of the document being printed, if any
     QString fontName_ = QStringLiteral("Arial");
     double fontPoints_ = 10;
     double x_ = 0;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 
 #include <zlib.h>
 
@@ -188,6 +189,222 @@ std::optional<QByteArray> entryData(QIODevice& file, const ZipEntry& e, qint64 d
     return inflateRaw(data, kMaxContentTypes);
 }
 
+constexpr char kPasswordProtected[] = "It is protected by a password. Open it in the program that made it, save "
+                                     "it without the password, then load it again.";
+constexpr char kSpreadsheet[] = "It is a spreadsheet, not a Word document.";
+constexpr char kPresentation[] = "It is a presentation, not a Word document.";
+
+// What an OpenDocument or e-book package says it is, by its media type (its
+// "mimetype" entry, or the attribute of a flat XML document); nothing for
+// another type.
+std::optional<WordContent> packageOfType(QByteArray type)
+{
+    type = type.trimmed().toLower();
+    if (type.startsWith("application/vnd.oasis.opendocument.text"))
+        return refused("It is an OpenDocument text document, not a Word document.");
+    if (type.startsWith("application/vnd.oasis.opendocument.spreadsheet"))
+        return refused("It is an OpenDocument spreadsheet, not a Word document.");
+    if (type.startsWith("application/vnd.oasis.opendocument.presentation"))
+        return refused("It is an OpenDocument presentation, not a Word document.");
+    if (type.startsWith("application/vnd.oasis.opendocument."))
+        return refused("It is an OpenDocument file, not a Word document.");
+    if (type == "application/epub+zip")
+        return refused("It is an e-book (EPUB), not a Word document.");
+    return std::nullopt;
+}
+
+// An OLE2 compound file (Word 97 and later, 6 and 95, and the other office
+// formats of that time; a password-protected Office Open XML document too),
+// read as far as telling what it holds: the names of its top-level entries
+// and the start of a stream. Anything that does not read as the format says
+// gives nothing, and the document is left to the suite.
+class CompoundFile {
+public:
+    explicit CompoundFile(QIODevice& file)
+        : file_(file)
+    {
+        header_ = readAt(file, 0, 512);
+        if (header_.size() < 512)
+            return;
+        shift_ = le16(header_, 0x1E);
+        miniShift_ = le16(header_, 0x20);
+        if ((shift_ != 9 && shift_ != 12) || miniShift_ == 0 || miniShift_ >= shift_)
+            return;
+        sectorSize_ = qint64(1) << shift_;
+        maxSectors_ = quint64(file.size() / sectorSize_) + 1;
+        // Where the sectors of the allocation table are: 109 in the header, the rest in a chain.
+        const quint64 fatSectors = le32(header_, 0x2C);
+        if (fatSectors > maxSectors_)
+            return;
+        for (qsizetype i = 0; i < 109 && quint64(fat_.size()) < fatSectors; ++i)
+            fat_.push_back(le32(header_, 0x4C + 4 * i));
+        quint32 next = le32(header_, 0x44);
+        for (quint64 steps = 0; quint64(fat_.size()) < fatSectors; ++steps) {
+            if (!isSector(next) || steps > maxSectors_)
+                return;
+            const QByteArray sector = readSector(next);
+            if (sector.size() != sectorSize_)
+                return;
+            const qsizetype perSector = sector.size() / 4 - 1;
+            for (qsizetype i = 0; i < perSector && quint64(fat_.size()) < fatSectors; ++i)
+                fat_.push_back(le32(sector, 4 * i));
+            next = le32(sector, 4 * perSector);
+        }
+        const std::optional<QByteArray> directory = chain(le32(header_, 0x30), qint64(kMaxDirectory));
+        if (!directory || directory->size() < kEntry)
+            return;
+        directory_ = *directory;
+        topLevel_ = topLevel();
+        valid_ = true;
+    }
+
+    bool valid() const { return valid_; }
+
+    // The top-level entry of that name (compared as the format does, without regard to case).
+    std::optional<qsizetype> find(QStringView name) const
+    {
+        for (const qsizetype id : topLevel_)
+            if (nameOf(id).compare(name, Qt::CaseInsensitive) == 0)
+                return id;
+        return std::nullopt;
+    }
+
+    // The first bytes of a stream, up to length.
+    std::optional<QByteArray> streamStart(qsizetype id, qint64 length) const
+    {
+        const qsizetype at = id * kEntry;
+        if (quint8(directory_[at + 0x42]) != 2)
+            return std::nullopt;
+        const quint32 start = le32(directory_, at + 0x74);
+        // Only the low half of the size counts in files of 512-byte sectors.
+        const quint64 size = shift_ == 9 ? le32(directory_, at + 0x78) : le64(directory_, at + 0x78);
+        length = qint64(std::min<quint64>(size, quint64(length)));
+        if (size >= le32(header_, 0x38))
+            return chain(start, length);
+        // A small stream lives in the mini stream, in its own small sectors.
+        const std::optional<QByteArray> miniFat = chain(le32(header_, 0x3C), qint64(kMaxDirectory));
+        const quint64 rootSize = shift_ == 9 ? le32(directory_, 0x78) : le64(directory_, 0x78);
+        const std::optional<QByteArray> mini =
+            chain(le32(directory_, 0x74), qint64(std::min<quint64>(rootSize, kMaxDirectory)));
+        if (!miniFat || !mini)
+            return std::nullopt;
+        const qint64 miniSize = qint64(1) << miniShift_;
+        QByteArray out;
+        quint32 sector = start;
+        for (quint64 steps = 0; out.size() < length; ++steps) {
+            const qint64 from = qint64(sector) * miniSize;
+            if (steps > quint64(mini->size() / miniSize) || from + miniSize > mini->size() ||
+                4 * qint64(sector) + 4 > miniFat->size())
+                return std::nullopt;
+            out += mini->mid(from, miniSize);
+            sector = le32(*miniFat, 4 * qsizetype(sector));
+        }
+        return out.left(length);
+    }
+
+private:
+    static constexpr qsizetype kEntry = 128;
+    static constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+
+    // The top-level entries, found through the root's tree of siblings.
+    std::vector<qsizetype> topLevel() const
+    {
+        std::vector<qsizetype> found;
+        const qsizetype count = directory_.size() / kEntry;
+        std::vector<bool> seen(std::size_t(count), false);
+        std::vector<quint32> toVisit{le32(directory_, 0x4C)};
+        while (!toVisit.empty()) {
+            const quint32 id = toVisit.back();
+            toVisit.pop_back();
+            if (id >= quint32(count) || seen[id])
+                continue;
+            seen[id] = true;
+            found.push_back(qsizetype(id));
+            toVisit.push_back(le32(directory_, qsizetype(id) * kEntry + 0x44));
+            toVisit.push_back(le32(directory_, qsizetype(id) * kEntry + 0x48));
+        }
+        return found;
+    }
+
+    QString nameOf(qsizetype id) const
+    {
+        const qsizetype at = id * kEntry;
+        const qsizetype bytes = std::min<qsizetype>(le16(directory_, at + 0x40), 64);
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(directory_.constData() + at),
+                                  std::max<qsizetype>(bytes / 2 - 1, 0));
+    }
+    bool isSector(quint32 sector) const { return quint64(sector) < maxSectors_; }
+    QByteArray readSector(quint32 sector) const
+    {
+        return readAt(file_, (qint64(sector) + 1) * sectorSize_, sectorSize_);
+    }
+    std::optional<quint32> fatEntry(quint32 sector) const
+    {
+        const qint64 perSector = sectorSize_ / 4;
+        const qint64 index = qint64(sector) / perSector;
+        if (index >= qint64(fat_.size()) || !isSector(fat_[std::size_t(index)]))
+            return std::nullopt;
+        const QByteArray entry =
+            readAt(file_, (qint64(fat_[std::size_t(index)]) + 1) * sectorSize_ + 4 * (qint64(sector) % perSector), 4);
+        if (entry.size() != 4)
+            return std::nullopt;
+        return le32(entry, 0);
+    }
+    // A chain of sectors from start, read up to length bytes or its end.
+    std::optional<QByteArray> chain(quint32 sector, qint64 length) const
+    {
+        QByteArray out;
+        for (quint64 steps = 0; sector != kEndOfChain && out.size() < length; ++steps) {
+            if (!isSector(sector) || steps > maxSectors_)
+                return std::nullopt;
+            const QByteArray data = readSector(sector);
+            if (data.size() != sectorSize_)
+                return std::nullopt;
+            out += data;
+            const auto next = fatEntry(sector);
+            if (!next)
+                return std::nullopt;
+            sector = *next;
+        }
+        return out.left(length);
+    }
+
+    QIODevice& file_;
+    QByteArray header_;
+    QByteArray directory_;
+    std::vector<quint32> fat_; // the sectors of the allocation table
+    std::vector<qsizetype> topLevel_;
+    quint16 shift_ = 0;
+    quint16 miniShift_ = 0;
+    qint64 sectorSize_ = 512;
+    quint64 maxSectors_ = 0;
+    bool valid_ = false;
+};
+
+WordContent compoundContent(QIODevice& file)
+{
+    const CompoundFile compound(file);
+    if (!compound.valid())
+        return word();
+    // Office Open XML behind a password: the package is stored encrypted.
+    if (compound.find(u"EncryptedPackage"))
+        return refused(kPasswordProtected);
+    if (const auto document = compound.find(u"WordDocument")) {
+        // Word 97 and later, 6 and 95 say in their file information block
+        // whether the document is encrypted.
+        const auto fib = compound.streamStart(*document, 12);
+        if (fib && fib->size() == 12 && (le16(*fib, 0) == 0xA5EC || le16(*fib, 0) == 0xA5DC) &&
+            (le16(*fib, 0x0A) & 0x0100))
+            return refused(kPasswordProtected);
+        return word();
+    }
+    if (compound.find(u"Workbook") || compound.find(u"Book"))
+        return refused(kSpreadsheet);
+    if (compound.find(u"PowerPoint Document"))
+        return refused(kPresentation);
+    return word();
+}
+
 WordContent zipContent(QIODevice& file)
 {
     // The end record is within the last 64 KB (its comment) of the file; the
@@ -208,25 +425,42 @@ WordContent zipContent(QIODevice& file)
     if (!entries)
         return word();
     const ZipEntry* contentTypes = nullptr;
+    const ZipEntry* mediaType = nullptr;
+    bool workbook = false, presentation = false;
     for (const ZipEntry& e : *entries) {
         if (isPart(e.name, "word/document.xml"))
             return word();
         if (isPart(e.name, "[content_types].xml"))
             contentTypes = &e;
+        else if (e.name == "mimetype")
+            mediaType = &e;
+        workbook = workbook || isPart(e.name, "xl/workbook.xml") || isPart(e.name, "xl/workbook.bin");
+        presentation = presentation || isPart(e.name, "ppt/presentation.xml");
+    }
+    if (mediaType) {
+        if (const auto type = entryData(file, *mediaType, delta))
+            if (auto package = packageOfType(type->left(200)))
+                return *package;
     }
     // Another name for the main part (some writers number it) is given in
-    // the package's content types.
+    // the package's content types; so is what another package holds.
     if (contentTypes) {
         const auto types = entryData(file, *contentTypes, delta);
-        if (!types)
+        if (!types && !workbook && !presentation)
             return word();
-        const QByteArray lower = types->toLower();
+        const QByteArray lower = types ? types->toLower() : QByteArray();
         for (const char* main : {"wordprocessingml.document.main+xml", "wordprocessingml.template.main+xml",
                                  "ms-word.document.macroenabled.main+xml",
                                  "ms-word.template.macroenabledtemplate.main+xml"})
             if (lower.contains(main))
                 return word();
+        workbook = workbook || lower.contains("spreadsheetml.") || lower.contains("ms-excel.");
+        presentation = presentation || lower.contains("presentationml.") || lower.contains("ms-powerpoint.");
     }
+    if (workbook)
+        return refused(kSpreadsheet);
+    if (presentation)
+        return refused(kPresentation);
     return refused("It is a ZIP archive that holds no Word document.");
 }
 
@@ -264,6 +498,29 @@ QString leadingText(const QByteArray& head)
     return text.mid(i);
 }
 
+// A web page in one file (MHTML): mail headers, MIME-Version among them,
+// before the first empty line. Word writes that header first; a browser may
+// write others before it.
+bool isWebArchive(const QString& text)
+{
+    static const QRegularExpression header(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9-]*:)"));
+    bool mime = false;
+    qsizetype lines = 0;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QStringView bare = line.endsWith(u'\r') ? line.chopped(1) : line;
+        if (bare.isEmpty())
+            return mime && lines > 0;
+        if (++lines > 50)
+            return false;
+        if (bare.startsWith(u' ') || bare.startsWith(u'\t'))
+            continue;
+        if (!header.match(bare).hasMatch())
+            return false;
+        mime = mime || bare.startsWith(u"MIME-Version:", Qt::CaseInsensitive);
+    }
+    return mime;
+}
+
 } // namespace
 
 WordContent wordContentOf(QIODevice& file)
@@ -273,7 +530,7 @@ WordContent wordContentOf(QIODevice& file)
         return refused("The file is empty.");
     // Word 97 and later, and Word 6 and 95: an OLE2 compound file.
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return word();
+        return compoundContent(file);
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
         return zipContent(file);
     if (rtf::isRtf(head))
@@ -289,13 +546,22 @@ WordContent wordContentOf(QIODevice& file)
         // HTML, as Word saves a web page; any other markup (Word's own XML) is the suite's to judge.
         if (text.contains(u"<html", Qt::CaseInsensitive) || text.contains(u"<!doctype html", Qt::CaseInsensitive))
             return {Kind::WebPage, {}};
+        // OpenDocument as one XML file names its type in its root.
+        static const QRegularExpression flatType(QStringLiteral(R"(office:mimetype\s*=\s*["']([^"']+)["'])"));
+        if (const auto m = flatType.match(text); m.hasMatch())
+            if (auto package = packageOfType(m.captured(1).toLatin1()))
+                return *package;
+        if (text.contains(u"schemas.microsoft.com/office/2006/xmlPackage"))
+            return {Kind::FlatXml, {}};
+        // Word 2003 XML, or markup the suite may know.
         return word();
     }
-    // A web page in one file (MHTML), as Word saves one.
-    if (text.startsWith(u"MIME-Version:", Qt::CaseInsensitive))
-        return word();
+    if (isWebArchive(text))
+        return {Kind::WebArchive, {}};
     if (head.startsWith("%PDF-"))
         return refused("It is a PDF document, not a Word document.");
+    if (head.startsWith("\xFFWPC"))
+        return refused("It is a WordPerfect document, not a Word document.");
     if (isPlainText(head))
         return refused("It is plain text, not a Word document. A text file loads when its name ends in .txt.");
     return refused("It is not a Word document: its content is in none of Word's formats.");

@@ -1,10 +1,11 @@
 #pragma once
 
-// What a file named as a Word document (.doc, .docx) holds, judged by its
-// bytes rather than its name: starting the office suite costs seconds, and
-// on what is no Word document at all it fails after them, or reads the bytes
-// as text. Only what is clearly of another kind is refused; what might be a
-// Word document in a form not known here goes to the suite.
+// What a file named as a Word document (.doc, .docx, .docm, .dot, .dotx,
+// .dotm) holds, judged by its bytes rather than its name: starting the office
+// suite costs seconds, and on what is no Word document at all, or one it
+// cannot open without a password, it fails after them, or reads the bytes as
+// text. What is clearly of another kind is refused saying what it is; what
+// might be a Word document in a form not known here goes to the suite.
 
 #include <QString>
 
@@ -14,10 +15,12 @@ namespace platform {
 
 struct WordContent {
     enum class Kind {
-        Word,     // a Word document, or possibly one: for the office suite
-        WebPage,  // HTML, which Word writes under a .doc name too
-        RichText, // RTF under a Word name: read as RTF, no conversion
-        Refused,  // clearly no Word document; reason says what it is
+        Word,       // a Word document, or possibly one: for the office suite
+        WebPage,    // HTML, which Word writes under a .doc name too
+        WebArchive, // a web page in one file (MHTML), as Word saves one
+        FlatXml,    // a document as one XML file, its package's parts inline
+        RichText,   // RTF under a Word name: read as RTF, no conversion
+        Refused,    // clearly no Word document, or locked by a password; reason says what it is
     };
     Kind kind = Kind::Word;
     QString reason; // a full sentence, for the operator

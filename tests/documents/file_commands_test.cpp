@@ -4,6 +4,7 @@
 #include "tests/documents/test_editor.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/office_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -445,6 +446,100 @@ TEST_F(FileCommandsTest, WhatIsNoWordDocumentIsRefusedAtOnceAndRtfUnderAWordName
     EXPECT_EQ(docs.ScriptFileType, RichTextFile);
     EXPECT_TRUE(converter.asked.isEmpty());
     EXPECT_EQ(fake.dialogs.asked().size(), 3u);
+}
+
+// Every Word name, in either case, against what the file holds: a Word
+// document in any of its forms goes to the converter, RTF is read as RTF,
+// and anything else, or a document locked by a password, is refused at once
+// saying what it is, with the editor's text untouched.
+TEST_F(FileCommandsTest, WordNamesAreJudgedByWhatTheFileHolds)
+{
+    using namespace testsupport;
+    converter.result = kRtf;
+    enum Outcome { Converted, ReadAsRtf, Refused };
+    const char* const names[] = {"show.doc", "show.docx", "show.docm", "show.dot", "show.dotx", "show.dotm",
+                                 "SHOW.DOC", "SHOW.DOCX", "SHOW.DOCM", "SHOW.DOT", "SHOW.DOTX", "SHOW.DOTM"};
+    const char* const password = "It is protected by a password. Open it in the program that made it, save it "
+                                 "without the password, then load it again.";
+    const struct {
+        const char* holds;
+        QByteArray bytes;
+        Outcome outcome;
+        const char* reason = "";
+    } contents[] = {
+        {"a document", officePackage("word/document.xml", kWordMain, kDocumentXml), Converted},
+        {"a macro-enabled document", officePackage("word/document.xml", kWordMacroMain, kDocumentXml), Converted},
+        {"a template", officePackage("word/document.xml", kWordTemplateMain, kDocumentXml), Converted},
+        {"a macro-enabled template", officePackage("word/document.xml", kWordMacroTemplateMain, kDocumentXml),
+         Converted},
+        {"Word 97", wordCompoundFile(false), Converted},
+        {"Word 2003 XML", R"(<?xml version="1.0"?><?mso-application progid="Word.Document"?><w:wordDocument/>)",
+         Converted},
+        {"a document as one XML file",
+         R"(<?xml version="1.0" standalone="yes"?><?mso-application progid="Word.Document"?>)"
+         R"(<pkg:package xmlns:pkg="http://schemas.microsoft.com/office/2006/xmlPackage"/>)",
+         Converted},
+        {"a web page", R"(<html xmlns:w="urn:schemas-microsoft-com:office:word"><body><p>Words</p></body></html>)",
+         Converted},
+        {"a web page in one file", "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n",
+         Converted},
+        {"Word 97 with a password", wordCompoundFile(true), Refused, password},
+        {"a document with a password", encryptedPackage(), Refused, password},
+        {"OpenDocument text", openDocument("application/vnd.oasis.opendocument.text"), Refused,
+         "It is an OpenDocument text document, not a Word document."},
+        {"a spreadsheet",
+         officePackage("xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+                       "<workbook/>"),
+         Refused, "It is a spreadsheet, not a Word document."},
+        {"a presentation",
+         officePackage("ppt/presentation.xml",
+                       "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml",
+                       "<presentation/>"),
+         Refused, "It is a presentation, not a Word document."},
+        {"WordPerfect", QByteArray("\xFFWPC\x10\0\0\0\x01\x0A\x02\x01", 12) + QByteArray(200, '\0'), Refused,
+         "It is a WordPerfect document, not a Word document."},
+        {"PDF", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj", Refused, "It is a PDF document, not a Word document."},
+        {"a plain ZIP archive", zip({{"notes.txt", "words"}}), Refused,
+         "It is a ZIP archive that holds no Word document."},
+        {"RTF", kRtf, ReadAsRtf},
+        {"plain text", "Just some words\nof a script.\n", Refused,
+         "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
+        {"nothing", "", Refused, "The file is empty."},
+    };
+    int n = 0;
+    for (const auto& c : contents) {
+        for (const char* name : names) {
+            const QString path = write(QStringLiteral("%1-%2").arg(++n).arg(QLatin1String(name)), c.bytes);
+            SCOPED_TRACE(path.toStdString() + ", holding " + c.holds);
+            editor.box.setText("kept");
+            const QString before = docs.ScriptFileName;
+            const auto asked = fake.dialogs.asked().size();
+            const auto converted = converter.asked.size();
+            load(path); // appended, when it loads
+            switch (c.outcome) {
+            case Converted:
+            case ReadAsRtf:
+                EXPECT_TRUE(editor.box.text().startsWith("kept")) << editor.box.text().toStdString();
+                EXPECT_TRUE(editor.box.text().endsWith("Bl ackWhiteRed")) << editor.box.text().toStdString();
+                EXPECT_EQ(fake.dialogs.asked().size(), asked + 1) << "the append question only";
+                EXPECT_EQ(docs.ScriptFileName, path);
+                EXPECT_EQ(docs.ScriptFileType, c.outcome == Converted ? WordFile : RichTextFile);
+                EXPECT_EQ(converter.asked.size(), converted + (c.outcome == Converted ? 1 : 0));
+                break;
+            case Refused: {
+                ASSERT_EQ(fake.dialogs.asked().size(), asked + 1) << "the refusal only, no append question";
+                const auto& box = fake.dialogs.asked().back();
+                EXPECT_EQ(box.title, file_texts::kLoadFailedTitle);
+                EXPECT_EQ(box.text, "I could not load " + path + ".\n\n" + c.reason);
+                EXPECT_EQ(box.icon, platform::MessageIcon::Critical);
+                EXPECT_EQ(editor.box.text(), "kept");
+                EXPECT_EQ(docs.ScriptFileName, before);
+                EXPECT_EQ(converter.asked.size(), converted);
+                break;
+            }
+            }
+        }
+    }
 }
 
 // The script is in when only the recent-files list could not be written: the

@@ -2,6 +2,7 @@
 
 #include "platform/system/printer.h"
 #include "tests/documents/test_editor.h"
+#include "tests/support/failing_disk.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pdf_reader.h"
 
@@ -38,6 +39,7 @@ public:
     int pages = 0; // pages begun
     int docs = 0;
     int failAfterOutputs = -1;
+    QString failReason; // what the failure tells the operator, if anything
 
     double pageWidth() override { return 12000; }
     double pageHeight() override { return 16000; }
@@ -112,7 +114,7 @@ private:
         if (pages == 0)
             pages = 1;
         if (failAfterOutputs >= 0 && int(out.size()) >= failAfterOutputs)
-            throw platform::PrinterError("paper jam");
+            throw platform::PrinterError("paper jam", failReason);
     }
 };
 
@@ -421,25 +423,75 @@ TEST_F(PrintCommandTest, StoryRundownPrintsTheFirstLineOfEachStory)
     EXPECT_EQ(printer.headers().size(), 1u); // separators never break pages here
 }
 
-TEST_F(PrintCommandTest, APrinterErrorStopsTheRunAndSaysSo)
+TEST_F(PrintCommandTest, APrinterErrorStopsTheRunDropsTheDocumentAndSaysSo)
 {
-    editor.box.setText("one\ntwo\nthree");
-    editor.box.select(2, 5);
-    answer(2);
-    printer.failAfterOutputs = 2; // the header and one line
-    print();
-    EXPECT_EQ(printer.texts().size(), 1u);
-    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
-    EXPECT_EQ(fake.dialogs.asked()[0].title, print_texts::kErrorTitle);
-    EXPECT_EQ(fake.dialogs.asked()[0].text, print_texts::kErrorText);
-    EXPECT_EQ(fake.dialogs.asked()[0].icon, platform::MessageIcon::None);
-    EXPECT_EQ(state.dialog.MessageAnswer, orvello::answer::OK);
-    EXPECT_EQ(editor.redrawOn, 1);
-    EXPECT_EQ(editor.box.selStart(), 2);
-    EXPECT_EQ(editor.box.selLength(), 0);
-    EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
-    EXPECT_EQ(printer.docs, 0);
+    const struct {
+        const char* name;
+        QString reason;
+        QString text;
+    } cases[] = {
+        {"nothing to add", QString(), print_texts::kErrorText},
+        {"the system's reason",
+         "I could not write /s/x.pdf: File too large.",
+         QString(print_texts::kErrorText) + "\n\nI could not write /s/x.pdf: File too large."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer = FakePrinter{};
+        const auto asked = fake.dialogs.asked().size();
+        editor.box.setText("one\ntwo\nthree");
+        editor.box.select(2, 5);
+        answer(2);
+        printer.failAfterOutputs = 2; // the header and one line
+        printer.failReason = c.reason;
+        print();
+        EXPECT_EQ(printer.texts().size(), 1u);
+        ASSERT_EQ(fake.dialogs.asked().size(), asked + 1);
+        const platform::MessageBoxRequest& box = fake.dialogs.asked().back();
+        EXPECT_EQ(box.title, print_texts::kErrorTitle);
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.icon, platform::MessageIcon::None);
+        EXPECT_EQ(state.dialog.MessageAnswer, orvello::answer::OK);
+        EXPECT_EQ(editor.box.selStart(), 2);
+        EXPECT_EQ(editor.box.selLength(), 0);
+        EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
+        EXPECT_EQ(printer.docs, 0) << "nothing is sent";
+        EXPECT_EQ(printer.aborts, 1) << "what was printed of it is dropped, as after a cancel";
+    }
+    EXPECT_EQ(editor.redrawOn, editor.redrawOff);
 }
+
+namespace {
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The size of the file this process writes in folder; a file being written
+// there may have no name yet, so it is found among the open files.
+qint64 sizeBeingWrittenIn(const QString& folder)
+{
+    const QDir open(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : open.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget().startsWith(folder + u'/'))
+            return fd.size();
+    return -1;
+}
+
+// The reason a step of the printer gives when it throws.
+template <class Step>
+QString failureOf(Step step)
+{
+    try {
+        step();
+    } catch (const platform::PrinterError& e) {
+        return e.reason;
+    }
+    return QStringLiteral("<no failure>");
+}
+
+} // namespace
 
 TEST(PrintToPdf, TheRealPrinterWritesPagesThatReadBack)
 {
@@ -477,12 +529,13 @@ TEST(PrintToPdf, TheRealPrinterWritesPagesThatReadBack)
     EXPECT_FALSE(out.contains("^----"));
 }
 
-TEST(PrintToPdf, APrinterThatCannotOpenThrows)
+TEST(PrintToPdf, AFileThatCannotBeOpenedThrowsWithTheSystemsReason)
 {
     QTemporaryDir dir;
     platform::QtPrinter printer;
     printer.setOutputFile(dir.filePath("missing/out.pdf"));
-    EXPECT_THROW(printer.print("x", true), platform::PrinterError);
+    EXPECT_EQ(failureOf([&] { printer.print("x", true); }),
+              "I could not write " + dir.filePath("missing/out.pdf") + ": No such file or directory.");
 }
 
 TEST(PrintToPdf, ThePdfPrinterAsksForTheFileOfEveryDocument)
@@ -918,4 +971,124 @@ TEST(PrintToPdf, ACancelledPrintLeavesNoFile)
     printer.print("again", true);
     printer.endDoc();
     EXPECT_TRUE(QFile::exists(dir.filePath("out.pdf")));
+}
+
+
+// A write to the PDF file that fails, when the document opens, at a page or
+// at its end, throws with the system's reason and leaves no file behind, not
+// even a temporary one; a file it would have replaced keeps its bytes. The
+// next document prints as usual.
+TEST(PrintToPdf, AFailedWriteAnywhereThrowsWithTheSystemsReasonAndLeavesNoFile)
+{
+    enum class At { Opening, Page, End };
+    const QByteArray older = "an older document";
+    for (const At at : {At::Opening, At::Page, At::End}) {
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "at " << int(at) << (replacing ? ", replacing a file" : ""));
+            QTemporaryDir dir;
+            const QString path = dir.filePath("out.pdf");
+            if (replacing) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(older) == older.size());
+            }
+            platform::QtPrinter printer;
+            printer.setOutputFile(path);
+            QString reason;
+            if (at == At::Opening) {
+                testsupport::FileSizeLimit limit(0);
+                reason = failureOf([&] { printer.print("first page", true); });
+            } else {
+                printer.print("first page", true);
+                // Room for what is written so far (the opening of the PDF), not a byte more.
+                const qint64 written = sizeBeingWrittenIn(dir.path());
+                ASSERT_GT(written, 0);
+                testsupport::FileSizeLimit limit(rlim_t(written + 1));
+                reason = failureOf([&] { at == At::Page ? printer.newPage() : printer.endDoc(); });
+            }
+            EXPECT_EQ(reason, "I could not write " + path + ": File too large.");
+            EXPECT_EQ(filesIn(dir.path()), replacing ? QStringList{"out.pdf"} : QStringList{});
+            if (replacing) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), older);
+            }
+
+            printer.print("printed again", true);
+            printer.endDoc();
+            EXPECT_EQ(filesIn(dir.path()), QStringList{"out.pdf"});
+            if (testsupport::havePdfTools()) {
+                EXPECT_TRUE(testsupport::pdfText(path).contains("printed again"));
+            }
+        }
+    }
+}
+
+// The whole command on the real printer, as an operator meets a full disk or
+// a file size limit: the printer error with the reason after it, no file,
+// and the editor as it was; with room again the same print is whole. A
+// cancelled print leaves no file either.
+TEST(PrintToPdf, APrintThatFailsSaysWhyAndLeavesNoFileAsACancelDoes)
+{
+    QTemporaryDir dir;
+    fakes::FakePlatform fake;
+    orvello::AppState state;
+    TestEditor editor;
+    // Lines in several fonts: pages and embedded fonts far beyond the limit.
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("Line %1 of a script in several fonts.").arg(i);
+    editor.box.setText(lines.join(u'\n'));
+    const char* fonts[] = {"Arial", "Times New Roman", "Courier New"};
+    for (int i = 0; i < 300; ++i) {
+        editor.box.select(editor.box.lineIndex(i), 10);
+        editor.box.setSelFontName(QString::fromLatin1(fonts[i % 3]));
+        editor.box.setSelFontSize(12 + i % 4 * 6);
+    }
+    editor.box.setSelStart(5);
+    platform::QtPrinter printer;
+    const QString path = dir.filePath("script.pdf");
+    printer.setOutputFile(path);
+    documents::Form31 window;
+    std::function<void(int)> duringPrint;
+    fake.eventPump.onEveryPass([&](int pass) {
+        if (duringPrint)
+            duringPrint(pass);
+    });
+    PrintCommand command(fake.platform, printer, state, editor, [&](const QString&) {
+        state.dialog.PrintCommand = 2;
+        state.settings.PrintFont = 0;
+        state.settings.PrintPlacement = kFullPage;
+    });
+    command.setProgressWindow([&window]() -> documents::Form31& { return window; });
+    {
+        testsupport::FileSizeLimit limit(16 * 1024);
+        command.PrintButton_Click();
+    }
+    ASSERT_EQ(fake.dialogs.asked().size(), 1u);
+    EXPECT_EQ(fake.dialogs.asked()[0].title, print_texts::kErrorTitle);
+    EXPECT_EQ(fake.dialogs.asked()[0].text,
+              QString(print_texts::kErrorText) + "\n\nI could not write " + path + ": File too large.");
+    EXPECT_EQ(filesIn(dir.path()), QStringList{});
+    EXPECT_EQ(editor.box.selStart(), 5);
+    EXPECT_EQ(editor.box.selLength(), 0);
+    EXPECT_EQ(editor.redrawOn, editor.redrawOff);
+    EXPECT_EQ(state.editor.SuppressEditorEvents, 0);
+
+    command.PrintButton_Click();
+    EXPECT_EQ(fake.dialogs.asked().size(), 1u);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"script.pdf"});
+    if (testsupport::havePdfTools()) {
+        EXPECT_TRUE(testsupport::pdfText(path).contains("Line 299")) << "the whole script";
+    }
+
+    // Cancelled part way: no file, no message.
+    ASSERT_TRUE(QFile::remove(path));
+    fake.clock.setAdvancePerRead(fakes::FakeClock::kCounterFrequency / 100);
+    duringPrint = [&](int pass) {
+        if (pass == 3)
+            window.CancelButton->click();
+    };
+    command.PrintButton_Click();
+    EXPECT_EQ(fake.dialogs.asked().size(), 1u);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{});
 }

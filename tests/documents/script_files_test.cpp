@@ -25,6 +25,10 @@ TEST(ScriptFiles, TypeFromTheLastLettersOfThePath)
         {"/s/show.docx", WordFile}, {"/s/SHOW.DOC", WordFile},       {"/s/show.rtf", RichTextFile},
         {"/s/SHOW.RTF", RichTextFile}, {"/s/show.txt", PlainTextFile}, {"/s/show.log", PlainTextFile},
         {"/s/show", PlainTextFile},    {"/s/myrtf", RichTextFile},     {"/s/notes.Txt", PlainTextFile},
+        {"/s/mydoc", WordFile},        {"/s/show.docm", WordFile},     {"/s/SHOW.DOTX", WordFile},
+        {"/s/show.Dot", WordFile},     {"/s/show.dotm", WordFile},
+        // Word's other names count only as extensions.
+        {"/s/polkadot", PlainTextFile}, {"/s/show.xdocm", PlainTextFile},
     };
     for (const auto& c : cases)
         EXPECT_EQ(loadTypeOf(QString::fromLatin1(c.path)), c.type) << c.path;
@@ -46,6 +50,10 @@ TEST(ScriptFiles, FolderAndSaveBaseOfAChosenPath)
         {"/s/SHOW.TXT", "/s/SHOW"},
         {"/s/show.doc", "/s/show"},
         {"/s/show.Docx", "/s/show"},
+        {"/s/show.docm", "/s/show"},
+        {"/s/show.DOTX", "/s/show"},
+        {"/s/show.dot", "/s/show"},
+        {"/s/show.dotm", "/s/show"},
         {"/s/notes", "/s/notes"},
         {"/My.Scripts/notes", "/My.Scripts/notes"},
         {"/s/.hidden.txt", "/s/.hidden"},

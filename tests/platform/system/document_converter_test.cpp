@@ -436,17 +436,20 @@ TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
     }
     // Word documents the suite made from show.rtf beside them: made once, not
     // at every run, since each start of the suite costs seconds. One
-    // converter reads them all, in one profile: Word 97, Office Open XML,
-    // and Word 2003 XML and a web page under a .doc name. They are read from
-    // a copy: the suite may leave a lock file beside what it opens.
+    // converter reads them all, in one profile: Word 97 and its template,
+    // Office Open XML and its template, the two macro-enabled forms (the
+    // document with its content type changed), and under a .doc name Word
+    // 2003 XML, a web page, that page in one file (MHTML) and the document
+    // as one XML file. They are read from a copy: the suite may leave a lock
+    // file beside what it opens.
     const QDir office(QStringLiteral(ORVELLO_SOURCE_DIR "/tests/platform/system/office"));
     QTemporaryDir dir;
     OfficeConverter converter;
-    for (const QString& name : {QStringLiteral("show.doc"), QStringLiteral("show.docx"),
-                                QStringLiteral("show-2003-xml.doc"), QStringLiteral("show-web.doc")}) {
-        SCOPED_TRACE(name.toStdString());
-        const QString word = dir.filePath(name);
-        ASSERT_TRUE(QFile::copy(office.filePath(name), word));
+    for (const char* name : {"show.doc", "show.dot", "show.docx", "show.dotx", "show.docm", "show.dotm",
+                             "show-2003-xml.doc", "show-web.doc", "show-mht.doc", "show-flat.doc"}) {
+        SCOPED_TRACE(name);
+        const QString word = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(office.filePath(QString::fromLatin1(name)), word));
         const auto rtf = converter.toRtf(word);
         ASSERT_TRUE(rtf) << converter.lastError().toStdString();
         EXPECT_EQ(converter.lastFailure(), platform::DocumentConverter::Failure::None);

@@ -1,5 +1,7 @@
 #include "platform/system/word_content.h"
 
+#include "tests/support/office_files.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -13,83 +15,8 @@ using Kind = WordContent::Kind;
 
 namespace {
 
-QByteArray le16(quint16 v)
-{
-    const char bytes[] = {char(v & 0xFF), char(v >> 8)};
-    return QByteArray(bytes, 2);
-}
-QByteArray le32(quint32 v)
-{
-    return le16(quint16(v & 0xFFFF)) + le16(quint16(v >> 16));
-}
-QByteArray le64(quint64 v)
-{
-    return le32(quint32(v & 0xFFFFFFFF)) + le32(quint32(v >> 32));
-}
-
-struct Entry {
-    QByteArray name;
-    QByteArray data;
-    bool deflated = false;
-    bool brokenStream = false; // marked deflated, but no deflate stream
-};
-
-struct ZipShape {
-    bool zip64 = false;  // the end records of a large archive
-    bool cutDirectory = false; // the file ends where the directory would start
-    QByteArray comment;
-};
-
-// A ZIP archive as an office suite writes one (CRCs are not checked by the
-// reading under test, so they are left 0).
-QByteArray zip(const std::vector<Entry>& entries, const ZipShape& shape = {})
-{
-    QByteArray file;
-    QByteArray directory;
-    for (const Entry& e : entries) {
-        // qCompress gives zlib's format: a length, a two-byte header, the raw
-        // stream and a checksum. A ZIP holds the raw stream.
-        const QByteArray stored = e.brokenStream ? QByteArray("\xFF\xFF\xFF\xFF", 4)
-                                  : e.deflated   ? qCompress(e.data).mid(6).chopped(4)
-                                                 : e.data;
-        const quint16 method = e.deflated || e.brokenStream ? 8 : 0;
-        const auto offset = quint32(file.size());
-        file += "PK\x03\x04" + le16(20) + le16(0) + le16(method) + le32(0) + le32(0) + le32(quint32(stored.size())) +
-                le32(quint32(e.data.size())) + le16(quint16(e.name.size())) + le16(0) + e.name + stored;
-        directory += "PK\x01\x02" + le16(20) + le16(20) + le16(0) + le16(method) + le32(0) + le32(0) +
-                     le32(quint32(stored.size())) + le32(quint32(e.data.size())) + le16(quint16(e.name.size())) +
-                     le16(0) + le16(0) + le16(0) + le16(0) + le32(0) + le32(offset) + e.name;
-    }
-    const auto directoryAt = quint64(file.size());
-    if (shape.cutDirectory)
-        return file;
-    file += directory;
-    const auto count = quint64(entries.size());
-    if (shape.zip64) {
-        const auto recordAt = quint64(file.size());
-        file += "PK\x06\x06" + le64(44) + le16(45) + le16(45) + le32(0) + le32(0) + le64(count) + le64(count) +
-                le64(quint64(directory.size())) + le64(directoryAt);
-        file += "PK\x06\x07" + le32(0) + le64(recordAt) + le32(1);
-        file += "PK\x05\x06" + le16(0) + le16(0) + le16(0xFFFF) + le16(0xFFFF) + le32(0xFFFFFFFF) +
-                le32(0xFFFFFFFF) + le16(quint16(shape.comment.size())) + shape.comment;
-    } else {
-        file += "PK\x05\x06" + le16(0) + le16(0) + le16(quint16(count)) + le16(quint16(count)) +
-                le32(quint32(directory.size())) + le32(quint32(directoryAt)) + le16(quint16(shape.comment.size())) +
-                shape.comment;
-    }
-    return file;
-}
-
-const QByteArray kTypesHead = R"(<?xml version="1.0" encoding="UTF-8"?>
-<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/>)";
-
-QByteArray contentTypes(const QByteArray& mainPart, const QByteArray& mainType)
-{
-    return kTypesHead + R"(<Override PartName=")" + mainPart + R"(" ContentType=")" + mainType + R"("/></Types>)";
-}
-
-const QByteArray kDocumentXml = R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>Words</w:t></w:r></w:p></w:body></w:document>)";
-const QByteArray kWordMain = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+using namespace testsupport;
+using Entry = ZipFile;
 
 QByteArray brokenDirectory(QByteArray zip)
 {
@@ -117,7 +44,19 @@ TEST(WordContent, WordShapesAreTakenAndRtfIsReadAsRtf)
         QByteArray bytes;
         Kind kind;
     } cases[] = {
-        {"compound file (Word 97 and later, 6, 95)", ole2 + QByteArray(504, '\0'), Kind::Word},
+        {"compound file that does not read", ole2 + QByteArray(504, '\0'), Kind::Word},
+        {"Word 97", wordCompoundFile(false), Kind::Word},
+        {"Word 97, a small one (its stream in the mini stream)", wordCompoundFile(false, true), Kind::Word},
+        {"Word 95", compoundFile({{"WordDocument", wordStream(5000, false, true)}}), Kind::Word},
+        // Only what the file itself is counts, not an object embedded in it.
+        {"Word 97 holding a spreadsheet",
+         compoundFile({{"WordDocument", wordStream(5000, false)},
+                       {"ObjectPool", {}, 0, true},
+                       {"_1234", {}, 2, true},
+                       {"Workbook", QByteArray(300, '\0'), 3},
+                       {"EncryptedPackage", QByteArray(300, '\0'), 3}}),
+         Kind::Word},
+        {"a compound file of another kind", compoundFile({{"Contents", QByteArray(100, 'x')}}), Kind::Word},
         {"docx", zip(docx), Kind::Word},
         {"docx, stored", zip({{"word/document.xml", kDocumentXml}}), Kind::Word},
         {"docx, names in other case and with backslashes", zip({{"Word\\Document.XML", kDocumentXml}}), Kind::Word},
@@ -132,6 +71,10 @@ TEST(WordContent, WordShapesAreTakenAndRtfIsReadAsRtf)
                contentTypes("/doc/main.xml", "application/vnd.ms-word.document.macroEnabled.main+xml")},
               {"doc/main.xml", kDocumentXml}}),
          Kind::Word},
+        {"macro-enabled (.docm)", officePackage("word/document.xml", kWordMacroMain, kDocumentXml), Kind::Word},
+        {"macro-enabled template (.dotm)", officePackage("word/main.xml", kWordMacroTemplateMain, kDocumentXml),
+         Kind::Word},
+        {"template (.dotx)", officePackage("word/main.xml", kWordTemplateMain, kDocumentXml), Kind::Word},
         {"template", zip({{"[Content_Types].xml",
                            contentTypes("/t.xml",
                                         "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"),
@@ -145,7 +88,15 @@ TEST(WordContent, WordShapesAreTakenAndRtfIsReadAsRtf)
         {"Word for the Macintosh 5", QByteArray("\xFE\x37\x00\x23", 4) + QByteArray(200, '\0'), Kind::Word},
         {"Word 2003 XML", R"(<?xml version="1.0"?><?mso-application progid="Word.Document"?><w:wordDocument/>)",
          Kind::Word},
-        {"MHTML", "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"x\"\r\n", Kind::Word},
+        {"MHTML", "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"x\"\r\n", Kind::WebArchive},
+        {"MHTML as a browser saves it",
+         "From: <Saved by a browser>\r\nSubject: Show\r\n =?utf-8?Q?folded?=\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/related;\r\n\ttype=\"text/html\";\r\n\tboundary=\"b\"\r\n\r\n--b\r\n",
+         Kind::WebArchive},
+        {"a document as one XML file",
+         R"(<?xml version="1.0" standalone="yes"?><?mso-application progid="Word.Document"?>)"
+         R"(<pkg:package xmlns:pkg="http://schemas.microsoft.com/office/2006/xmlPackage"><pkg:part/>)",
+         Kind::FlatXml},
         {"HTML", "<html xmlns:w=\"urn:schemas-microsoft-com:office:word\"><body><p>Words</p></body></html>",
          Kind::WebPage},
         {"HTML after blanks and a doctype", "\xEF\xBB\xBF\r\n  <!DOCTYPE html><HTML><body>x</body></HTML>",
@@ -177,23 +128,65 @@ TEST(WordContent, WhatIsClearlyNoWordDocumentIsRefusedWithAPlainReason)
          "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
         {"text in UTF-16", QByteArray("\xFF\xFEW\0o\0r\0d\0s\0", 12),
          "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
+        {"text that starts as a mail would", "Title: The show\r\nHost: Anne\r\n\r\nGood evening.",
+         "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
         {"cut short", whole.left(whole.size() / 2),
          "It is incomplete or damaged: it starts as a ZIP archive, as a Word document does, but its end is "
          "missing. Perhaps it was not copied or downloaded completely."},
         {"everything but the directory", zip(docx, {.cutDirectory = true}),
          "It is incomplete or damaged: it starts as a ZIP archive, as a Word document does, but its end is "
          "missing. Perhaps it was not copied or downloaded completely."},
-        {"another ZIP archive", zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<x/>"}}),
-         "It is a ZIP archive that holds no Word document."},
+        {"OpenDocument text", openDocument("application/vnd.oasis.opendocument.text"),
+         "It is an OpenDocument text document, not a Word document."},
+        {"OpenDocument text template", openDocument("application/vnd.oasis.opendocument.text-template"),
+         "It is an OpenDocument text document, not a Word document."},
+        {"OpenDocument text as one XML file",
+         R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         "\n<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\">",
+         "It is an OpenDocument text document, not a Word document."},
+        {"OpenDocument spreadsheet", openDocument("application/vnd.oasis.opendocument.spreadsheet"),
+         "It is an OpenDocument spreadsheet, not a Word document."},
+        {"OpenDocument presentation", openDocument("application/vnd.oasis.opendocument.presentation"),
+         "It is an OpenDocument presentation, not a Word document."},
+        {"OpenDocument drawing", openDocument("application/vnd.oasis.opendocument.graphics"),
+         "It is an OpenDocument file, not a Word document."},
+        {"e-book", openDocument("application/epub+zip"), "It is an e-book (EPUB), not a Word document."},
         {"a spreadsheet package",
-         zip({{"[Content_Types].xml",
-               contentTypes("/xl/workbook.xml",
-                            "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"),
-               true},
-              {"xl/workbook.xml", "<workbook/>", true}}),
+         officePackage("xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+                       "<workbook/>"),
+         "It is a spreadsheet, not a Word document."},
+        {"a spreadsheet package without content types", zip({{"xl/workbook.xml", "<workbook/>", true}}),
+         "It is a spreadsheet, not a Word document."},
+        {"a presentation package",
+         officePackage("ppt/presentation.xml",
+                       "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml",
+                       "<presentation/>"),
+         "It is a presentation, not a Word document."},
+        {"a spreadsheet (compound file)", compoundFile({{"Workbook", QByteArray(5000, '\0')}}),
+         "It is a spreadsheet, not a Word document."},
+        {"a presentation (compound file)",
+         compoundFile({{"PowerPoint Document", QByteArray(5000, '\0')}, {"Current User", QByteArray(60, '\0')}}),
+         "It is a presentation, not a Word document."},
+        {"another ZIP archive", zip({{"notes/readme.txt", "words"}, {"picture.png", "\x89PNG", true}}),
          "It is a ZIP archive that holds no Word document."},
         {"empty ZIP archive", zip({}), "It is a ZIP archive that holds no Word document."},
         {"PDF", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj", "It is a PDF document, not a Word document."},
+        {"WordPerfect", QByteArray("\xFFWPC\x10\0\0\0\x01\x0A\x02\x01", 12) + QByteArray(200, '\0'),
+         "It is a WordPerfect document, not a Word document."},
+        // Behind a password: the suite would only fail after seconds.
+        {"Office Open XML with a password", encryptedPackage(),
+         "It is protected by a password. Open it in the program that made it, save it without the password, then "
+         "load it again."},
+        {"Word 97 with a password", wordCompoundFile(true),
+         "It is protected by a password. Open it in the program that made it, save it without the password, then "
+         "load it again."},
+        {"Word 97 with a password, a small one", wordCompoundFile(true, true),
+         "It is protected by a password. Open it in the program that made it, save it without the password, then "
+         "load it again."},
+        {"Word 95 with a password", compoundFile({{"WordDocument", wordStream(5000, true, true)}}),
+         "It is protected by a password. Open it in the program that made it, save it without the password, then "
+         "load it again."},
         {"binary", QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8) + QByteArray(100, '\0'),
          "It is not a Word document: its content is in none of Word's formats."},
         {"PNG", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
@@ -203,13 +196,16 @@ TEST(WordContent, WhatIsClearlyNoWordDocumentIsRefusedWithAPlainReason)
         SCOPED_TRACE(c.name);
         const WordContent content = of(c.bytes);
         EXPECT_EQ(content.kind, Kind::Refused);
-        EXPECT_EQ(content.reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(content.reason, QString::fromUtf8(c.reason)) << content.reason.toStdString();
     }
 }
 
-// Word documents written by the office suite itself: Word 97 (.doc), Office
-// Open XML (.docx, from RTF and from plain text), Word 2003 XML and a web
-// page saved under a .doc name. None is refused.
+// Word documents written by the office suite itself: Word 97 (.doc, .dot),
+// Office Open XML (.docx from RTF and from plain text, .dotx, and .docm and
+// .dotm retyped from the .docx), Word 2003 XML and a web page saved under a
+// .doc name; that page in one file and the .docx as one XML file, made from
+// them. None is refused, but the Word 97 document whose file information
+// block was then marked encrypted.
 TEST(WordContent, RealDocumentsOfTheOfficeSuiteAreTaken)
 {
     const QDir office(QStringLiteral(ORVELLO_SOURCE_DIR "/tests/platform/system/office"));
@@ -219,13 +215,18 @@ TEST(WordContent, RealDocumentsOfTheOfficeSuiteAreTaken)
     } cases[] = {
         {"show.doc", Kind::Word},         {"show.docx", Kind::Word},         {"words.doc", Kind::Word},
         {"words.docx", Kind::Word},       {"show-2003-xml.doc", Kind::Word}, {"show-web.doc", Kind::WebPage},
-        {"show.rtf", Kind::RichText},
+        {"show.rtf", Kind::RichText},     {"show.dot", Kind::Word},          {"show.dotx", Kind::Word},
+        {"show.docm", Kind::Word},        {"show.dotm", Kind::Word},         {"show-mht.doc", Kind::WebArchive},
+        {"show-flat.doc", Kind::FlatXml},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const WordContent content = platform::wordContentOf(office.filePath(c.file));
         EXPECT_EQ(content.kind, c.kind) << content.reason.toStdString();
     }
+    const WordContent locked = platform::wordContentOf(office.filePath("show-password.doc"));
+    EXPECT_EQ(locked.kind, Kind::Refused);
+    EXPECT_TRUE(locked.reason.startsWith("It is protected by a password.")) << locked.reason.toStdString();
 }
 
 TEST(WordContent, WhatIsNoRegularFileIsLeftToTheLoadAndAnUnreadableFileIsRefused)
