@@ -48,23 +48,6 @@ fail() {
   exit 1
 }
 
-# The id of a visible window of the program with the given size, waiting up
-# to $3 seconds for it.
-window_of_size() {
-  local w=$1 h=$2 limit=$3 id
-  for _ in $(seq 1 $((limit * 10))); do
-    for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
-      if [ "${WIDTH:-0}" -eq "$w" ] && [ "${HEIGHT:-0}" -eq "$h" ]; then
-        echo "$id"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 # The id of a visible window of the program with the given size now.
 window_now() {
   local id
@@ -78,14 +61,18 @@ window_now() {
   return 1
 }
 
-# Whether a visible window of the program has the given size now.
-showing() {
-  local id
-  for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
-    [ "${WIDTH:-0}" -eq "$1" ] && [ "${HEIGHT:-0}" -eq "$2" ] && return 0
+# The same, waiting up to $3 seconds for it.
+window_of_size() {
+  for _ in $(seq 1 $(($3 * 10))); do
+    window_now "$1" "$2" && return 0
+    sleep 0.1
   done
   return 1
+}
+
+# Whether a visible window of the program has the given size now.
+showing() {
+  window_now "$1" "$2" >/dev/null
 }
 
 visible() {
