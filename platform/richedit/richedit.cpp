@@ -323,34 +323,46 @@ void RichEdit::updateSceneRect()
 
 void RichEdit::resizeEvent(QResizeEvent* e)
 {
-    // A new width wraps the text anew: the caret's paragraph stays where it
-    // is on screen (the top paragraph when the caret is out of sight), and
-    // only the text above it is laid out at once.
+    // A new width wraps the text anew: the caret's line stays where it is on
+    // screen (with the caret out of sight, the line at the top), and only the
+    // text above it is laid out at once.
     const bool rewrap = e->size().width() != e->oldSize().width() && text_->length() > 0 && e->oldSize().width() > 0;
-    QTextBlock anchor;
+    std::optional<int> anchor;
     double anchorY = 0;
     if (rewrap) {
         const double z = transform().m22();
         const double top = verticalScrollBar()->value() / z;
         const double bottom = top + viewport()->height() / z;
-        QAbstractTextDocumentLayout* layout = text_->document()->documentLayout();
-        const auto* lines = static_cast<const ParagraphLayout*>(layout);
+        const auto* lines = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
         // A caret whose paragraph is not placed is not in view either.
         const bool placed = lines->placedTop(item_->textCursor().blockNumber()).has_value();
         const QRectF caret = placed ? caretRect() : QRectF();
-        anchor = placed && caret.bottom() > top && caret.top() < bottom
-            ? item_->textCursor().block()
-            : text_->document()->findBlockByNumber(lines->blockAtY(top));
-        anchorY = layout->blockBoundingRect(anchor).top() * z - verticalScrollBar()->value();
+        anchor = placed && caret.bottom() > top && caret.top() < bottom ? item_->textCursor().position()
+                                                                         : text_->lineStartAtY(top);
+        anchorY = lineTopAt(*anchor) * z - verticalScrollBar()->value();
     }
     QGraphicsView::resizeEvent(e);
     text_->setViewWidth(viewport()->width());
     updateSceneRect();
-    if (anchor.isValid()) {
-        const double y = text_->document()->documentLayout()->blockBoundingRect(anchor).top() * transform().m22();
+    if (anchor) {
+        const double y = lineTopAt(*anchor) * transform().m22();
         updateSceneRect(); // the paragraphs above are known now
         verticalScrollBar()->setValue(int(std::lround(y - anchorY)));
     }
+}
+
+double RichEdit::lineTopAt(int pos) const
+{
+    // Where the caret's line is found, as caretRect finds it.
+    const QTextBlock block = text_->document()->findBlock(pos);
+    const QRectF br = text_->document()->documentLayout()->blockBoundingRect(block); // lays the paragraph out
+    const QTextLayout* l = block.layout();
+    if (!l || l->lineCount() == 0)
+        return br.top();
+    QTextLine line = l->lineForTextPosition(pos - block.position());
+    if (!line.isValid())
+        line = l->lineAt(l->lineCount() - 1);
+    return br.top() + line.y();
 }
 
 QPoint RichEdit::posFromChar(int pos) const

@@ -104,6 +104,8 @@ private:
     // Paragraphs from height `from` down moved by `by` to their exact places.
     void followShift(double from, double by);
     QRectF caretRect() const;
+    // The top of the line that holds character `pos`, in document units.
+    double lineTopAt(int pos) const;
     void restartBlink();
 
     Clipboard& clipboard_;
