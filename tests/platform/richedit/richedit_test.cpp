@@ -732,6 +732,7 @@ TEST_F(LoadedScriptTest, PageUpAndDownAfterAJumpMoveTheViewOnePageAtAnyStage)
         EXPECT_TRUE(inView(doc.selStart()));
         QTest::keyClick(box.get(), Qt::Key_PageDown);
         EXPECT_NEAR(yOf(top), y, 2) << layout().measuredCount();
+        EXPECT_EQ(box->firstVisibleChar(), top); // the same text, not a place the estimate found anew
         EXPECT_TRUE(inView(doc.selStart()));
         QTest::keyClick(box.get(), Qt::Key_PageUp);
         step();
