@@ -108,6 +108,18 @@ void sendKey(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mod
     QApplication::sendEvent(w, &release);
 }
 
+// Whether the undo tracker has a snapshot still to take: its idle countdown
+// runs, or (where the tracker copies a big change between events) that copy.
+// Built against an older tree too, for BENCH_EDITOR_BASELINE.
+template <class Undo>
+bool snapshotPending(const Undo& undo)
+{
+    if constexpr (requires { undo.snapshotPending(); })
+        return undo.snapshotPending();
+    else
+        return undo.idleTimer() && undo.idleTimer()->isActive();
+}
+
 // Paints what is pending, as the event loop does after an input event.
 void settle()
 {
@@ -304,7 +316,7 @@ Figures measureEditor(bool mixed)
         // Until the background layout and the pending undo snapshot are done.
         const auto idleUntilDone = [&] {
             const Took t = timed([&] {
-                while (!layout()->complete() || (undo.idleTimer() && undo.idleTimer()->isActive()))
+                while (!layout()->complete() || snapshotPending(undo))
                     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             });
             return t;
@@ -601,7 +613,7 @@ Figures runFreshCase(const std::string& name, const QByteArray& rtf)
         const auto idleUntilDone = [&] {
             return timed([&] {
                 orvello::clsUndo* undo = e.UndoRTB();
-                while (!layout()->complete() || (undo && undo->idleTimer() && undo->idleTimer()->isActive()))
+                while (!layout()->complete() || (undo && snapshotPending(*undo)))
                     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             });
         };
