@@ -1271,6 +1271,7 @@ QTextLayout* ParagraphLayout::placed(const QTextBlock& block) const
         const Paragraph laid = layOut(block);
         // A measurement that differed would leave what follows misplaced.
         if (p.measured && (laid.height != p.height || laid.lines != p.lines)) {
+            ++revision_;
             validTo_ = std::min(validTo_, b);
             if (ahead_ && b >= ahead_.from && b < ahead_.to)
                 ahead_.to = b;
