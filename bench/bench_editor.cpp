@@ -472,7 +472,8 @@ constexpr const char* kCaseVariable = "BENCH_EDITOR_CASE";
 // in the middle, once the load is done and during its background layout;
 // Page Up with the caret there too. Cases named huge_ run on the
 // 327,650-paragraph script: the first key 100, 400 or 800 ms after the text
-// shows (pressed on another thread, as a user presses it), a narrowing
+// shows (pressed on another thread, as a user presses it), keys during its
+// background layout, a narrowing
 // click on the width track after Ctrl+End, Page Up a few seconds after a drag
 // of the thumb, and Page Down after Ctrl+End while the rest is laid out.
 const char* const kFreshCases[] = {"open",
@@ -494,6 +495,7 @@ const char* const kFreshCases[] = {"open",
                                    "huge_first_key_100",
                                    "huge_first_key_400",
                                    "huge_first_key_800",
+                                   "huge_keys",
                                    "huge_width_end",
                                    "huge_page_up_thumb",
                                    "huge_page_down_end"};
@@ -685,7 +687,7 @@ Figures runFreshCase(const std::string& name, const QByteArray& rtf)
             });
             out["wall_ms"] = t.wall * 1000;
             out["found"] = found && doc.selStart() == where;
-        } else if (name == "keys") {
+        } else if (name == "keys" || name == "huge_keys") {
             // Keys posted while the rest is laid out: from the key's arrival to its repaint.
             doc.setSelStart(0);
             std::vector<double> waits;

@@ -151,6 +151,9 @@ public:
             return false;
         copy_.emplace();
         copy_->range = *r;
+        copy_->from = r->left;
+        copy_->to = r->left + r->count();
+        copy_->count = r->now;
         return true;
     }
     bool copySlice() override
@@ -162,11 +165,19 @@ public:
             return true;
         }
         const platform::RichText& doc = box_->doc();
-        // What is not copied yet stands where it stood, moved by the paragraphs edits above it put in or took out.
-        const int done = int(copy_->copied.size());
-        const int at = copy_->range.left + done + (doc.paragraphCount() - copy_->range.now);
-        copy_->copied.replace(std::size_t(done), 0, PackedParagraphs::read(doc, at, std::min(kCopySlice, copy_->range.count() - done)));
-        return int(copy_->copied.size()) >= copy_->range.count();
+        // From the end of what is left nearer the caret: a key typed there
+        // soon after need not wait for the rest.
+        Copy& c = *copy_;
+        const int take = std::min(kCopySlice, c.to - c.from);
+        const int caret = doc.document()->findBlock(doc.selStart()).blockNumber();
+        if (2 * caret >= (c.from + c.to) + 2 * c.shift) {
+            c.tail.replace(0, 0, PackedParagraphs::read(doc, c.to - take + c.shift, take));
+            c.to -= take;
+        } else {
+            c.head.replace(c.head.size(), 0, PackedParagraphs::read(doc, c.from + c.shift, take));
+            c.from += take;
+        }
+        return c.from >= c.to;
     }
     bool copying() const override { return copy_.has_value(); }
     bool selectionReachesUncopied() const override
@@ -175,9 +186,10 @@ public:
             return false;
         const platform::RichText& doc = box_->doc();
         const QTextDocument* d = doc.document();
-        // Deleting at the end of the selection's last paragraph joins the next one.
+        // Deleting at either end of the selection joins a neighbour.
+        const int first = d->findBlock(doc.selStart()).blockNumber() - 1;
         const int last = d->findBlock(doc.selStart() + doc.selLength()).blockNumber() + 1;
-        return last >= firstUncopied();
+        return first < copy_->to + copy_->shift && last >= copy_->from + copy_->shift;
     }
     bool changedMiddle(clsUndoElement& e) override
     {
@@ -192,7 +204,8 @@ public:
             // What the box held when the copy began; edits since are the next step's.
             left = copy_->range.left;
             right = copy_->range.right;
-            after = std::move(copy_->copied);
+            after = std::move(copy_->head);
+            after.replace(after.size(), 0, copy_->tail);
             later_ = {copy_->laterLeft, copy_->laterRight};
             copy_.reset();
         } else {
@@ -305,15 +318,20 @@ private:
         right_ = std::min(right_, std::max(0, n - 2 - last));
         if (!copy_)
             return;
-        // An edit above what is not copied yet is the next step's; one that
-        // reached it leaves the copy to start again, and this edit and the
-        // change copied become one step.
-        if (last + 1 < firstUncopied()) {
-            copy_->laterLeft = std::min(copy_->laterLeft, first);
-            copy_->laterRight = std::min(copy_->laterRight, std::max(0, n - 2 - last));
-        } else {
+        // An edit above or below what is not copied yet is the next step's;
+        // one that reached it leaves the copy to start again, and this edit
+        // and the change copied become one step.
+        Copy& c = *copy_;
+        const int grown = n - c.count; // paragraphs this edit put in (taken out: fewer)
+        c.count = n;
+        if (first < c.from + c.shift && last + 1 < c.from + c.shift + grown) {
+            c.shift += grown;
+        } else if (first < c.to + c.shift) {
             copy_.reset();
+            return;
         }
+        c.laterLeft = std::min(c.laterLeft, first);
+        c.laterRight = std::min(c.laterRight, std::max(0, n - 2 - last));
     }
     // The paragraphs that changed since the record, narrowed by their
     // signatures; none when the box holds the recorded content.
@@ -367,23 +385,22 @@ private:
             later_.reset();
         }
     }
-    // The first paragraph not copied yet, numbered as the box numbers it now.
-    int firstUncopied() const
-    {
-        const int n = box_ ? box_->doc().paragraphCount() : 0;
-        return copy_->range.left + int(copy_->copied.size()) + (n - copy_->range.now);
-    }
+
     void touchAll() { left_ = right_ = 0; }
     void clean() { left_ = right_ = kClean; }
     bool untouched() const { return left_ == kClean; }
     // About a hundredth of a second of copying on a script of many fonts.
     static constexpr int kCopySlice = 4096;
     // A change being copied in slices: its range when the copy began, what
-    // is copied of it, and what edits touched meanwhile (all above what is
-    // not copied yet).
+    // is copied of it from either end, what is not (paragraphs from .. to - 1
+    // as the box numbered them then, shift later now), and what edits
+    // touched meanwhile (all above or below what is not copied).
     struct Copy {
         Range range;
-        PackedParagraphs copied;
+        PackedParagraphs head, tail;
+        int from = 0, to = 0;
+        int shift = 0;
+        int count = 0; // paragraphs in the box after the last edit seen
         int laterLeft = kClean, laterRight = kClean;
     };
 
@@ -843,9 +860,12 @@ void clsUndo::onRichKeyDown(platform::KeyDownEvent& event)
     // A key an earlier handler swallowed reaches us as no key.
     if (event.consumed)
         return;
-    // A key that may edit where a change is still being copied waits for
-    // the copy: the step must hold the text from before the key.
-    if (target_ && target_->copying() && mayEdit(event.key) && target_->selectionReachesUncopied()) {
+    // A key that may edit where a change is still being copied waits until
+    // the copy has come past it (it goes from the end nearer the caret): the
+    // step must hold the text from before the key.
+    while (target_ && target_->copying() && mayEdit(event.key) && target_->selectionReachesUncopied()) {
+        if (!target_->copySlice())
+            continue;
         takeStep();
         if (std::exchange(stepAfterCopy_, false))
             takeStep();

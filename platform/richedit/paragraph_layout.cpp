@@ -572,11 +572,13 @@ void ParagraphLayout::takeIn(Batch& batch) const
                 return c.index >= r.first && c.index <= r.second;
             }))
             continue;
+        guesses_.count(p, -1);
         p.height = c.height;
         p.lines = c.lines;
         p.boxes = std::move(c.boxes);
         p.signature = c.signature;
         p.measured = true;
+        guesses_.count(p, 1);
     }
 }
 
@@ -846,6 +848,13 @@ void ParagraphLayout::documentChanged(int from, int, int added)
                return b.measured && a.height == b.height && a.lines == b.lines && a.topMargin == b.topMargin
                    && a.bottomMargin == b.bottomMargin;
            });
+    if (anew)
+        guesses_ = {}; // counted afresh, free of what rounding gathered
+    else
+        for (int i = fb; i <= oldLast; ++i)
+            guesses_.count(paragraphs_[std::size_t(i)], -1);
+    for (const Paragraph& p : fresh)
+        guesses_.count(p, 1);
     // In place: a keystroke at the top of a long script moves nothing.
     const std::size_t replaced = std::size_t(oldLast + 1 - fb);
     const std::size_t common = std::min(replaced, fresh.size());
@@ -976,8 +985,10 @@ ParagraphLayout::Paragraph& ParagraphLayout::measuredHere(int i, QTextBlock& nea
         block = document()->findBlockByNumber(i);
     near = block;
     const float guess = p.guess; // it still tells how the guesses compare with the heights
+    guesses_.count(p, -1);
     p = layOut(block);
     p.guess = guess;
+    guesses_.count(p, 1);
     return p;
 }
 
@@ -1173,10 +1184,10 @@ namespace {
 // How measured heights compare with their guesses. A few measured paragraphs
 // (the first view's) say little: they count against a prior of the guesses
 // being right, as heavy as some dozens of paragraphs.
-double scaleOf(double guessed, double heights, double allGuesses, int guesses)
+double scaleOf(double guessed, double heights, double allGuesses, std::int64_t guesses)
 {
     constexpr int kPrior = 64;
-    const double prior = guesses > 0 ? allGuesses / guesses * kPrior : 0;
+    const double prior = guesses > 0 ? allGuesses / double(guesses) * kPrior : 0;
     return guessed + prior > 0 ? (heights + prior) / (guessed + prior) : 1.0;
 }
 
@@ -1186,17 +1197,7 @@ const ParagraphLayout::Estimate& ParagraphLayout::estimate() const
 {
     if (estimate_.revision == revision_)
         return estimate_;
-    double guessed = 0, heights = 0, all = 0;
-    int guesses = 0;
-    for (const Paragraph& p : paragraphs_) {
-        all += p.guess;
-        guesses += p.guess > 0;
-        if (p.measured && p.guess > 0) {
-            guessed += p.guess;
-            heights += real(p.height);
-        }
-    }
-    estimate_.scale = scaleOf(guessed, heights, all, guesses);
+    estimate_.scale = scaleOf(guesses_.guessed, guesses_.heights, guesses_.all, guesses_.guesses);
     estimate_.fit = 1;
     if (ahead_ && validTo_ >= 0 && ahead_.from > validTo_) {
         std::int64_t estimated = 0;
@@ -1277,8 +1278,10 @@ QTextLayout* ParagraphLayout::placed(const QTextBlock& block) const
                 ahead_.to = b;
         }
         const float guess = p.guess;
+        guesses_.count(p, -1);
         p = laid;
         p.guess = guess;
+        guesses_.count(p, 1);
     }
     if (layoutsSinceRelease_ >= kKeptLayouts)
         releaseLayouts(b);

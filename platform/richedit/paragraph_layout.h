@@ -158,6 +158,26 @@ private:
         bool laidOut = false;  // its text block's own layout is done
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };
+    // What the guesses and the heights of the measured paragraphs add up
+    // to, kept as paragraphs change: the estimate's scale without a pass
+    // over the script.
+    struct GuessSums {
+        double guessed = 0; // the guesses of measured paragraphs
+        double heights = 0; // and their heights, in pixels
+        double all = 0;     // every guess
+        std::int64_t guesses = 0;
+        void count(const Paragraph& p, int sign)
+        {
+            if (p.guess <= 0)
+                return;
+            all += sign * double(p.guess);
+            guesses += sign;
+            if (p.measured) {
+                guessed += sign * double(p.guess);
+                heights += sign * double(p.height) / 64.0;
+            }
+        }
+    };
     struct LineRules;
     struct Batch;
     class Copier;
@@ -286,6 +306,7 @@ private:
     mutable std::uint64_t revision_ = 0, sized_ = ~std::uint64_t(0);
     mutable QSizeF size_;
     mutable Estimate estimate_;
+    mutable GuessSums guesses_;
     unsigned generation_ = 0; // counts the changes that number paragraphs anew
     mutable int layoutsSinceRelease_ = 0;
 };

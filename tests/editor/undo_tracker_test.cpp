@@ -802,9 +802,10 @@ TEST_F(RichUndo, ALoadedScriptIsKeptOnceByItsStepAndTheRecord)
 
 // A change too big to copy at once (a script loaded) is copied in slices
 // between events, so keys typed meanwhile are served at once. The step
-// holds what the box held when the copy began: keys typed above what is
-// copied so far are the next step; a key that would edit what is not copied
-// yet waits for the copy; Undo finishes it first.
+// holds what the box held when the copy began: the copy goes from the end
+// nearer the caret, keys typed where it has been are the next step, a key
+// that would edit what is not copied yet waits until the copy is past it,
+// and Undo finishes it first.
 TEST_F(RichUndo, ABigChangeIsCopiedBetweenEventsAndStaysOneStep)
 {
     QString script;
@@ -815,25 +816,35 @@ TEST_F(RichUndo, ABigChangeIsCopiedBetweenEventsAndStaysOneStep)
     rtb.setFocus();
     // One pass of the event loop: the next slice, queued by the one before.
     const auto slice = [] { QCoreApplication::processEvents(); };
+    const QString lines = QStringLiteral("pasted\n").repeated(9000);
     struct Case {
         const char* name;
+        bool caretAtEnd;                 // when the copy begins: it begins there
         std::function<void()> meanwhile; // after a slice, while the rest is copied
-        QString typed;                   // what that added, in the script as it ends
-        bool waited;                     // the copy was finished before it acted
+        QString typed;                   // what that added
+        bool waited;                     // the step was taken before it acted
     };
     const std::vector<Case> cases = {
-        {"a key at the top", [&] { QTest::keyClicks(&rtb, "x"); }, QStringLiteral("x"), false},
-        {"a key at the end", [&] {
+        {"a key at the top", false, [&] { QTest::keyClicks(&rtb, "x"); }, QStringLiteral("x"), false},
+        {"a key at the end", false, [&] {
              doc().setSelStart(doc().length());
              QTest::keyClicks(&rtb, "y");
-         }, QStringLiteral("y"), true},
-        {"Undo", [&] { EXPECT_TRUE(undo.Undo(1)); }, QString(), true},
+         }, QStringLiteral("y"), false},
+        {"a key in the middle", false, [&] {
+             doc().setSelStart(doc().document()->findBlockByNumber(10000).position() + 3);
+             QTest::keyClick(&rtb, Qt::Key_Return);
+         }, QStringLiteral("\n"), false},
+        {"a key at the end, the caret there from the start", true, [&] { QTest::keyClicks(&rtb, "z"); },
+         QStringLiteral("z"), false},
+        {"many paragraphs pasted at the end", true, [&] { doc().replaceSelection(lines); }, lines, false},
+        {"Undo", false, [&] { EXPECT_TRUE(undo.Undo(1)); }, QString(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc().clear();
         undo.Reset();
         doc().setText(script);
+        doc().setSelStart(c.caretAtEnd ? doc().length() : 0);
         timers.timer.advance(250);
         EXPECT_TRUE(undo.snapshotPending());
         slice();
@@ -853,6 +864,8 @@ TEST_F(RichUndo, ABigChangeIsCopiedBetweenEventsAndStaysOneStep)
         ASSERT_EQ(undo.getUndoCount(), 1);
         // What was typed is the next step, whole once its pause is over.
         timers.timer.advance(250);
+        for (int k = 0; k < 100 && undo.snapshotPending(); ++k)
+            slice();
         ASSERT_EQ(undo.getUndoCount(), 2);
         const QString all = doc().text();
         EXPECT_EQ(all.size(), script.size() + c.typed.size());
