@@ -766,3 +766,27 @@ TEST_F(LoadedScriptTest, TheScrollRangeEndsWithTheTextOnceItsEndIsPlaced)
         step();
     }
 }
+// The text shown after Ctrl+End right after a load stays put, to the
+// pixel, while the rest is laid out and the paragraphs shown move to their
+// exact places: the view follows them exactly, not to the nearest pixel
+// (which would move some lines a pixel against their neighbours).
+TEST_F(LoadedScriptTest, TheTextShownStaysToThePixelWhenTheLayoutCompletes)
+{
+    for (const auto& [numerator, denominator] : {std::pair{1, 1}, std::pair{5, 2}}) {
+        SCOPED_TRACE(numerator);
+        RichText& doc = box->doc();
+        box->setZoom(numerator, denominator);
+        doc.setBackColor(platform::Color(0));
+        doc.setTextRtf(mixedScript(6000));
+        QTest::keyClick(box.get(), Qt::Key_End, Qt::ControlModifier);
+        box->clearFocus(); // no caret blinking in the pictures
+        QApplication::processEvents();
+        const QImage shown = box->viewport()->grab().toImage();
+        ASSERT_FALSE(layout().complete());
+        while (!layout().complete() && !HasFailure()) {
+            step();
+            EXPECT_EQ(box->viewport()->grab().toImage(), shown) << layout().measuredCount();
+        }
+        box->setFocus();
+    }
+}
