@@ -470,11 +470,11 @@ constexpr const char* kCaseVariable = "BENCH_EDITOR_CASE";
 // once the load is done, with the caret at the top, the middle or the end,
 // quiet and with half the cores busy, and with the caret in a long paragraph
 // in the middle, once the load is done and during its background layout;
-// Page Up with the caret there too. Cases named huge_ run on the
-// 327,650-paragraph script: the first key 100, 400 or 800 ms after the text
-// shows (pressed on another thread, as a user presses it), keys during its
-// background layout, a narrowing
-// click on the width track after Ctrl+End, Page Up a few seconds after a drag
+// Page Up with the caret there too. Cases named huge_ run on a
+// 327,650-paragraph script of the same kind: the first key 100, 400 or
+// 800 ms after the text shows (pressed on another thread, as a user presses
+// it), keys during its background layout, a narrowing click on the width
+// track after Ctrl+End and then Page Up, Page Up a few seconds after a drag
 // of the thumb, and Page Down after Ctrl+End while the rest is laid out.
 const char* const kFreshCases[] = {"open",
                                    "ctrl_end",

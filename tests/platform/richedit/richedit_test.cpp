@@ -613,10 +613,6 @@ QByteArray mixedScript(int paragraphs)
     return platform::rtf::writeRtf(doc);
 }
 
-} // namespace
-
-namespace {
-
 // The box with a loaded script whose layout runs in the background.
 class LoadedScriptTest : public RichEditTest {
 protected:
