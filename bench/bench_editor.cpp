@@ -61,6 +61,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
@@ -105,6 +106,18 @@ void sendKey(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mod
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
     QApplication::sendEvent(w, &release);
+}
+
+// Whether the undo tracker has a snapshot still to take: its idle countdown
+// runs, or (where the tracker copies a big change between events) that copy.
+// Built against an older tree too, for BENCH_EDITOR_BASELINE.
+template <class Undo>
+bool snapshotPending(const Undo& undo)
+{
+    if constexpr (requires { undo.snapshotPending(); })
+        return undo.snapshotPending();
+    else
+        return undo.idleTimer() && undo.idleTimer()->isActive();
 }
 
 // Paints what is pending, as the event loop does after an input event.
@@ -303,7 +316,7 @@ Figures measureEditor(bool mixed)
         // Until the background layout and the pending undo snapshot are done.
         const auto idleUntilDone = [&] {
             const Took t = timed([&] {
-                while (!layout()->complete() || (undo.idleTimer() && undo.idleTimer()->isActive()))
+                while (!layout()->complete() || snapshotPending(undo))
                     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             });
             return t;
@@ -455,10 +468,43 @@ constexpr const char* kCaseVariable = "BENCH_EDITOR_CASE";
 
 // The cases, each measured in a process of its own. The width clicks happen
 // once the load is done, with the caret at the top, the middle or the end,
-// quiet and with half the cores busy.
-const char* const kFreshCases[] = {"open",      "ctrl_end",     "thumb_middle", "thumb_end",         "find_last",
-                                   "keys",      "width_top",    "width_middle", "width_end",         "width_top_busy",
-                                   "width_middle_busy", "width_end_busy"};
+// quiet and with half the cores busy, and with the caret in a long paragraph
+// in the middle, once the load is done and during its background layout;
+// Page Up with the caret there too. Cases named huge_ run on a
+// 327,650-paragraph script of the same kind: the first key 100, 400 or
+// 800 ms after the text shows (pressed on another thread, as a user presses
+// it), keys during its background layout, a narrowing click on the width
+// track after Ctrl+End and then Page Up, Page Up a few seconds after a drag
+// of the thumb, and Page Down after Ctrl+End while the rest is laid out.
+const char* const kFreshCases[] = {"open",
+                                   "ctrl_end",
+                                   "thumb_middle",
+                                   "thumb_end",
+                                   "find_last",
+                                   "keys",
+                                   "width_top",
+                                   "width_middle",
+                                   "width_end",
+                                   "width_top_busy",
+                                   "width_middle_busy",
+                                   "width_end_busy",
+                                   "width_long_middle",
+                                   "width_long_middle_during",
+                                   "page_up_long_middle",
+                                   "page_up_long_middle_during",
+                                   "huge_first_key_100",
+                                   "huge_first_key_400",
+                                   "huge_first_key_800",
+                                   "huge_keys",
+                                   "huge_width_end",
+                                   "huge_page_up_thumb",
+                                   "huge_page_down_end"};
+constexpr int kHugeScriptLines = 327650;
+
+bool isHugeCase(const char* name)
+{
+    return std::string(name).rfind("huge_", 0) == 0;
+}
 
 // The longest the window's thread went without serving its events: a timer
 // that fires every few milliseconds, and the longest gap between its firings.
@@ -482,6 +528,82 @@ private:
     double last_ = 0, worst_ = 0;
 };
 
+// A place two thirds into the longest paragraph near paragraph `near`.
+int inLongParagraph(const platform::RichText& doc, int near)
+{
+    QTextBlock best = doc.document()->findBlockByNumber(near);
+    QTextBlock b = best;
+    for (int k = 0; k < 200 && b.isValid(); ++k, b = b.next())
+        if (b.length() > best.length())
+            best = b;
+    return best.position() + best.length() * 2 / 3;
+}
+
+// The paragraphs shown at the top and at the bottom of the view: a
+// paragraph's place, when it is not shown, is only an estimate.
+std::pair<int, int> shownParagraphs(const platform::RichEdit& box)
+{
+    const platform::RichText& doc = box.doc();
+    const double z = box.transform().m22();
+    const double top = box.verticalScrollBar()->value() / z;
+    const double bottom = top + (box.viewport()->height() - 1) / z;
+    return {doc.document()->findBlock(doc.lineStartAtY(top)).blockNumber(),
+            doc.document()->findBlock(doc.lineStartAtY(bottom)).blockNumber()};
+}
+
+// Whether the caret is shown: its paragraph among those in view, and its line within it.
+bool caretShown(const platform::RichEdit& box)
+{
+    const auto [top, bottom] = shownParagraphs(box);
+    const int paragraph = box.doc().document()->findBlock(box.doc().selStart()).blockNumber();
+    const int y = box.posFromChar(box.doc().selStart()).y();
+    return paragraph >= top && paragraph <= bottom && y >= 0 && y < box.viewport()->height();
+}
+
+// Serves the event loop for a while, as a user's pause does.
+void pumpFor(double seconds)
+{
+    const double until = wallSeconds() + seconds;
+    while (wallSeconds() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Serves the event loop until `done`, and how far y strays from y0 meanwhile.
+int worstDrift(const std::function<int()>& y, int y0, const std::function<bool()>& done)
+{
+    int worst = std::abs(y() - y0);
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        worst = std::max(worst, std::abs(y() - y0));
+    }
+    return worst;
+}
+
+// Page Up, timed, a few times over: each time the paragraph at the view's
+// top must come to its bottom (or the one above it, when it began at the
+// top). The worst of them: how many paragraphs the view missed by, the
+// time, and whether the caret showed every time.
+void pageUps(platform::RichEdit& box, Figures& out, int times)
+{
+    double worstWall = 0;
+    int worstError = 0;
+    bool shown = true;
+    for (int k = 0; k < times; ++k) {
+        const int top = shownParagraphs(box).first;
+        const Took t = timed([&] {
+            sendKey(&box, Qt::Key_PageUp, QString());
+            box.viewport()->repaint();
+        });
+        worstWall = std::max(worstWall, t.wall);
+        shown = shown && caretShown(box);
+        const int bottom = shownParagraphs(box).second;
+        worstError = std::max(worstError, bottom == top || bottom == top - 1 ? 0 : std::abs(bottom - top));
+    }
+    out["page_up_wall_ms"] = worstWall * 1000;
+    out["page_error_paragraphs"] = worstError;
+    out["caret_shown"] = shown;
+}
+
 Figures runFreshCase(const std::string& name, const QByteArray& rtf)
 {
     Figures out;
@@ -493,7 +615,7 @@ Figures runFreshCase(const std::string& name, const QByteArray& rtf)
         const auto idleUntilDone = [&] {
             return timed([&] {
                 orvello::clsUndo* undo = e.UndoRTB();
-                while (!layout()->complete() || (undo && undo->idleTimer() && undo->idleTimer()->isActive()))
+                while (!layout()->complete() || (undo && snapshotPending(*undo)))
                     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             });
         };
@@ -565,7 +687,7 @@ Figures runFreshCase(const std::string& name, const QByteArray& rtf)
             });
             out["wall_ms"] = t.wall * 1000;
             out["found"] = found && doc.selStart() == where;
-        } else if (name == "keys") {
+        } else if (name == "keys" || name == "huge_keys") {
             // Keys posted while the rest is laid out: from the key's arrival to its repaint.
             doc.setSelStart(0);
             std::vector<double> waits;
@@ -587,6 +709,111 @@ Figures runFreshCase(const std::string& name, const QByteArray& rtf)
             out["worst_ms"] = waits.back() * 1000;
             out["median_ms"] = waits[waits.size() / 2] * 1000;
             out["during"] = during;
+        } else if (name == "width_long_middle" || name == "width_long_middle_during") {
+            // A click on the width slider's arrow with the caret in a long
+            // paragraph in the middle, low in the view: where its line stands,
+            // then and at every step of the layout that follows.
+            if (name == "width_long_middle")
+                idleUntilDone();
+            doc.setSelStart(inLongParagraph(doc, doc.document()->blockCount() / 2));
+            settle();
+            box.viewport()->repaint();
+            const int y0 = caretY();
+            out["caret_in_view_before"] = y0 >= 0 && y0 < box.viewport()->height();
+            const Took t = timed([&] {
+                e.Hscroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                box.viewport()->repaint();
+            });
+            out["wall_ms"] = t.wall * 1000;
+            out["cpu_ms"] = t.all * 1000;
+            out["caret_moved_px"] = std::abs(caretY() - y0);
+            out["caret_shown"] = caretShown(box);
+            out["caret_moved_later_px"] = worstDrift(caretY, y0, [&] { return layout()->complete(); });
+        } else if (name == "page_up_long_middle" || name == "page_up_long_middle_during") {
+            // Page Up with the caret in a long paragraph in the middle: the
+            // view goes up one page, the text at its top one page down.
+            if (name == "page_up_long_middle")
+                idleUntilDone();
+            doc.setSelStart(inLongParagraph(doc, doc.document()->blockCount() / 2));
+            bar->setValue(bar->value() + box.viewport()->height() / 2); // the caret in the middle of the view
+            settle();
+            box.viewport()->repaint();
+            if (name == "page_up_long_middle_during")
+                pumpFor(1.0); // the sample and a few batches measured meanwhile
+            pageUps(box, out, 5);
+        } else if (name.rfind("huge_first_key", 0) == 0) {
+            // The first key, pressed a while after the text shows (the time
+            // in the case's name) while the program goes on with what follows
+            // a load: from the key's arrival to its repaint.
+            const double delay = std::stoi(name.substr(name.rfind('_') + 1)) / 1000.0;
+            const int before = doc.length();
+            std::atomic<double> sent{0};
+            std::thread typist([&] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+                sent = wallSeconds();
+                QApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+            });
+            while (doc.length() == before)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            box.viewport()->repaint();
+            out["wall_ms"] = (wallSeconds() - sent) * 1000;
+            typist.join();
+        } else if (name == "huge_width_end") {
+            // Ctrl+End right after the load, then a narrowing click on the
+            // width slider's track: the caret's line stays where it was.
+            sendKey(&box, Qt::Key_End, QString(), Qt::ControlModifier);
+            box.viewport()->repaint();
+            pumpFor(1.0); // the sample and a few batches measured meanwhile
+            const int y0 = caretY();
+            const Took t = timed([&] {
+                e.Hscroll1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                box.viewport()->repaint();
+            });
+            out["wall_ms"] = t.wall * 1000;
+            out["caret_moved_px"] = std::abs(caretY() - y0);
+            out["caret_shown_at_once"] = caretShown(box);
+            // How far the paragraphs shown are from the caret's.
+            const auto [top, bottom] = shownParagraphs(box);
+            const int caret = doc.document()->lastBlock().blockNumber();
+            out["shown_paragraphs_from_caret"] = caret < top ? top - caret : caret > bottom ? caret - bottom : 0;
+            pumpFor(2.0);
+            out["caret_moved_later_px"] = std::abs(caretY() - y0);
+            out["caret_shown_later"] = caretShown(box);
+            pageUps(box, out, 5);
+        } else if (name == "huge_page_up_thumb") {
+            // A drag of the thumb to the middle right after the load, a click
+            // in the text there, and Page Up a few seconds later.
+            bar->setValue(bar->maximum() / 2);
+            box.viewport()->repaint();
+            benchui::click(box.viewport());
+            settle();
+            pumpFor(3.0);
+            out["caret_shown_before"] = caretShown(box);
+            pageUps(box, out, 5);
+        } else if (name == "huge_page_down_end") {
+            // Ctrl+End right after the load, then every 100 ms while the rest
+            // is laid out: how far the scroll range reaches past the end of
+            // the text, and how much of the view Page Down leaves blank, in
+            // screens (0: the end at the bottom).
+            sendKey(&box, Qt::Key_End, QString(), Qt::ControlModifier);
+            box.viewport()->repaint();
+            double range = 0, blank = 0;
+            const double started = wallSeconds();
+            const double vh = box.viewport()->height();
+            // The text's end in the view.
+            const auto end = [&] {
+                const QRectF last = doc.document()->documentLayout()->blockBoundingRect(doc.document()->lastBlock());
+                return last.bottom() * doc.zoom() - bar->value();
+            };
+            do {
+                range = std::max(range, (bar->maximum() - bar->value() + vh - end()) / vh);
+                sendKey(&box, Qt::Key_PageDown, QString());
+                box.viewport()->repaint();
+                blank = std::max(blank, (vh - end()) / vh);
+                pumpFor(0.1);
+            } while (!layout()->complete() && wallSeconds() - started < 120);
+            out["range_past_end_screens_worst"] = std::max(0.0, range);
+            out["blank_screens_worst"] = std::max(0.0, blank);
         } else if (name.rfind("width_", 0) == 0) {
             // A click on the width slider's arrow once the load is done: the
             // re-wrap until the screen shows it, and where the caret's line
@@ -696,7 +923,10 @@ std::string loadAverage()
 // thread mostly busy meanwhile, the whole load < 3 s CPU, Ctrl+End, a drag
 // of the thumb and Find of the last paragraph < 0.5 s, the thumb's jump
 // < 2 % of the track, a key during the background work < 50 ms, a width
-// click < 1 s with the caret anywhere, with the caret's line where it was.
+// click < 1 s with the caret anywhere, with the caret's line where it was
+// then and while the rest is laid out, Page Up moving the view by one page
+// exactly, the first key on the 327,650-paragraph script < 0.2 s, and no
+// blank screen past its end.
 void BM_EditorAfterLoad(benchmark::State& st)
 {
     using Runs = std::map<std::string, std::map<std::string, std::vector<double>>>; // case, figure, runs
@@ -711,10 +941,16 @@ void BM_EditorAfterLoad(benchmark::State& st)
     for (auto _ : st) {
         QTemporaryDir dir;
         const QString script = dir.path() + "/script.rtf";
+        const QString hugeScript = dir.path() + "/huge.rtf";
         {
             QFile f(script);
             f.open(QIODevice::WriteOnly);
             f.write(benchscripts::mixedScript(kScriptLines));
+        }
+        if (std::any_of(std::begin(kFreshCases), std::end(kFreshCases), [&](const char* c) { return chosen(c) && isHugeCase(c); })) {
+            QFile f(hugeScript);
+            f.open(QIODevice::WriteOnly);
+            f.write(benchscripts::mixedScript(kHugeScriptLines));
         }
         for (int r = 0; r < repeats; ++r) {
             for (const char* name : kFreshCases) {
@@ -724,7 +960,7 @@ void BM_EditorAfterLoad(benchmark::State& st)
                 const bool oldFirst = !baseline.isEmpty() && r % 2 == 1;
                 for (int k = 0; k < (baseline.isEmpty() ? 1 : 2); ++k) {
                     const bool isOld = (k == 0) == oldFirst;
-                    for (const auto& [figure, value] : runFresh(isOld ? baseline : self, name, script))
+                    for (const auto& [figure, value] : runFresh(isOld ? baseline : self, name, isHugeCase(name) ? hugeScript : script))
                         (isOld ? old : ours)[name][figure].push_back(value);
                 }
             }
@@ -759,6 +995,9 @@ void BM_EditorAfterLoad(benchmark::State& st)
     st.counters["goal_keys_worst_ms"] = 50;
     st.counters["goal_width_wall_ms"] = 1000;
     st.counters["goal_width_caret_moved_px"] = 0;
+    st.counters["goal_page_error_paragraphs"] = 0;
+    st.counters["goal_huge_first_key_wall_ms"] = 200;
+    st.counters["goal_huge_blank_screens_worst"] = 0;
 }
 
 // A script of about 50 MB in several fonts and sizes: keys typed at its top,

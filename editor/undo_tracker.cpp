@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace orvello {
 
@@ -87,6 +89,18 @@ public:
     virtual bool changedMiddle(clsUndoElement& e) = 0;
     // The box's content, which changedMiddle just compared, is recorded.
     virtual void accept(const clsUndoElement& e) = 0;
+    // A change too big to copy at once (a script loaded, say) is copied in
+    // slices between events, so keys typed meanwhile are served at once:
+    // begins copying the change there is now (false: small enough to copy
+    // at once, or nothing changed); copies the next slice (true once it is
+    // copied whole, or can no longer be); whether a copy is under way. The
+    // step is what the box held when the copy began; changedMiddle finishes
+    // a copy under way first.
+    virtual bool startCopying() { return false; }
+    virtual bool copySlice() { return true; }
+    virtual bool copying() const { return false; }
+    // Whether an edit at the selection could reach what is not copied yet.
+    virtual bool selectionReachesUncopied() const { return false; }
     // Puts one side of a step back into the box (which holds the other side
     // between the step's counts) and records what the box holds afterwards.
     virtual void restore(const clsUndoElement& e, bool before) = 0;
@@ -119,50 +133,92 @@ public:
     }
     void record() override
     {
+        copy_.reset();
         recorded_ = box_ ? PackedParagraphs::read(box_->doc(), 0, box_->doc().paragraphCount()) : PackedParagraphs();
         formats_ = box_ ? box_->doc().formatCount() : 0;
         clean();
     }
+    bool startCopying() override
+    {
+        if (copy_)
+            return true;
+        const std::optional<Range> r = changedRange();
+        if (!r || r->count() < kCopySlice)
+            return false;
+        // Format numbers dealt anew (a cleared box) leave the record's
+        // signatures stale: only a change of everything is copied in slices then.
+        if (box_->doc().formatCount() < formats_ && (r->left > 0 || r->right > 0))
+            return false;
+        copy_.emplace();
+        copy_->range = *r;
+        copy_->from = r->left;
+        copy_->to = r->left + r->count();
+        copy_->count = r->now;
+        return true;
+    }
+    bool copySlice() override
+    {
+        if (!copy_)
+            return true;
+        if (!box_) {
+            copy_.reset();
+            return true;
+        }
+        const platform::RichText& doc = box_->doc();
+        // From the end of what is left nearer the caret: a key typed there
+        // soon after need not wait for the rest.
+        Copy& c = *copy_;
+        const int take = std::min(kCopySlice, c.to - c.from);
+        const int caret = doc.document()->findBlock(doc.selStart()).blockNumber();
+        if (2 * caret >= (c.from + c.to) + 2 * c.shift) {
+            c.tail.replace(0, 0, PackedParagraphs::read(doc, c.to - take + c.shift, take));
+            c.to -= take;
+        } else {
+            c.head.replace(c.head.size(), 0, PackedParagraphs::read(doc, c.from + c.shift, take));
+            c.from += take;
+        }
+        return c.from >= c.to;
+    }
+    bool copying() const override { return copy_.has_value(); }
+    bool selectionReachesUncopied() const override
+    {
+        if (!copy_ || !box_)
+            return false;
+        const platform::RichText& doc = box_->doc();
+        const QTextDocument* d = doc.document();
+        // Deleting at either end of the selection joins a neighbour.
+        const int first = d->findBlock(doc.selStart()).blockNumber() - 1;
+        const int last = d->findBlock(doc.selStart() + doc.selLength()).blockNumber() + 1;
+        return first < copy_->to + copy_->shift && last >= copy_->from + copy_->shift;
+    }
     bool changedMiddle(clsUndoElement& e) override
     {
-        const int now = box_ ? box_->doc().paragraphCount() : 0;
         const int was = int(recorded_.size());
-        // An edit the document did not report (none is known) still shows in the count.
-        if (untouched() && now != was)
-            touchAll();
-        if (untouched() || !box_) {
-            e.MatchingCharsFromLeft = was;
-            e.MatchingCharsFromRight = 0;
-            return false;
+        int left = 0, right = 0;
+        PackedParagraphs after;
+        if (copy_) {
+            while (!copySlice()) {
+            }
         }
-        // Both sides keep at least one paragraph: a paragraph put back
-        // whole, with the mark that ends it, keeps the next one's format.
-        int left = std::clamp(left_, 0, std::min(now, was) - 1);
-        int right = std::clamp(right_, 0, std::min(now, was) - 1 - left);
-        // Paragraphs whose signatures say they are as recorded (a script
-        // read back whole, say) are passed over without being copied.
-        const platform::RichText& doc = box_->doc();
-        if (doc.formatCount() >= formats_ && now - left - right > 1 && was - left - right > 1) {
-            const std::vector<std::uint64_t> sig = doc.paragraphSignatures(left, now - left - right);
-            const int n = int(sig.size());
-            const int m = was - left - right;
-            int head = 0;
-            while (head + 1 < std::min(n, m) && sig[std::size_t(head)] == recorded_.signature(std::size_t(left + head)))
-                ++head;
-            int tail = 0;
-            while (tail + head + 1 < std::min(n, m)
-                   && sig[std::size_t(n - 1 - tail)] == recorded_.signature(std::size_t(left + m - 1 - tail)))
-                ++tail;
-            if (n == m && head + 1 == n && sig[std::size_t(head)] == recorded_.signature(std::size_t(left + head))) {
-                clean(); // the box holds the recorded content
+        if (copy_) {
+            // What the box held when the copy began; edits since are the next step's.
+            left = copy_->range.left;
+            right = copy_->range.right;
+            after = std::move(copy_->head);
+            after.replace(after.size(), 0, copy_->tail);
+            later_ = {copy_->laterLeft, copy_->laterRight};
+            copy_.reset();
+        } else {
+            const std::optional<Range> r = changedRange();
+            if (!r) {
                 e.MatchingCharsFromLeft = was;
                 e.MatchingCharsFromRight = 0;
                 return false;
             }
-            left += head;
-            right += tail;
+            left = r->left;
+            right = r->right;
+            after = PackedParagraphs::read(box_->doc(), left, r->count());
         }
-        const PackedParagraphs after = PackedParagraphs::read(doc, left, now - left - right);
         const PackedParagraphs before = recorded_.mid(std::size_t(left), std::size_t(was - left - right));
         // Paragraphs the edits left as they were, at either end of the range.
         std::size_t head = 0;
@@ -176,7 +232,8 @@ public:
         for (std::size_t i = head; same && i < before.size(); ++i)
             same = before.same(i, after, i);
         if (same) {
-            clean(); // the box holds the recorded content
+            clean(); // the box holds the recorded content (or held it when the copy began)
+            applyLater();
             e.MatchingCharsFromLeft = was;
             e.MatchingCharsFromRight = 0;
             return false;
@@ -190,10 +247,12 @@ public:
     void accept(const clsUndoElement& e) override
     {
         recorded_.replace(std::size_t(e.MatchingCharsFromLeft), e.Paragraphs_BeforeChange.size(), e.Paragraphs_AfterChange);
-        if (box_ && box_->doc().formatCount() < formats_)
+        const bool whole = e.MatchingCharsFromLeft == 0 && e.MatchingCharsFromRight == 0;
+        if (box_ && box_->doc().formatCount() < formats_ && !(later_ && whole))
             record(); // its formats were numbered anew: the signatures hold no more
         formats_ = box_ ? box_->doc().formatCount() : 0;
         clean();
+        applyLater();
     }
     void restore(const clsUndoElement& e, bool before) override
     {
@@ -253,17 +312,105 @@ private:
             const QTextBlock b = d->findBlock(pos);
             return b.isValid() ? b.blockNumber() : n - 1;
         };
-        left_ = std::min(left_, blockOf(from));
-        right_ = std::min(right_, std::max(0, n - 2 - blockOf(from + std::max(added, 1) - 1)));
+        const int first = blockOf(from);
+        const int last = blockOf(from + std::max(added, 1) - 1);
+        left_ = std::min(left_, first);
+        right_ = std::min(right_, std::max(0, n - 2 - last));
+        if (!copy_)
+            return;
+        // An edit above or below what is not copied yet is the next step's;
+        // one that reached it leaves the copy to start again, and this edit
+        // and the change copied become one step.
+        Copy& c = *copy_;
+        const int grown = n - c.count; // paragraphs this edit put in (taken out: fewer)
+        c.count = n;
+        if (first < c.from + c.shift && last + 1 < c.from + c.shift + grown) {
+            c.shift += grown;
+        } else if (first < c.to + c.shift) {
+            copy_.reset();
+            return;
+        }
+        c.laterLeft = std::min(c.laterLeft, first);
+        c.laterRight = std::min(c.laterRight, std::max(0, n - 2 - last));
     }
+    // The paragraphs that changed since the record, narrowed by their
+    // signatures; none when the box holds the recorded content.
+    struct Range {
+        int left = 0, right = 0; // paragraphs before and after them, as recorded and now
+        int now = 0;             // paragraphs in the box
+        int count() const { return now - left - right; }
+    };
+    std::optional<Range> changedRange()
+    {
+        const int now = box_ ? box_->doc().paragraphCount() : 0;
+        const int was = int(recorded_.size());
+        // An edit the document did not report (none is known) still shows in the count.
+        if (untouched() && now != was)
+            touchAll();
+        if (untouched() || !box_)
+            return std::nullopt;
+        // Both sides keep at least one paragraph: a paragraph put back
+        // whole, with the mark that ends it, keeps the next one's format.
+        int left = std::clamp(left_, 0, std::min(now, was) - 1);
+        int right = std::clamp(right_, 0, std::min(now, was) - 1 - left);
+        // Paragraphs whose signatures say they are as recorded (a script
+        // read back whole, say) are passed over without being copied.
+        const platform::RichText& doc = box_->doc();
+        if (doc.formatCount() >= formats_ && now - left - right > 1 && was - left - right > 1) {
+            const std::vector<std::uint64_t> sig = doc.paragraphSignatures(left, now - left - right);
+            const int n = int(sig.size());
+            const int m = was - left - right;
+            int head = 0;
+            while (head + 1 < std::min(n, m) && sig[std::size_t(head)] == recorded_.signature(std::size_t(left + head)))
+                ++head;
+            int tail = 0;
+            while (tail + head + 1 < std::min(n, m)
+                   && sig[std::size_t(n - 1 - tail)] == recorded_.signature(std::size_t(left + m - 1 - tail)))
+                ++tail;
+            if (n == m && head + 1 == n && sig[std::size_t(head)] == recorded_.signature(std::size_t(left + head))) {
+                clean(); // the box holds the recorded content
+                return std::nullopt;
+            }
+            left += head;
+            right += tail;
+        }
+        return Range{left, right, now};
+    }
+    // Edits made while the step just taken was copied are the next step's.
+    void applyLater()
+    {
+        if (later_) {
+            left_ = later_->first;
+            right_ = later_->second;
+            later_.reset();
+        }
+    }
+
     void touchAll() { left_ = right_ = 0; }
     void clean() { left_ = right_ = kClean; }
     bool untouched() const { return left_ == kClean; }
+    // About a hundredth of a second of copying on a script of many fonts.
+    static constexpr int kCopySlice = 4096;
+    // A change being copied in slices: its range when the copy began, what
+    // is copied of it from either end, what is not (paragraphs from .. to - 1
+    // as the box numbered them then, shift later now), and what edits
+    // touched meanwhile (all above or below what is not copied).
+    struct Copy {
+        Range range;
+        PackedParagraphs head, tail;
+        int from = 0, to = 0;
+        int shift = 0;
+        int count = 0; // paragraphs in the box after the last edit seen
+        int laterLeft = kClean, laterRight = kClean;
+    };
+
     QPointer<platform::RichEdit> box_;
     PackedParagraphs recorded_;
     qsizetype formats_ = 0; // the document's format count when recorded
     int left_ = kClean;  // paragraphs before the first one touched
     int right_ = kClean; // paragraphs after the last one touched
+    std::optional<Copy> copy_;
+    std::optional<std::pair<int, int>> later_; // left and right touched while the step now accepted was copied
 };
 
 // Compared character by character.
@@ -446,6 +593,7 @@ bool clsUndo::createIdleTimer(QObject* host, std::int32_t delay)
 
 void clsUndo::Reset()
 {
+    stepAfterCopy_ = false;
     undoStack_.clear();
     redoStack_.clear();
     if (target_)
@@ -458,6 +606,45 @@ void clsUndo::Reset()
 }
 
 void clsUndo::TakeUndoSnapShot()
+{
+    // A change being copied is a step of its own; what was edited meanwhile is the next.
+    const bool copying = target_ && target_->copying();
+    takeStep();
+    if (copying)
+        takeStep();
+    stepAfterCopy_ = false;
+}
+
+bool clsUndo::snapshotPending() const
+{
+    return (timer() && timer()->isActive()) || (target_ && target_->copying());
+}
+
+void clsUndo::copyLater()
+{
+    QMetaObject::invokeMethod(
+        this, [this, chain = copyChain_] {
+            if (chain == copyChain_)
+                copySlice();
+        },
+        Qt::QueuedConnection);
+}
+
+void clsUndo::copySlice()
+{
+    if (!target_ || !target_->copying())
+        return;
+    if (!target_->copySlice()) {
+        copyLater();
+        return;
+    }
+    takeStep();
+    // A pause or a key that ends typing came while it was copied: what was typed meanwhile is a step too.
+    if (std::exchange(stepAfterCopy_, false) && !(timer() && timer()->isActive()))
+        takeStep();
+}
+
+void clsUndo::takeStep()
 {
     if (!target_)
         return;
@@ -588,8 +775,18 @@ void clsUndo::timerTick()
 {
     if (IdleTimer* t = timer())
         t->stop();
-    if (trackChanges_)
-        TakeUndoSnapShot();
+    if (!trackChanges_)
+        return;
+    if (target_ && target_->copying()) {
+        stepAfterCopy_ = true; // taken once the change before is copied
+        return;
+    }
+    if (target_ && target_->startCopying()) {
+        ++copyChain_;
+        copyLater();
+        return;
+    }
+    takeStep();
 }
 
 void clsUndo::snapshotIfPending()
@@ -623,6 +820,20 @@ int shiftOf(Qt::KeyboardModifiers mods)
         | (mods.testFlag(Qt::AltModifier) ? platform::AltKey : 0);
 }
 
+// Keys that move the caret or the view, or do nothing alone, edit nothing.
+bool mayEdit(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Escape: case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt:
+    case Qt::Key_Meta: case Qt::Key_CapsLock: case Qt::Key_NumLock:
+        return false;
+    default:
+        return !(qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35);
+    }
+}
+
 int keyCodeOf(int qtKey, Qt::KeyboardModifiers mods, const QKeyEvent* event)
 {
     if (event)
@@ -649,6 +860,16 @@ void clsUndo::onRichKeyDown(platform::KeyDownEvent& event)
     // A key an earlier handler swallowed reaches us as no key.
     if (event.consumed)
         return;
+    // A key that may edit where a change is still being copied waits until
+    // the copy has come past it (it goes from the end nearer the caret): the
+    // step must hold the text from before the key.
+    while (target_ && target_->copying() && mayEdit(event.key) && target_->selectionReachesUncopied()) {
+        if (!target_->copySlice())
+            continue;
+        takeStep();
+        if (std::exchange(stepAfterCopy_, false))
+            takeStep();
+    }
     if (handleTrackedKey(keyCodeOf(event.key, event.modifiers, event.event), shiftOf(event.modifiers)))
         event.consumed = true;
 }

@@ -96,6 +96,9 @@ public:
     // For tests and inspection.
     const std::vector<std::unique_ptr<clsUndoElement>>& undoStack() const { return undoStack_; }
     IdleTimer* idleTimer() const { return timer(); }
+    // Whether a snapshot is still to come: the idle countdown runs, or a big
+    // change is being copied between events.
+    bool snapshotPending() const;
     // What the tracker holds of the box's text: its record and its steps.
     std::size_t heldBytes() const;
 
@@ -116,6 +119,12 @@ private:
     void snapshotIfPending();
     void snapshotBeforeRestore();
     void timerTick();
+    // The step of what changed since the last one (TakeUndoSnapShot takes
+    // a change being copied and then what was edited meanwhile).
+    void takeStep();
+    // The next slice of a big change's copy, on a later pass of the event loop.
+    void copyLater();
+    void copySlice();
     // keyCode and shift as virtual-key code and shift mask; returns true when
     // the key is swallowed.
     bool handleTrackedKey(int keyCode, int shift);
@@ -145,6 +154,8 @@ private:
     std::int32_t curSelStart_ = 0, curSelLength_ = 0;
     std::int32_t undoTextBoxTop_ = 0;
     std::int32_t undoSelStart_ = 0;
+    unsigned copyChain_ = 0;     // the copy the queued slice belongs to
+    bool stepAfterCopy_ = false; // a step came due while a change was copied
 };
 
 } // namespace orvello

@@ -572,11 +572,13 @@ void ParagraphLayout::takeIn(Batch& batch) const
                 return c.index >= r.first && c.index <= r.second;
             }))
             continue;
+        guesses_.count(p, -1);
         p.height = c.height;
         p.lines = c.lines;
         p.boxes = std::move(c.boxes);
         p.signature = c.signature;
         p.measured = true;
+        guesses_.count(p, 1);
     }
 }
 
@@ -846,6 +848,13 @@ void ParagraphLayout::documentChanged(int from, int, int added)
                return b.measured && a.height == b.height && a.lines == b.lines && a.topMargin == b.topMargin
                    && a.bottomMargin == b.bottomMargin;
            });
+    if (anew)
+        guesses_ = {}; // counted afresh, free of what rounding gathered
+    else
+        for (int i = fb; i <= oldLast; ++i)
+            guesses_.count(paragraphs_[std::size_t(i)], -1);
+    for (const Paragraph& p : fresh)
+        guesses_.count(p, 1);
     // In place: a keystroke at the top of a long script moves nothing.
     const std::size_t replaced = std::size_t(oldLast + 1 - fb);
     const std::size_t common = std::min(replaced, fresh.size());
@@ -976,8 +985,10 @@ ParagraphLayout::Paragraph& ParagraphLayout::measuredHere(int i, QTextBlock& nea
         block = document()->findBlockByNumber(i);
     near = block;
     const float guess = p.guess; // it still tells how the guesses compare with the heights
+    guesses_.count(p, -1);
     p = layOut(block);
     p.guess = guess;
+    guesses_.count(p, 1);
     return p;
 }
 
@@ -1173,28 +1184,30 @@ namespace {
 // How measured heights compare with their guesses. A few measured paragraphs
 // (the first view's) say little: they count against a prior of the guesses
 // being right, as heavy as some dozens of paragraphs.
-double scaleOf(double guessed, double heights, double allGuesses, int guesses)
+double scaleOf(double guessed, double heights, double allGuesses, std::int64_t guesses)
 {
     constexpr int kPrior = 64;
-    const double prior = guesses > 0 ? allGuesses / guesses * kPrior : 0;
+    const double prior = guesses > 0 ? allGuesses / double(guesses) * kPrior : 0;
     return guessed + prior > 0 ? (heights + prior) / (guessed + prior) : 1.0;
 }
 
 } // namespace
 
-double ParagraphLayout::guessScale() const
+const ParagraphLayout::Estimate& ParagraphLayout::estimate() const
 {
-    double guessed = 0, heights = 0, all = 0;
-    int guesses = 0;
-    for (const Paragraph& p : paragraphs_) {
-        all += p.guess;
-        guesses += p.guess > 0;
-        if (p.measured && p.guess > 0) {
-            guessed += p.guess;
-            heights += real(p.height);
-        }
+    if (estimate_.revision == revision_)
+        return estimate_;
+    estimate_.scale = scaleOf(guesses_.guessed, guesses_.heights, guesses_.all, guesses_.guesses);
+    estimate_.fit = 1;
+    if (ahead_ && validTo_ >= 0 && ahead_.from > validTo_) {
+        std::int64_t estimated = 0;
+        for (int i = validTo_; i < ahead_.from; ++i)
+            estimated += estimatedAdvance(i, estimate_.scale);
+        const std::int64_t room = tops_[std::size_t(ahead_.from)] - tops_[std::size_t(validTo_)];
+        estimate_.fit = estimated > 0 ? double(std::max<std::int64_t>(room, 0)) / double(estimated) : 1.0;
     }
-    return scaleOf(guessed, heights, all, guesses);
+    estimate_.revision = revision_;
+    return estimate_;
 }
 
 std::int64_t ParagraphLayout::estimatedAdvance(int block, double scale) const
@@ -1206,27 +1219,37 @@ std::int64_t ParagraphLayout::estimatedAdvance(int block, double scale) const
     return (p.measured ? p.height : fixed(scale * p.guess)) + gap;
 }
 
+std::int64_t ParagraphLayout::advanceBelow(int block, const Estimate& e) const
+{
+    const std::int64_t advance = estimatedAdvance(block, e.scale);
+    // Between the totals and the paragraphs placed ahead the estimates fill
+    // the room the two leave, whatever the estimate says now: a height there
+    // gives the same paragraph as it did when those ahead were placed.
+    return ahead_ && block >= validTo_ && block < ahead_.from ? std::int64_t(double(advance) * e.fit) : advance;
+}
+
 std::int64_t ParagraphLayout::estimatedTop(int block) const
 {
     startTotals();
-    const double scale = guessScale();
+    const Estimate& e = estimate();
     // From the last paragraph above it whose top is known.
     int from = validTo_;
     if (ahead_ && block > ahead_.to)
         from = ahead_.to;
     std::int64_t y = tops_[std::size_t(from)];
     for (int i = from; i < block; ++i)
-        y += estimatedAdvance(i, scale);
+        y += advanceBelow(i, e);
     return y;
 }
 
 int ParagraphLayout::estimateAt(std::int64_t y, int from, std::int64_t top, std::int64_t& at) const
 {
-    const int n = int(paragraphs_.size());
-    const double scale = guessScale();
+    // Within the room before the paragraphs placed ahead, or below everything known.
+    const int last = ahead_ && from < ahead_.from ? ahead_.from - 1 : int(paragraphs_.size()) - 1;
+    const Estimate& e = estimate();
     int i = from;
-    for (; i < n - 1; ++i) {
-        const std::int64_t next = top + estimatedAdvance(i, scale);
+    for (; i < last; ++i) {
+        const std::int64_t next = top + advanceBelow(i, e);
         if (next > y)
             break;
         top = next;
@@ -1249,13 +1272,16 @@ QTextLayout* ParagraphLayout::placed(const QTextBlock& block) const
         const Paragraph laid = layOut(block);
         // A measurement that differed would leave what follows misplaced.
         if (p.measured && (laid.height != p.height || laid.lines != p.lines)) {
+            ++revision_;
             validTo_ = std::min(validTo_, b);
             if (ahead_ && b >= ahead_.from && b < ahead_.to)
                 ahead_.to = b;
         }
         const float guess = p.guess;
+        guesses_.count(p, -1);
         p = laid;
         p.guess = guess;
+        guesses_.count(p, 1);
     }
     if (layoutsSinceRelease_ >= kKeptLayouts)
         releaseLayouts(b);
@@ -1400,42 +1426,25 @@ QSizeF ParagraphLayout::documentSize() const
         return QSizeF(width_, real(height64()));
     if (sized_ == revision_)
         return size_;
-    // Known as far as the totals (or the paragraphs placed ahead) reach, the
-    // rest measured or guessed, the guesses scaled as those of the measured
-    // paragraphs compare with their heights.
-    // One pass, as this is asked at every repaint meanwhile: what lies below
-    // the totals and below the paragraphs placed ahead, the measured part and
-    // the guessed part apart, as the scale is known only at the end.
-    struct Below {
-        int from;
-        std::int64_t known = 0;
-        double guessed = 0;
-    };
-    Below below[2] = {{validTo_}, {ahead_ ? ahead_.to : count}};
-    double guessed = 0, heights = 0, all = 0;
-    int guesses = 0;
-    for (int i = 0; i < count; ++i) {
+    // Known as far as the totals reach, the rest measured or guessed, the
+    // guesses scaled as those of the measured paragraphs compare with their
+    // heights. With paragraphs placed ahead, what a view shows stands where
+    // they put it: the rest is estimated from them down (the text's end
+    // exactly, once they reach it), never from the totals, whose estimate
+    // moves as the rest is measured.
+    const int from = ahead_ ? ahead_.to : validTo_;
+    const double scale = estimate().scale;
+    std::int64_t known = 0;
+    double guessed = 0;
+    for (int i = from; i < count; ++i) {
         const Paragraph& p = paragraphs_[std::size_t(i)];
-        all += p.guess;
-        guesses += p.guess > 0;
-        if (p.measured && p.guess > 0) {
-            guessed += p.guess;
-            heights += real(p.height);
-        }
         std::int64_t gap = 0;
         if (i + 1 < count)
             gap = std::max<std::int64_t>(paragraphs_[std::size_t(i + 1)].topMargin, p.bottomMargin);
-        for (Below& b : below) {
-            if (i < b.from)
-                continue;
-            b.known += gap + (p.measured ? p.height : 0);
-            b.guessed += p.measured ? 0 : p.guess;
-        }
+        known += gap + (p.measured ? p.height : 0);
+        guessed += p.measured ? 0 : p.guess;
     }
-    const double scale = scaleOf(guessed, heights, all, guesses);
-    std::int64_t bottom = tops_[std::size_t(validTo_)] + below[0].known + fixed(scale * below[0].guessed);
-    if (ahead_)
-        bottom = std::max(bottom, tops_[std::size_t(ahead_.to)] + below[1].known + fixed(scale * below[1].guessed));
+    const std::int64_t bottom = tops_[std::size_t(from)] + known + fixed(scale * guessed);
     size_ = QSizeF(width_, real(bottom + bottomMargin_));
     sized_ = revision_;
     return size_;
@@ -1554,6 +1563,15 @@ void ParagraphLayout::draw(QPainter* painter, const PaintContext& context)
     const QRectF frameClip(real(left_), 0, real(right_ - left_), complete() ? size.height() : 2e9);
     const QRectF clip = context.clip.isValid() ? context.clip & frameClip : frameClip;
     const int n = int(paragraphs_.size());
+    if (ahead_ && context.clip.isValid()) {
+        // Paragraphs placed ahead that the view shows keep their places:
+        // what it shows above them is laid out upwards from them, not placed
+        // anew by an estimate that has changed since.
+        const std::int64_t top = fixed(context.clip.top());
+        if (tops_[std::size_t(ahead_.from)] > top && tops_[std::size_t(ahead_.from)] <= fixed(context.clip.bottom()))
+            while (ahead_ && tops_[std::size_t(ahead_.from)] > top)
+                extendAheadUp(ahead_.from - 1);
+    }
     // One paragraph of slack each way: fixed line heights can draw past a paragraph's bounds.
     int b = context.clip.isValid() ? std::max(0, blockAt(fixed(context.clip.top())) - 1) : 0;
     const std::int64_t end = context.clip.isValid() ? fixed(context.clip.bottom()) : std::numeric_limits<std::int64_t>::max();

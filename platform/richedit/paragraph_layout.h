@@ -158,6 +158,26 @@ private:
         bool laidOut = false;  // its text block's own layout is done
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
     };
+    // What the guesses and the heights of the measured paragraphs add up
+    // to, kept as paragraphs change: the estimate's scale without a pass
+    // over the script.
+    struct GuessSums {
+        double guessed = 0; // the guesses of measured paragraphs
+        double heights = 0; // and their heights, in pixels
+        double all = 0;     // every guess
+        std::int64_t guesses = 0;
+        void count(const Paragraph& p, int sign)
+        {
+            if (p.guess <= 0)
+                return;
+            all += sign * double(p.guess);
+            guesses += sign;
+            if (p.measured) {
+                guessed += sign * double(p.guess);
+                heights += sign * double(p.height) / 64.0;
+            }
+        }
+    };
     struct LineRules;
     struct Batch;
     class Copier;
@@ -221,12 +241,25 @@ private:
     void settleAhead(int block, std::int64_t exact, std::int64_t exactEnd) const;
     // Tells the view what settled, once no total is being brought up to date.
     void announceShift() const;
-    // The estimate's scale: measured heights over their guesses.
-    double guessScale() const;
+    // What places the paragraphs no total or placement reaches: the
+    // guesses' scale (measured heights over their guesses), and how the
+    // estimates between the totals and the paragraphs placed ahead are
+    // stretched to fill the room between them. Worked out again only when
+    // something changed.
+    struct Estimate {
+        std::uint64_t revision = ~std::uint64_t(0);
+        double scale = 1;
+        double fit = 1;
+    };
+    const Estimate& estimate() const;
     // A paragraph's height, measured or estimated, with the gap below it.
     std::int64_t estimatedAdvance(int block, double scale) const;
+    // The same where the estimate places it: stretched to fit between the
+    // totals and the paragraphs placed ahead.
+    std::int64_t advanceBelow(int block, const Estimate& e) const;
     // The paragraph the estimate puts at y, walking down from paragraph
-    // `from` at height `top`; its estimated top in `at`.
+    // `from` at height `top` (no further than the paragraphs placed ahead);
+    // its estimated top in `at`.
     int estimateAt(std::int64_t y, int from, std::int64_t top, std::int64_t& at) const;
     // Its top by the estimate, from the nearest known top above it.
     std::int64_t estimatedTop(int block) const;
@@ -272,6 +305,8 @@ private:
     // Counts what changes the estimated size: it is worked out again only then.
     mutable std::uint64_t revision_ = 0, sized_ = ~std::uint64_t(0);
     mutable QSizeF size_;
+    mutable Estimate estimate_;
+    mutable GuessSums guesses_;
     unsigned generation_ = 0; // counts the changes that number paragraphs anew
     mutable int layoutsSinceRelease_ = 0;
 };

@@ -267,6 +267,11 @@ RichEdit::RichEdit(Clipboard& clipboard, QWidget* parent)
 
     text_->setViewWidth(viewport()->width());
     applyZoom();
+    // Scrolled otherwise than by following paragraphs that moved: by whole pixels again.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!following_)
+            setSubPixel(0);
+    });
 }
 
 RichEdit::~RichEdit()
@@ -289,6 +294,7 @@ const RichText& RichEdit::doc() const
 void RichEdit::applyZoom()
 {
     const int first = firstVisibleLine();
+    subPixel_ = 0;
     setTransform(QTransform::fromScale(text_->zoom(), text_->zoom()));
     text_->setViewWidth(viewport()->width());
     updateSceneRect();
@@ -323,50 +329,64 @@ void RichEdit::updateSceneRect()
 
 void RichEdit::resizeEvent(QResizeEvent* e)
 {
-    // A new width wraps the text anew: the caret's paragraph stays where it
-    // is on screen (the top paragraph when the caret is out of sight), and
-    // only the text above it is laid out at once.
+    // A new width wraps the text anew: the caret's line stays where it is on
+    // screen (with the caret out of sight, the line at the top), and only the
+    // text above it is laid out at once.
     const bool rewrap = e->size().width() != e->oldSize().width() && text_->length() > 0 && e->oldSize().width() > 0;
-    QTextBlock anchor;
+    std::optional<int> anchor;
     double anchorY = 0;
     if (rewrap) {
         const double z = transform().m22();
-        const double top = verticalScrollBar()->value() / z;
+        const double top = viewTop();
         const double bottom = top + viewport()->height() / z;
-        QAbstractTextDocumentLayout* layout = text_->document()->documentLayout();
-        const auto* lines = static_cast<const ParagraphLayout*>(layout);
+        const auto* lines = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
         // A caret whose paragraph is not placed is not in view either.
         const bool placed = lines->placedTop(item_->textCursor().blockNumber()).has_value();
         const QRectF caret = placed ? caretRect() : QRectF();
-        anchor = placed && caret.bottom() > top && caret.top() < bottom
-            ? item_->textCursor().block()
-            : text_->document()->findBlockByNumber(lines->blockAtY(top));
-        anchorY = layout->blockBoundingRect(anchor).top() * z - verticalScrollBar()->value();
+        anchor = placed && caret.bottom() > top && caret.top() < bottom ? item_->textCursor().position()
+                                                                         : text_->lineStartAtY(top);
+        anchorY = (lineTopAt(*anchor) - top) * z;
     }
     QGraphicsView::resizeEvent(e);
     text_->setViewWidth(viewport()->width());
     updateSceneRect();
-    if (anchor.isValid()) {
-        const double y = text_->document()->documentLayout()->blockBoundingRect(anchor).top() * transform().m22();
+    if (anchor) {
+        const double y = lineTopAt(*anchor) * transform().m22();
         updateSceneRect(); // the paragraphs above are known now
         verticalScrollBar()->setValue(int(std::lround(y - anchorY)));
     }
 }
 
+double RichEdit::lineTopAt(int pos) const
+{
+    // Where the caret's line is found, as caretRect finds it.
+    const QTextBlock block = text_->document()->findBlock(pos);
+    const QRectF br = text_->document()->documentLayout()->blockBoundingRect(block); // lays the paragraph out
+    const QTextLayout* l = block.layout();
+    if (!l || l->lineCount() == 0)
+        return br.top();
+    QTextLine line = l->lineForTextPosition(pos - block.position());
+    if (!line.isValid())
+        line = l->lineAt(l->lineCount() - 1);
+    return br.top() + line.y();
+}
+
 QPoint RichEdit::posFromChar(int pos) const
 {
-    return text_->posFromChar(pos) - QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF at = text_->charPlace(pos) * text_->zoom();
+    return QPoint(int(std::floor(at.x() + 0.5)) - horizontalScrollBar()->value(),
+                  int(std::floor(at.y() - subPixel_ + 0.5)) - verticalScrollBar()->value());
 }
 
 int RichEdit::firstVisibleLine() const
 {
     // The zoom the view shows, which lags the document's while a zoom is applied.
-    return text_->lineAtY(verticalScrollBar()->value() / transform().m22());
+    return text_->lineAtY(viewTop());
 }
 
 int RichEdit::firstVisibleChar() const
 {
-    return text_->lineStartAtY(verticalScrollBar()->value() / transform().m22());
+    return text_->lineStartAtY(viewTop());
 }
 
 void RichEdit::lineScroll(int lines)
@@ -415,7 +435,7 @@ void RichEdit::snapTop()
     const double z = text_->zoom();
     const int value = verticalScrollBar()->value();
     const auto* layout = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
-    const std::optional<double> below = layout->lineTopBelow(value / transform().m22());
+    const std::optional<double> below = layout->lineTopBelow(viewTop());
     if (!below)
         return;
     const double next = *below * z;
@@ -430,14 +450,34 @@ void RichEdit::followShift(double from, double by)
         QMetaObject::invokeMethod(this, [this, from, by] { followShift(from, by); }, Qt::QueuedConnection);
         return;
     }
-    // What the view shows of those paragraphs stays where it is on screen.
+    // What the view shows of those paragraphs stays where it is on screen,
+    // to the pixel: a view moved by a rounded distance would draw some lines
+    // a pixel closer to their neighbours than before.
     QScrollBar* bar = verticalScrollBar();
     const double z = transform().m22();
-    if (bar->value() / z + 1e-9 < from)
+    if (viewTop() + 1e-9 < from)
         return;
-    const int value = int(std::lround(bar->value() + by * z));
+    const double exact = bar->value() + subPixel_ + by * z;
+    const int value = int(std::floor(exact + 0.5));
+    following_ = true;
+    setSubPixel(exact - value);
     updateSceneRect(); // the text's height changed with them
     bar->setValue(value);
+    following_ = false;
+}
+
+double RichEdit::viewTop() const
+{
+    return (verticalScrollBar()->value() + subPixel_) / transform().m22();
+}
+
+void RichEdit::setSubPixel(double pixels)
+{
+    if (pixels == subPixel_)
+        return;
+    subPixel_ = pixels;
+    const double z = transform().m22();
+    setTransform(QTransform(z, 0, 0, z, 0, -subPixel_));
 }
 
 void RichEdit::paintEvent(QPaintEvent* e)

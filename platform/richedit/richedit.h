@@ -104,6 +104,12 @@ private:
     // Paragraphs from height `from` down moved by `by` to their exact places.
     void followShift(double from, double by);
     QRectF caretRect() const;
+    // The top of the line that holds character `pos`, in document units.
+    double lineTopAt(int pos) const;
+    // The document's height at the view's top edge.
+    double viewTop() const;
+    // The view scrolled by a fraction of a pixel beyond its scroll bar's value.
+    void setSubPixel(double pixels);
     void restartBlink();
 
     Clipboard& clipboard_;
@@ -114,6 +120,12 @@ private:
     bool caretOn_ = true;
     bool sceneRectPending_ = false;
     bool painting_ = false;
+    // Following paragraphs that moved to their exact places, the view keeps
+    // what it shows to the pixel: the part of their move a whole pixel
+    // cannot take stays here (device pixels, under half of one) until the
+    // view is scrolled otherwise.
+    double subPixel_ = 0;
+    bool following_ = false;
 };
 
 } // namespace platform

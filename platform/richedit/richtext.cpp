@@ -959,6 +959,12 @@ int RichText::lineFromChar(int pos) const
 
 QPoint RichText::posFromChar(int pos) const
 {
+    const QPointF at = charPlace(pos);
+    return QPoint(toPixels(at.x() * zoom_), toPixels(at.y() * zoom_));
+}
+
+QPointF RichText::charPlace(int pos) const
+{
     if (!lines())
         return {};
     pos = clampPos(pos);
@@ -975,8 +981,7 @@ QPoint RichText::posFromChar(int pos) const
     // A line's first character is where the measure put it; any other needs
     // the glyphs' places.
     const double x = box.start == rel ? at.x() + box.x : lines()->laidOut(block)->position().x() + lines()->laidOut(block)->lineAt(i).cursorToX(rel);
-    const double y = at.y() + box.y;
-    return QPoint(toPixels(x * zoom_), toPixels(y * zoom_));
+    return QPointF(x, at.y() + box.y);
 }
 
 double RichText::lineTop(int line) const

@@ -229,6 +229,8 @@ public:
     int lineFromChar(int pos) const;
     // Top-left of the character at pos in zoomed pixels from the document's top left.
     QPoint posFromChar(int pos) const;
+    // The same in unzoomed units, unrounded.
+    QPointF charPlace(int pos) const;
     // Top of a line in unzoomed units.
     double lineTop(int line) const;
     // The line at unzoomed height y (the first line whose bottom lies below y).

@@ -800,4 +800,107 @@ TEST_F(RichUndo, ALoadedScriptIsKeptOnceByItsStepAndTheRecord)
     EXPECT_LT(double(undo.heldBytes()), once);
 }
 
+// A change too big to copy at once (a script loaded) is copied in slices
+// between events, so keys typed meanwhile are served at once. The step
+// holds what the box held when the copy began: the copy goes from the end
+// nearer the caret, keys typed where it has been are the next step, a key
+// that would edit what is not copied yet waits until the copy is past it,
+// and Undo finishes it first.
+TEST_F(RichUndo, ABigChangeIsCopiedBetweenEventsAndStaysOneStep)
+{
+    QString script;
+    for (int i = 0; i < 20000; ++i)
+        script += QStringLiteral("Line %1 of a long script.\n").arg(i);
+    script.chop(1);
+    rtb.show();
+    rtb.setFocus();
+    // One pass of the event loop: the next slice, queued by the one before.
+    const auto slice = [] { QCoreApplication::processEvents(); };
+    const QString lines = QStringLiteral("pasted\n").repeated(9000);
+    struct Case {
+        const char* name;
+        bool caretAtEnd;                 // when the copy begins: it begins there
+        std::function<void()> meanwhile; // after a slice, while the rest is copied
+        QString typed;                   // what that added
+        bool waited;                     // the step was taken before it acted
+    };
+    const std::vector<Case> cases = {
+        {"a key at the top", false, [&] { QTest::keyClicks(&rtb, "x"); }, QStringLiteral("x"), false},
+        {"a key at the end", false, [&] {
+             doc().setSelStart(doc().length());
+             QTest::keyClicks(&rtb, "y");
+         }, QStringLiteral("y"), false},
+        {"a key in the middle", false, [&] {
+             doc().setSelStart(doc().document()->findBlockByNumber(10000).position() + 3);
+             QTest::keyClick(&rtb, Qt::Key_Return);
+         }, QStringLiteral("\n"), false},
+        {"a key at the end, the caret there from the start", true, [&] { QTest::keyClicks(&rtb, "z"); },
+         QStringLiteral("z"), false},
+        {"many paragraphs pasted at the end", true, [&] { doc().replaceSelection(lines); }, lines, false},
+        {"Undo", false, [&] { EXPECT_TRUE(undo.Undo(1)); }, QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().clear();
+        undo.Reset();
+        doc().setText(script);
+        doc().setSelStart(c.caretAtEnd ? doc().length() : 0);
+        timers.timer.advance(250);
+        EXPECT_TRUE(undo.snapshotPending());
+        slice();
+        ASSERT_TRUE(undo.snapshotPending());
+        ASSERT_EQ(undo.getUndoCount(), 0);
+        c.meanwhile();
+        if (c.typed.isEmpty()) { // the load was copied whole and undone
+            EXPECT_EQ(undo.getRedoCount(), 1);
+            EXPECT_EQ(doc().text(), QString());
+            EXPECT_TRUE(undo.Redo(1));
+            EXPECT_EQ(doc().text(), script);
+            continue;
+        }
+        EXPECT_EQ(undo.getUndoCount(), c.waited ? 1 : 0);
+        for (int k = 0; k < 100 && undo.getUndoCount() == 0; ++k)
+            slice();
+        ASSERT_EQ(undo.getUndoCount(), 1);
+        // What was typed is the next step, whole once its pause is over.
+        timers.timer.advance(250);
+        for (int k = 0; k < 100 && undo.snapshotPending(); ++k)
+            slice();
+        ASSERT_EQ(undo.getUndoCount(), 2);
+        const QString all = doc().text();
+        EXPECT_EQ(all.size(), script.size() + c.typed.size());
+        EXPECT_TRUE(undo.Undo(1));
+        EXPECT_EQ(doc().text(), script);
+        EXPECT_TRUE(undo.Undo(1));
+        EXPECT_EQ(doc().text(), QString());
+        EXPECT_TRUE(undo.Redo(2));
+        EXPECT_EQ(doc().text(), all);
+    }
+}
+
+// An edit that reaches what is not copied yet without a key first (a
+// command of the program) leaves the copy to start again: nothing of
+// either is lost.
+TEST_F(RichUndo, AnEditBelowWhatIsCopiedLosesNothing)
+{
+    QString script;
+    for (int i = 0; i < 20000; ++i)
+        script += QStringLiteral("Line %1 of a long script.\n").arg(i);
+    doc().setText(script);
+    timers.timer.advance(250);
+    QCoreApplication::processEvents();
+    doc().setSelStart(doc().length());
+    doc().replaceSelection(QStringLiteral("the end"));
+    const QString all = doc().text();
+    EXPECT_TRUE(timers.timer.isActive());
+    timers.timer.advance(250);
+    for (int k = 0; k < 100 && undo.snapshotPending(); ++k)
+        QCoreApplication::processEvents();
+    ASSERT_GE(undo.getUndoCount(), 1);
+    undo.Undo(undo.getUndoCount());
+    EXPECT_EQ(doc().text(), QString());
+    undo.Redo(undo.getRedoCount());
+    EXPECT_EQ(doc().text(), all);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/richedit/paragraph_layout.h"
 #include "platform/richedit/richedit.h"
+#include "platform/rtf/rtfwriter.h"
 #include "platform/system/clipboard.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -737,3 +739,219 @@ TEST_F(RichEditTest, CtrlEndAfterALoadShowsTheEndBeforeTheRestIsLaidOut)
 }
 
 } // namespace
+
+namespace {
+
+// A script as scripts are written: five families in ten sizes, bold, colours,
+// alignments, empty paragraphs, and some long paragraphs set in a
+// monospaced font, whose height a guess from the length alone gets short.
+QByteArray mixedScript(int paragraphs)
+{
+    static const char* const families[] = {"Arial", "Times New Roman", "Courier New", "Verdana", "Georgia"};
+    static const double sizes[] = {10, 11.5, 12, 14, 16, 18, 20, 24, 28, 36};
+    static const char* const words[] = {"the", "studio", "camera", "speaker", "script", "evening", "news",
+                                        "council", "morning", "gathered", "fell", "night", "pause", "a", "of"};
+    std::uint32_t r = 0x5C819;
+    const auto below = [&r](int n) {
+        r = r * 1103515245u + 12345u;
+        return int((r >> 8) % std::uint32_t(n));
+    };
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    for (int i = 0; i < paragraphs; ++i) {
+        const bool longOne = i % 25 == 12;
+        QTextCharFormat f;
+        f.setFontFamilies({QString::fromLatin1(families[longOne ? 2 : below(5)])});
+        f.setFontPointSize(longOne ? 20 : sizes[below(10)]);
+        f.setForeground(QColor(255, 255 - 30 * below(8), 255));
+        f.setFontWeight(below(6) == 0 ? QFont::Bold : QFont::Normal);
+        QTextBlockFormat bf;
+        bf.setAlignment(below(10) < 7 ? Qt::AlignLeft : below(2) ? Qt::AlignHCenter : Qt::AlignRight);
+        if (i > 0)
+            c.insertBlock(bf, f);
+        else
+            c.setBlockFormat(bf);
+        const int count = longOne ? 90 + below(50) : below(12) == 0 ? 0 : 3 + below(12);
+        QString text = QStringLiteral("P%1").arg(i);
+        for (int w = 0; w < count; ++w)
+            text += QLatin1Char(' ') + QString::fromLatin1(words[below(15)]);
+        c.insertText(text, f);
+    }
+    c.endEditBlock();
+    return platform::rtf::writeRtf(doc);
+}
+
+// The box with a loaded script whose layout runs in the background.
+class LoadedScriptTest : public RichEditTest {
+protected:
+    void SetUp() override
+    {
+        RichEditTest::SetUp();
+        box->resize(600, 400);
+    }
+    const platform::ParagraphLayout& layout() const
+    {
+        return *static_cast<const platform::ParagraphLayout*>(box->doc().document()->documentLayout());
+    }
+    // One step of the background layout: what is due on the event loop, a
+    // batch measured elsewhere among it, and the repaint that follows.
+    void step()
+    {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        box->viewport()->repaint();
+    }
+    void finish()
+    {
+        for (int i = 0; i < 10000 && !layout().complete(); ++i)
+            step();
+        ASSERT_TRUE(layout().complete());
+    }
+    int yOf(int pos) const { return box->posFromChar(pos).y(); }
+    bool inView(int pos) const { return yOf(pos) >= 0 && yOf(pos) < viewportHeight(); }
+    int middleOfLongParagraph(int near) const
+    {
+        const QTextBlock b = box->doc().document()->findBlockByNumber(near - near % 25 + 12);
+        return b.position() + b.length() * 2 / 3;
+    }
+};
+
+} // namespace
+
+// A new width keeps the caret's line where it was on screen (with the caret
+// out of sight, the line at the top), however far the layout has come: the
+// paragraphs shown are laid out around it, never placed anew by an estimate
+// that changed since, and keep their places as the rest is measured.
+TEST_F(LoadedScriptTest, ANewWidthKeepsTheCaretsLineInPlaceAtAnyStageOfTheLayout)
+{
+    struct Case {
+        const char* name;
+        bool laidOutBefore;
+        bool caretInView;
+        bool firstPaintLater; // the first paint at the new width after a sample is measured
+        int widthChange;
+    };
+    const Case cases[] = {
+        {"caret in a long paragraph, narrower", true, true, false, -60},
+        {"caret in a long paragraph, wider", true, true, false, 80},
+        {"caret low in the view, painted once the estimate sharpened", true, true, true, -2},
+        {"during the layout", false, true, false, -60},
+        {"caret out of sight", true, false, false, -60},
+    };
+    const QByteArray script = mixedScript(6000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->resize(600, 400);
+        RichText& doc = box->doc();
+        doc.setTextRtf(script);
+        if (c.laidOutBefore)
+            finish();
+        // A long paragraph reaches above the view: the caret in a short one
+        // has paragraphs above it in view.
+        doc.setSelStart(c.firstPaintLater ? doc.document()->findBlockByNumber(3000).position() : middleOfLongParagraph(3000));
+        if (!c.caretInView)
+            box->lineScroll(-40);
+        box->viewport()->repaint();
+        const int anchor = c.caretInView ? doc.selStart() : box->firstVisibleChar();
+        const int y = yOf(anchor);
+        ASSERT_EQ(inView(doc.selStart()), c.caretInView) << yOf(doc.selStart());
+
+        if (c.firstPaintLater)
+            box->setRedraw(false);
+        box->resize(600 + c.widthChange, 400);
+        if (c.firstPaintLater) {
+            for (int i = 0; i < 10000 && layout().measuredCount() < 200; ++i)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            box->setRedraw(true);
+        }
+        box->viewport()->repaint();
+        EXPECT_NEAR(yOf(anchor), y, 1);
+        EXPECT_FALSE(layout().complete());
+        while (!layout().complete() && !HasFailure()) {
+            step();
+            EXPECT_NEAR(yOf(anchor), y, 1) << layout().measuredCount();
+        }
+    }
+}
+
+// Page Up and Page Down after a jump into a script laid out in the
+// background move the view by one page, at every stage of the layout: what
+// lies above the paragraphs shown is laid out upwards from them.
+TEST_F(LoadedScriptTest, PageUpAndDownAfterAJumpMoveTheViewOnePageAtAnyStage)
+{
+    RichText& doc = box->doc();
+    doc.setTextRtf(mixedScript(6000));
+    QScrollBar* bar = box->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2); // a drag of the thumb
+    box->viewport()->repaint();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
+    ASSERT_TRUE(inView(doc.selStart()));
+    ASSERT_FALSE(layout().complete());
+    int stages = 0;
+    for (; !layout().complete() && !HasFailure(); ++stages) {
+        // Up into text not shown before, down, and up again.
+        const int top = box->firstVisibleChar();
+        const int y = yOf(top);
+        QTest::keyClick(box.get(), Qt::Key_PageUp);
+        EXPECT_NEAR(yOf(top), y + viewportHeight(), 2) << layout().measuredCount();
+        EXPECT_TRUE(inView(doc.selStart()));
+        QTest::keyClick(box.get(), Qt::Key_PageDown);
+        EXPECT_NEAR(yOf(top), y, 2) << layout().measuredCount();
+        EXPECT_EQ(box->firstVisibleChar(), top); // the same text, not a place the estimate found anew
+        EXPECT_TRUE(inView(doc.selStart()));
+        QTest::keyClick(box.get(), Qt::Key_PageUp);
+        step();
+    }
+    EXPECT_GT(stages, 2);
+}
+
+// Ctrl+End right after a load places the end where the estimate puts it;
+// from then on the scroll range ends where the text ends, so Page Down
+// keeps the last line at the bottom, never a blank box, however the
+// estimate of the rest changes as it is measured.
+TEST_F(LoadedScriptTest, TheScrollRangeEndsWithTheTextOnceItsEndIsPlaced)
+{
+    RichText& doc = box->doc();
+    doc.setTextRtf(mixedScript(6000));
+    QTest::keyClick(box.get(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_FALSE(layout().complete());
+    const int end = doc.selStart();
+    ASSERT_EQ(end, doc.length());
+    ASSERT_TRUE(inView(end)) << yOf(end);
+    QTest::keyClick(box.get(), Qt::Key_PageDown); // the margin below the text comes into view
+    const int y = yOf(end);
+    // The last line is at most a line of 36 points above the bottom.
+    ASSERT_GE(y, viewportHeight() - 60);
+    for (int stage = 0; !HasFailure(); ++stage) {
+        QTest::keyClick(box.get(), Qt::Key_PageDown);
+        EXPECT_EQ(doc.selStart(), end);
+        EXPECT_EQ(yOf(end), y) << stage << " " << layout().measuredCount();
+        if (layout().complete())
+            break;
+        step();
+    }
+}
+// The text shown after Ctrl+End right after a load stays put, to the
+// pixel, while the rest is laid out and the paragraphs shown move to their
+// exact places: the view follows them exactly, not to the nearest pixel
+// (which would move some lines a pixel against their neighbours).
+TEST_F(LoadedScriptTest, TheTextShownStaysToThePixelWhenTheLayoutCompletes)
+{
+    for (const auto& [numerator, denominator] : {std::pair{1, 1}, std::pair{5, 2}}) {
+        SCOPED_TRACE(numerator);
+        RichText& doc = box->doc();
+        box->setZoom(numerator, denominator);
+        doc.setBackColor(platform::Color(0));
+        doc.setTextRtf(mixedScript(6000));
+        QTest::keyClick(box.get(), Qt::Key_End, Qt::ControlModifier);
+        box->clearFocus(); // no caret blinking in the pictures
+        QApplication::processEvents();
+        const QImage shown = box->viewport()->grab().toImage();
+        ASSERT_FALSE(layout().complete());
+        while (!layout().complete() && !HasFailure()) {
+            step();
+            EXPECT_EQ(box->viewport()->grab().toImage(), shown) << layout().measuredCount();
+        }
+        box->setFocus();
+    }
+}
