@@ -52,9 +52,6 @@ public:
     QCheckBox* Check1 = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr;
 
-    // Hears a window manager's close that the printer choice blocks.
-    platform::BlockedCloseRequests& blockedCloses() const { return *blockedCloses_; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

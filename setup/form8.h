@@ -81,9 +81,6 @@ public:
     // Every button, in the order the low-colour look is given.
     std::array<vexel::VexelButton*, 15> buttons() const;
 
-    // Hears a window manager's close that a window opened from here blocks.
-    platform::BlockedCloseRequests& blockedCloses() const { return *blockedCloses_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

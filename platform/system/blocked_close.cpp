@@ -44,7 +44,8 @@ BlockedCloseRequests::BlockedCloseRequests(QWidget& window, std::function<void()
 }
 
 BlockedCloseRequests::BlockedCloseRequests(QWidget& window, std::function<void()> requested, Atoms atoms)
-    : window_(&window)
+    : QObject(&window)
+    , window_(&window)
     , requested_(std::move(requested))
     , atoms_(atoms)
 {

@@ -24,7 +24,8 @@ public:
         std::uint32_t deleteWindow = 0;
     };
 
-    // Watches window, a top-level widget, with the display's own atoms.
+    // Watches window, a top-level widget, with the display's own atoms; a
+    // child of the window, where tests find it.
     BlockedCloseRequests(QWidget& window, std::function<void()> requested);
     // The same with given atoms, for tests.
     BlockedCloseRequests(QWidget& window, std::function<void()> requested, Atoms atoms);

@@ -137,7 +137,7 @@ TEST_F(Form13Test, AnOutsideCloseIsAnsweredWhenThePrinterChoiceCloses)
         QWidget dialog; // the printer dialog, modal over the window
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.show();
-        taken = testsupport::offerWindowManagerClose(form->blockedCloses(), *form);
+        taken = testsupport::offerWindowManagerClose(*form);
         QCoreApplication::sendPostedEvents();
         stayed = form->isVisible();
         c.printerName = "Office";

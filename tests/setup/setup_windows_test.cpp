@@ -259,7 +259,7 @@ TEST_F(SetupWindows, AnOutsideCloseIsAnsweredWhenTheWindowOpenedFromSetupCloses)
         modalAnswers.setAnswer([&](QWidget& window) {
             if (&window == &w)
                 return;
-            taken = testsupport::offerWindowManagerClose(w.blockedCloses(), w);
+            taken = testsupport::offerWindowManagerClose(w);
             QCoreApplication::sendPostedEvents(); // the request is heard while the child is up
             setupStayed = w.isVisible() && state.dialog.DialogDone == 0;
             child.leave(window);

@@ -14,18 +14,24 @@ namespace testsupport {
 
 inline constexpr platform::BlockedCloseRequests::Atoms kCloseAtoms{301, 302};
 
-// Whether the watcher took the request: only while a modal window blocks the
-// window, for Qt would drop it then.
-inline bool offerWindowManagerClose(platform::BlockedCloseRequests& watch, QWidget& window)
+// Whether the window's watcher took the request: only while a modal window
+// blocks the window, for Qt would drop it then.
+inline bool offerWindowManagerClose(QWidget& window)
 {
-    watch.setAtoms(kCloseAtoms);
+    platform::BlockedCloseRequests* watch = nullptr;
+    for (QObject* child : window.children())
+        if (auto* w = dynamic_cast<platform::BlockedCloseRequests*>(child))
+            watch = w;
+    if (!watch)
+        return false;
+    watch->setAtoms(kCloseAtoms);
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE | 0x80; // sent by another client
     e.format = 32;
     e.window = xcb_window_t(window.winId());
     e.type = kCloseAtoms.protocols;
     e.data.data32[0] = kCloseAtoms.deleteWindow;
-    return watch.nativeEventFilter("xcb_generic_event_t", &e, nullptr);
+    return watch->nativeEventFilter("xcb_generic_event_t", &e, nullptr);
 }
 
 } // namespace testsupport
