@@ -414,6 +414,10 @@ void FileCommands::SaveText_Click()
         request.filterIndex = chosen->filterIndex;
     }
     documents_.ScriptFileName = chosen->path;
+    // Keys typed while the file is written go to the script, where they count
+    // as a change, not to the button that started the save (Save, or Exit
+    // with its question), where they would be lost or click it again.
+    editor_.focusEditor();
     form31().showWith(text(file_texts::kSaving));
     platform_.eventPump.processPending();
     state_.settings.ScriptFolder = folderOf(chosen->path, state_.settings.ScriptFolder);

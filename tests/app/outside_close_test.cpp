@@ -320,16 +320,25 @@ TEST_F(EditorCloseWaits, ASignalDuringASaveWaitsAndThenAsksNothing)
 // would.
 class KeysDuringASave : public EditorCloseWaits {
 protected:
-    enum class Start { SaveCommand, SignalDuringTheSave, CloseAnsweredYes };
+    enum class Start { SaveCommand, SaveButton, SignalDuringTheSave, CloseAnsweredYes, ExitButtonAnsweredYes };
     enum class Keys { BeforeTheTextIsTaken, WhileTheFileIsWritten };
 
+    // To the window, as the desktop sends them: its focus widget takes them.
     void postKeys(Form1& f)
     {
         for (QChar c : QStringLiteral("QQQ")) {
             const Qt::Key key = Qt::Key(c.unicode());
-            QCoreApplication::postEvent(f.rtb1, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, c));
-            QCoreApplication::postEvent(f.rtb1, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, c));
+            QCoreApplication::postEvent(f.windowHandle(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, c));
+            QCoreApplication::postEvent(f.windowHandle(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, c));
         }
+    }
+
+    static void clickToolbar(Form1& f, EditorCommand command)
+    {
+        vexel::VexelButton* b = f.button(QString::fromLatin1(editorCommand(command).control.name));
+        ASSERT_NE(b, nullptr);
+        // A click gives the button the focus, as on the desktop.
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 10));
     }
 
     void typeDuringTheSave(Start how, Keys when)
@@ -355,7 +364,8 @@ protected:
                 }
             });
             fake.dialogs.chooseFile(saved, 1);
-            if (how == Start::CloseAnsweredYes) {
+            const bool closes = how == Start::CloseAnsweredYes || how == Start::ExitButtonAnsweredYes;
+            if (closes) {
                 // Yes, and Yes again to a second question: then the keys are saved too.
                 fake.dialogs.chooseFile(saved, 1);
                 fake.dialogs.answer(platform::AnswerYes); // replace the first save's file
@@ -365,8 +375,13 @@ protected:
                         QTest::mouseClick(q->Yes, Qt::LeftButton, {}, QPoint(20, 10));
                     }
                 });
-                f.commands().run(EditorCommand::Exit);
+                if (how == Start::ExitButtonAnsweredYes)
+                    clickToolbar(f, EditorCommand::Exit);
+                else
+                    f.commands().run(EditorCommand::Exit);
                 settle();
+            } else if (how == Start::SaveButton) {
+                clickToolbar(f, EditorCommand::SaveText);
             } else {
                 f.commands().run(EditorCommand::SaveText);
             }
@@ -374,7 +389,7 @@ protected:
             ASSERT_TRUE(posted);
             EXPECT_EQ(f.rtb1->doc().text(), "typedQQQ") << "the keys reached the editor";
 
-            if (how == Start::CloseAnsweredYes) {
+            if (closes) {
                 // The close saved, then found text it had not saved: it asked again.
                 const std::vector<QString> asked =
                     inFile ? std::vector<QString>{"typed"} : std::vector<QString>{"typed", "typedQQQ"};
@@ -399,7 +414,8 @@ protected:
         program.run(start);
         QFile file(saved);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), inFile || how == Start::CloseAnsweredYes ? "typedQQQ" : "typed");
+        const bool closes = how == Start::CloseAnsweredYes || how == Start::ExitButtonAnsweredYes;
+        EXPECT_EQ(file.readAll(), inFile || closes ? "typedQQQ" : "typed");
     }
 };
 
@@ -421,6 +437,16 @@ TEST_F(KeysDuringASave, TypedWhileASignalWaitsForTheSaveMakeTheSignalsCloseAsk)
 TEST_F(KeysDuringASave, TypedWhileTheClosesSaveWritesMakeTheCloseAskAgain)
 {
     typeDuringTheSave(Start::CloseAnsweredYes, Keys::WhileTheFileIsWritten);
+}
+
+TEST_F(KeysDuringASave, TypedWhileTheSaveButtonsSaveWritesLeaveTheScriptChanged)
+{
+    typeDuringTheSave(Start::SaveButton, Keys::WhileTheFileIsWritten);
+}
+
+TEST_F(KeysDuringASave, TypedWhileTheExitButtonsSaveWritesMakeTheCloseAskAgain)
+{
+    typeDuringTheSave(Start::ExitButtonAnsweredYes, Keys::WhileTheFileIsWritten);
 }
 
 TEST_F(KeysDuringASave, TypedBeforeTheClosesSaveTakesTheTextAreSavedAndTheProgramEnds)
