@@ -15,6 +15,7 @@
 #include "shared_state/file_locations.h"
 #include "editor/form11.h"
 #include "editor/form17.h"
+#include "editor/input_hold.h"
 #include "editor/pickers.h"
 #include "shared_state/monitors.h"
 #include "vexel/vexel_button.h"
@@ -504,7 +505,7 @@ void Form1::focusEditor()
 void Form1::startFromKey(bool fromCaret)
 {
     platform::RichText& doc = rtb1->doc();
-    if (doc.length() == 0)
+    if (prompting_ || doc.length() == 0)
         return;
     if (fromCaret)
         startFromCaretLine(state_.run, doc.lineFromChar(doc.selStart()));
@@ -518,16 +519,27 @@ void Form1::startFromKey(bool fromCaret)
 
 void Form1::runPrompter()
 {
-    // The processing window lets events through while it measures: a close
-    // then waits for the run's end, as a signal's does, rather than asking
-    // over it and leaving the run to go on without an editor.
-    if (startPrompter_)
+    if (prompting_ || !startPrompter_)
+        return;
+    // The processing window lets events through while it measures the text
+    // in this box: a close then waits for the run's end, as a signal's does,
+    // rather than asking over it and leaving the run to go on without an
+    // editor; and nothing typed or clicked here meanwhile may change the text
+    // being measured, or start a second run inside this one. Such input is
+    // dropped, not kept for later: the operator is prompting by then.
+    prompting_ = true;
+    {
+        const InputHold hold(*this);
         runBusy(startPrompter_);
+    }
+    prompting_ = false;
 }
 
 void Form1::StartButton_Click()
 {
     platform::RichText& doc = rtb1->doc();
+    if (prompting_)
+        return;
     if (doc.length() != 0) {
         platform_.eventPump.processPending();
         startFromButton(state_.settings, state_.run, doc.selStart(), doc.lineFromChar(doc.selStart()));

@@ -201,6 +201,7 @@ private:
     enum class CloseState { Open, Asking, Done };
     CloseState closeState_ = CloseState::Open;
     int busy_ = 0;
+    bool prompting_ = false; // from a run's start until the editor is back
     std::function<void()> deferredClose_;
     std::unique_ptr<platform::BlockedCloseRequests> blockedCloses_;
     bool settingsFailureShown_ = false;

@@ -25,10 +25,14 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -572,6 +576,164 @@ TEST_F(CloseWhileARunIsPrepared, ByAQuitIsAnsweredAfterTheRun)
 TEST_F(CloseWhileARunIsPrepared, ByASignalIsAnsweredAfterTheRun)
 {
     closeWhilePreparing(Close::Signal, SaveQuestionInput::NoClicked);
+}
+
+// Whatever the operator presses or clicks in the editor while F1 prepares the
+// run (the processing window lets events through, and measures the editor's
+// own text meanwhile) changes nothing in the script and starts no run inside
+// the run; one Esc ends the one run. The input comes through the window
+// system's queue, as the desktop's does.
+class InputWhileARunIsPrepared : public EditorCloseWaits {
+protected:
+    enum class Input { Space, Letters, SelectAllDelete, Paste, F1, F2, StartButton, BoldButton, Menu, ClickInText };
+
+    // Posted to the window, which hands them on as the desktop's: keys to its
+    // focus widget, clicks to the widget under the pointer.
+    static void key(QWindow* w, Qt::Key k, Qt::KeyboardModifiers mods = {}, const QString& text = {})
+    {
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, mods, text));
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, mods, text));
+    }
+
+    static void click(QWidget& target, QPoint at)
+    {
+        QWidget* window = target.window();
+        const QPointF local = target.mapTo(window, at), global = target.mapToGlobal(at);
+        QCoreApplication::postEvent(window->windowHandle(),
+                                    new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
+                                                    Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(window->windowHandle(),
+                                    new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                                                    Qt::NoButton, Qt::NoModifier));
+    }
+
+    static void press(Form1& f, Input input)
+    {
+        QWindow* w = f.windowHandle();
+        auto toolbar = [&f](EditorCommand c) -> QWidget& { return *f.toolbarControl(c); };
+        switch (input) {
+        case Input::Space:
+            key(w, Qt::Key_Space, {}, QStringLiteral(" "));
+            break;
+        case Input::Letters:
+            key(w, Qt::Key_X, {}, QStringLiteral("X"));
+            key(w, Qt::Key_Y, {}, QStringLiteral("Y"));
+            break;
+        case Input::SelectAllDelete:
+            key(w, Qt::Key_A, Qt::ControlModifier);
+            key(w, Qt::Key_Delete);
+            key(w, Qt::Key_Z, {}, QStringLiteral("Z"));
+            break;
+        case Input::Paste:
+            key(w, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Input::F1:
+            key(w, Qt::Key_F1);
+            break;
+        case Input::F2:
+            key(w, Qt::Key_F2);
+            break;
+        case Input::StartButton:
+            click(*f.StartButton, f.StartButton->rect().center());
+            break;
+        case Input::BoldButton:
+            key(w, Qt::Key_A, Qt::ControlModifier);
+            click(toolbar(EditorCommand::Bold), QPoint(5, 5));
+            break;
+        case Input::Menu: {
+            // The Start menu's first item, by its keys: Alt+S, Return.
+            key(w, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"));
+            key(w, Qt::Key_Return);
+            break;
+        }
+        case Input::ClickInText:
+            click(*f.rtb1->viewport(), QPoint(40, 12));
+            key(w, Qt::Key_Q, {}, QStringLiteral("Q"));
+            break;
+        }
+    }
+
+    void pressWhilePreparing(Form1& f, Input input)
+    {
+        const QString text = testsupport::numberedScript(600, QStringLiteral(" of the script"));
+        {
+            platform::RichText& doc = f.rtb1->doc();
+            doc.setText(text);
+            doc.setSelStart(doc.lineIndex(40) + 3);
+            fake.clipboard.setText(QStringLiteral("pasted"));
+            const QByteArray before = doc.textRtf();
+            const int dirty = state.editor.ScriptDirty;
+
+            std::vector<QPointer<QWidget>> processing; // every processing window seen
+            bool pressed = false;
+            int leaves = 0, passesSinceLeave = 0;
+            fake.eventPump.onEveryPass([&](int) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (dynamic_cast<prompter::Form23*>(w) && w->isVisible()
+                        && std::find(processing.begin(), processing.end(), w) == processing.end())
+                        processing.emplace_back(w);
+                if (!pressed && !processing.empty()) {
+                    pressed = true;
+                    press(f, input);
+                    return;
+                }
+                prompter::Form4* prompter = program.prompting().form4.get();
+                if (!pressed || !prompter || !prompter->run() || prompter->isHidden())
+                    return;
+                // Esc once; again only when the run goes on regardless, so that the test ends.
+                if (leaves == 0 || ++passesSinceLeave > 2000) {
+                    ++leaves;
+                    passesSinceLeave = 0;
+                    leavePrompterRun(program.prompting());
+                }
+            });
+            f.commands().run(EditorCommand::StartBeginning);
+            fake.eventPump.onEveryPass({});
+            settle();
+
+            ASSERT_TRUE(pressed) << "the processing window showed";
+            EXPECT_EQ(processing.size(), 1u) << "one run";
+            EXPECT_EQ(leaves, 1) << "one Esc ended it";
+            EXPECT_EQ(program.prompting().handOver.RunActive, 0);
+            EXPECT_EQ(doc.textRtf(), before) << "the script is as it was";
+            EXPECT_EQ(state.editor.ScriptDirty, dirty);
+            EXPECT_TRUE(f.isVisible()) << "the editor is back";
+            EXPECT_EQ(shutDowns, 0);
+
+            // The editor takes keys again.
+            doc.setSelStart(0);
+            QTest::keyClicks(f.rtb1, "ok");
+            EXPECT_EQ(doc.text(), QStringLiteral("ok") + text);
+        }
+    }
+};
+
+TEST_F(InputWhileARunIsPrepared, ChangesNothingAndStartsNoSecondRun)
+{
+    const struct {
+        const char* name;
+        Input input;
+    } cases[] = {
+        {"Space", Input::Space},
+        {"letters", Input::Letters},
+        {"Ctrl+A, Delete and a letter", Input::SelectAllDelete},
+        {"Ctrl+V", Input::Paste},
+        {"F1", Input::F1},
+        {"F2", Input::F2},
+        {"the Start button", Input::StartButton},
+        {"Ctrl+A and the toolbar's Bold", Input::BoldButton},
+        {"the Start menu", Input::Menu},
+        {"a click in the text and a letter", Input::ClickInText},
+    };
+    scenario = [&](Form1& f) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            pressWhilePreparing(f, c.input);
+            if (HasFatalFailure())
+                return;
+        }
+    };
+    program.run(start);
 }
 
 // A request that waits while the Load dialog is open meets a Word document

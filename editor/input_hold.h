@@ -1,0 +1,33 @@
+#pragma once
+
+// A window that takes no input for a while, as a disabled window of the
+// system would, but without greying it: keys, clicks, the wheel, drops and
+// shortcuts addressed to the window, its children and its pop-ups (menus, a
+// list's drop-down) are dropped. Everything else (paint, closes from the
+// window manager, timers) goes on. Windows of their own that the held window
+// opens (dialogs) are not held.
+
+#include <QObject>
+
+class QWidget;
+
+namespace orvello {
+
+class InputHold final : public QObject {
+public:
+    explicit InputHold(QWidget& window);
+    ~InputHold() override;
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+    // Whether input for receiver goes to the held window.
+    bool holds(const QObject* receiver) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget& window_;
+};
+
+} // namespace orvello
