@@ -505,50 +505,55 @@ void Form1::focusEditor()
 void Form1::startFromKey(bool fromCaret)
 {
     platform::RichText& doc = rtb1->doc();
-    if (prompting_ || doc.length() == 0)
+    if (doc.length() == 0)
         return;
-    if (fromCaret)
-        startFromCaretLine(state_.run, doc.lineFromChar(doc.selStart()));
-    else
-        startFromBeginning(state_.run);
-    setEditorZoom(editorZoom(state_.screen.ScaleX));
-    runPrompter();
+    const bool ran = runPrompter([&] {
+        if (fromCaret)
+            startFromCaretLine(state_.run, doc.lineFromChar(doc.selStart()));
+        else
+            startFromBeginning(state_.run);
+        setEditorZoom(editorZoom(state_.screen.ScaleX));
+    });
+    if (!ran)
+        return;
     platform_.eventPump.processPending();
     rtb1->setFocus();
 }
 
-void Form1::runPrompter()
+bool Form1::runPrompter(const std::function<void()>& prepare)
 {
-    if (prompting_ || !startPrompter_)
-        return;
-    // The processing window lets events through while it measures the text
-    // in this box: a close then waits for the run's end, as a signal's does,
-    // rather than asking over it and leaving the run to go on without an
-    // editor; and nothing typed or clicked here meanwhile may change the text
-    // being measured, or start a second run inside this one. Such input is
+    // One command at a time: a run is not started inside a load, a save, a
+    // print or another run, which let events through while they work.
+    if (busy() || !startPrompter_)
+        return false;
+    // From here until the editor is back events are let through (the start
+    // button's own steps, the processing window while it measures the text
+    // in this box, the run): a close then waits for the run's end, as a
+    // signal's does, rather than asking over it and leaving the run to go on
+    // without an editor; and nothing typed or clicked here meanwhile may
+    // change the text being measured or start another run. Such input is
     // dropped, not kept for later: the operator is prompting by then.
-    prompting_ = true;
-    {
-        const InputHold hold(*this);
-        runBusy(startPrompter_);
-    }
-    prompting_ = false;
+    const InputHold hold(*this);
+    runBusy([&] {
+        prepare();
+        startPrompter_();
+    });
+    return true;
 }
 
 void Form1::StartButton_Click()
 {
     platform::RichText& doc = rtb1->doc();
-    if (prompting_)
+    if (doc.length() == 0) {
+        rtb1->setFocus();
         return;
-    if (doc.length() != 0) {
+    }
+    runPrompter([&] {
         platform_.eventPump.processPending();
         startFromButton(state_.settings, state_.run, doc.selStart(), doc.lineFromChar(doc.selStart()));
         platform_.eventPump.processPending();
         rtb1->setFocus();
-        runPrompter();
-        return;
-    }
-    rtb1->setFocus();
+    });
 }
 
 // ---- undo and redo, the clipboard, find and replace -------------------------------

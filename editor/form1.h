@@ -156,7 +156,8 @@ private:
 
     // F1 and F2: a run from the first line or from the caret's line.
     void startFromKey(bool fromCaret);
-    void runPrompter();
+    // Runs prepare, then the run, unless a command is under way; whether it ran.
+    bool runPrompter(const std::function<void()>& prepare);
     void Undo_Click();
     void Redo_Click();
     void SelectAll_Click();
@@ -201,7 +202,6 @@ private:
     enum class CloseState { Open, Asking, Done };
     CloseState closeState_ = CloseState::Open;
     int busy_ = 0;
-    bool prompting_ = false; // from a run's start until the editor is back
     std::function<void()> deferredClose_;
     std::unique_ptr<platform::BlockedCloseRequests> blockedCloses_;
     bool settingsFailureShown_ = false;

@@ -151,6 +151,33 @@ namespace {
 
 using namespace orvello;
 
+// Input posted to a window, which hands it on as the desktop's: keys to its
+// focus widget, clicks to the widget under the pointer.
+void postKey(QWindow* w, Qt::Key k, Qt::KeyboardModifiers mods = {}, const QString& text = {})
+{
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, mods, text));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, mods, text));
+}
+
+void postClick(QWidget& target, QPoint at)
+{
+    QWidget* window = target.window();
+    const QPointF local = target.mapTo(window, at), global = target.mapToGlobal(at);
+    QCoreApplication::postEvent(window->windowHandle(), new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(window->windowHandle(), new QMouseEvent(QEvent::MouseButtonRelease, local, global,
+                                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+// The processing window of a run being prepared.
+bool processingShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<prompter::Form23*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
 // The whole program on fakes, wired as the real program is: a close the
 // editor cannot serve at once is handed to the program's request.
 class EditorCloseWaits : public testsupport::ProgramRig {
@@ -330,11 +357,8 @@ protected:
     // To the window, as the desktop sends them: its focus widget takes them.
     void postKeys(Form1& f)
     {
-        for (QChar c : QStringLiteral("QQQ")) {
-            const Qt::Key key = Qt::Key(c.unicode());
-            QCoreApplication::postEvent(f.windowHandle(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, c));
-            QCoreApplication::postEvent(f.windowHandle(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, c));
-        }
+        for (QChar c : QStringLiteral("QQQ"))
+            postKey(f.windowHandle(), Qt::Key(c.unicode()), Qt::NoModifier, c);
     }
 
     static void clickToolbar(Form1& f, EditorCommand command)
@@ -459,20 +483,48 @@ TEST_F(KeysDuringASave, TypedBeforeTheClosesSaveTakesTheTextAreSavedAndTheProgra
 }
 
 
+// A load and a save let events through while they work: F1, F2 and Start
+// then start no run inside them.
+TEST_F(EditorCloseWaits, NoRunStartsDuringALoadOrASave)
+{
+    const QString path = dir.filePath("script.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testsupport::numberedScript(300, QStringLiteral(" of a script")).toUtf8());
+    file.close();
+    scenario = [&](Form1& f) {
+        for (EditorCommand command : {EditorCommand::LoadText, EditorCommand::SaveText}) {
+            SCOPED_TRACE(command == EditorCommand::LoadText ? "a load" : "a save");
+            bool posted = false, processing = false;
+            fake.eventPump.onEveryPass([&](int) {
+                processing |= processingShown();
+                if (!posted && progressBox().isVisible()) {
+                    posted = true;
+                    postKey(f.windowHandle(), Qt::Key_F1);
+                    postKey(f.windowHandle(), Qt::Key_F2);
+                    postClick(*f.StartButton, f.StartButton->rect().center());
+                }
+            });
+            fake.dialogs.chooseFile(command == EditorCommand::LoadText ? path : dir.filePath("saved.txt"), 1);
+            f.commands().run(command);
+            settle();
+            fake.eventPump.onEveryPass({});
+            ASSERT_TRUE(posted);
+            EXPECT_FALSE(processing);
+            EXPECT_EQ(program.prompting().form4, nullptr);
+            EXPECT_FALSE(progressBox().isVisible());
+        }
+        EXPECT_EQ(f.rtb1->doc().text(), testsupport::numberedScript(300, QStringLiteral(" of a script")));
+    };
+    program.run(start);
+}
+
 // A close of the editor while F1 prepares the run (the processing window
 // measures the script and lets events through) is answered as a signal's:
 // the run ends first, then the question asks in the editor that came back.
 class CloseWhileARunIsPrepared : public EditorCloseWaits {
 protected:
     enum class Close { WindowManager, Quit, Signal };
-
-    static bool processingShown()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<prompter::Form23*>(w) && w->isVisible())
-                return true;
-        return false;
-    }
 
     void closeWhilePreparing(Close how, SaveQuestionInput answer)
     {
@@ -587,68 +639,48 @@ class InputWhileARunIsPrepared : public EditorCloseWaits {
 protected:
     enum class Input { Space, Letters, SelectAllDelete, Paste, F1, F2, StartButton, BoldButton, Menu, ClickInText };
 
-    // Posted to the window, which hands them on as the desktop's: keys to its
-    // focus widget, clicks to the widget under the pointer.
-    static void key(QWindow* w, Qt::Key k, Qt::KeyboardModifiers mods = {}, const QString& text = {})
-    {
-        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, mods, text));
-        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, mods, text));
-    }
-
-    static void click(QWidget& target, QPoint at)
-    {
-        QWidget* window = target.window();
-        const QPointF local = target.mapTo(window, at), global = target.mapToGlobal(at);
-        QCoreApplication::postEvent(window->windowHandle(),
-                                    new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
-                                                    Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(window->windowHandle(),
-                                    new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
-                                                    Qt::NoButton, Qt::NoModifier));
-    }
-
     static void press(Form1& f, Input input)
     {
         QWindow* w = f.windowHandle();
         auto toolbar = [&f](EditorCommand c) -> QWidget& { return *f.toolbarControl(c); };
         switch (input) {
         case Input::Space:
-            key(w, Qt::Key_Space, {}, QStringLiteral(" "));
+            postKey(w, Qt::Key_Space, {}, QStringLiteral(" "));
             break;
         case Input::Letters:
-            key(w, Qt::Key_X, {}, QStringLiteral("X"));
-            key(w, Qt::Key_Y, {}, QStringLiteral("Y"));
+            postKey(w, Qt::Key_X, {}, QStringLiteral("X"));
+            postKey(w, Qt::Key_Y, {}, QStringLiteral("Y"));
             break;
         case Input::SelectAllDelete:
-            key(w, Qt::Key_A, Qt::ControlModifier);
-            key(w, Qt::Key_Delete);
-            key(w, Qt::Key_Z, {}, QStringLiteral("Z"));
+            postKey(w, Qt::Key_A, Qt::ControlModifier);
+            postKey(w, Qt::Key_Delete);
+            postKey(w, Qt::Key_Z, {}, QStringLiteral("Z"));
             break;
         case Input::Paste:
-            key(w, Qt::Key_V, Qt::ControlModifier);
+            postKey(w, Qt::Key_V, Qt::ControlModifier);
             break;
         case Input::F1:
-            key(w, Qt::Key_F1);
+            postKey(w, Qt::Key_F1);
             break;
         case Input::F2:
-            key(w, Qt::Key_F2);
+            postKey(w, Qt::Key_F2);
             break;
         case Input::StartButton:
-            click(*f.StartButton, f.StartButton->rect().center());
+            postClick(*f.StartButton, f.StartButton->rect().center());
             break;
         case Input::BoldButton:
-            key(w, Qt::Key_A, Qt::ControlModifier);
-            click(toolbar(EditorCommand::Bold), QPoint(5, 5));
+            postKey(w, Qt::Key_A, Qt::ControlModifier);
+            postClick(toolbar(EditorCommand::Bold), QPoint(5, 5));
             break;
         case Input::Menu: {
             // The Start menu's first item, by its keys: Alt+S, Return.
-            key(w, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"));
-            key(w, Qt::Key_Return);
+            postKey(w, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"));
+            postKey(w, Qt::Key_Return);
             break;
         }
         case Input::ClickInText:
-            click(*f.rtb1->viewport(), QPoint(40, 12));
-            key(w, Qt::Key_Q, {}, QStringLiteral("Q"));
+            postClick(*f.rtb1->viewport(), QPoint(40, 12));
+            postKey(w, Qt::Key_Q, {}, QStringLiteral("Q"));
             break;
         }
     }
