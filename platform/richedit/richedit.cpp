@@ -172,9 +172,10 @@ void RichEditText::setCursor(const QTextCursor& c)
         moved_ = true;
         return;
     }
-    owner_->item_->setTextCursor(c);
+    const unsigned scrolls = owner_->scrolls_;
+    owner_->item_->setTextCursor(c); // with the focus, the item scrolls to it itself
     owner_->restartBlink();
-    owner_->scrollToCaret();
+    owner_->showCaret(scrolls);
 }
 
 void RichEditText::setItemCursorQuietly(const QTextCursor& c)
@@ -269,8 +270,10 @@ RichEdit::RichEdit(Clipboard& clipboard, QWidget* parent)
     applyZoom();
     // Scrolled otherwise than by following paragraphs that moved: by whole pixels again.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!following_)
+        if (!following_) {
             setSubPixel(0);
+            ++scrolls_;
+        }
     });
 }
 
@@ -417,13 +420,22 @@ QRectF RichEdit::caretRect() const
 
 void RichEdit::scrollToCaret()
 {
+    showCaret(scrolls_);
+}
+
+void RichEdit::showCaret(unsigned scrollsBefore)
+{
     // The caret's paragraph is placed first when it lies far down a text not laid out that far.
     static_cast<const ParagraphLayout*>(text_->document()->documentLayout())->reach(item_->textCursor().blockNumber());
     updateSceneRect();
     const QRectF r = caretRect();
     // Device pixels of margin would grow with the zoom; the caret's own band is enough.
     ensureVisible(r.adjusted(0, 0, 1.0 / text_->zoom(), 0), 0, 0);
-    snapTop();
+    // Only a scroll to the caret leaves a sliver of the line above in
+    // sight: a view that did not move (a caret in view, a page moved
+    // exactly) stays where it is.
+    if (scrolls_ != scrollsBefore)
+        snapTop();
 }
 
 void RichEdit::snapTop()
@@ -570,11 +582,12 @@ void RichEdit::handleKeyPress(QKeyEvent* e)
     }
     const QTextCursor before = item_->textCursor();
     const int revision = text_->document()->revision();
+    const unsigned scrolls = scrolls_;
     QGraphicsView::keyPressEvent(e);
     const QTextCursor after = item_->textCursor();
     if (after.position() != before.position() || after.anchor() != before.anchor()
         || text_->document()->revision() != revision)
-        scrollToCaret(); // the scene may have grown by a line the view does not know yet
+        showCaret(scrolls); // the scene may have grown by a line the view does not know yet
 }
 
 bool RichEdit::handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos)
@@ -601,11 +614,12 @@ void RichEdit::pageMove(int direction, bool extend)
         pos = text_->length();
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() + direction * viewport()->height());
+    const unsigned scrolls = scrolls_;
     QTextCursor c = item_->textCursor();
     c.setPosition(pos, extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     item_->setTextCursor(c);
     restartBlink();
-    scrollToCaret();
+    showCaret(scrolls);
     text_->flush();
 }
 

@@ -100,6 +100,9 @@ private:
     void scheduleSceneRect();
     void applyZoom();
     void scrollToLine(int line);
+    // Shows the caret; the line above is snapped out of sight only when the
+    // view scrolled since `scrollsBefore` (a count of scrolls_).
+    void showCaret(unsigned scrollsBefore);
     void snapTop();
     // Paragraphs from height `from` down moved by `by` to their exact places.
     void followShift(double from, double by);
@@ -126,6 +129,7 @@ private:
     // view is scrolled otherwise.
     double subPixel_ = 0;
     bool following_ = false;
+    unsigned scrolls_ = 0; // scrolls other than following paragraphs that moved
 };
 
 } // namespace platform

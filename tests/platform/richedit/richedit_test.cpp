@@ -905,6 +905,38 @@ TEST_F(LoadedScriptTest, PageUpAndDownAfterAJumpMoveTheViewOnePageAtAnyStage)
     EXPECT_GT(stages, 2);
 }
 
+// Page Up and Page Down move the view by exactly one page, and a caret
+// moved within the view moves it not at all, wherever the lines fall
+// against the view's top: a sliver of a line left in sight there is
+// scrolled away only when the view scrolled to show the caret.
+TEST_F(LoadedScriptTest, PageKeysMoveTheViewExactlyOnePageAndCaretMovesInViewNotAtAll)
+{
+    RichText& doc = box->doc();
+    doc.setTextRtf(mixedScript(600));
+    QScrollBar* bar = box->verticalScrollBar();
+    for (const auto& [numerator, denominator] : {std::pair{1, 1}, std::pair{5, 2}}) {
+        SCOPED_TRACE(numerator);
+        ASSERT_TRUE(box->setZoom(numerator, denominator));
+        finish();
+        const int page = viewportHeight();
+        const int first = bar->maximum() / 2;
+        for (int v = first; v < first + 150 && !HasFailure(); ++v) {
+            bar->setValue(v);
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, page / 2));
+            QTest::keyClick(box.get(), Qt::Key_Right);
+            EXPECT_EQ(bar->value(), v);
+            doc.setSelStart(doc.selStart() - 1);
+            EXPECT_EQ(bar->value(), v);
+            QTest::keyClick(box.get(), Qt::Key_PageUp);
+            EXPECT_EQ(bar->value(), v - page);
+            EXPECT_TRUE(inView(doc.selStart())) << yOf(doc.selStart());
+            QTest::keyClick(box.get(), Qt::Key_PageDown);
+            EXPECT_EQ(bar->value(), v);
+            EXPECT_TRUE(inView(doc.selStart())) << yOf(doc.selStart());
+        }
+    }
+}
+
 // Ctrl+End right after a load places the end where the estimate puts it;
 // from then on the scroll range ends where the text ends, so Page Down
 // keeps the last line at the bottom, never a blank box, however the
