@@ -539,7 +539,7 @@ std::shared_ptr<ParagraphLayout::Batch> ParagraphLayout::copyOut(int& from, int 
     return batch;
 }
 
-void ParagraphLayout::measureSample(int first, int last)
+bool ParagraphLayout::measureSample(int first, int last)
 {
     // Paragraphs spread evenly over a big change, so the estimate of its
     // height holds soon after: one thread makes their fonts and measures them
@@ -547,7 +547,7 @@ void ParagraphLayout::measureSample(int first, int last)
     constexpr int kSample = 256;
     const int span = last - first + 1;
     if (span < 8 * kSample)
-        return;
+        return false;
     auto batch = std::make_shared<Batch>();
     batch->generation = generation_;
     batch->threads = 1;
@@ -559,6 +559,17 @@ void ParagraphLayout::measureSample(int first, int last)
             copier.add(block, i, rulesFor(block));
     }
     startElsewhere(batch);
+    return true;
+}
+
+bool ParagraphLayout::startSample()
+{
+    if (samplePending_.first < 0)
+        return false;
+    const int n = int(paragraphs_.size());
+    const auto [first, last] = samplePending_;
+    samplePending_ = {-1, -1};
+    return measureSample(std::min(first, n - 1), std::min(last, n - 1));
 }
 
 void ParagraphLayout::takeIn(Batch& batch) const
@@ -931,15 +942,30 @@ void ParagraphLayout::timerEvent(QTimerEvent* e)
     // sample for the estimate starts here too, once the view has its first
     // paint: its fonts are made elsewhere.
     idle_.stop();
+    if (held_)
+        return;
     takeInFinished();
-    if (samplePending_.first >= 0) {
-        const int n = int(paragraphs_.size());
-        const auto [first, last] = samplePending_;
-        samplePending_ = {-1, -1};
-        measureSample(std::min(first, n - 1), std::min(last, n - 1));
-    }
+    startSample();
     measureInBackground();
     reportSize();
+}
+
+void ParagraphLayout::holdBackground(bool held)
+{
+    held_ = held;
+    if (!held && !complete() && !idle_.isActive())
+        idle_.start(0, this);
+}
+
+bool ParagraphLayout::stepBackground()
+{
+    if (elsewhere_.empty() && !startSample() && !measureInBackground())
+        return false;
+    const std::vector<std::shared_ptr<Batch>> running = elsewhere_;
+    for (const auto& b : running)
+        measurer().wait(*b);
+    batchDone();
+    return true;
 }
 
 void ParagraphLayout::reportSize() const
@@ -997,8 +1023,12 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
     const int n = int(paragraphs_.size());
     block = std::min(block, n);
     startTotals();
-    // Paragraphs placed ahead right after the totals join them at once.
-    const auto adjacent = [&](int i) { return ahead_ && i + 1 == ahead_.from; };
+    // Paragraphs placed ahead right after the totals join them at once;
+    // so do those the totals reached in height before reaching them in
+    // number: the totals would claim the height a view shows them at.
+    const auto adjacent = [&](int i) {
+        return ahead_ && i < ahead_.from && (i + 1 == ahead_.from || tops_[std::size_t(i)] >= tops_[std::size_t(ahead_.from)]);
+    };
     if (until && until(validTo_) && !adjacent(validTo_))
         return;
     ++totalling_;
@@ -1011,12 +1041,13 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
     int viewBatch = kMeasureAhead;
     int& batch = walk == Walk::Lines ? linesBatch_ : viewBatch;
     int here = 0;
-    for (int i = validTo_ + 1; i <= block || (ahead_ && i == ahead_.from); ++i) {
+    for (int i = validTo_ + 1; i <= block || (ahead_ && i == ahead_.from) || adjacent(i - 1); ++i) {
         // A long way is measured elsewhere; for a view, after the first few
         // paragraphs here, which it shows and this thread has the fonts of.
+        const int end = adjacent(i - 1) ? std::max(block, ahead_.from) : block;
         if (!paragraphs_[std::size_t(i - 1)].measured && (walk == Walk::Lines || here >= kLaidOutHere)
-            && (until ? n : block) - (i - 1) >= kMeasureAhead) {
-            measureAhead(i - 1, until ? batch : std::min(kMeasureBatch, block - (i - 1)));
+            && (until ? n : end) - (i - 1) >= kMeasureAhead) {
+            measureAhead(i - 1, until ? batch : std::min(kMeasureBatch, end - (i - 1)));
             batch = std::min(2 * batch, kMeasureBatch);
             if (validTo_ >= i) { // the estimate brought the totals further meanwhile
                 i = validTo_;
@@ -1173,7 +1204,14 @@ void ParagraphLayout::extendAheadUp(int block) const
         }
         const Paragraph& p = measuredHere(i, near);
         const std::int64_t gap = std::max<std::int64_t>(paragraphs_[std::size_t(i + 1)].topMargin, p.bottomMargin);
-        tops_[std::size_t(i)] = tops_[std::size_t(i + 1)] - gap - p.height;
+        const std::int64_t top = tops_[std::size_t(i + 1)] - gap - p.height;
+        if (top <= tops_[std::size_t(validTo_)]) {
+            // Up to the height the totals reach, though not to their
+            // paragraph: they meet, the ones between measured now.
+            ensureTotals(ahead_.from);
+            return;
+        }
+        tops_[std::size_t(i)] = top;
         ahead_.from = i;
         ++revision_;
     }

@@ -134,6 +134,14 @@ public:
     bool complete() const;
     // How many paragraphs are measured (laid out, or measured on a copy).
     int measuredCount() const;
+    // For tests: while held, the rest of a script is measured elsewhere
+    // only when stepBackground says, so what a test sees does not depend on
+    // how far other threads got meanwhile.
+    void holdBackground(bool held);
+    // Measures the next batch of the rest (the sample for the estimate
+    // first), waits for it and takes it in as its end would; false when
+    // nothing is left to measure.
+    bool stepBackground();
 
 signals:
     // What lies from height `from` down was placed by the estimate, ahead of
@@ -198,8 +206,11 @@ private:
     // Copies up to `count` paragraphs from `from` that are not measured yet;
     // `from` ends after the last one looked at.
     std::shared_ptr<Batch> copyOut(int& from, int count) const;
-    // Starts measuring paragraphs spread over first .. last elsewhere, for the estimate.
-    void measureSample(int first, int last);
+    // Starts measuring paragraphs spread over first .. last elsewhere, for
+    // the estimate; false when the change is too small to need it.
+    bool measureSample(int first, int last);
+    // Starts the sample of the last big change, if one is due.
+    bool startSample();
     // The measures of a batch, unless the paragraphs changed meanwhile.
     void takeIn(Batch& batch) const;
     // Takes in the batches measured elsewhere that are done.
@@ -298,6 +309,7 @@ private:
     mutable std::vector<std::shared_ptr<Batch>> elsewhere_;
     mutable std::shared_ptr<Batch> background_;
     std::pair<int, int> samplePending_{-1, -1};
+    bool held_ = false;
     mutable Ahead ahead_;
     mutable int totalling_ = 0; // depth of ensureTotals calls
     mutable int linesBatch_ = 0; // what a walk through the lines measures ahead next

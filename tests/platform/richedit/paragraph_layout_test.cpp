@@ -647,6 +647,58 @@ TEST(ParagraphLayout, AFarParagraphIsPlacedAheadAndMovesToItsExactPlaceLater)
     EXPECT_EQ(placement(*d.a), placement(*d.b));
 }
 
+// Every paragraph whose top is known (laid out in order or placed ahead)
+// lies no higher than the one before it.
+::testing::AssertionResult knownTopsInOrder(const ParagraphLayout& layout, int blocks)
+{
+    std::optional<double> last;
+    int lastBlock = -1;
+    for (int b = 0; b <= blocks; ++b) {
+        const std::optional<double> top = layout.placedTop(b);
+        if (!top)
+            continue;
+        if (last && *top < *last)
+            return ::testing::AssertionFailure() << "paragraph " << b << " at " << *top << " above paragraph " << lastBlock << " at " << *last;
+        last = top;
+        lastBlock = b;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A view scrolled up from paragraphs placed ahead lays out what it shows
+// upwards from them. Where that reaches the height the text laid out in
+// order reaches (an estimate that fell short leaves paragraphs between
+// them), the two meet: those between are measured and what was placed
+// ahead moves to its exact place. No height is ever claimed by both, however
+// far the measuring elsewhere has come.
+TEST(ParagraphLayout, TextLaidOutUpwardsMeetsTheTextLaidOutInOrderWhereTheirHeightsMeet)
+{
+    for (int batches : {1, 2}) { // the sample for the estimate, then a batch of the rest
+        SCOPED_TRACE(batches);
+        BigChange c(400);
+        c.layout->holdBackground(true);
+        const int n = c.a->blockCount();
+        const double placed = BigChange::top(*c.a, n * 5 / 8); // a drag of the thumb
+        for (int k = 0; k < batches; ++k)
+            ASSERT_TRUE(c.layout->stepBackground());
+        ASSERT_TRUE(c.shifts.empty());
+        QImage image(300, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QAbstractTextDocumentLayout::PaintContext view;
+        for (double y = placed; y > -400 && c.shifts.empty() && !HasFailure(); y -= 400) {
+            view.clip = QRectF(0, y, 300, 400);
+            c.layout->draw(&painter, view);
+            EXPECT_TRUE(knownTopsInOrder(*c.layout, n)) << "view at " << y;
+        }
+        painter.end();
+        ASSERT_EQ(c.shifts.size(), 1u);
+        EXPECT_GT(c.shifts[0].second, 0); // the estimate fell short: the case in question
+        c.layout->holdBackground(false);
+        c.finish();
+        EXPECT_EQ(placement(*c.a), placement(*c.b));
+    }
+}
+
 // Edits near paragraphs placed ahead, and big changes over them, leave the
 // layout a fresh one would make once the rest is measured; meanwhile the
 // first paragraph placed ahead keeps its place unless the edit took it away.
