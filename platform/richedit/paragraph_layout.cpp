@@ -1159,6 +1159,19 @@ std::optional<double> ParagraphLayout::placedTop(int block) const
     return top ? std::optional<double>(real(*top)) : std::nullopt;
 }
 
+void ParagraphLayout::prepareView(double top, double bottom) const
+{
+    if (!ahead_)
+        return;
+    // Paragraphs placed ahead that the view shows keep their places: what
+    // it shows above them is laid out upwards from them, not placed anew by
+    // an estimate that has changed since.
+    const std::int64_t y = fixed(top);
+    if (tops_[std::size_t(ahead_.from)] > y && tops_[std::size_t(ahead_.from)] <= fixed(bottom))
+        while (ahead_ && tops_[std::size_t(ahead_.from)] > y)
+            extendAheadUp(ahead_.from - 1);
+}
+
 void ParagraphLayout::placeAhead(int block, std::int64_t top) const
 {
     ++revision_;
@@ -1601,15 +1614,8 @@ void ParagraphLayout::draw(QPainter* painter, const PaintContext& context)
     const QRectF frameClip(real(left_), 0, real(right_ - left_), complete() ? size.height() : 2e9);
     const QRectF clip = context.clip.isValid() ? context.clip & frameClip : frameClip;
     const int n = int(paragraphs_.size());
-    if (ahead_ && context.clip.isValid()) {
-        // Paragraphs placed ahead that the view shows keep their places:
-        // what it shows above them is laid out upwards from them, not placed
-        // anew by an estimate that has changed since.
-        const std::int64_t top = fixed(context.clip.top());
-        if (tops_[std::size_t(ahead_.from)] > top && tops_[std::size_t(ahead_.from)] <= fixed(context.clip.bottom()))
-            while (ahead_ && tops_[std::size_t(ahead_.from)] > top)
-                extendAheadUp(ahead_.from - 1);
-    }
+    if (context.clip.isValid())
+        prepareView(context.clip.top(), context.clip.bottom());
     // One paragraph of slack each way: fixed line heights can draw past a paragraph's bounds.
     int b = context.clip.isValid() ? std::max(0, blockAt(fixed(context.clip.top())) - 1) : 0;
     const std::int64_t end = context.clip.isValid() ? fixed(context.clip.bottom()) : std::numeric_limits<std::int64_t>::max();

@@ -124,6 +124,10 @@ public:
     // is laid out it is placed where the estimate puts it, in place of the
     // paragraphs placed ahead before, and laid out from there as asked.
     void reach(int block) const;
+    // A view is about to show heights top .. bottom: when the paragraphs
+    // placed ahead begin inside, what it shows above them is laid out
+    // upwards from them.
+    void prepareView(double top, double bottom) const;
     // Its top when it is placed already (laid out in order or placed
     // ahead); none otherwise, and nothing is laid out to know.
     std::optional<double> placedTop(int block) const;

@@ -600,18 +600,31 @@ bool RichEdit::handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mo
     return m.consumed;
 }
 
+int RichEdit::pageTarget(int direction) const
+{
+    const double z = text_->zoom();
+    const double page = viewport()->height() / z;
+    const auto* layout = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
+    const QScrollBar* bar = verticalScrollBar();
+    const int value = std::clamp(bar->value() + direction * viewport()->height(), bar->minimum(), bar->maximum());
+    // The page is laid out from its top before the view moves there: what
+    // that brings to its exact place moves while the view still shows it,
+    // so the view goes with it.
+    layout->prepareView(value / z, (value + viewport()->height()) / z);
+    const QRectF caret = caretRect();
+    const QPointF target(caret.left(), caret.center().y() + direction * page);
+    const int pos = layout->hitTest(target, Qt::FuzzyHit);
+    if (pos < 0 || target.y() < 0)
+        return direction > 0 ? text_->length() : 0;
+    if (target.y() > text_->documentHeight())
+        return text_->length();
+    return pos;
+}
+
 void RichEdit::pageMove(int direction, bool extend)
 {
     updateSceneRect();
-    const double z = text_->zoom();
-    const double page = viewport()->height() / z;
-    const QRectF caret = caretRect();
-    const QPointF target(caret.left(), caret.center().y() + direction * page);
-    int pos = text_->document()->documentLayout()->hitTest(target, Qt::FuzzyHit);
-    if (pos < 0 || target.y() < 0)
-        pos = direction > 0 ? text_->length() : 0;
-    if (target.y() > text_->documentHeight())
-        pos = text_->length();
+    const int pos = pageTarget(direction);
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() + direction * viewport()->height());
     const unsigned scrolls = scrolls_;

@@ -96,6 +96,8 @@ private:
     void handleKeyPress(QKeyEvent* e);
     bool handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos);
     void pageMove(int direction, bool extend);
+    // Where Page Up (-1) or Page Down (1) puts the caret: a page from it.
+    int pageTarget(int direction) const;
     void updateSceneRect();
     void scheduleSceneRect();
     void applyZoom();

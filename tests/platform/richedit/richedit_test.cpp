@@ -790,9 +790,9 @@ protected:
         RichEditTest::SetUp();
         box->resize(600, 400);
     }
-    const platform::ParagraphLayout& layout() const
+    platform::ParagraphLayout& layout() const
     {
-        return *static_cast<const platform::ParagraphLayout*>(box->doc().document()->documentLayout());
+        return *static_cast<platform::ParagraphLayout*>(box->doc().document()->documentLayout());
     }
     // One step of the background layout: what is due on the event loop, a
     // batch measured elsewhere among it, and the repaint that follows.
@@ -800,6 +800,13 @@ protected:
     {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         box->viewport()->repaint();
+    }
+    // The repaint a window makes between two keys, and what it left to do.
+    void paint()
+    {
+        QApplication::processEvents();
+        box->viewport()->repaint();
+        QApplication::processEvents();
     }
     void finish()
     {
@@ -876,33 +883,65 @@ TEST_F(LoadedScriptTest, ANewWidthKeepsTheCaretsLineInPlaceAtAnyStageOfTheLayout
 
 // Page Up and Page Down after a jump into a script laid out in the
 // background move the view by one page, at every stage of the layout: what
-// lies above the paragraphs shown is laid out upwards from them.
+// lies above the paragraphs shown is laid out upwards from them, and where
+// that meets the text laid out in order they move to their exact places,
+// the view with them. The background measures its batches between the keys,
+// where each case says.
 TEST_F(LoadedScriptTest, PageUpAndDownAfterAJumpMoveTheViewOnePageAtAnyStage)
 {
+    struct Case {
+        const char* name;
+        int before; // batches measured before the first key (the sample for the estimate first)
+        int pages;  // pages up from one batch to the next; 0: none until the view meets the text laid out in order
+    };
+    const Case cases[] = {
+        {"a batch after every page", 0, 1},
+        {"a batch every ten pages", 0, 10},
+        {"the view meets the text laid out in order", 2, 0},
+    };
     RichText& doc = box->doc();
-    doc.setTextRtf(mixedScript(6000));
     QScrollBar* bar = box->verticalScrollBar();
-    bar->setValue(bar->maximum() / 2); // a drag of the thumb
-    box->viewport()->repaint();
-    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
-    ASSERT_TRUE(inView(doc.selStart()));
-    ASSERT_FALSE(layout().complete());
-    int stages = 0;
-    for (; !layout().complete() && !HasFailure(); ++stages) {
-        // Up into text not shown before, down, and up again.
-        const int top = box->firstVisibleChar();
-        const int y = yOf(top);
-        QTest::keyClick(box.get(), Qt::Key_PageUp);
-        EXPECT_NEAR(yOf(top), y + viewportHeight(), 2) << layout().measuredCount();
-        EXPECT_TRUE(inView(doc.selStart()));
-        QTest::keyClick(box.get(), Qt::Key_PageDown);
-        EXPECT_NEAR(yOf(top), y, 2) << layout().measuredCount();
-        EXPECT_EQ(box->firstVisibleChar(), top); // the same text, not a place the estimate found anew
-        EXPECT_TRUE(inView(doc.selStart()));
-        QTest::keyClick(box.get(), Qt::Key_PageUp);
-        step();
+    int shifts = 0;
+    const QObject counting;
+    QObject::connect(&layout(), &platform::ParagraphLayout::placesShifted, &counting, [&shifts] { ++shifts; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layout().holdBackground(true);
+        doc.setText(QString()); // nothing of the last case's layout kept
+        doc.setTextRtf(mixedScript(6000));
+        bar->setValue(bar->maximum() / 2); // a drag of the thumb
+        box->viewport()->repaint();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
+        ASSERT_TRUE(inView(doc.selStart()));
+        for (int k = 0; k < c.before; ++k)
+            layout().stepBackground();
+        paint();
+        ASSERT_FALSE(layout().complete());
+        shifts = 0;
+        int stages = 0;
+        for (; !layout().complete() && !HasFailure() && stages < 1000; ++stages) {
+            // Up into text not shown before, down, and up again.
+            const int top = box->firstVisibleChar();
+            const int y = yOf(top);
+            QTest::keyClick(box.get(), Qt::Key_PageUp);
+            EXPECT_NEAR(yOf(top), y + viewportHeight(), 2) << stages;
+            EXPECT_TRUE(inView(doc.selStart())) << stages;
+            QTest::keyClick(box.get(), Qt::Key_PageDown);
+            EXPECT_NEAR(yOf(top), y, 2) << stages;
+            EXPECT_EQ(box->firstVisibleChar(), top) << stages; // the same text, not a place the estimate found anew
+            EXPECT_TRUE(inView(doc.selStart())) << stages;
+            QTest::keyClick(box.get(), Qt::Key_PageUp);
+            if (c.pages > 0 ? stages % c.pages == 0 : shifts > 0)
+                layout().stepBackground();
+            paint();
+        }
+        EXPECT_TRUE(layout().complete());
+        EXPECT_GT(stages, 2);
+        if (c.pages == 0) {
+            EXPECT_GT(stages, 20); // pages up before they met
+        }
+        layout().holdBackground(false);
     }
-    EXPECT_GT(stages, 2);
 }
 
 // Page Up and Page Down move the view by exactly one page, and a caret
