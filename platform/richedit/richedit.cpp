@@ -219,6 +219,9 @@ RichEdit::RichEdit(Clipboard& clipboard, QWidget* parent)
     scene_->setStickyFocus(true);
     setScene(scene_);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A new transform (a zoom, a fraction of a pixel dropped) leaves the
+    // scroll bars where they are: where the view goes is set explicitly.
+    setTransformationAnchor(QGraphicsView::NoAnchor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setAcceptDrops(false);

@@ -18,8 +18,10 @@
 
 #include "tests/platform/richedit/richedit_fixtures.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using platform::Color;
@@ -940,6 +942,50 @@ TEST_F(LoadedScriptTest, PageUpAndDownAfterAJumpMoveTheViewOnePageAtAnyStage)
         if (c.pages == 0) {
             EXPECT_GT(stages, 20); // pages up before they met
         }
+        layout().holdBackground(false);
+    }
+}
+
+// Following paragraphs that moved to their exact places by a distance
+// with a fraction of a pixel leaves the view that fraction off whole pixels;
+// the next scroll moves it as far as asked, not re-centred on what it
+// showed.
+TEST_F(LoadedScriptTest, AScrollAfterFollowingAMoveByAFractionGoesAsFarAsAsked)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RichEdit&)> scroll;
+        int by; // pixels, down
+    };
+    const int page = viewportHeight();
+    const Case cases[] = {
+        {"Page Up", [](RichEdit& b) { QTest::keyClick(&b, Qt::Key_PageUp); }, -page},
+        {"the thumb dragged", [](RichEdit& b) { b.verticalScrollBar()->setValue(b.verticalScrollBar()->value() + 100); }, 100},
+    };
+    RichText& doc = box->doc();
+    QScrollBar* bar = box->verticalScrollBar();
+    std::optional<double> moved;
+    const QObject watching;
+    QObject::connect(&layout(), &platform::ParagraphLayout::placesShifted, &watching, [&moved](double, double by) { moved = by; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layout().holdBackground(true);
+        doc.setText(QString()); // nothing of the last case's layout kept
+        doc.setTextRtf(mixedScript(6000));
+        bar->setValue(bar->maximum() / 2); // a drag of the thumb
+        paint();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
+        moved.reset();
+        while (layout().stepBackground())
+            paint();
+        ASSERT_TRUE(moved);
+        ASSERT_NE(*moved, std::round(*moved));
+        const int value = bar->value();
+        const int top = box->firstVisibleChar();
+        const int y = yOf(top);
+        c.scroll(*box);
+        EXPECT_EQ(bar->value(), value + c.by);
+        EXPECT_NEAR(yOf(top), y - c.by, 1);
         layout().holdBackground(false);
     }
 }
