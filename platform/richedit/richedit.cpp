@@ -406,14 +406,18 @@ void RichEdit::lineScroll(int lines)
 
 QRectF RichEdit::caretRect() const
 {
-    const QTextCursor c = item_->textCursor();
-    const QTextBlock block = c.block();
+    return caretRectAt(item_->textCursor().position());
+}
+
+QRectF RichEdit::caretRectAt(int pos) const
+{
+    const QTextBlock block = text_->document()->findBlock(pos);
     const QRectF br = text_->document()->documentLayout()->blockBoundingRect(block); // lays the paragraph out
     const QTextLayout* l = block.layout();
     if (!l || l->lineCount() == 0) {
         return QRectF(br.left() + 1, br.top(), 0, QFontMetricsF(text_->document()->defaultFont()).height());
     }
-    const int rel = c.position() - block.position();
+    const int rel = pos - block.position();
     QTextLine line = l->lineForTextPosition(rel);
     if (!line.isValid())
         line = l->lineAt(l->lineCount() - 1);
@@ -603,6 +607,14 @@ bool RichEdit::handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mo
     return m.consumed;
 }
 
+bool RichEdit::showsWhole(const QRectF& r, int value) const
+{
+    // As the view's own scrolling to a rectangle judges it (touching an
+    // edge is too close), with no fraction of a pixel left after a scroll.
+    const double z = transform().m22();
+    return r.top() * z > value && r.bottom() * z < value + viewport()->height();
+}
+
 int RichEdit::pageTarget(int direction) const
 {
     const double z = text_->zoom();
@@ -621,7 +633,17 @@ int RichEdit::pageTarget(int direction) const
         return direction > 0 ? text_->length() : 0;
     if (target.y() > text_->documentHeight())
         return text_->length();
-    return pos;
+    // A line the page's edge cuts would scroll the view on to show the
+    // caret: the line next to it inside the page takes the caret instead.
+    const QRectF line = caretRectAt(pos);
+    if (showsWhole(line, value))
+        return pos;
+    QTextCursor next(text_->document());
+    next.setPosition(pos);
+    const bool cutAbove = line.top() * transform().m22() <= value;
+    if (!next.movePosition(cutAbove ? QTextCursor::Down : QTextCursor::Up))
+        return pos;
+    return showsWhole(caretRectAt(next.position()), value) ? next.position() : pos;
 }
 
 void RichEdit::pageMove(int direction, bool extend)

@@ -96,8 +96,11 @@ private:
     void handleKeyPress(QKeyEvent* e);
     bool handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos);
     void pageMove(int direction, bool extend);
-    // Where Page Up (-1) or Page Down (1) puts the caret: a page from it.
+    // Where Page Up (-1) or Page Down (1) puts the caret: a page from it,
+    // on a line the page shows whole where there is one.
     int pageTarget(int direction) const;
+    // Whether the view scrolled to `value` shows the rectangle (document units) whole.
+    bool showsWhole(const QRectF& r, int value) const;
     void updateSceneRect();
     void scheduleSceneRect();
     void applyZoom();
@@ -109,6 +112,7 @@ private:
     // Paragraphs from height `from` down moved by `by` to their exact places.
     void followShift(double from, double by);
     QRectF caretRect() const;
+    QRectF caretRectAt(int pos) const;
     // The top of the line that holds character `pos`, in document units.
     double lineTopAt(int pos) const;
     // The document's height at the view's top edge.

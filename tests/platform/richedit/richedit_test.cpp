@@ -992,32 +992,56 @@ TEST_F(LoadedScriptTest, AScrollAfterFollowingAMoveByAFractionGoesAsFarAsAsked)
 
 // Page Up and Page Down move the view by exactly one page, and a caret
 // moved within the view moves it not at all, wherever the lines fall
-// against the view's top: a sliver of a line left in sight there is
-// scrolled away only when the view scrolled to show the caret.
+// against the view's edges: a sliver of a line left in sight at the top is
+// scrolled away only when the view scrolled to show the caret, and where
+// the edge of the page the view moves to cuts the line a page from the
+// caret, the caret goes to the line next to it that the page shows whole.
 TEST_F(LoadedScriptTest, PageKeysMoveTheViewExactlyOnePageAndCaretMovesInViewNotAtAll)
 {
     RichText& doc = box->doc();
     doc.setTextRtf(mixedScript(600));
     QScrollBar* bar = box->verticalScrollBar();
+    const int page = viewportHeight();
+    struct Case {
+        const char* name;
+        int y;      // where the caret is put, in the view
+        bool whole; // the view shows its line whole there (an edge may cut it)
+    };
+    const Case cases[] = {
+        {"caret in the middle", page / 2, true},
+        {"caret on the top line", 3, false},
+        {"caret on the bottom line", page - 3, false},
+    };
     for (const auto& [numerator, denominator] : {std::pair{1, 1}, std::pair{5, 2}}) {
-        SCOPED_TRACE(numerator);
         ASSERT_TRUE(box->setZoom(numerator, denominator));
         finish();
-        const int page = viewportHeight();
-        const int first = bar->maximum() / 2;
-        for (int v = first; v < first + 150 && !HasFailure(); ++v) {
-            bar->setValue(v);
-            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, page / 2));
-            QTest::keyClick(box.get(), Qt::Key_Right);
-            EXPECT_EQ(bar->value(), v);
-            doc.setSelStart(doc.selStart() - 1);
-            EXPECT_EQ(bar->value(), v);
-            QTest::keyClick(box.get(), Qt::Key_PageUp);
-            EXPECT_EQ(bar->value(), v - page);
-            EXPECT_TRUE(inView(doc.selStart())) << yOf(doc.selStart());
-            QTest::keyClick(box.get(), Qt::Key_PageDown);
-            EXPECT_EQ(bar->value(), v);
-            EXPECT_TRUE(inView(doc.selStart())) << yOf(doc.selStart());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", zoom " << numerator << "/" << denominator);
+            const int first = bar->maximum() / 2;
+            for (int v = first; v < first + 150 && !HasFailure(); ++v) {
+                bar->setValue(v);
+                QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, c.y));
+                if (c.whole) {
+                    // Along its line, and to where it is.
+                    QTest::keyClick(box.get(), Qt::Key_Home);
+                    EXPECT_EQ(bar->value(), v);
+                    QTest::keyClick(box.get(), Qt::Key_End);
+                    EXPECT_EQ(bar->value(), v);
+                    doc.setSelStart(doc.selStart());
+                    EXPECT_EQ(bar->value(), v);
+                }
+                box->scrollToCaret(); // its line whole in view, where an edge cut it
+                if (c.whole) {
+                    EXPECT_EQ(bar->value(), v);
+                }
+                const int start = bar->value();
+                QTest::keyClick(box.get(), Qt::Key_PageUp);
+                EXPECT_EQ(bar->value(), start - page) << v;
+                EXPECT_TRUE(inView(doc.selStart())) << v << " " << yOf(doc.selStart());
+                QTest::keyClick(box.get(), Qt::Key_PageDown);
+                EXPECT_EQ(bar->value(), start) << v;
+                EXPECT_TRUE(inView(doc.selStart())) << v << " " << yOf(doc.selStart());
+            }
         }
     }
 }
