@@ -367,8 +367,8 @@ private:
         const qint64 index = qint64(sector) / perSector;
         if (index >= qint64(fat_.size()) || !isSector(fat_[std::size_t(index)]))
             return std::nullopt;
-        const auto entry =
-            readRecord(file_, (qint64(fat_[std::size_t(index)]) + 1) * sectorSize_ + 4 * (qint64(sector) % perSector), 4);
+        const qint64 at = (qint64(fat_[std::size_t(index)]) + 1) * sectorSize_ + 4 * (qint64(sector) % perSector);
+        const auto entry = readRecord(file_, at, 4);
         if (!entry)
             return std::nullopt;
         return le32(*entry, 0);

@@ -472,9 +472,11 @@ QString copyXmlPart(QXmlStreamReader& reader, const NamespaceScope& scope, TextO
             out.raw(reader.qualifiedName());
             const QXmlStreamNamespaceDeclarations own = reader.namespaceDeclarations();
             if (depth == 0) {
-                for (const auto& [prefix, uri] : scope.inScope())
-                    if (uri != kPackageNamespace && std::none_of(own.begin(), own.end(), [&](const auto& d) { return d.prefix() == prefix; }))
-                        declare(out, prefix, uri);
+                for (const auto& binding : scope.inScope()) {
+                    const auto redeclared = [&](const auto& d) { return d.prefix() == binding.first; };
+                    if (binding.second != kPackageNamespace && std::none_of(own.begin(), own.end(), redeclared))
+                        declare(out, binding.first, binding.second);
+                }
             }
             for (const auto& d : own)
                 declare(out, d.prefix().toString(), d.namespaceUri().toString());
@@ -846,7 +848,8 @@ bool isDelimiter(QByteArrayView line, const QByteArray& delimiter, bool& last)
     last = line.startsWith("--");
     if (last)
         line = line.sliced(2);
-    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    return std::all_of(line.begin(), line.end(), blank);
 }
 
 // Line by line, in one pass: the archive's headers, then either its page or,

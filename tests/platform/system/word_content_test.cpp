@@ -264,6 +264,7 @@ TEST(WordContent, HostileFilesAreJudgedWithinTheirBytesAndAtOnce)
 // else Windows-1252).
 TEST(WordContent, PlainTextIsReadAsTextAndBinaryDataIsNot)
 {
+    const char* const kNoWordFormat = "It is not a Word document: its content is in none of Word's formats.";
     const QByteArray words(6000, 'w');
     const struct {
         const char* name;
@@ -295,8 +296,7 @@ TEST(WordContent, PlainTextIsReadAsTextAndBinaryDataIsNot)
         SCOPED_TRACE(c.name);
         const WordContent content = of(c.bytes);
         EXPECT_EQ(content.kind, c.text ? Kind::PlainText : Kind::Refused);
-        EXPECT_EQ(content.reason,
-                  c.text ? QString() : QStringLiteral("It is not a Word document: its content is in none of Word's formats."));
+        EXPECT_EQ(content.reason, c.text ? QString() : QString::fromUtf8(kNoWordFormat));
     }
 }
 

@@ -44,7 +44,8 @@ inline std::optional<std::vector<StoredEntry>> readStoredZip(const QByteArray& z
     const qsizetype end = zip.size() - 22;
     if (end < 0 || !zip.mid(end).startsWith("PK\x05\x06"))
         return fail("no end record at the end");
-    const quint32 count = le(zip, end + 10, 2), directorySize = le(zip, end + 12, 4), directoryAt = le(zip, end + 16, 4);
+    const quint32 count = le(zip, end + 10, 2), directorySize = le(zip, end + 12, 4),
+                  directoryAt = le(zip, end + 16, 4);
     if (qint64(directoryAt) + directorySize != end)
         return fail("the directory is not where the end record says");
     std::vector<StoredEntry> entries;
