@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -496,26 +497,57 @@ bool isBinaryCharacter(char32_t c)
     return c == 0x7F || (c >= 0x80 && c < 0xA0);
 }
 
+// Bytes Windows-1252 leaves undefined, or gives to controls only binary data holds.
+bool isBinaryIn1252(quint8 b)
+{
+    return (b < 0x80 && isBinaryCharacter(b)) || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// Whether all eight bytes are printable ASCII, text alike in every encoding
+// checked here but UTF-16.
+bool isPrintableAscii(quint64 bytes)
+{
+    constexpr quint64 kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+    const quint64 belowSpace = (bytes - kOnes * 0x20) & ~bytes & kHighBits;
+    const quint64 notDel = bytes ^ (kOnes * 0x7F);
+    const quint64 del = (notDel - kOnes) & ~notDel & kHighBits;
+    return ((bytes & kHighBits) | belowSpace | del) == 0;
+}
+
 // Whether bytes, fed piece by piece, are valid UTF-8 (shortest forms, no
 // surrogates) or UTF-16 of the given byte order, and whether their
-// characters are those of text.
+// characters are those of text; for UTF-8, whether they are text in
+// Windows-1252 as well.
 class TextCheck {
 public:
     enum class Form { Utf8, Utf16LE, Utf16BE };
     explicit TextCheck(Form form)
         : form_(form)
+        , text1252_(form == Form::Utf8)
     {
     }
 
     void feed(QByteArrayView bytes)
     {
-        for (qsizetype i = 0; i < bytes.size() && valid_; ++i) {
-            const auto b = quint8(bytes[i]);
-            if (form_ == Form::Utf8)
-                utf8(b);
-            else if (pendingByte_ < 0)
+        const qsizetype size = bytes.size();
+        for (qsizetype i = 0; i < size && (valid_ || text1252_);) {
+            // The bulk of a text: nothing to look at closer.
+            if (form_ == Form::Utf8 && (needed_ == 0 || !valid_) && i + 8 <= size) {
+                quint64 eight;
+                std::memcpy(&eight, bytes.data() + i, 8);
+                if (isPrintableAscii(eight)) {
+                    i += 8;
+                    continue;
+                }
+            }
+            const auto b = quint8(bytes[i++]);
+            if (form_ == Form::Utf8) {
+                text1252_ = text1252_ && !isBinaryIn1252(b);
+                if (valid_)
+                    utf8(b);
+            } else if (pendingByte_ < 0) {
                 pendingByte_ = b;
-            else {
+            } else {
                 utf16(form_ == Form::Utf16LE ? char16_t(pendingByte_ | b << 8) : char16_t(pendingByte_ << 8 | b));
                 pendingByte_ = -1;
             }
@@ -523,9 +555,9 @@ public:
     }
     // Valid to its end: no character cut short.
     bool isValid() const { return valid_ && needed_ == 0 && pendingByte_ < 0 && highSurrogate_ == 0; }
-    bool mayBeValid() const { return valid_; }
     bool isText() const { return isValid() && clean_; }
     bool mayBeText() const { return valid_ && clean_; }
+    bool isText1252() const { return text1252_; }
 
 private:
     void character(char32_t c) { clean_ = clean_ && !isBinaryCharacter(c); }
@@ -570,19 +602,13 @@ private:
     Form form_;
     bool valid_ = true;
     bool clean_ = true;
+    bool text1252_;
     int needed_ = 0; // continuation bytes still to come
     char32_t code_ = 0;
     char32_t least_ = 0;
     int pendingByte_ = -1;
     char16_t highSurrogate_ = 0;
 };
-
-// Bytes Windows-1252 leaves undefined, or gives to controls only binary data holds.
-bool isBinaryIn1252(char c)
-{
-    const auto b = quint8(c);
-    return (b < 0x80 && isBinaryCharacter(b)) || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-}
 
 // Text as a plain-text load reads it: UTF-16 after its byte order mark,
 // UTF-8 after its own, else UTF-8 when it is valid UTF-8 and Windows-1252
@@ -593,23 +619,24 @@ bool isPlainText(QIODevice& file)
     if (!file.seek(0))
         return false;
     const QByteArray mark = file.peek(3);
-    const bool utf16 = mark.startsWith("\xFF\xFE") || mark.startsWith("\xFE\xFF");
     TextCheck check(mark.startsWith("\xFF\xFE")   ? TextCheck::Form::Utf16LE
                     : mark.startsWith("\xFE\xFF") ? TextCheck::Form::Utf16BE
                                                   : TextCheck::Form::Utf8);
     // Only unmarked text may be Windows-1252.
-    bool text1252 = !utf16 && !mark.startsWith("\xEF\xBB\xBF");
+    const bool may1252 = !mark.startsWith("\xEF\xBB\xBF");
     constexpr qint64 kPiece = 1 << 16;
-    while (!file.atEnd()) {
-        const QByteArray piece = file.read(kPiece);
-        if (piece.isEmpty())
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), kPiece);
+        if (n < 0)
             return false;
-        check.feed(piece);
-        text1252 = text1252 && std::none_of(piece.cbegin(), piece.cend(), isBinaryIn1252);
-        if (!text1252 && !check.mayBeText())
+        if (n == 0)
+            break;
+        check.feed(QByteArrayView(piece.constData(), n));
+        if (!(may1252 && check.isText1252()) && !check.mayBeText())
             return false;
     }
-    return check.isValid() ? check.isText() : text1252;
+    return check.isValid() ? check.isText() : may1252 && check.isText1252();
 }
 
 // The start of the text, as characters, without a byte order mark or blanks.
