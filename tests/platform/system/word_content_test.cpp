@@ -280,8 +280,8 @@ TEST(WordContent, PlainTextIsReadAsTextAndBinaryDataIsNot)
         {"text that starts as a mail would", "Title: The show\r\nHost: Anne\r\n\r\nGood evening.", true},
         // Past the first pieces the file is read in, characters across them.
         {"long UTF-8", QByteArray("Good evening, caf\xC3\xA9 \xE2\x82\xAC.\r\n").repeated(5000), true},
-        {"long Windows-1252, an undefined byte at its end", QByteArray("Good evening, caf\xE9.\r\n").repeated(5000) + "\x8D",
-         false},
+        {"long Windows-1252, an undefined byte at its end",
+         QByteArray("Good evening, caf\xE9.\r\n").repeated(5000) + "\x8D", false},
         {"a NUL after 70,000 bytes of text", QByteArray(70000, 'w') + '\0', false},
         {"a control character", "words\x01words", false},
         {"DEL", "words\x7Fwords", false},
