@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <vector>
@@ -276,17 +277,18 @@ public:
         if (!isValid(name))
             return QStringLiteral("It names a part \"%1\", which is no valid name for a part of a Word document.")
                 .arg(shown(name));
-        const QByteArray key = name.toUtf8().toLower();
-        if (names_.count(key))
+        // With "/" as the least character, the names inside a part sort right
+        // after it, and a part a name is inside of is the name before it:
+        // the names so far hold none inside another.
+        QByteArray key = name.toUtf8().toLower().replace('/', kSeparator);
+        const auto after = names_.lower_bound(key);
+        if (after != names_.end() && *after == key)
             return QStringLiteral("It names the part \"%1\" twice.").arg(shown(name));
-        if (folders_.count(key))
+        if (after != names_.end() && after->startsWith(key + kSeparator))
             return QStringLiteral("It names a part \"%1\" and parts inside it.").arg(shown(name));
-        for (qsizetype slash = key.indexOf('/', 1); slash > 0; slash = key.indexOf('/', slash + 1)) {
-            if (names_.count(key.left(slash)))
-                return QStringLiteral("It names a part \"%1\" inside another part.").arg(shown(name));
-            folders_.insert(key.left(slash));
-        }
-        names_.insert(key);
+        if (after != names_.begin() && key.startsWith(*std::prev(after) + kSeparator))
+            return QStringLiteral("It names a part \"%1\" inside another part.").arg(shown(name));
+        names_.insert(after, std::move(key));
         return {};
     }
 
@@ -325,8 +327,8 @@ private:
         return !(first.size() == 2 && first[1] == u':' && first[0].isLetter());
     }
 
+    static constexpr char kSeparator = '\x01'; // no name holds it
     std::set<QByteArray> names_;
-    std::set<QByteArray> folders_; // every name's leading segments
 };
 
 // Text written into the archive as UTF-8, in pieces: a text of hundreds of
@@ -422,12 +424,29 @@ public:
         declarations_.resize(marks_.back());
         marks_.pop_back();
     }
-    // Each prefix bound where it is bound last.
-    std::map<QString, QString> inScope() const
+    // Each prefix as it is bound last, but to the package's own namespace;
+    // nothing when that is more than a part may take along. It is written
+    // again for every part: a writer puts a few namespaces there, if any.
+    std::optional<std::map<QString, QString>> around() const
     {
+        constexpr std::size_t kMostDeclarations = 64;
+        constexpr qsizetype kMostText = 4096;
+        if (declarations_.size() > kMostDeclarations)
+            return std::nullopt;
         std::map<QString, QString> bound;
         for (const auto& [prefix, uri] : declarations_)
             bound[prefix] = uri;
+        qsizetype text = 0;
+        for (auto at = bound.begin(); at != bound.end();) {
+            if (at->second == kPackageNamespace) {
+                at = bound.erase(at);
+            } else {
+                text += at->first.size() + at->second.size();
+                ++at;
+            }
+        }
+        if (text > kMostText)
+            return std::nullopt;
         return bound;
     }
 
@@ -472,9 +491,12 @@ QString copyXmlPart(QXmlStreamReader& reader, const NamespaceScope& scope, TextO
             out.raw(reader.qualifiedName());
             const QXmlStreamNamespaceDeclarations own = reader.namespaceDeclarations();
             if (depth == 0) {
-                for (const auto& binding : scope.inScope()) {
+                const auto around = scope.around();
+                if (!around)
+                    return notWord();
+                for (const auto& binding : *around) {
                     const auto redeclared = [&](const auto& d) { return d.prefix() == binding.first; };
-                    if (binding.second != kPackageNamespace && std::none_of(own.begin(), own.end(), redeclared))
+                    if (std::none_of(own.begin(), own.end(), redeclared))
                         declare(out, binding.first, binding.second);
                 }
             }
