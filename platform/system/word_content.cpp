@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <zlib.h>
 
