@@ -1,6 +1,8 @@
 #include "platform/system/word_unpack.h"
 
 #include <QByteArrayList>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringDecoder>
@@ -253,6 +255,32 @@ std::optional<QByteArray> pageFromWebArchive(const QByteArray& archive)
         at = next;
     }
     return std::nullopt;
+}
+
+QString unpackWordFile(const QString& source, WordContent::Kind kind, const QString& target,
+                       const std::function<bool()>& stopped)
+{
+    const QString stop = QStringLiteral("It was stopped.");
+    if (kind != WordContent::Kind::FlatXml && kind != WordContent::Kind::WebArchive)
+        return QStringLiteral("It is neither a document as one XML file nor a web page in one file.");
+    if (stopped())
+        return stop;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    const QByteArray bytes = in.readAll();
+    if (stopped())
+        return stop;
+    const auto unpacked = kind == WordContent::Kind::FlatXml ? packageFromFlatXml(bytes) : pageFromWebArchive(bytes);
+    if (!unpacked)
+        return kind == WordContent::Kind::FlatXml ? QStringLiteral("Its XML does not read as a Word document.")
+                                                  : QStringLiteral("It holds no web page.");
+    if (stopped())
+        return stop;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*unpacked) != unpacked->size() || !out.flush())
+        return QStringLiteral("It could not be prepared in %1: %2").arg(QFileInfo(target).path(), out.errorString());
+    return {};
 }
 
 } // namespace platform

@@ -5,9 +5,12 @@
 // package's parts inline, "flat OPC") becomes the package itself, and a web
 // page saved as one file (MHTML) becomes its HTML page.
 
+#include "platform/system/word_content.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -19,5 +22,11 @@ std::optional<QByteArray> packageFromFlatXml(const QByteArray& xml);
 // The HTML page of a web archive, decoded, with its character set named
 // where the page itself does not name one; nothing when it holds no page.
 std::optional<QByteArray> pageFromWebArchive(const QByteArray& archive);
+
+// Unpacks source (a document as one XML file, or a web archive in one file) into target; no GUI object is touched, so it runs on any thread.
+// stopped() is polled often (at least every megabyte of input) and an early return follows when it says so.
+// Empty on success, else a sentence for the operator.
+QString unpackWordFile(const QString& source, WordContent::Kind kind, const QString& target,
+                       const std::function<bool()>& stopped);
 
 } // namespace platform
