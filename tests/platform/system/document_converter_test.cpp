@@ -16,8 +16,11 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <sys/file.h>
+#include <thread>
 
 using platform::OfficeConverter;
 
@@ -47,13 +50,47 @@ QString lastProfile(const QTemporaryDir& dir)
     return QUrl(first.mid(first.indexOf('=') + 1)).toLocalFile();
 }
 
-QString writeInput(const QTemporaryDir& dir, const QString& name)
+QString writeInput(const QTemporaryDir& dir, const QString& name, const QByteArray& content = "document")
 {
     const QString path = dir.filePath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("document");
+    f.write(content);
     return path;
+}
+
+// A Word document as one XML file: a paragraph of text and, to make it as
+// big as wanted, a picture of paddingBytes bytes.
+QByteArray flatXml(qsizetype paddingBytes = 0)
+{
+    QByteArray xml = R"(<?xml version="1.0" standalone="yes"?>
+<?mso-application progid="Word.Document"?>
+<pkg:package xmlns:pkg="http://schemas.microsoft.com/office/2006/xmlPackage">
+<pkg:part pkg:name="/_rels/.rels" pkg:contentType="application/vnd.openxmlformats-package.relationships+xml"><pkg:xmlData>)"
+                     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+                     R"(</Relationships></pkg:xmlData></pkg:part>
+<pkg:part pkg:name="/word/document.xml" pkg:contentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"><pkg:xmlData>)"
+                     R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>Converted words</w:t></w:r></w:p></w:body></w:document>)"
+                     R"(</pkg:xmlData></pkg:part>
+)";
+    if (paddingBytes > 0) {
+        xml += R"(<pkg:part pkg:name="/word/media/image1.png" pkg:contentType="image/png"><pkg:binaryData>)";
+        const QByteArray line = QByteArray(57, 'x').toBase64() + '\n';
+        for (qsizetype i = 0; i < paddingBytes; i += 57)
+            xml += line;
+        xml += "</pkg:binaryData></pkg:part>\n";
+    }
+    return xml + "</pkg:package>\n";
+}
+
+// A fake office program that converts, and keeps a copy of what it was given.
+QString copyingProgram(const QTemporaryDir& dir)
+{
+    return fakeProgram(dir, R"(out=""; prev=""; last=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; last="$a"; done
+cp "$last" )" + dir.filePath("given") + R"(
+name="${last##*/}"; printf '{\\rtf1 converted\\par}' > "$out/${name%.*}.rtf")");
 }
 
 } // namespace
@@ -424,6 +461,120 @@ TEST(OfficeConverter, AProgramThatHangsIsStoppedAtTheTimeLimit)
     OfficeConverter converter(fakeProgram(dir, "exec sleep 30"), 300);
     EXPECT_FALSE(converter.toRtf(writeInput(dir, "show.doc")));
     EXPECT_TRUE(converter.lastError().contains("too long"));
+}
+
+// A document as one XML file is unpacked for the suite inside the
+// conversion's watch: on a worker thread, with the window's events served,
+// under the time limit and Cancel, and the unpacking has ended when the
+// conversion returns, its folder gone. The unpacking here ends only when it
+// is stopped, when an event has released it, or after half a minute.
+TEST(OfficeConverter, TheUnpackingIsServedStoppedAndTimedWithTheConversion)
+{
+    QTemporaryDir dir;
+    const QString input = writeInput(dir, "show.doc", flatXml());
+    using Failure = platform::DocumentConverter::Failure;
+    enum class Event { Release, Cancel, None };
+    const struct {
+        const char* name;
+        int timeLimitMs;
+        Event event;
+        const char* says; // what the unpacker returns
+        Failure failure;
+        const char* reason; // part of lastError()
+    } cases[] = {
+        {"events served", 60000, Event::Release, "", Failure::None, ""},
+        {"cancelled", 60000, Event::Cancel, "", Failure::Cancelled, "cancelled"},
+        {"timed out", 300, Event::None, "", Failure::Failed, "too long"},
+        {"fails", 60000, Event::Release, "Its parts are broken.", Failure::Failed, "Its parts are broken."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath("given"));
+        QFile::remove(dir.filePath("args"));
+        OfficeConverter converter(copyingProgram(dir), c.timeLimitMs);
+        std::atomic<bool> running = false, released = false, ended = false, stopped = false;
+        std::thread::id worker;
+        QString target;
+        converter.setUnpacker([&](const QString& source, platform::WordContent::Kind kind, const QString& to,
+                                  const std::function<bool()>& stop) {
+            worker = std::this_thread::get_id();
+            target = to;
+            running = true;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!released && std::chrono::steady_clock::now() < giveUp) {
+                if (stop()) {
+                    stopped = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a megabyte's work
+            }
+            QString says = QString::fromUtf8(c.says);
+            if (released && says.isEmpty()) {
+                QFile::copy(source, to);
+                says = kind == platform::WordContent::Kind::FlatXml ? QString() : QStringLiteral("wrong kind");
+            }
+            ended = true;
+            return says;
+        });
+        int served = 0;
+        QTimer events;
+        QObject::connect(&events, &QTimer::timeout, [&] {
+            ++served;
+            if (!running)
+                return;
+            events.stop();
+            if (c.event == Event::Release)
+                released = true;
+            else if (c.event == Event::Cancel)
+                converter.cancel();
+        });
+        events.start(0);
+        QElapsedTimer took;
+        took.start();
+        const auto rtf = converter.toRtf(input);
+        EXPECT_LT(took.elapsed(), 20000) << "the unpacking was not stopped";
+        EXPECT_EQ(converter.lastFailure(), c.failure);
+        EXPECT_TRUE(converter.lastError().contains(c.reason)) << converter.lastError().toStdString();
+        EXPECT_TRUE(ended) << "the unpacking outlives the conversion";
+        EXPECT_NE(worker, std::this_thread::get_id());
+        EXPECT_GT(served, 0);
+        if (c.failure == Failure::None) {
+            ASSERT_TRUE(rtf);
+            EXPECT_EQ(*rtf, "{\\rtf1 converted\\par}");
+            EXPECT_TRUE(target.endsWith("/show.docx")) << target.toStdString();
+            QFile given(dir.filePath("given"));
+            ASSERT_TRUE(given.open(QIODevice::ReadOnly)) << "the suite was not given the unpacked document";
+            EXPECT_EQ(given.readAll(), flatXml());
+        } else {
+            EXPECT_FALSE(rtf);
+            EXPECT_EQ(stopped, c.event != Event::Release);
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("args"))) << "the suite started";
+            EXPECT_FALSE(QFileInfo::exists(QFileInfo(target).path())) << "the unpacking's folder is left";
+        }
+    }
+}
+
+// The same through the unpacker the program uses, on real documents.
+TEST(OfficeConverter, ADocumentAsOneXmlFileReachesTheSuiteAsAPackage)
+{
+    QTemporaryDir dir;
+    {
+        OfficeConverter converter(copyingProgram(dir), 60000);
+        ASSERT_TRUE(converter.toRtf(writeInput(dir, "show.doc", flatXml()))) << converter.lastError().toStdString();
+        QFile given(dir.filePath("given"));
+        ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+        const QByteArray package = given.readAll();
+        EXPECT_TRUE(package.startsWith("PK\x03\x04"));
+        EXPECT_TRUE(package.contains("word/document.xml"));
+        EXPECT_TRUE(package.contains("Converted words"));
+    }
+    // Cancelled at the first event served, while a big one is unpacked.
+    QFile::remove(dir.filePath("args"));
+    OfficeConverter converter(copyingProgram(dir), 60000);
+    QTimer::singleShot(0, [&] { converter.cancel(); });
+    EXPECT_FALSE(converter.toRtf(writeInput(dir, "big.doc", flatXml(8 << 20))));
+    EXPECT_EQ(converter.lastFailure(), platform::DocumentConverter::Failure::Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("args"))) << "the suite started";
 }
 
 TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
