@@ -162,6 +162,46 @@ QString unpackedInput(const QString& path, WordContent::Kind kind, const QString
                                  (kind == Kind::FlatXml ? QStringLiteral(".docx") : QStringLiteral(".htm")));
 }
 
+// The suite's version as its install names it ("7.4"): the product key in
+// the bootstraprc beside its launcher ("LibreOffice 7.4"). Empty when that
+// names none.
+QString suiteVersion(const QString& launcher)
+{
+    QFile rc(QFileInfo(QFileInfo(launcher).canonicalFilePath()).absolutePath() + QStringLiteral("/bootstraprc"));
+    if (!rc.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression key(
+        QStringLiteral(R"(^[ \t]*ProductKey[ \t]*=.*[ \t](\d{1,4}\.\d{1,4})[ \t\r]*$)"), QRegularExpression::MultilineOption);
+    const auto m = key.match(QString::fromUtf8(rc.read(64 * 1024)));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The suite takes a start in a profile that has not recorded its version for
+// its first after an upgrade, and reruns its graphics tests (longer than the
+// conversion of a small document); started only to convert, it never records
+// the version itself. A new profile gets it before the suite's first start,
+// which keeps it. Without a version the profile is left to the suite.
+void recordSuiteVersion(const QString& profile, const QString& version)
+{
+    const QString user = profile + QStringLiteral("/user");
+    if (version.isEmpty() || QFileInfo::exists(profile) || !QDir().mkpath(user))
+        return;
+    const QByteArray xcu =
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        "\n"
+        R"(<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" )"
+        R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)"
+        "\n"
+        R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>)" +
+        version.toLatin1() + "</value></prop></item>\n</oor:items>\n";
+    QFile file(user + QStringLiteral("/registrymodifications.xcu"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(xcu) == xcu.size() && file.flush())
+        return;
+    // Half a file would be worse than none.
+    file.close();
+    QDir(profile).removeRecursively();
+}
+
 } // namespace
 
 // The converter's folder in the temporary folder: the suite's profile and
@@ -323,7 +363,10 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
             return fail(Failure::Failed, why);
         input = unpacked;
     }
-    const QStringList args = arguments(home_->filePath(QStringLiteral("profile")), out, input, filter);
+    const QString profile = home_->filePath(QStringLiteral("profile"));
+    if (!QFileInfo::exists(profile))
+        recordSuiteVersion(profile, suiteVersion(launcher));
+    const QStringList args = arguments(profile, out, input, filter);
 
     Run last;
     QByteArray said;

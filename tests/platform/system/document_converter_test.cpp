@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,6 +93,25 @@ QString copyingProgram(const QTemporaryDir& dir)
 for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; last="$a"; done
 cp "$last" )" + dir.filePath("given") + R"(
 name="${last##*/}"; printf '{\\rtf1 converted\\par}' > "$out/${name%.*}.rtf")");
+}
+
+// The suite's version a profile's registrymodifications.xcu records as its
+// last one; empty when it records none.
+QString recordedVersion(const QByteArray& xcu)
+{
+    QXmlStreamReader reader(xcu);
+    bool product = false, lastVersion = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == u"item")
+            product = reader.attributes().value("oor:path") == u"/org.openoffice.Setup/Product";
+        else if (reader.name() == u"prop")
+            lastVersion = product && reader.attributes().value("oor:name") == u"ooSetupLastVersion";
+        else if (reader.name() == u"value" && lastVersion)
+            return reader.readElementText();
+    }
+    return {};
 }
 
 } // namespace
@@ -362,6 +383,66 @@ printf '{\\rtf1 converted\\par}' > "$out/show.rtf")");
 // Killed (-9), the program cleans up nothing: the death signal set for the
 // suite is what ends it. A copy of this test's program plays the killed
 // program.
+// A profile the converter makes records the suite's version, as the suite's
+// install names it, before the suite's first start in it (which keeps it);
+// an install that names none leaves the profile to the suite, as it was.
+TEST(OfficeConverter, ANewProfileRecordsTheSuitesVersionBeforeItsFirstStart)
+{
+    const struct {
+        const char* name;
+        const char* bootstraprc; // beside the launcher; none when null
+        const char* seen;        // the version the first start found recorded
+    } cases[] = {
+        {"named", "[Bootstrap]\nInstallMode=<installmode>\nProductKey=LibreOffice 7.4\n"
+                  "UserInstallation=$SYSUSERCONFIG/libreoffice/4\n", "7.4"},
+        {"two-digit major, CRLF lines", "[Bootstrap]\r\nProductKey=LibreOffice 24.2\r\n", "24.2"},
+        {"no number", "[Bootstrap]\nProductKey=LibreOffice\n", nullptr},
+        {"no version", "[Bootstrap]\nProductKey=LibreOffice 7.4<x/>\n", nullptr},
+        {"no file", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString seen = dir.filePath("seen");
+        ASSERT_TRUE(QDir(dir.path()).mkpath("program") && QDir(dir.path()).mkpath("bin"));
+        const auto write = [](const QString& path, const QByteArray& text) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        write(dir.filePath("program/soffice"), "#!/bin/sh\nexit 9\n");
+        // Its first start in a profile makes it and asks to be started again, as the suite does.
+        write(dir.filePath("program/soffice.bin"), (R"(#!/bin/sh
+profile="${1#-env:UserInstallation=file://}"; xcu="$profile/user/registrymodifications.xcu"; seen=")" +
+                                                    seen + R"("
+if [ ! -e "$profile/made" ]; then
+  if [ -e "$xcu" ]; then cp "$xcu" "$seen"
+  elif [ -d "$profile" ]; then echo "empty profile" > "$seen"
+  else echo "no profile" > "$seen"; fi
+  mkdir -p "$profile/user" && : > "$profile/made"; exit 81
+fi
+out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+printf '{\\rtf1 converted\\par}' > "$out/show.rtf"
+)").toUtf8());
+        if (c.bootstraprc)
+            write(dir.filePath("program/bootstraprc"), c.bootstraprc);
+        ASSERT_TRUE(QFile::link(dir.filePath("program/soffice"), dir.filePath("bin/soffice")));
+
+        OfficeConverter converter(dir.filePath("bin/soffice"), 20000);
+        ASSERT_TRUE(converter.toRtf(writeInput(dir, "show.docx"))) << converter.lastError().toStdString();
+        QFile found(seen);
+        ASSERT_TRUE(found.open(QIODevice::ReadOnly)) << "the suite never started in a new profile";
+        const QByteArray profile = found.readAll();
+        if (c.seen)
+            EXPECT_EQ(recordedVersion(profile).toStdString(), c.seen) << profile.toStdString();
+        else
+            EXPECT_EQ(profile, "no profile\n");
+    }
+}
+
 TEST(OfficeConverter, TheSuiteDiesWithAKilledProgram)
 {
     if (const QString helper = qEnvironmentVariable("ORVELLO_CONVERTING_UNTIL_KILLED"); !helper.isEmpty()) {
@@ -608,4 +689,23 @@ TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
         ASSERT_TRUE(platform::rtf::readRtf(*rtf, doc).ok);
         EXPECT_EQ(doc.toPlainText().trimmed(), QString::fromUtf8("Converted words\nBold café €"));
     }
+    // The profile records the suite's version, as the suite itself tells it,
+    // so that no start in it counts as the first after an upgrade, which
+    // would rerun the suite's graphics tests every time.
+    QString folder;
+    const QString ours = QFileInfo(QDir::tempPath()).canonicalFilePath() + "/" + OfficeConverter::folderPrefix();
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System))
+        if (const QString held = fd.symLinkTarget(); held.startsWith(ours) && held.endsWith("/lock"))
+            folder = QFileInfo(held).path();
+    ASSERT_FALSE(folder.isEmpty()) << "no converter's folder is held";
+    QProcess suite;
+    suite.start("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("asked")).toString(),
+                            "--version"});
+    ASSERT_TRUE(suite.waitForFinished(60000));
+    const auto told = QRegularExpression(R"((\d+)\.(\d+)\.)").match(QString::fromUtf8(suite.readAll()));
+    ASSERT_TRUE(told.hasMatch());
+    QFile xcu(folder + "/profile/user/registrymodifications.xcu");
+    ASSERT_TRUE(xcu.open(QIODevice::ReadOnly));
+    EXPECT_EQ(recordedVersion(xcu.readAll()).toStdString(), (told.captured(1) + "." + told.captured(2)).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(folder + "/profile/user/GraphicsRenderTests.log"));
 }
