@@ -5,8 +5,12 @@
 // the figures are the medians over the rounds (BENCH_WORD_REPEAT, 5 unless
 // set), quiet and with half the cores busy. The document is made at run
 // time by the suite itself from a small RTF.
+// Beside it, what the content check costs the window's thread on a document
+// as one XML file of 150 MB (BENCH_WORD_FLAT_MB sets another size), read
+// from the page cache.
 #include "bench/bench_load.h"
 #include "platform/system/document_converter.h"
+#include "platform/system/word_content.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +108,41 @@ void BM_WordLoadOnePage(benchmark::State& state)
     state.counters["second_goal_s"] = 1.5;
 }
 
+// A document as one XML file, its bulk a picture, as Word writes one.
+bool writeFlatXml(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(R"(<?xml version="1.0" standalone="yes"?>
+<?mso-application progid="Word.Document"?>
+<pkg:package xmlns:pkg="http://schemas.microsoft.com/office/2006/xmlPackage">
+<pkg:part pkg:name="/word/media/image1.png" pkg:contentType="image/png"><pkg:binaryData>)");
+    const QByteArray lines = (QByteArray(57, 'x').toBase64() + '\n').repeated(13000); // about 1 MB
+    while (file.size() < bytes)
+        if (file.write(lines) != lines.size())
+            return false;
+    return file.write("</pkg:binaryData></pkg:part>\n</pkg:package>\n") > 0 && file.flush();
+}
+
+void BM_WordContentOfBigFlatXml(benchmark::State& state)
+{
+    const qint64 megabytes = qEnvironmentVariableIntValue("BENCH_WORD_FLAT_MB") > 0
+                                 ? qEnvironmentVariableIntValue("BENCH_WORD_FLAT_MB")
+                                 : 150;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.doc"));
+    if (!writeFlatXml(path, megabytes << 20)) {
+        state.SkipWithError("the document could not be written");
+        return;
+    }
+    for (auto _ : state)
+        if (platform::wordContentOf(path).kind != platform::WordContent::Kind::FlatXml)
+            state.SkipWithError("not judged a document as one XML file");
+    state.counters["file_mb"] = double(megabytes);
+}
+
 } // namespace
 
+BENCHMARK(BM_WordContentOfBigFlatXml)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WordLoadOnePage)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
