@@ -377,6 +377,9 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
         }
         last = runOnce(suite.isEmpty() ? launcher : suite, args, environment, int(deadline.remainingTime()));
         said += last.output;
+        // What little of the time an unpacking left may end even the start.
+        if (last.end == Run::End::NotStarted && deadline.hasExpired())
+            last.end = Run::End::TimedOut;
         if (last.end != Run::End::Finished || suite.isEmpty() || last.status != QProcess::NormalExit ||
             last.exitCode != kRestartRequested || start == 3)
             break;
