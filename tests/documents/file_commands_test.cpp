@@ -759,7 +759,9 @@ TEST_F(FileCommandsTest, CancelledOrFailedSaveKeepsTheEditorOpenUntilASaveSuccee
     commands.SaveText_Click();
     EXPECT_EQ(state.dialog.SaveNotDone, 0);
     EXPECT_EQ(state.editor.ScriptDirty, 0);
-    EXPECT_EQ(editor.focus, focusBefore); // the focus is left where it is
+    // The script took the focus once, as the dialog closed, so that keys typed
+    // while the file was written went into it; the closing editor gets no more.
+    EXPECT_EQ(editor.focus, focusBefore + 1);
     EXPECT_TRUE(QFile::exists(dir.filePath("x.rtf")));
 }
 
