@@ -90,7 +90,7 @@ void FileCommands::LoadText_Click()
     }
     // A file named as a Word document that clearly holds none is refused
     // at once: the converter would take seconds over it and then fail. RTF
-    // under a Word name is read as RTF.
+    // and plain text under a Word name are read as what they are.
     const platform::WordContent content =
         loadTypeOf(path) == WordFile ? platform::wordContentOf(path) : platform::WordContent{};
     if (content.kind == platform::WordContent::Kind::Refused) {
@@ -102,8 +102,10 @@ void FileCommands::LoadText_Click()
     const int oldFileType = documents_.ScriptFileType;
     documents_.ScriptFileName = path;
     state_.settings.ScriptFolder = folderOf(path, state_.settings.ScriptFolder);
-    documents_.ScriptFileType =
-        content.kind == platform::WordContent::Kind::RichText ? int(RichTextFile) : int(loadTypeOf(path));
+    using Kind = platform::WordContent::Kind;
+    documents_.ScriptFileType = content.kind == Kind::RichText    ? int(RichTextFile)
+                                : content.kind == Kind::PlainText ? int(PlainTextFile)
+                                                                  : int(loadTypeOf(path));
 
     platform::RichText& rtb1 = editor_.text();
     state_.dialog.MessageAnswer = 0;

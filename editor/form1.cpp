@@ -523,8 +523,9 @@ void Form1::startFromKey(bool fromCaret)
 bool Form1::runPrompter(const std::function<void()>& prepare)
 {
     // One command at a time: a run is not started inside a load, a save, a
-    // print or another run, which let events through while they work.
-    if (busy() || !startPrompter_)
+    // print or another run, which let events through while they work; nor
+    // once a close is under way (its question may be about to ask).
+    if (busy() || closing() || !startPrompter_)
         return false;
     // From here until the editor is back events are let through (the start
     // button's own steps, the processing window while it measures the text

@@ -17,11 +17,14 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -138,35 +141,65 @@ void removeLeftFolders()
     }
 }
 
-// What the suite is given for path, and with which input filter. Word's web
-// pages open in the suite's web editor, which writes no RTF: they are named
-// HTML for its text editor. A web page in one file and a document as one XML
-// file it would read as plain text: it is given the page, or the package,
-// written into folder under the document's name (so the result has it too).
-// The reason when that cannot be done.
-QString prepareInput(const QString& path, const QString& folder, QString& input, QString& filter)
+// Word's web pages open in the suite's web editor, which writes no RTF:
+// they are named HTML for its text editor.
+QString inputFilter(WordContent::Kind kind)
 {
     using Kind = WordContent::Kind;
-    const Kind kind = wordContentOf(path).kind;
-    if (kind == Kind::WebPage || kind == Kind::WebArchive)
-        filter = QStringLiteral("HTML (StarWriter)");
+    return kind == Kind::WebPage || kind == Kind::WebArchive ? QStringLiteral("HTML (StarWriter)") : QString();
+}
+
+// A web page in one file and a document as one XML file the suite would
+// read as plain text: it is given the page, or the package, written into
+// folder under the document's name (so the result has it too). Empty for
+// what it reads as it is.
+QString unpackedInput(const QString& path, WordContent::Kind kind, const QString& folder)
+{
+    using Kind = WordContent::Kind;
     if (kind != Kind::WebArchive && kind != Kind::FlatXml)
         return {};
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        return source.errorString();
-    const QByteArray bytes = source.readAll();
-    const auto unpacked = kind == Kind::FlatXml ? packageFromFlatXml(bytes) : pageFromWebArchive(bytes);
-    if (!unpacked)
-        return kind == Kind::FlatXml ? QStringLiteral("Its XML does not read as a Word document.")
-                                     : QStringLiteral("It holds no web page.");
-    input = QDir(folder).filePath(QFileInfo(path).completeBaseName() +
-                                  (kind == Kind::FlatXml ? QStringLiteral(".docx") : QStringLiteral(".htm")));
-    QFile file(input);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(*unpacked) != unpacked->size() ||
-        !file.flush())
-        return QStringLiteral("It could not be prepared in %1: %2").arg(folder, file.errorString());
-    return {};
+    return QDir(folder).filePath(QFileInfo(path).completeBaseName() +
+                                 (kind == Kind::FlatXml ? QStringLiteral(".docx") : QStringLiteral(".htm")));
+}
+
+// The suite's version as its install names it ("7.4"): the product key in
+// the bootstraprc beside its launcher ("LibreOffice 7.4"). Empty when that
+// names none.
+QString suiteVersion(const QString& launcher)
+{
+    QFile rc(QFileInfo(QFileInfo(launcher).canonicalFilePath()).absolutePath() + QStringLiteral("/bootstraprc"));
+    if (!rc.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression key(
+        QStringLiteral(R"(^[ \t]*ProductKey[ \t]*=.*[ \t](\d{1,4}\.\d{1,4})[ \t\r]*$)"), QRegularExpression::MultilineOption);
+    const auto m = key.match(QString::fromUtf8(rc.read(64 * 1024)));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The suite takes a start in a profile that has not recorded its version for
+// its first after an upgrade, and reruns its graphics tests (longer than the
+// conversion of a small document); started only to convert, it never records
+// the version itself. A new profile gets it before the suite's first start,
+// which keeps it. Without a version the profile is left to the suite.
+void recordSuiteVersion(const QString& profile, const QString& version)
+{
+    const QString user = profile + QStringLiteral("/user");
+    if (version.isEmpty() || QFileInfo::exists(profile) || !QDir().mkpath(user))
+        return;
+    const QByteArray xcu =
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        "\n"
+        R"(<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" )"
+        R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)"
+        "\n"
+        R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>)" +
+        version.toLatin1() + "</value></prop></item>\n</oor:items>\n";
+    QFile file(user + QStringLiteral("/registrymodifications.xcu"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(xcu) == xcu.size() && file.flush())
+        return;
+    // Half a file would be worse than none.
+    file.close();
+    QDir(profile).removeRecursively();
 }
 
 } // namespace
@@ -207,6 +240,20 @@ private:
     int lock_ = -1;
 };
 
+// A wait with the windows served, which ends at the first of: done, the
+// time limit, a cancel.
+struct OfficeConverter::Waiting {
+    QEventLoop loop;
+    std::optional<Waited> how;
+
+    void end(Waited waited)
+    {
+        if (!how)
+            how = waited;
+        loop.quit();
+    }
+};
+
 struct OfficeConverter::Run {
     enum class End { Finished, TimedOut, Cancelled, NotStarted } end = End::Finished;
     QProcess::ExitStatus status = QProcess::NormalExit;
@@ -222,6 +269,11 @@ OfficeConverter::OfficeConverter(QString program, int timeLimitMs)
 }
 
 OfficeConverter::~OfficeConverter() = default;
+
+void OfficeConverter::setUnpacker(Unpacker unpacker)
+{
+    unpacker_ = std::move(unpacker);
+}
 
 QString OfficeConverter::folderPrefix()
 {
@@ -273,6 +325,12 @@ std::optional<QByteArray> OfficeConverter::toRtf(const QString& path)
 
 std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, const QString& path)
 {
+    // The time limit covers the whole conversion, its unpacking included.
+    const QDeadlineTimer deadline(timeLimitMs_);
+    const auto tooLong = [this] {
+        return fail(Failure::Failed, QStringLiteral("It took too long: it was stopped after %1 seconds.")
+                                         .arg(QString::number(timeLimitMs_ / 1000.0)));
+    };
     QTemporaryDir run(home_->filePath(QStringLiteral("run-XXXXXX")));
     const QString out = run.filePath(QStringLiteral("out"));
     const QString temp = run.filePath(QStringLiteral("tmp"));
@@ -286,33 +344,52 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
     environment.insert(QStringLiteral("TMPDIR"), temp);
     if (!suite.isEmpty())
         environment.insert(QStringLiteral("SAL_ENABLE_FILE_LOCKING"), QStringLiteral("1")); // as its launcher sets
+    // The content check reads only the file's start (and a ZIP archive's
+    // directory): quick enough for the window's thread.
+    const WordContent::Kind kind = wordContentOf(path).kind;
+    const QString filter = inputFilter(kind);
     QString input = path;
-    QString filter;
-    if (const QString why = prepareInput(path, run.filePath(QStringLiteral("in")), input, filter); !why.isEmpty())
-        return fail(Failure::Failed, why);
-    const QStringList args = arguments(home_->filePath(QStringLiteral("profile")), out, input, filter);
+    if (const QString unpacked = unpackedInput(path, kind, run.filePath(QStringLiteral("in"))); !unpacked.isEmpty()) {
+        if (!QDir().mkpath(QFileInfo(unpacked).path()))
+            return fail(Failure::Failed,
+                        QStringLiteral("No temporary folder could be made in %1.").arg(QDir::tempPath()));
+        QString why;
+        const Waited waited = unpack(path, kind, unpacked, int(deadline.remainingTime()), why);
+        if (waited == Waited::Cancelled)
+            return fail(Failure::Cancelled, QStringLiteral("cancelled"));
+        if (waited == Waited::TimedOut)
+            return tooLong();
+        if (!why.isEmpty())
+            return fail(Failure::Failed, why);
+        input = unpacked;
+    }
+    const QString profile = home_->filePath(QStringLiteral("profile"));
+    if (!QFileInfo::exists(profile))
+        recordSuiteVersion(profile, suiteVersion(launcher));
+    const QStringList args = arguments(profile, out, input, filter);
 
-    const QDeadlineTimer deadline(timeLimitMs_);
     Run last;
     QByteArray said;
     for (int start = 1;; ++start) {
-        last = runOnce(suite.isEmpty() ? launcher : suite, args, environment, int(deadline.remainingTime()));
-        said += last.output;
-        if (last.end != Run::End::Finished || suite.isEmpty() || last.status != QProcess::NormalExit ||
-            last.exitCode != kRestartRequested || start == 3)
-            break;
         if (deadline.hasExpired()) {
             last.end = Run::End::TimedOut;
             break;
         }
+        last = runOnce(suite.isEmpty() ? launcher : suite, args, environment, int(deadline.remainingTime()));
+        said += last.output;
+        // What little of the time an unpacking left may end even the start.
+        if (last.end == Run::End::NotStarted && deadline.hasExpired())
+            last.end = Run::End::TimedOut;
+        if (last.end != Run::End::Finished || suite.isEmpty() || last.status != QProcess::NormalExit ||
+            last.exitCode != kRestartRequested || start == 3)
+            break;
     }
     if (last.end == Run::End::NotStarted)
         return fail(Failure::Failed, QStringLiteral("%1 could not be started: %2").arg(program_, last.error));
     if (last.end == Run::End::Cancelled)
         return fail(Failure::Cancelled, QStringLiteral("cancelled"));
     if (last.end == Run::End::TimedOut)
-        return fail(Failure::Failed, QStringLiteral("It took too long: it was stopped after %1 seconds.")
-                                         .arg(QString::number(timeLimitMs_ / 1000.0)));
+        return tooLong();
 
     const QString reason = reasonOf(QString::fromLocal8Bit(said));
     if (last.status != QProcess::NormalExit)
@@ -360,23 +437,14 @@ OfficeConverter::Run OfficeConverter::runOnce(const QString& program, const QStr
     }
     const auto group = static_cast<pid_t>(process.processId());
 
-    // Wait with the windows served, never blocking them.
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
-        run.end = Run::End::TimedOut;
-        loop.quit();
-    });
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    cancel_ = [&] {
-        run.end = Run::End::Cancelled;
-        loop.quit();
-    };
-    limit.start(std::max(timeLimitMs, 0));
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-    cancel_ = nullptr;
+    Waiting waiting;
+    QObject::connect(&process, &QProcess::finished, &waiting.loop, [&waiting] { waiting.end(Waited::Done); });
+    if (process.state() == QProcess::NotRunning)
+        waiting.end(Waited::Done);
+    const Waited waited = serve(waiting, timeLimitMs);
+    run.end = waited == Waited::TimedOut    ? Run::End::TimedOut
+              : waited == Waited::Cancelled ? Run::End::Cancelled
+                                            : Run::End::Finished;
     // Whatever ended the wait (a cancel, the time limit, the program's own
     // end), nothing of the suite outlives it: its whole process group goes,
     // and only then may its temporary folders go, which it would otherwise
@@ -393,6 +461,44 @@ OfficeConverter::Run OfficeConverter::runOnce(const QString& program, const QStr
     run.exitCode = process.exitCode();
     run.output = process.readAll();
     return run;
+}
+
+OfficeConverter::Waited OfficeConverter::unpack(const QString& source, WordContent::Kind kind, const QString& target,
+                                                int timeLimitMs, QString& why)
+{
+    Waiting waiting;
+    std::atomic<bool> stop = false;
+    // Only strings cross to the worker and back; the loop it wakes is
+    // reached through a queued call, which runs on the window's thread.
+    std::thread worker([&waiting, &stop, &why, unpacker = unpacker_ ? unpacker_ : Unpacker(unpackWordFile), source,
+                        kind, target] {
+        try {
+            why = unpacker(source, kind, target, [&stop] { return stop.load(std::memory_order_relaxed); });
+        } catch (const std::bad_alloc&) {
+            why = QStringLiteral("There is not enough memory to prepare it for the conversion.");
+        }
+        QMetaObject::invokeMethod(
+            &waiting.loop, [&waiting] { waiting.end(Waited::Done); }, Qt::QueuedConnection);
+    });
+    const Waited waited = serve(waiting, timeLimitMs);
+    // Whatever ended the wait, the unpacking ends before its folder may go.
+    stop = true;
+    worker.join();
+    return waited;
+}
+
+OfficeConverter::Waited OfficeConverter::serve(Waiting& waiting, int timeLimitMs)
+{
+    // The windows are served, never blocked, until the wait ends.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &waiting.loop, [&waiting] { waiting.end(Waited::TimedOut); });
+    cancel_ = [&waiting] { waiting.end(Waited::Cancelled); };
+    limit.start(std::max(timeLimitMs, 0));
+    if (!waiting.how)
+        waiting.loop.exec();
+    cancel_ = nullptr;
+    return waiting.how.value_or(Waited::Done);
 }
 
 } // namespace platform

@@ -4,11 +4,14 @@
 // headless: its own profile in a temporary folder, kept from one conversion
 // to the next (each start in a new profile costs the suite more time), an
 // output folder and a temporary folder per conversion, an argument list
-// (never a shell line) and a time limit. Nothing of the suite outlives a
-// conversion: a stop ends all its processes before its folders go. The
+// (never a shell line) and a time limit, which covers the unpacking of a
+// document in one file too. Nothing of the suite, nor of the unpacking,
+// outlives a conversion: a stop ends them before their folders go. The
 // suite dies with the program, even a killed one, where its own program can
 // be run without its launcher (it lies beside it, as installed); the folders
 // a killed program left go at a later conversion.
+
+#include "platform/system/word_content.h"
 
 #include <QByteArray>
 #include <QString>
@@ -68,6 +71,14 @@ public:
     std::optional<QByteArray> toRtf(const QString& path) override;
     void cancel() override;
 
+    // What unpacks a document as one XML file or a web archive in one file
+    // for the suite (unpackWordFile unless set). It runs on a worker thread
+    // inside the conversion's time limit, and must return soon after
+    // stopped() says so. Empty on success, else the reason.
+    using Unpacker = std::function<QString(const QString& source, WordContent::Kind kind, const QString& target,
+                                           const std::function<bool()>& stopped)>;
+    void setUnpacker(Unpacker unpacker);
+
     // The arguments of one conversion: a private profile (concurrent runs
     // would collide over a shared one), no windows, RTF into outDir; the
     // suite's input filter when one is named.
@@ -83,12 +94,18 @@ public:
 private:
     class Home;
     struct Run;
+    struct Waiting;
+    enum class Waited { Done, TimedOut, Cancelled };
     std::optional<QByteArray> convert(const QString& launcher, const QString& path);
+    Waited unpack(const QString& source, WordContent::Kind kind, const QString& target, int timeLimitMs,
+                  QString& why);
     Run runOnce(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                 int timeLimitMs);
+    Waited serve(Waiting& waiting, int timeLimitMs);
 
     QString program_;
     int timeLimitMs_;
+    Unpacker unpacker_;
     std::function<void()> cancel_; // set while a conversion runs
     // Holds the suite's profile while conversions succeed.
     std::unique_ptr<Home> home_;

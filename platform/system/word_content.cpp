@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -30,6 +31,8 @@ constexpr qint64 kMaxComment = 0xFFFF;
 constexpr quint64 kMaxDirectory = 16u << 20;
 constexpr qsizetype kMaxContentTypes = 1 << 20;
 
+// Fields of a record are read only after the record was found whole
+// (readRecord, holds): an index past the end here is a fault, and asserts.
 quint16 le16(const QByteArray& b, qsizetype at)
 {
     return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
@@ -49,11 +52,27 @@ bool at(const QByteArray& b, qsizetype pos, std::string_view signature)
            std::string_view(b.constData() + pos, signature.size()) == signature;
 }
 
+// Whether b holds size bytes from pos.
+bool holds(const QByteArray& b, qsizetype pos, qsizetype size)
+{
+    return pos >= 0 && size >= 0 && pos <= b.size() && size <= b.size() - pos;
+}
+
 QByteArray readAt(QIODevice& file, qint64 pos, qint64 length)
 {
     if (pos < 0 || length < 0 || pos > file.size() || !file.seek(pos))
         return {};
     return file.read(length);
+}
+
+// A record of a fixed size at pos, whole and starting with its signature;
+// nothing when the file ends before it does.
+std::optional<QByteArray> readRecord(QIODevice& file, qint64 pos, qint64 size, std::string_view signature = {})
+{
+    QByteArray record = readAt(file, pos, size);
+    if (record.size() != size || !at(record, 0, signature))
+        return std::nullopt;
+    return record;
 }
 
 WordContent word()
@@ -109,20 +128,22 @@ bool isPart(QByteArray name, std::string_view part)
 std::optional<std::vector<ZipEntry>> zipDirectory(QIODevice& file, qint64 endRecord, const QByteArray& end,
                                                   qint64& delta)
 {
+    if (!holds(end, 0, kEndRecord))
+        return std::nullopt;
     quint64 entries = le16(end, 10), size = le32(end, 12), offset = le32(end, 16);
     qint64 directoryEnd = endRecord;
     if (entries == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
         // ZIP64: a locator just before the end record points at the larger one.
-        const QByteArray locator = readAt(file, endRecord - 20, 20);
-        if (!at(locator, 0, "PK\x06\x07"))
+        const auto locator = readRecord(file, endRecord - 20, 20, "PK\x06\x07");
+        if (!locator)
             return std::nullopt;
-        const qint64 recordAt = qint64(le64(locator, 8));
-        const QByteArray record = readAt(file, recordAt, 56);
-        if (!at(record, 0, "PK\x06\x06"))
+        const qint64 recordAt = qint64(le64(*locator, 8));
+        const auto record = readRecord(file, recordAt, 56, "PK\x06\x06");
+        if (!record)
             return std::nullopt;
-        entries = le64(record, 32);
-        size = le64(record, 40);
-        offset = le64(record, 48);
+        entries = le64(*record, 32);
+        size = le64(*record, 40);
+        offset = le64(*record, 48);
         directoryEnd = recordAt;
     }
     if (size > kMaxDirectory || qint64(size) > directoryEnd || offset > quint64(directoryEnd))
@@ -135,11 +156,11 @@ std::optional<std::vector<ZipEntry>> zipDirectory(QIODevice& file, qint64 endRec
     std::vector<ZipEntry> list;
     qsizetype pos = 0;
     while (pos < directory.size()) {
-        if (!at(directory, pos, "PK\x01\x02") || pos + 46 > directory.size())
+        if (!holds(directory, pos, 46) || !at(directory, pos, "PK\x01\x02"))
             return std::nullopt;
         const qsizetype nameLength = le16(directory, pos + 28), extraLength = le16(directory, pos + 30),
                         commentLength = le16(directory, pos + 32);
-        if (pos + 46 + nameLength + extraLength + commentLength > directory.size())
+        if (!holds(directory, pos + 46, nameLength + extraLength + commentLength))
             return std::nullopt;
         ZipEntry e;
         e.flags = le16(directory, pos + 8);
@@ -178,10 +199,10 @@ std::optional<QByteArray> entryData(QIODevice& file, const ZipEntry& e, qint64 d
         e.localHeader > quint64(file.size()))
         return std::nullopt;
     const qint64 local = qint64(e.localHeader) + delta;
-    const QByteArray header = readAt(file, local, 30);
-    if (!at(header, 0, "PK\x03\x04"))
+    const auto header = readRecord(file, local, 30, "PK\x03\x04");
+    if (!header)
         return std::nullopt;
-    const QByteArray data = readAt(file, local + 30 + le16(header, 26) + le16(header, 28), qint64(e.compressed));
+    const QByteArray data = readAt(file, local + 30 + le16(*header, 26) + le16(*header, 28), qint64(e.compressed));
     if (data.size() != qsizetype(e.compressed))
         return std::nullopt;
     if (e.method == 0)
@@ -223,9 +244,10 @@ public:
     explicit CompoundFile(QIODevice& file)
         : file_(file)
     {
-        header_ = readAt(file, 0, 512);
-        if (header_.size() < 512)
+        const auto header = readRecord(file, 0, 512);
+        if (!header)
             return;
+        header_ = *header;
         shift_ = le16(header_, 0x1E);
         miniShift_ = le16(header_, 0x20);
         if ((shift_ != 9 && shift_ != 12) || miniShift_ == 0 || miniShift_ >= shift_)
@@ -242,13 +264,13 @@ public:
         for (quint64 steps = 0; quint64(fat_.size()) < fatSectors; ++steps) {
             if (!isSector(next) || steps > maxSectors_)
                 return;
-            const QByteArray sector = readSector(next);
-            if (sector.size() != sectorSize_)
+            const auto sector = readSector(next);
+            if (!sector)
                 return;
-            const qsizetype perSector = sector.size() / 4 - 1;
+            const qsizetype perSector = sector->size() / 4 - 1;
             for (qsizetype i = 0; i < perSector && quint64(fat_.size()) < fatSectors; ++i)
-                fat_.push_back(le32(sector, 4 * i));
-            next = le32(sector, 4 * perSector);
+                fat_.push_back(le32(*sector, 4 * i));
+            next = le32(*sector, 4 * perSector);
         }
         const std::optional<QByteArray> directory = chain(le32(header_, 0x30), qint64(kMaxDirectory));
         if (!directory || directory->size() < kEntry)
@@ -273,7 +295,7 @@ public:
     std::optional<QByteArray> streamStart(qsizetype id, qint64 length) const
     {
         const qsizetype at = id * kEntry;
-        if (quint8(directory_[at + 0x42]) != 2)
+        if (!holds(directory_, at, kEntry) || quint8(directory_[at + 0x42]) != 2)
             return std::nullopt;
         const quint32 start = le32(directory_, at + 0x74);
         // Only the low half of the size counts in files of 512-byte sectors.
@@ -293,8 +315,8 @@ public:
         quint32 sector = start;
         for (quint64 steps = 0; out.size() < length; ++steps) {
             const qint64 from = qint64(sector) * miniSize;
-            if (steps > quint64(mini->size() / miniSize) || from + miniSize > mini->size() ||
-                4 * qint64(sector) + 4 > miniFat->size())
+            if (steps > quint64(mini->size() / miniSize) || !holds(*mini, from, miniSize) ||
+                !holds(*miniFat, 4 * qsizetype(sector), 4))
                 return std::nullopt;
             out += mini->mid(from, miniSize);
             sector = le32(*miniFat, 4 * qsizetype(sector));
@@ -310,6 +332,7 @@ private:
     std::vector<qsizetype> topLevel() const
     {
         std::vector<qsizetype> found;
+        // Whole entries only: a directory's sectors hold a whole number of them.
         const qsizetype count = directory_.size() / kEntry;
         std::vector<bool> seen(std::size_t(count), false);
         std::vector<quint32> toVisit{le32(directory_, 0x4C)};
@@ -334,9 +357,9 @@ private:
                                   std::max<qsizetype>(bytes / 2 - 1, 0));
     }
     bool isSector(quint32 sector) const { return quint64(sector) < maxSectors_; }
-    QByteArray readSector(quint32 sector) const
+    std::optional<QByteArray> readSector(quint32 sector) const
     {
-        return readAt(file_, (qint64(sector) + 1) * sectorSize_, sectorSize_);
+        return readRecord(file_, (qint64(sector) + 1) * sectorSize_, sectorSize_);
     }
     std::optional<quint32> fatEntry(quint32 sector) const
     {
@@ -344,11 +367,11 @@ private:
         const qint64 index = qint64(sector) / perSector;
         if (index >= qint64(fat_.size()) || !isSector(fat_[std::size_t(index)]))
             return std::nullopt;
-        const QByteArray entry =
-            readAt(file_, (qint64(fat_[std::size_t(index)]) + 1) * sectorSize_ + 4 * (qint64(sector) % perSector), 4);
-        if (entry.size() != 4)
+        const qint64 at = (qint64(fat_[std::size_t(index)]) + 1) * sectorSize_ + 4 * (qint64(sector) % perSector);
+        const auto entry = readRecord(file_, at, 4);
+        if (!entry)
             return std::nullopt;
-        return le32(entry, 0);
+        return le32(*entry, 0);
     }
     // A chain of sectors from start, read up to length bytes or its end.
     std::optional<QByteArray> chain(quint32 sector, qint64 length) const
@@ -357,10 +380,10 @@ private:
         for (quint64 steps = 0; sector != kEndOfChain && out.size() < length; ++steps) {
             if (!isSector(sector) || steps > maxSectors_)
                 return std::nullopt;
-            const QByteArray data = readSector(sector);
-            if (data.size() != sectorSize_)
+            const auto data = readSector(sector);
+            if (!data)
                 return std::nullopt;
-            out += data;
+            out += *data;
             const auto next = fatEntry(sector);
             if (!next)
                 return std::nullopt;
@@ -464,18 +487,155 @@ WordContent zipContent(QIODevice& file)
     return refused("It is a ZIP archive that holds no Word document.");
 }
 
-// Text as it would be read: bytes below 32 other than the usual spacing and
-// the old end-of-file mark mean binary data.
-bool isPlainText(const QByteArray& head)
+// Characters only binary data holds: controls other than the usual spacing
+// and the old end-of-file mark.
+bool isBinaryCharacter(char32_t c)
 {
-    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
-        return true;
-    for (const char c : head) {
-        const auto b = quint8(c);
-        if (b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1A)
+    if (c < 0x20)
+        return c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x1A;
+    return c == 0x7F || (c >= 0x80 && c < 0xA0);
+}
+
+// Bytes Windows-1252 leaves undefined, or gives to controls only binary data holds.
+bool isBinaryIn1252(quint8 b)
+{
+    return (b < 0x80 && isBinaryCharacter(b)) || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// Whether all eight bytes are printable ASCII, text alike in every encoding
+// checked here but UTF-16.
+bool isPrintableAscii(quint64 bytes)
+{
+    constexpr quint64 kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+    const quint64 belowSpace = (bytes - kOnes * 0x20) & ~bytes & kHighBits;
+    const quint64 notDel = bytes ^ (kOnes * 0x7F);
+    const quint64 del = (notDel - kOnes) & ~notDel & kHighBits;
+    return ((bytes & kHighBits) | belowSpace | del) == 0;
+}
+
+// Whether bytes, fed piece by piece, are valid UTF-8 (shortest forms, no
+// surrogates) or UTF-16 of the given byte order, and whether their
+// characters are those of text; for UTF-8, whether they are text in
+// Windows-1252 as well.
+class TextCheck {
+public:
+    enum class Form { Utf8, Utf16LE, Utf16BE };
+    explicit TextCheck(Form form)
+        : form_(form)
+        , text1252_(form == Form::Utf8)
+    {
+    }
+
+    void feed(QByteArrayView bytes)
+    {
+        const qsizetype size = bytes.size();
+        for (qsizetype i = 0; i < size && (valid_ || text1252_);) {
+            // The bulk of a text: nothing to look at closer.
+            if (form_ == Form::Utf8 && (needed_ == 0 || !valid_) && i + 8 <= size) {
+                quint64 eight;
+                std::memcpy(&eight, bytes.data() + i, 8);
+                if (isPrintableAscii(eight)) {
+                    i += 8;
+                    continue;
+                }
+            }
+            const auto b = quint8(bytes[i++]);
+            if (form_ == Form::Utf8) {
+                text1252_ = text1252_ && !isBinaryIn1252(b);
+                if (valid_)
+                    utf8(b);
+            } else if (pendingByte_ < 0) {
+                pendingByte_ = b;
+            } else {
+                utf16(form_ == Form::Utf16LE ? char16_t(pendingByte_ | b << 8) : char16_t(pendingByte_ << 8 | b));
+                pendingByte_ = -1;
+            }
+        }
+    }
+    // Valid to its end: no character cut short.
+    bool isValid() const { return valid_ && needed_ == 0 && pendingByte_ < 0 && highSurrogate_ == 0; }
+    bool isText() const { return isValid() && clean_; }
+    bool mayBeText() const { return valid_ && clean_; }
+    bool isText1252() const { return text1252_; }
+
+private:
+    void character(char32_t c) { clean_ = clean_ && !isBinaryCharacter(c); }
+    void utf8(quint8 b)
+    {
+        if (needed_ == 0) {
+            if (b < 0x80)
+                return character(b);
+            if (b >= 0xC2 && b <= 0xDF)
+                needed_ = 1, code_ = b & 0x1F, least_ = 0x80;
+            else if ((b & 0xF0) == 0xE0)
+                needed_ = 2, code_ = b & 0x0F, least_ = 0x800;
+            else if (b >= 0xF0 && b <= 0xF4)
+                needed_ = 3, code_ = b & 0x07, least_ = 0x10000;
+            else
+                valid_ = false;
+            return;
+        }
+        if ((b & 0xC0) != 0x80) {
+            valid_ = false;
+            return;
+        }
+        code_ = code_ << 6 | (b & 0x3F);
+        if (--needed_ == 0) {
+            valid_ = code_ >= least_ && code_ <= 0x10FFFF && (code_ < 0xD800 || code_ > 0xDFFF);
+            character(code_);
+        }
+    }
+    void utf16(char16_t unit)
+    {
+        if (highSurrogate_ != 0) {
+            valid_ = QChar::isLowSurrogate(unit);
+            highSurrogate_ = 0;
+        } else if (QChar::isHighSurrogate(unit)) {
+            highSurrogate_ = unit;
+        } else {
+            valid_ = !QChar::isLowSurrogate(unit);
+            character(unit);
+        }
+    }
+
+    Form form_;
+    bool valid_ = true;
+    bool clean_ = true;
+    bool text1252_;
+    int needed_ = 0; // continuation bytes still to come
+    char32_t code_ = 0;
+    char32_t least_ = 0;
+    int pendingByte_ = -1;
+    char16_t highSurrogate_ = 0;
+};
+
+// Text as a plain-text load reads it: UTF-16 after its byte order mark,
+// UTF-8 after its own, else UTF-8 when it is valid UTF-8 and Windows-1252
+// when not. Every byte is read: text at the start of a file says nothing of
+// the rest, and binary data read as text is garbage.
+bool isPlainText(QIODevice& file)
+{
+    if (!file.seek(0))
+        return false;
+    const QByteArray mark = file.peek(3);
+    TextCheck check(mark.startsWith("\xFF\xFE")   ? TextCheck::Form::Utf16LE
+                    : mark.startsWith("\xFE\xFF") ? TextCheck::Form::Utf16BE
+                                                  : TextCheck::Form::Utf8);
+    // Only unmarked text may be Windows-1252.
+    const bool may1252 = !mark.startsWith("\xEF\xBB\xBF");
+    constexpr qint64 kPiece = 1 << 16;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), kPiece);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        check.feed(QByteArrayView(piece.constData(), n));
+        if (!(may1252 && check.isText1252()) && !check.mayBeText())
             return false;
     }
-    return true;
+    return check.isValid() ? check.isText() : may1252 && check.isText1252();
 }
 
 // The start of the text, as characters, without a byte order mark or blanks.
@@ -562,8 +722,8 @@ WordContent wordContentOf(QIODevice& file)
         return refused("It is a PDF document, not a Word document.");
     if (head.startsWith("\xFFWPC"))
         return refused("It is a WordPerfect document, not a Word document.");
-    if (isPlainText(head))
-        return refused("It is plain text, not a Word document. A text file loads when its name ends in .txt.");
+    if (isPlainText(file))
+        return {Kind::PlainText, {}};
     return refused("It is not a Word document: its content is in none of Word's formats.");
 }
 

@@ -4,13 +4,33 @@
 // turned into forms it converts: a document saved as one XML file (its
 // package's parts inline, "flat OPC") becomes the package itself, and a web
 // page saved as one file (MHTML) becomes its HTML page.
+//
+// Both are read as a stream and written as they come: memory stays of the
+// order of the largest piece of text in the file, whatever its size, and the
+// time grows with the file, whatever its shape.
+
+#include "platform/system/word_content.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QIODevice;
+
 namespace platform {
+
+// Unpacks source (a document as one XML file, or a web archive in one file) into target; no GUI object is touched, so it runs on any thread.
+// stopped() is polled often (at least every megabyte of input) and an early return follows when it says so.
+// Empty on success, else a sentence for the operator.
+QString unpackWordFile(const QString& source, WordContent::Kind kind, const QString& target, const std::function<bool()>& stopped);
+
+// The same from one device to another: source read from where it stands,
+// target written from where it stands and able to seek (a package's records
+// are completed behind its parts). On failure target holds a part of it.
+QString unpackWordContent(QIODevice& source, WordContent::Kind kind, QIODevice& target,
+                          const std::function<bool()>& stopped = {});
 
 // The parts of a flat XML package stored as a ZIP package, with the content
 // types its parts name; nothing when the XML does not read as one.

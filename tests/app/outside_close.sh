@@ -10,7 +10,8 @@
 # whole script is in; Cancel keeps it; the window manager's close while F1
 # prepares the run is answered by the question once the run has ended and
 # the editor is back; keys typed at once after the save dialog, with SIGTERM
-# during the save, are in the file (no question) or asked about.
+# during the save, are in the file (no question) or asked about, and so are
+# keys typed during the save that Exit's question asked for.
 # Usage: outside_close.sh <path to OrvelloLite>
 set -euo pipefail
 
@@ -296,5 +297,52 @@ else
   expect_end 1 "SIGTERM during the save"
   grep -q QQQ "$saved" || fail "keys typed during the save are neither saved nor asked about"
   echo "outside_close: keys typed before the save took the text were saved"
+fi
+# The close's own save, started from the Exit button and its question: keys
+# typed while the file is written go to the script, not to the button that
+# was clicked, so they are saved or the close asks again.
+start_program "$1"
+click_in "$editor" 600 300
+xdotool key ctrl+l
+dialog_named "Load Text" 10 >/dev/null || fail "no load dialog"
+xdotool type --delay 10 "$script"
+xdotool key Return
+sleep 1
+for _ in $(seq 1 400); do
+  { showing 315 86 || showing 315 50; } || break
+  sleep 0.1
+done
+click_in "$editor" 600 300
+xdotool type --delay 15 "typed"
+# The Exit button at the toolbar's right end (xwininfo knows where the
+# window's own area starts under the window manager's frame).
+top=$(xwininfo -id "$editor" | sed -n 's/.*Absolute upper-left Y: *//p')
+xdotool mousemove --sync 1879 $((top + 35)) click 1
+question=$(window_of_size 343 90 10) || fail "no save question after Exit"
+click_in "$question" 112 56 # Yes
+dialog_named "Save Text" 10 >/dev/null || fail "no save dialog after Yes"
+rm -f "$saved"
+xdotool key ctrl+a
+xdotool type --delay 10 "$saved"
+xdotool key Return
+sleep 0.05
+xdotool type --delay 40 QQQ
+asked=""
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  if question=$(window_now 343 90); then
+    asked=yes
+    break
+  fi
+  sleep 0.1
+done
+if [ -n "$asked" ]; then
+  echo "outside_close: keys typed while the close's save wrote left the script changed: the question asks again"
+  click_in "$question" 200 56 # No
+  expect_end 15 "No after the close's save"
+else
+  expect_end 1 "the close's save"
+  grep -q QQQ "$saved" || fail "keys typed during the close's save are neither saved nor asked about"
+  echo "outside_close: keys typed before the close's save took the text were saved"
 fi
 echo "outside_close: passed"

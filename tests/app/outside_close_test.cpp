@@ -519,6 +519,29 @@ TEST_F(EditorCloseWaits, NoRunStartsDuringALoadOrASave)
     program.run(start);
 }
 
+// A close taken just before an F1 that was already on its way (both come in
+// one batch from the desktop) asks its question from the event loop: the F1
+// starts no run that the question would then ask over.
+TEST_F(EditorCloseWaits, AnF1RightBehindACloseStartsNoRun)
+{
+    const QString text = testsupport::numberedScript(200, QStringLiteral(" of the script"));
+    scenario = [&](Form1& f) {
+        f.rtb1->doc().replaceSelection(text);
+        bool processing = false;
+        fake.eventPump.onEveryPass([&](int) { processing |= processingShown(); });
+        QCloseEvent close;
+        QCoreApplication::sendEvent(f.windowHandle(), &close);
+        f.commands().run(EditorCommand::StartBeginning);
+        settle();
+        fake.eventPump.onEveryPass({});
+        EXPECT_FALSE(processing);
+        EXPECT_EQ(program.prompting().form4, nullptr);
+        EXPECT_EQ(textAsked, std::vector<QString>{text});
+        EXPECT_EQ(shutDowns, 1);
+    };
+    program.run(start);
+}
+
 // A close of the editor while F1 prepares the run (the processing window
 // measures the script and lets events through) is answered as a signal's:
 // the run ends first, then the question asks in the editor that came back.

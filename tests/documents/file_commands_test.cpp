@@ -402,8 +402,9 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
 
 // A file named as a Word document that holds none is refused at once, with
 // what it holds instead: no question, no progress window, no converter. RTF
-// under a Word name is read as RTF, without the converter.
-TEST_F(FileCommandsTest, WhatIsNoWordDocumentIsRefusedAtOnceAndRtfUnderAWordNameLoads)
+// and plain text under a Word name are read as what they are, without the
+// converter.
+TEST_F(FileCommandsTest, WhatIsNoWordDocumentIsRefusedAtOnceAndRtfOrTextUnderAWordNameLoads)
 {
     converter.result = kRtf;
     editor.box.setText("kept");
@@ -415,8 +416,8 @@ TEST_F(FileCommandsTest, WhatIsNoWordDocumentIsRefusedAtOnceAndRtfUnderAWordName
         QByteArray bytes;
         const char* reason;
     } refusals[] = {
-        {"junk.docx", "Just some words\nof a script.\n",
-         "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
+        {"junk.docx", "Just some words\nof a script.\n\x01\x02",
+         "It is not a Word document: its content is in none of Word's formats."},
         {"cut.docx", QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + QByteArray(200, 'z'),
          "It is incomplete or damaged: it starts as a ZIP archive, as a Word document does, but its end is "
          "missing. Perhaps it was not copied or downloaded completely."},
@@ -446,17 +447,35 @@ TEST_F(FileCommandsTest, WhatIsNoWordDocumentIsRefusedAtOnceAndRtfUnderAWordName
     EXPECT_EQ(docs.ScriptFileType, RichTextFile);
     EXPECT_TRUE(converter.asked.isEmpty());
     EXPECT_EQ(fake.dialogs.asked().size(), 3u);
+
+    // Plain text under a name that ends as Word's, with or without a dot,
+    // loads as text and takes the editor's look, as a .txt file would.
+    for (const char* name : {"notes.adoc", "mydoc", "caf\xC3\xA9.dotx"}) {
+        SCOPED_TRACE(name);
+        editor.box.clear();
+        const QString path = write(QString::fromUtf8(name), "Good evening,\tcaf\xE9.\r\nSecond line.");
+        load(path);
+        EXPECT_EQ(editor.box.text(), QString::fromUtf8("Good evening, caf\xC3\xA9.\nSecond line."));
+        EXPECT_EQ(docs.ScriptFileName, path);
+        EXPECT_EQ(docs.ScriptFileType, PlainTextFile);
+        editor.box.select(0, 4);
+        EXPECT_EQ(editor.box.selFontName(), "Courier New");
+        EXPECT_EQ(editor.box.selColor(), platform::Color(0x00FF00));
+    }
+    EXPECT_TRUE(converter.asked.isEmpty());
+    EXPECT_EQ(fake.dialogs.asked().size(), 3u) << "no refusal, no question";
 }
 
 // Every Word name, in either case, against what the file holds: a Word
-// document in any of its forms goes to the converter, RTF is read as RTF,
-// and anything else, or a document locked by a password, is refused at once
+// document in any of its forms goes to the converter, RTF and plain text are
+// read as what they are, and anything else, or a document locked by a
+// password, is refused at once
 // saying what it is, with the editor's text untouched.
 TEST_F(FileCommandsTest, WordNamesAreJudgedByWhatTheFileHolds)
 {
     using namespace testsupport;
     converter.result = kRtf;
-    enum Outcome { Converted, ReadAsRtf, Refused };
+    enum Outcome { Converted, ReadAsRtf, ReadAsText, Refused };
     const char* const names[] = {"show.doc", "show.docx", "show.docm", "show.dot", "show.dotx", "show.dotm",
                                  "SHOW.DOC", "SHOW.DOCX", "SHOW.DOCM", "SHOW.DOT", "SHOW.DOTX", "SHOW.DOTM"};
     const char* const password = "It is protected by a password. Open it in the program that made it, save it "
@@ -502,8 +521,9 @@ TEST_F(FileCommandsTest, WordNamesAreJudgedByWhatTheFileHolds)
         {"a plain ZIP archive", zip({{"notes.txt", "words"}}), Refused,
          "It is a ZIP archive that holds no Word document."},
         {"RTF", kRtf, ReadAsRtf},
-        {"plain text", "Just some words\nof a script.\n", Refused,
-         "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
+        {"plain text", "Bl ackWhiteRed", ReadAsText},
+        {"binary data", QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8) + QByteArray(100, '\0'), Refused,
+         "It is not a Word document: its content is in none of Word's formats."},
         {"nothing", "", Refused, "The file is empty."},
     };
     int n = 0;
@@ -519,11 +539,14 @@ TEST_F(FileCommandsTest, WordNamesAreJudgedByWhatTheFileHolds)
             switch (c.outcome) {
             case Converted:
             case ReadAsRtf:
+            case ReadAsText:
                 EXPECT_TRUE(editor.box.text().startsWith("kept")) << editor.box.text().toStdString();
                 EXPECT_TRUE(editor.box.text().endsWith("Bl ackWhiteRed")) << editor.box.text().toStdString();
                 EXPECT_EQ(fake.dialogs.asked().size(), asked + 1) << "the append question only";
                 EXPECT_EQ(docs.ScriptFileName, path);
-                EXPECT_EQ(docs.ScriptFileType, c.outcome == Converted ? WordFile : RichTextFile);
+                EXPECT_EQ(docs.ScriptFileType, c.outcome == Converted   ? WordFile
+                                               : c.outcome == ReadAsRtf ? RichTextFile
+                                                                        : PlainTextFile);
                 EXPECT_EQ(converter.asked.size(), converted + (c.outcome == Converted ? 1 : 0));
                 break;
             case Refused: {
@@ -736,7 +759,9 @@ TEST_F(FileCommandsTest, CancelledOrFailedSaveKeepsTheEditorOpenUntilASaveSuccee
     commands.SaveText_Click();
     EXPECT_EQ(state.dialog.SaveNotDone, 0);
     EXPECT_EQ(state.editor.ScriptDirty, 0);
-    EXPECT_EQ(editor.focus, focusBefore); // the focus is left where it is
+    // The script took the focus once, as the dialog closed, so that keys typed
+    // while the file was written went into it; the closing editor gets no more.
+    EXPECT_EQ(editor.focus, focusBefore + 1);
     EXPECT_TRUE(QFile::exists(dir.filePath("x.rtf")));
 }
 

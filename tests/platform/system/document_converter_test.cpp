@@ -9,15 +9,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <sys/file.h>
+#include <thread>
 
 using platform::OfficeConverter;
 
@@ -47,13 +52,66 @@ QString lastProfile(const QTemporaryDir& dir)
     return QUrl(first.mid(first.indexOf('=') + 1)).toLocalFile();
 }
 
-QString writeInput(const QTemporaryDir& dir, const QString& name)
+QString writeInput(const QTemporaryDir& dir, const QString& name, const QByteArray& content = "document")
 {
     const QString path = dir.filePath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("document");
+    f.write(content);
     return path;
+}
+
+// A Word document as one XML file: a paragraph of text and, to make it as
+// big as wanted, a picture of paddingBytes bytes.
+QByteArray flatXml(qsizetype paddingBytes = 0)
+{
+    QByteArray xml = R"(<?xml version="1.0" standalone="yes"?>
+<?mso-application progid="Word.Document"?>
+<pkg:package xmlns:pkg="http://schemas.microsoft.com/office/2006/xmlPackage">
+<pkg:part pkg:name="/_rels/.rels" pkg:contentType="application/vnd.openxmlformats-package.relationships+xml"><pkg:xmlData>)"
+                     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+                     R"(</Relationships></pkg:xmlData></pkg:part>
+<pkg:part pkg:name="/word/document.xml" pkg:contentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"><pkg:xmlData>)"
+                     R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>Converted words</w:t></w:r></w:p></w:body></w:document>)"
+                     R"(</pkg:xmlData></pkg:part>
+)";
+    if (paddingBytes > 0) {
+        xml += R"(<pkg:part pkg:name="/word/media/image1.png" pkg:contentType="image/png"><pkg:binaryData>)";
+        const QByteArray line = QByteArray(57, 'x').toBase64() + '\n';
+        for (qsizetype i = 0; i < paddingBytes; i += 57)
+            xml += line;
+        xml += "</pkg:binaryData></pkg:part>\n";
+    }
+    return xml + "</pkg:package>\n";
+}
+
+// A fake office program that converts, and keeps a copy of what it was given.
+QString copyingProgram(const QTemporaryDir& dir)
+{
+    return fakeProgram(dir, R"(out=""; prev=""; last=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; last="$a"; done
+cp "$last" )" + dir.filePath("given") + R"(
+name="${last##*/}"; printf '{\\rtf1 converted\\par}' > "$out/${name%.*}.rtf")");
+}
+
+// The suite's version a profile's registrymodifications.xcu records as its
+// last one; empty when it records none.
+QString recordedVersion(const QByteArray& xcu)
+{
+    QXmlStreamReader reader(xcu);
+    bool product = false, lastVersion = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == u"item")
+            product = reader.attributes().value("oor:path") == u"/org.openoffice.Setup/Product";
+        else if (reader.name() == u"prop")
+            lastVersion = product && reader.attributes().value("oor:name") == u"ooSetupLastVersion";
+        else if (reader.name() == u"value" && lastVersion)
+            return reader.readElementText();
+    }
+    return {};
 }
 
 } // namespace
@@ -325,6 +383,66 @@ printf '{\\rtf1 converted\\par}' > "$out/show.rtf")");
 // Killed (-9), the program cleans up nothing: the death signal set for the
 // suite is what ends it. A copy of this test's program plays the killed
 // program.
+// A profile the converter makes records the suite's version, as the suite's
+// install names it, before the suite's first start in it (which keeps it);
+// an install that names none leaves the profile to the suite, as it was.
+TEST(OfficeConverter, ANewProfileRecordsTheSuitesVersionBeforeItsFirstStart)
+{
+    const struct {
+        const char* name;
+        const char* bootstraprc; // beside the launcher; none when null
+        const char* seen;        // the version the first start found recorded
+    } cases[] = {
+        {"named", "[Bootstrap]\nInstallMode=<installmode>\nProductKey=LibreOffice 7.4\n"
+                  "UserInstallation=$SYSUSERCONFIG/libreoffice/4\n", "7.4"},
+        {"two-digit major, CRLF lines", "[Bootstrap]\r\nProductKey=LibreOffice 24.2\r\n", "24.2"},
+        {"no number", "[Bootstrap]\nProductKey=LibreOffice\n", nullptr},
+        {"no version", "[Bootstrap]\nProductKey=LibreOffice 7.4<x/>\n", nullptr},
+        {"no file", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString seen = dir.filePath("seen");
+        ASSERT_TRUE(QDir(dir.path()).mkpath("program") && QDir(dir.path()).mkpath("bin"));
+        const auto write = [](const QString& path, const QByteArray& text) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        write(dir.filePath("program/soffice"), "#!/bin/sh\nexit 9\n");
+        // Its first start in a profile makes it and asks to be started again, as the suite does.
+        write(dir.filePath("program/soffice.bin"), (R"(#!/bin/sh
+profile="${1#-env:UserInstallation=file://}"; xcu="$profile/user/registrymodifications.xcu"; seen=")" +
+                                                    seen + R"("
+if [ ! -e "$profile/made" ]; then
+  if [ -e "$xcu" ]; then cp "$xcu" "$seen"
+  elif [ -d "$profile" ]; then echo "empty profile" > "$seen"
+  else echo "no profile" > "$seen"; fi
+  mkdir -p "$profile/user" && : > "$profile/made"; exit 81
+fi
+out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+printf '{\\rtf1 converted\\par}' > "$out/show.rtf"
+)").toUtf8());
+        if (c.bootstraprc)
+            write(dir.filePath("program/bootstraprc"), c.bootstraprc);
+        ASSERT_TRUE(QFile::link(dir.filePath("program/soffice"), dir.filePath("bin/soffice")));
+
+        OfficeConverter converter(dir.filePath("bin/soffice"), 20000);
+        ASSERT_TRUE(converter.toRtf(writeInput(dir, "show.docx"))) << converter.lastError().toStdString();
+        QFile found(seen);
+        ASSERT_TRUE(found.open(QIODevice::ReadOnly)) << "the suite never started in a new profile";
+        const QByteArray profile = found.readAll();
+        if (c.seen)
+            EXPECT_EQ(recordedVersion(profile).toStdString(), c.seen) << profile.toStdString();
+        else
+            EXPECT_EQ(profile, "no profile\n");
+    }
+}
+
 TEST(OfficeConverter, TheSuiteDiesWithAKilledProgram)
 {
     if (const QString helper = qEnvironmentVariable("ORVELLO_CONVERTING_UNTIL_KILLED"); !helper.isEmpty()) {
@@ -426,6 +544,120 @@ TEST(OfficeConverter, AProgramThatHangsIsStoppedAtTheTimeLimit)
     EXPECT_TRUE(converter.lastError().contains("too long"));
 }
 
+// A document as one XML file is unpacked for the suite inside the
+// conversion's watch: on a worker thread, with the window's events served,
+// under the time limit and Cancel, and the unpacking has ended when the
+// conversion returns, its folder gone. The unpacking here ends only when it
+// is stopped, when an event has released it, or after half a minute.
+TEST(OfficeConverter, TheUnpackingIsServedStoppedAndTimedWithTheConversion)
+{
+    QTemporaryDir dir;
+    const QString input = writeInput(dir, "show.doc", flatXml());
+    using Failure = platform::DocumentConverter::Failure;
+    enum class Event { Release, Cancel, None };
+    const struct {
+        const char* name;
+        int timeLimitMs;
+        Event event;
+        const char* says; // what the unpacker returns
+        Failure failure;
+        const char* reason; // part of lastError()
+    } cases[] = {
+        {"events served", 60000, Event::Release, "", Failure::None, ""},
+        {"cancelled", 60000, Event::Cancel, "", Failure::Cancelled, "cancelled"},
+        {"timed out", 300, Event::None, "", Failure::Failed, "too long"},
+        {"fails", 60000, Event::Release, "Its parts are broken.", Failure::Failed, "Its parts are broken."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath("given"));
+        QFile::remove(dir.filePath("args"));
+        OfficeConverter converter(copyingProgram(dir), c.timeLimitMs);
+        std::atomic<bool> running = false, released = false, ended = false, stopped = false;
+        std::thread::id worker;
+        QString target;
+        converter.setUnpacker([&](const QString& source, platform::WordContent::Kind kind, const QString& to,
+                                  const std::function<bool()>& stop) {
+            worker = std::this_thread::get_id();
+            target = to;
+            running = true;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!released && std::chrono::steady_clock::now() < giveUp) {
+                if (stop()) {
+                    stopped = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a megabyte's work
+            }
+            QString says = QString::fromUtf8(c.says);
+            if (released && says.isEmpty()) {
+                QFile::copy(source, to);
+                says = kind == platform::WordContent::Kind::FlatXml ? QString() : QStringLiteral("wrong kind");
+            }
+            ended = true;
+            return says;
+        });
+        int served = 0;
+        QTimer events;
+        QObject::connect(&events, &QTimer::timeout, [&] {
+            ++served;
+            if (!running)
+                return;
+            events.stop();
+            if (c.event == Event::Release)
+                released = true;
+            else if (c.event == Event::Cancel)
+                converter.cancel();
+        });
+        events.start(0);
+        QElapsedTimer took;
+        took.start();
+        const auto rtf = converter.toRtf(input);
+        EXPECT_LT(took.elapsed(), 20000) << "the unpacking was not stopped";
+        EXPECT_EQ(converter.lastFailure(), c.failure);
+        EXPECT_TRUE(converter.lastError().contains(c.reason)) << converter.lastError().toStdString();
+        EXPECT_TRUE(ended) << "the unpacking outlives the conversion";
+        EXPECT_NE(worker, std::this_thread::get_id());
+        EXPECT_GT(served, 0);
+        if (c.failure == Failure::None) {
+            ASSERT_TRUE(rtf);
+            EXPECT_EQ(*rtf, "{\\rtf1 converted\\par}");
+            EXPECT_TRUE(target.endsWith("/show.docx")) << target.toStdString();
+            QFile given(dir.filePath("given"));
+            ASSERT_TRUE(given.open(QIODevice::ReadOnly)) << "the suite was not given the unpacked document";
+            EXPECT_EQ(given.readAll(), flatXml());
+        } else {
+            EXPECT_FALSE(rtf);
+            EXPECT_EQ(stopped, c.event != Event::Release);
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("args"))) << "the suite started";
+            EXPECT_FALSE(QFileInfo::exists(QFileInfo(target).path())) << "the unpacking's folder is left";
+        }
+    }
+}
+
+// The same through the unpacker the program uses, on real documents.
+TEST(OfficeConverter, ADocumentAsOneXmlFileReachesTheSuiteAsAPackage)
+{
+    QTemporaryDir dir;
+    {
+        OfficeConverter converter(copyingProgram(dir), 60000);
+        ASSERT_TRUE(converter.toRtf(writeInput(dir, "show.doc", flatXml()))) << converter.lastError().toStdString();
+        QFile given(dir.filePath("given"));
+        ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+        const QByteArray package = given.readAll();
+        EXPECT_TRUE(package.startsWith("PK\x03\x04"));
+        EXPECT_TRUE(package.contains("word/document.xml"));
+        EXPECT_TRUE(package.contains("Converted words"));
+    }
+    // Cancelled at the first event served, while a big one is unpacked.
+    QFile::remove(dir.filePath("args"));
+    OfficeConverter converter(copyingProgram(dir), 60000);
+    QTimer::singleShot(0, [&] { converter.cancel(); });
+    EXPECT_FALSE(converter.toRtf(writeInput(dir, "big.doc", flatXml(8 << 20))));
+    EXPECT_EQ(converter.lastFailure(), platform::DocumentConverter::Failure::Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("args"))) << "the suite started";
+}
+
 TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
 {
     if (QStandardPaths::findExecutable("soffice").isEmpty()) {
@@ -457,4 +689,23 @@ TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
         ASSERT_TRUE(platform::rtf::readRtf(*rtf, doc).ok);
         EXPECT_EQ(doc.toPlainText().trimmed(), QString::fromUtf8("Converted words\nBold café €"));
     }
+    // The profile records the suite's version, as the suite itself tells it,
+    // so that no start in it counts as the first after an upgrade, which
+    // would rerun the suite's graphics tests every time.
+    QString folder;
+    const QString ours = QFileInfo(QDir::tempPath()).canonicalFilePath() + "/" + OfficeConverter::folderPrefix();
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System))
+        if (const QString held = fd.symLinkTarget(); held.startsWith(ours) && held.endsWith("/lock"))
+            folder = QFileInfo(held).path();
+    ASSERT_FALSE(folder.isEmpty()) << "no converter's folder is held";
+    QProcess suite;
+    suite.start("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("asked")).toString(),
+                            "--version"});
+    ASSERT_TRUE(suite.waitForFinished(60000));
+    const auto told = QRegularExpression(R"((\d+)\.(\d+)\.)").match(QString::fromUtf8(suite.readAll()));
+    ASSERT_TRUE(told.hasMatch());
+    QFile xcu(folder + "/profile/user/registrymodifications.xcu");
+    ASSERT_TRUE(xcu.open(QIODevice::ReadOnly));
+    EXPECT_EQ(recordedVersion(xcu.readAll()).toStdString(), (told.captured(1) + "." + told.captured(2)).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(folder + "/profile/user/GraphicsRenderTests.log"));
 }

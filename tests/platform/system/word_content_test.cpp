@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,6 +30,36 @@ WordContent of(const QByteArray& bytes)
     buffer.setData(bytes);
     EXPECT_TRUE(buffer.open(QIODevice::ReadOnly));
     return platform::wordContentOf(buffer);
+}
+
+QByteArray endRecord(quint16 entries, quint32 directorySize, quint32 directoryAt, const QByteArray& comment)
+{
+    return "PK\x05\x06" + le16(0) + le16(0) + le16(entries) + le16(entries) + le32(directorySize) +
+           le32(directoryAt) + le16(quint16(comment.size())) + comment;
+}
+
+// 76 bytes: the ZIP64 locator points at the last four, the end record's
+// comment, which start as the larger end record would.
+QByteArray zip64RecordCutShort()
+{
+    QByteArray file = "PK\x03\x04" + QByteArray(26, '\0');
+    const auto recordAt = quint64(file.size() + 20 + 22);
+    file += "PK\x06\x07" + le32(0) + le64(recordAt) + le32(1);
+    return file + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, "PK\x06\x06");
+}
+
+// The directory's one entry, the content types, has its local header in the
+// last four bytes of the file.
+QByteArray localHeaderCutShort()
+{
+    const QByteArray name = "[Content_Types].xml";
+    QByteArray file = "PK\x03\x04" + QByteArray(26, '\0');
+    const auto directoryAt = quint32(file.size());
+    const auto directorySize = quint32(46 + name.size());
+    file += "PK\x01\x02" + le16(20) + le16(20) + le16(0) + le16(0) + le32(0) + le32(0) + le32(10) + le32(10) +
+            le16(quint16(name.size())) + le16(0) + le16(0) + le16(0) + le16(0) + le32(0) +
+            le32(directoryAt + directorySize + 22) + name;
+    return file + endRecord(1, directorySize, directoryAt, "PK\x03\x04");
 }
 
 } // namespace
@@ -124,12 +155,6 @@ TEST(WordContent, WhatIsClearlyNoWordDocumentIsRefusedWithAPlainReason)
         const char* reason;
     } cases[] = {
         {"empty", "", "The file is empty."},
-        {"text renamed", "Just some words\r\nof a script.\n\tIndented, caf\xC3\xA9.\x1A",
-         "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
-        {"text in UTF-16", QByteArray("\xFF\xFEW\0o\0r\0d\0s\0", 12),
-         "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
-        {"text that starts as a mail would", "Title: The show\r\nHost: Anne\r\n\r\nGood evening.",
-         "It is plain text, not a Word document. A text file loads when its name ends in .txt."},
         {"cut short", whole.left(whole.size() / 2),
          "It is incomplete or damaged: it starts as a ZIP archive, as a Word document does, but its end is "
          "missing. Perhaps it was not copied or downloaded completely."},
@@ -197,6 +222,84 @@ TEST(WordContent, WhatIsClearlyNoWordDocumentIsRefusedWithAPlainReason)
         const WordContent content = of(c.bytes);
         EXPECT_EQ(content.kind, Kind::Refused);
         EXPECT_EQ(content.reason, QString::fromUtf8(c.reason)) << content.reason.toStdString();
+    }
+}
+
+// Files made to be read past their end or slowly: every record is read
+// whole before any of its fields, so they are judged by their own bytes, at
+// once. A directory that does not read leaves the file to the suite.
+TEST(WordContent, HostileFilesAreJudgedWithinTheirBytesAndAtOnce)
+{
+    const QByteArray doc = wordCompoundFile(false);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        Kind kind;
+    } cases[] = {
+        {"a ZIP64 end record cut short", zip64RecordCutShort(), Kind::Word},
+        {"a local header cut short", localHeaderCutShort(), Kind::Word},
+        // 43 bytes of an entry of 63, as the end record says.
+        {"a directory entry cut short", zip({{"word/document.xml", kDocumentXml}}).chopped(22 + 20) +
+                                            endRecord(1, 43, 30 + 17 + quint32(kDocumentXml.size()), {}),
+         Kind::Word},
+        {"a compound file cut inside its directory", doc.left(doc.size() - 700), Kind::Word},
+        {"a compound file cut after its header", doc.left(600), Kind::Word},
+        {"a web archive of 16,384 boundaries one after the other",
+         "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n" +
+             QByteArray("--b\r\n").repeated(16384),
+         Kind::WebArchive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(of(c.bytes).kind, c.kind);
+        EXPECT_LT(timer.elapsed(), 1000);
+    }
+}
+
+// Text loads as the plain-text load would read it, so what it reads as
+// garbage is no text: all of the file is looked at, in the encoding that load
+// would choose (UTF-16 or UTF-8 after their marks, else UTF-8 when valid,
+// else Windows-1252).
+TEST(WordContent, PlainTextIsReadAsTextAndBinaryDataIsNot)
+{
+    const char* const kNoWordFormat = "It is not a Word document: its content is in none of Word's formats.";
+    const QByteArray words(6000, 'w');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool text;
+    } cases[] = {
+        {"ASCII, with the old end-of-file mark", "Just some words\r\nof a script.\n\tIndented.\f\x1A", true},
+        {"UTF-8", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA4", true},
+        {"UTF-8 after its mark", "\xEF\xBB\xBF" "caf\xC3\xA9", true},
+        {"UTF-16, little end first", QByteArray("\xFF\xFEW\0o\0r\0d\0s\0=\xD8\xA4\xDF", 16), true},
+        {"UTF-16, big end first", QByteArray("\xFE\xFF\0W\0o\0r\0d\0s", 12), true},
+        {"Windows-1252", "caf\xE9, \x93quoted\x94 \x85", true},
+        {"text that starts as a mail would", "Title: The show\r\nHost: Anne\r\n\r\nGood evening.", true},
+        // Past the first pieces the file is read in, characters across them.
+        {"long UTF-8", QByteArray("Good evening, caf\xC3\xA9 \xE2\x82\xAC.\r\n").repeated(5000), true},
+        {"long Windows-1252, an undefined byte at its end",
+         QByteArray("Good evening, caf\xE9.\r\n").repeated(5000) + "\x8D", false},
+        {"a NUL after 70,000 bytes of text", QByteArray(70000, 'w') + '\0', false},
+        {"a control character", "words\x01words", false},
+        {"DEL", "words\x7Fwords", false},
+        {"a byte Windows-1252 leaves undefined", "words\x81words", false},
+        // Valid UTF-8 is read as UTF-8, whose C1 controls are no text.
+        {"UTF-8 holding a C1 control", "words\xC2\x85words", false},
+        {"UTF-8 after its mark, then a byte that is none", "\xEF\xBB\xBFwords\xFFwords", false},
+        {"UTF-16 holding a NUL", QByteArray("\xFF\xFEW\0\0\0s\0", 8), false},
+        {"UTF-16 of an odd length", QByteArray("\xFF\xFEW\0o", 5), false},
+        {"UTF-16 with a lone surrogate", QByteArray("\xFF\xFEW\0\x3D\xD8W\0", 8), false},
+        {"UTF-16 cut inside a pair", QByteArray("\xFF\xFEW\0\x3D\xD8", 6), false},
+        {"words, then binary data", words + QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WordContent content = of(c.bytes);
+        EXPECT_EQ(content.kind, c.text ? Kind::PlainText : Kind::Refused);
+        EXPECT_EQ(content.reason, c.text ? QString() : QString::fromUtf8(kNoWordFormat));
     }
 }
 
