@@ -621,11 +621,17 @@ int RichEdit::pageTarget(int direction) const
     const double page = viewport()->height() / z;
     const auto* layout = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
     const QScrollBar* bar = verticalScrollBar();
-    const int value = std::clamp(bar->value() + direction * viewport()->height(), bar->minimum(), bar->maximum());
+    const auto pageValue = [&] { return std::clamp(bar->value() + direction * viewport()->height(), bar->minimum(), bar->maximum()); };
     // The page is laid out from its top before the view moves there: what
-    // that brings to its exact place moves while the view still shows it,
-    // so the view goes with it.
+    // that brings to its exact place, or moves down to make room above it,
+    // moves while the view still shows it, so the view goes with it, and
+    // the page a view away with the view.
+    int value = pageValue();
     layout->prepareView(value / z, (value + viewport()->height()) / z);
+    if (pageValue() != value) {
+        value = pageValue();
+        layout->prepareView(value / z, (value + viewport()->height()) / z);
+    }
     const QRectF caret = caretRect();
     const QPointF target(caret.left(), caret.center().y() + direction * page);
     const int pos = layout->hitTest(target, Qt::FuzzyHit);
