@@ -539,7 +539,7 @@ std::shared_ptr<ParagraphLayout::Batch> ParagraphLayout::copyOut(int& from, int 
     return batch;
 }
 
-void ParagraphLayout::measureSample(int first, int last)
+bool ParagraphLayout::measureSample(int first, int last)
 {
     // Paragraphs spread evenly over a big change, so the estimate of its
     // height holds soon after: one thread makes their fonts and measures them
@@ -547,7 +547,7 @@ void ParagraphLayout::measureSample(int first, int last)
     constexpr int kSample = 256;
     const int span = last - first + 1;
     if (span < 8 * kSample)
-        return;
+        return false;
     auto batch = std::make_shared<Batch>();
     batch->generation = generation_;
     batch->threads = 1;
@@ -559,6 +559,17 @@ void ParagraphLayout::measureSample(int first, int last)
             copier.add(block, i, rulesFor(block));
     }
     startElsewhere(batch);
+    return true;
+}
+
+bool ParagraphLayout::startSample()
+{
+    if (samplePending_.first < 0)
+        return false;
+    const int n = int(paragraphs_.size());
+    const auto [first, last] = samplePending_;
+    samplePending_ = {-1, -1};
+    return measureSample(std::min(first, n - 1), std::min(last, n - 1));
 }
 
 void ParagraphLayout::takeIn(Batch& batch) const
@@ -931,15 +942,33 @@ void ParagraphLayout::timerEvent(QTimerEvent* e)
     // sample for the estimate starts here too, once the view has its first
     // paint: its fonts are made elsewhere.
     idle_.stop();
+    if (held_)
+        return;
     takeInFinished();
-    if (samplePending_.first >= 0) {
-        const int n = int(paragraphs_.size());
-        const auto [first, last] = samplePending_;
-        samplePending_ = {-1, -1};
-        measureSample(std::min(first, n - 1), std::min(last, n - 1));
-    }
+    startSample();
     measureInBackground();
     reportSize();
+}
+
+void ParagraphLayout::holdBackground(bool held)
+{
+    held_ = held;
+    if (!held && !complete() && !idle_.isActive())
+        idle_.start(0, this);
+}
+
+int ParagraphLayout::stepBackground()
+{
+    if (elsewhere_.empty() && !startSample() && !measureInBackground())
+        return 0;
+    const std::vector<std::shared_ptr<Batch>> running = elsewhere_;
+    int measured = 0;
+    for (const auto& b : running) {
+        measurer().wait(*b);
+        measured += int(b->copies.size());
+    }
+    batchDone();
+    return measured;
 }
 
 void ParagraphLayout::reportSize() const
@@ -1001,7 +1030,7 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
     const auto adjacent = [&](int i) { return ahead_ && i + 1 == ahead_.from; };
     if (until && until(validTo_) && !adjacent(validTo_))
         return;
-    ++totalling_;
+    ++deferring_;
     const std::int64_t exactEnd = tops_[std::size_t(validTo_)];
     QTextBlock near; // the text block last laid out here
     // With no known end, each batch measured ahead is twice the last: a
@@ -1036,6 +1065,12 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
             settleAhead(i, top, exactEnd);
             i = validTo_;
         } else {
+            // Reaching their height before their number (the estimate fell
+            // short), the totals would claim what is shown there: they move
+            // down instead, and the paragraphs between are left to the
+            // background rather than measured here at once.
+            if (ahead_ && i < ahead_.from && top >= tops_[std::size_t(ahead_.from)])
+                makeRoom(i, top, std::min(tops_[std::size_t(ahead_.from)], exactEnd));
             tops_[std::size_t(i)] = top;
             validTo_ = std::max(validTo_, i);
             ++revision_;
@@ -1043,35 +1078,55 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
         if (until && until(i) && !adjacent(i))
             break;
     }
-    --totalling_;
+    --deferring_;
     announceShift();
 }
 
 void ParagraphLayout::settleAhead(int block, std::int64_t exact, std::int64_t exactEnd) const
 {
-    ++revision_;
-    const std::int64_t by = exact - tops_[std::size_t(block)];
     // What a view showed from here down was placed ahead (or not placed at all).
-    const double from = real(std::min(tops_[std::size_t(block)], exactEnd));
-    for (int i = ahead_.from; i <= ahead_.to; ++i) {
-        tops_[std::size_t(i)] += by;
-        if (i > ahead_.from)
-            lineStarts_[std::size_t(i)] = lineStarts_[std::size_t(i - 1)] + paragraphs_[std::size_t(i - 1)].lines;
-    }
+    moveAhead(exact - tops_[std::size_t(block)], std::min(tops_[std::size_t(block)], exactEnd));
+    for (int i = ahead_.from + 1; i <= ahead_.to; ++i)
+        lineStarts_[std::size_t(i)] = lineStarts_[std::size_t(i - 1)] + paragraphs_[std::size_t(i - 1)].lines;
     validTo_ = ahead_.to;
     ahead_ = {};
-    if (by != 0)
-        shift_ = std::pair{from, real(by)};
+}
+
+void ParagraphLayout::makeRoom(int block, std::int64_t top, std::int64_t from) const
+{
+    const double scale = estimate().scale;
+    std::int64_t room = 0;
+    for (int i = block; i < ahead_.from; ++i)
+        room += estimatedAdvance(i, scale);
+    moveAhead(top + room - tops_[std::size_t(ahead_.from)], from);
+}
+
+void ParagraphLayout::moveAhead(std::int64_t by, std::int64_t from) const
+{
+    ++revision_;
+    if (by == 0)
+        return;
+    for (int i = ahead_.from; i <= ahead_.to; ++i)
+        tops_[std::size_t(i)] += by;
+    // Moves told at once: a view follows them all from the highest place any began.
+    if (shift_) {
+        shift_->from = std::min(shift_->from, from);
+        shift_->by += by;
+    } else {
+        shift_ = Shift{from, by};
+    }
 }
 
 void ParagraphLayout::announceShift() const
 {
-    if (totalling_ > 0 || !shift_)
+    if (deferring_ > 0 || !shift_)
         return;
-    const auto [from, by] = *shift_;
+    const Shift shift = *shift_;
     shift_.reset();
+    if (shift.by == 0)
+        return;
     auto* self = const_cast<ParagraphLayout*>(this);
-    emit self->placesShifted(from, by);
+    emit self->placesShifted(real(shift.from), real(shift.by));
     constexpr double kFar = 1e9;
     emit self->update(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar));
 }
@@ -1128,6 +1183,16 @@ std::optional<double> ParagraphLayout::placedTop(int block) const
     return top ? std::optional<double>(real(*top)) : std::nullopt;
 }
 
+void ParagraphLayout::prepareView(double top, double bottom) const
+{
+    if (!ahead_)
+        return;
+    // Paragraphs placed ahead that the view shows keep their places: what
+    // it shows above them is laid out upwards from them, not placed anew by
+    // an estimate that has changed since.
+    extendAheadUpTo(fixed(top), fixed(bottom));
+}
+
 void ParagraphLayout::placeAhead(int block, std::int64_t top) const
 {
     ++revision_;
@@ -1173,10 +1238,38 @@ void ParagraphLayout::extendAheadUp(int block) const
         }
         const Paragraph& p = measuredHere(i, near);
         const std::int64_t gap = std::max<std::int64_t>(paragraphs_[std::size_t(i + 1)].topMargin, p.bottomMargin);
-        tops_[std::size_t(i)] = tops_[std::size_t(i + 1)] - gap - p.height;
+        std::int64_t top = tops_[std::size_t(i + 1)] - gap - p.height;
+        if (top <= tops_[std::size_t(validTo_)]) {
+            // Up to the height the totals reach, though not to their
+            // paragraph: the paragraphs between get room below the totals,
+            // measured elsewhere as the rest is.
+            makeRoom(validTo_, tops_[std::size_t(validTo_)], tops_[std::size_t(validTo_)]);
+            top = tops_[std::size_t(i + 1)] - gap - p.height;
+        }
+        tops_[std::size_t(i)] = top;
         ahead_.from = i;
         ++revision_;
     }
+    announceShift();
+}
+
+std::int64_t ParagraphLayout::extendAheadUpTo(std::int64_t y, std::optional<std::int64_t> bottom) const
+{
+    ++deferring_;
+    while (ahead_ && tops_[std::size_t(ahead_.from)] > y && (!bottom || tops_[std::size_t(ahead_.from)] <= *bottom)) {
+        const std::int64_t movedBefore = shift_ ? shift_->by : 0;
+        extendAheadUp(ahead_.from - 1);
+        const std::int64_t moved = (shift_ ? shift_->by : 0) - movedBefore;
+        // A view there goes with them; else the room just made would be laid out here, all of it.
+        if (moved != 0 && y >= shift_->from) {
+            y += moved;
+            if (bottom)
+                *bottom += moved;
+        }
+    }
+    --deferring_;
+    announceShift();
+    return y;
 }
 
 namespace {
@@ -1323,8 +1416,10 @@ QPointF ParagraphLayout::origin(int block) const
     return QPointF(real(left_), real(top64(block)));
 }
 
-int ParagraphLayout::blockAt(std::int64_t y) const
+int ParagraphLayout::blockAt(std::int64_t y, std::int64_t* followed) const
 {
+    if (followed)
+        *followed = y;
     const int n = int(paragraphs_.size());
     startTotals();
     const auto below = [&](int i) { return tops_[std::size_t(i)] > y; };
@@ -1347,10 +1442,11 @@ int ParagraphLayout::blockAt(std::int64_t y) const
         if (b - validTo_ <= kNear && !(nearAhead && ahead_.from - b < b - validTo_)) {
             ensureTotals(n, below);
         } else if (nearAhead) {
-            while (ahead_ && tops_[std::size_t(ahead_.from)] > y)
-                extendAheadUp(ahead_.from - 1);
+            y = extendAheadUpTo(y);
+            if (followed)
+                *followed = y;
             if (!ahead_) // they met the totals: y is among those now, or just past them
-                return blockAt(y);
+                return blockAt(y, followed);
         } else {
             placeAhead(b, at);
         }
@@ -1373,7 +1469,10 @@ std::optional<double> ParagraphLayout::lineTopBelow(double y) const
 {
     const int n = int(paragraphs_.size());
     // Lines with a fixed height can start above their paragraph: a look one paragraph back.
-    for (int b = std::max(0, blockAt(fixed(y)) - 1); b < n; ++b) {
+    std::int64_t at = fixed(y);
+    const int from = blockAt(at, &at);
+    y = real(at);
+    for (int b = std::max(0, from - 1); b < n; ++b) {
         const double top = real(top64(b));
         for (const LineBox& box : lineBoxes(b))
             if (top + box.y > y)
@@ -1493,7 +1592,9 @@ int ParagraphLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy)
 {
     if (paragraphs_.empty())
         return -1;
-    const QPointF p(real(fixed(point.x())), real(fixed(point.y())));
+    std::int64_t y = fixed(point.y());
+    const int b = std::max(0, blockAt(y, &y)); // the point goes with what moved, as the view does
+    const QPointF p(real(fixed(point.x())), real(y));
     enum Hit { Before, After, Inside, Exact };
 
     // What one paragraph says of the point, as Qt's layout decides it.
@@ -1530,7 +1631,6 @@ int ParagraphLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy)
     };
 
     QTextDocument* doc = document();
-    const int b = std::max(0, blockAt(fixed(p.y())));
     int position = 0;
     Hit hit = test(doc->findBlockByNumber(b), position);
     // Lines spaced closer than their height, or set above their paragraph's
@@ -1563,15 +1663,8 @@ void ParagraphLayout::draw(QPainter* painter, const PaintContext& context)
     const QRectF frameClip(real(left_), 0, real(right_ - left_), complete() ? size.height() : 2e9);
     const QRectF clip = context.clip.isValid() ? context.clip & frameClip : frameClip;
     const int n = int(paragraphs_.size());
-    if (ahead_ && context.clip.isValid()) {
-        // Paragraphs placed ahead that the view shows keep their places:
-        // what it shows above them is laid out upwards from them, not placed
-        // anew by an estimate that has changed since.
-        const std::int64_t top = fixed(context.clip.top());
-        if (tops_[std::size_t(ahead_.from)] > top && tops_[std::size_t(ahead_.from)] <= fixed(context.clip.bottom()))
-            while (ahead_ && tops_[std::size_t(ahead_.from)] > top)
-                extendAheadUp(ahead_.from - 1);
-    }
+    if (context.clip.isValid())
+        prepareView(context.clip.top(), context.clip.bottom());
     // One paragraph of slack each way: fixed line heights can draw past a paragraph's bounds.
     int b = context.clip.isValid() ? std::max(0, blockAt(fixed(context.clip.top())) - 1) : 0;
     const std::int64_t end = context.clip.isValid() ? fixed(context.clip.bottom()) : std::numeric_limits<std::int64_t>::max();

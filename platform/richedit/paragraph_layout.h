@@ -31,8 +31,11 @@ namespace platform {
 // estimate puts them and laid out around it as far as asked. Once the
 // paragraphs before them are measured they move to their exact places, all by
 // the same distance, and placesShifted tells the view, which keeps what it
-// shows where it is. Line numbers are always exact: asking for one measures
-// what precedes it.
+// shows where it is. Where the text laid out in order reaches their height
+// before reaching them (the estimate fell short), they move down the same
+// way to leave the paragraphs between the room their estimate says: those
+// are measured elsewhere with the rest, never all at once on this thread.
+// Line numbers are always exact: asking for one measures what precedes it.
 //
 // Line breaks and positions are those of Qt's own document layout for the
 // documents this system makes (paragraphs with alignment, line spacing,
@@ -124,6 +127,10 @@ public:
     // is laid out it is placed where the estimate puts it, in place of the
     // paragraphs placed ahead before, and laid out from there as asked.
     void reach(int block) const;
+    // A view is about to show heights top .. bottom: when the paragraphs
+    // placed ahead begin inside, what it shows above them is laid out
+    // upwards from them.
+    void prepareView(double top, double bottom) const;
     // Its top when it is placed already (laid out in order or placed
     // ahead); none otherwise, and nothing is laid out to know.
     std::optional<double> placedTop(int block) const;
@@ -134,11 +141,20 @@ public:
     bool complete() const;
     // How many paragraphs are measured (laid out, or measured on a copy).
     int measuredCount() const;
+    // For tests: while held, the rest of a script is measured elsewhere
+    // only when stepBackground says, so what a test sees does not depend on
+    // how far other threads got meanwhile.
+    void holdBackground(bool held);
+    // Measures the next batch of the rest (the sample for the estimate
+    // first), waits for it and takes it in as its end would; how many
+    // paragraphs it measured, 0 when nothing is left to measure.
+    int stepBackground();
 
 signals:
     // What lies from height `from` down was placed by the estimate, ahead of
-    // what was laid out in order, and now stands at its exact place, `by`
-    // lower (higher when negative). What lies above did not move.
+    // what was laid out in order, and now stands `by` lower (higher when
+    // negative): at its exact place, or lower to leave room above it. What
+    // lies above did not move.
     void placesShifted(double from, double by);
 
 protected:
@@ -198,8 +214,11 @@ private:
     // Copies up to `count` paragraphs from `from` that are not measured yet;
     // `from` ends after the last one looked at.
     std::shared_ptr<Batch> copyOut(int& from, int count) const;
-    // Starts measuring paragraphs spread over first .. last elsewhere, for the estimate.
-    void measureSample(int first, int last);
+    // Starts measuring paragraphs spread over first .. last elsewhere, for
+    // the estimate; false when the change is too small to need it.
+    bool measureSample(int first, int last);
+    // Starts the sample of the last big change, if one is due.
+    bool startSample();
     // The measures of a batch, unless the paragraphs changed meanwhile.
     void takeIn(Batch& batch) const;
     // Takes in the batches measured elsewhere that are done.
@@ -237,9 +256,19 @@ private:
     // Lays out the paragraphs placed ahead as far as `block` down, or up to it.
     void extendAheadDown(int block, const std::function<bool(int)>& until = {}) const;
     void extendAheadUp(int block) const;
+    // Lays them out upwards until they begin at or above y, as long as they
+    // begin no lower than `bottom`; y and bottom go with them when they
+    // move as a view there does. Where y ends up.
+    std::int64_t extendAheadUpTo(std::int64_t y, std::optional<std::int64_t> bottom = std::nullopt) const;
     // The totals reached the paragraphs placed ahead: they take their exact places.
     void settleAhead(int block, std::int64_t exact, std::int64_t exactEnd) const;
-    // Tells the view what settled, once no total is being brought up to date.
+    // The paragraphs from `block` (its top at `top`) to those placed ahead
+    // have no room left there: those move down to leave them the room
+    // their estimate says; what lies from `from` down goes with them.
+    void makeRoom(int block, std::int64_t top, std::int64_t from) const;
+    // Moves the paragraphs placed ahead by `by`, and what lies from `from` down with them.
+    void moveAhead(std::int64_t by, std::int64_t from) const;
+    // Tells the view what moved, once no call that defers it runs any more.
     void announceShift() const;
     // What places the paragraphs no total or placement reaches: the
     // guesses' scale (measured heights over their guesses), and how the
@@ -268,8 +297,10 @@ private:
     // Gives back what the text blocks' own layouts hold of paragraphs far
     // from `around`; they are laid out again when asked for.
     void releaseLayouts(int around) const;
-    // The last paragraph whose top lies at or above y (1/64 pixels); -1 above the first.
-    int blockAt(std::int64_t y) const;
+    // The last paragraph whose top lies at or above y (1/64 pixels); -1
+    // above the first. Where paragraphs placed ahead move to find it, y
+    // goes with them as a view there does: where to, in `followed`.
+    int blockAt(std::int64_t y, std::int64_t* followed = nullptr) const;
     std::int64_t height64() const;
     void readFrame();
     // What besides its own text and formats lays a paragraph out.
@@ -298,10 +329,15 @@ private:
     mutable std::vector<std::shared_ptr<Batch>> elsewhere_;
     mutable std::shared_ptr<Batch> background_;
     std::pair<int, int> samplePending_{-1, -1};
+    bool held_ = false;
     mutable Ahead ahead_;
-    mutable int totalling_ = 0; // depth of ensureTotals calls
+    mutable int deferring_ = 0; // depth of calls that tell what moved only at their end
     mutable int linesBatch_ = 0; // what a walk through the lines measures ahead next
-    mutable std::optional<std::pair<double, double>> shift_; // from, by: not yet announced
+    struct Shift {
+        std::int64_t from = 0;
+        std::int64_t by = 0;
+    };
+    mutable std::optional<Shift> shift_; // not yet announced
     // Counts what changes the estimated size: it is worked out again only then.
     mutable std::uint64_t revision_ = 0, sized_ = ~std::uint64_t(0);
     mutable QSizeF size_;

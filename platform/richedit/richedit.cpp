@@ -172,9 +172,10 @@ void RichEditText::setCursor(const QTextCursor& c)
         moved_ = true;
         return;
     }
-    owner_->item_->setTextCursor(c);
+    const unsigned scrolls = owner_->scrolls_;
+    owner_->item_->setTextCursor(c); // with the focus, the item scrolls to it itself
     owner_->restartBlink();
-    owner_->scrollToCaret();
+    owner_->showCaret(scrolls);
 }
 
 void RichEditText::setItemCursorQuietly(const QTextCursor& c)
@@ -218,6 +219,9 @@ RichEdit::RichEdit(Clipboard& clipboard, QWidget* parent)
     scene_->setStickyFocus(true);
     setScene(scene_);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A new transform (a zoom, a fraction of a pixel dropped) leaves the
+    // scroll bars where they are: where the view goes is set explicitly.
+    setTransformationAnchor(QGraphicsView::NoAnchor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setAcceptDrops(false);
@@ -269,8 +273,10 @@ RichEdit::RichEdit(Clipboard& clipboard, QWidget* parent)
     applyZoom();
     // Scrolled otherwise than by following paragraphs that moved: by whole pixels again.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!following_)
+        if (!following_) {
             setSubPixel(0);
+            ++scrolls_;
+        }
     });
 }
 
@@ -400,14 +406,18 @@ void RichEdit::lineScroll(int lines)
 
 QRectF RichEdit::caretRect() const
 {
-    const QTextCursor c = item_->textCursor();
-    const QTextBlock block = c.block();
+    return caretRectAt(item_->textCursor().position());
+}
+
+QRectF RichEdit::caretRectAt(int pos) const
+{
+    const QTextBlock block = text_->document()->findBlock(pos);
     const QRectF br = text_->document()->documentLayout()->blockBoundingRect(block); // lays the paragraph out
     const QTextLayout* l = block.layout();
     if (!l || l->lineCount() == 0) {
         return QRectF(br.left() + 1, br.top(), 0, QFontMetricsF(text_->document()->defaultFont()).height());
     }
-    const int rel = c.position() - block.position();
+    const int rel = pos - block.position();
     QTextLine line = l->lineForTextPosition(rel);
     if (!line.isValid())
         line = l->lineAt(l->lineCount() - 1);
@@ -417,13 +427,22 @@ QRectF RichEdit::caretRect() const
 
 void RichEdit::scrollToCaret()
 {
+    showCaret(scrolls_);
+}
+
+void RichEdit::showCaret(unsigned scrollsBefore)
+{
     // The caret's paragraph is placed first when it lies far down a text not laid out that far.
     static_cast<const ParagraphLayout*>(text_->document()->documentLayout())->reach(item_->textCursor().blockNumber());
     updateSceneRect();
     const QRectF r = caretRect();
     // Device pixels of margin would grow with the zoom; the caret's own band is enough.
     ensureVisible(r.adjusted(0, 0, 1.0 / text_->zoom(), 0), 0, 0);
-    snapTop();
+    // Only a scroll to the caret leaves a sliver of the line above in
+    // sight: a view that did not move (a caret in view, a page moved
+    // exactly) stays where it is.
+    if (scrolls_ != scrollsBefore)
+        snapTop();
 }
 
 void RichEdit::snapTop()
@@ -570,11 +589,12 @@ void RichEdit::handleKeyPress(QKeyEvent* e)
     }
     const QTextCursor before = item_->textCursor();
     const int revision = text_->document()->revision();
+    const unsigned scrolls = scrolls_;
     QGraphicsView::keyPressEvent(e);
     const QTextCursor after = item_->textCursor();
     if (after.position() != before.position() || after.anchor() != before.anchor()
         || text_->document()->revision() != revision)
-        scrollToCaret(); // the scene may have grown by a line the view does not know yet
+        showCaret(scrolls); // the scene may have grown by a line the view does not know yet
 }
 
 bool RichEdit::handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos)
@@ -587,25 +607,63 @@ bool RichEdit::handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mo
     return m.consumed;
 }
 
+bool RichEdit::showsWhole(const QRectF& r, int value) const
+{
+    // As the view's own scrolling to a rectangle judges it (touching an
+    // edge is too close), with no fraction of a pixel left after a scroll.
+    const double z = transform().m22();
+    return r.top() * z > value && r.bottom() * z < value + viewport()->height();
+}
+
+int RichEdit::pageTarget(int direction) const
+{
+    const double z = text_->zoom();
+    const double page = viewport()->height() / z;
+    const auto* layout = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
+    const QScrollBar* bar = verticalScrollBar();
+    const auto pageValue = [&] { return std::clamp(bar->value() + direction * viewport()->height(), bar->minimum(), bar->maximum()); };
+    // The page is laid out from its top before the view moves there: what
+    // that brings to its exact place, or moves down to make room above it,
+    // moves while the view still shows it, so the view goes with it, and
+    // the page a view away with the view.
+    int value = pageValue();
+    layout->prepareView(value / z, (value + viewport()->height()) / z);
+    if (pageValue() != value) {
+        value = pageValue();
+        layout->prepareView(value / z, (value + viewport()->height()) / z);
+    }
+    const QRectF caret = caretRect();
+    const QPointF target(caret.left(), caret.center().y() + direction * page);
+    const int pos = layout->hitTest(target, Qt::FuzzyHit);
+    if (pos < 0 || target.y() < 0)
+        return direction > 0 ? text_->length() : 0;
+    if (target.y() > text_->documentHeight())
+        return text_->length();
+    // A line the page's edge cuts would scroll the view on to show the
+    // caret: the line next to it inside the page takes the caret instead.
+    const QRectF line = caretRectAt(pos);
+    if (showsWhole(line, value))
+        return pos;
+    QTextCursor next(text_->document());
+    next.setPosition(pos);
+    const bool cutAbove = line.top() * transform().m22() <= value;
+    if (!next.movePosition(cutAbove ? QTextCursor::Down : QTextCursor::Up))
+        return pos;
+    return showsWhole(caretRectAt(next.position()), value) ? next.position() : pos;
+}
+
 void RichEdit::pageMove(int direction, bool extend)
 {
     updateSceneRect();
-    const double z = text_->zoom();
-    const double page = viewport()->height() / z;
-    const QRectF caret = caretRect();
-    const QPointF target(caret.left(), caret.center().y() + direction * page);
-    int pos = text_->document()->documentLayout()->hitTest(target, Qt::FuzzyHit);
-    if (pos < 0 || target.y() < 0)
-        pos = direction > 0 ? text_->length() : 0;
-    if (target.y() > text_->documentHeight())
-        pos = text_->length();
+    const int pos = pageTarget(direction);
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() + direction * viewport()->height());
+    const unsigned scrolls = scrolls_;
     QTextCursor c = item_->textCursor();
     c.setPosition(pos, extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     item_->setTextCursor(c);
     restartBlink();
-    scrollToCaret();
+    showCaret(scrolls);
     text_->flush();
 }
 

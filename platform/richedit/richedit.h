@@ -96,14 +96,23 @@ private:
     void handleKeyPress(QKeyEvent* e);
     bool handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos);
     void pageMove(int direction, bool extend);
+    // Where Page Up (-1) or Page Down (1) puts the caret: a page from it,
+    // on a line the page shows whole where there is one.
+    int pageTarget(int direction) const;
+    // Whether the view scrolled to `value` shows the rectangle (document units) whole.
+    bool showsWhole(const QRectF& r, int value) const;
     void updateSceneRect();
     void scheduleSceneRect();
     void applyZoom();
     void scrollToLine(int line);
+    // Shows the caret; the line above is snapped out of sight only when the
+    // view scrolled since `scrollsBefore` (a count of scrolls_).
+    void showCaret(unsigned scrollsBefore);
     void snapTop();
     // Paragraphs from height `from` down moved by `by` to their exact places.
     void followShift(double from, double by);
     QRectF caretRect() const;
+    QRectF caretRectAt(int pos) const;
     // The top of the line that holds character `pos`, in document units.
     double lineTopAt(int pos) const;
     // The document's height at the view's top edge.
@@ -126,6 +135,7 @@ private:
     // view is scrolled otherwise.
     double subPixel_ = 0;
     bool following_ = false;
+    unsigned scrolls_ = 0; // scrolls other than following paragraphs that moved
 };
 
 } // namespace platform

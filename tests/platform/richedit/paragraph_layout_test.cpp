@@ -587,14 +587,15 @@ struct BigChange {
     ParagraphLayout* layout = new ParagraphLayout(a.get());
     std::vector<std::pair<double, double>> shifts; // from, by
 
-    explicit BigChange(int copies)
+    explicit BigChange(int copies) : BigChange([copies](QTextDocument& d) { fill(d, 250.3, copies); }) {}
+    explicit BigChange(const std::function<void(QTextDocument&)>& filling)
     {
         a->setDocumentLayout(layout);
         QObject::connect(layout, &ParagraphLayout::placesShifted, [this](double from, double by) { shifts.push_back({from, by}); });
         for (QTextDocument* d : {a.get(), b.get()}) {
             QTextCursor once(d);
             once.beginEditBlock();
-            fill(*d, 250.3, copies);
+            filling(*d);
             once.endEditBlock();
         }
     }
@@ -645,6 +646,131 @@ TEST(ParagraphLayout, AFarParagraphIsPlacedAheadAndMovesToItsExactPlaceLater)
     EXPECT_LE(d.layout->measuredCount(), 60);
     d.finish();
     EXPECT_EQ(placement(*d.a), placement(*d.b));
+}
+
+// Every paragraph whose top is known (laid out in order or placed ahead)
+// lies no higher than the one before it.
+::testing::AssertionResult knownTopsInOrder(const ParagraphLayout& layout, int blocks)
+{
+    std::optional<double> last;
+    int lastBlock = -1;
+    for (int b = 0; b <= blocks; ++b) {
+        const std::optional<double> top = layout.placedTop(b);
+        if (!top)
+            continue;
+        if (last && *top < *last)
+            return ::testing::AssertionFailure() << "paragraph " << b << " at " << *top << " above paragraph " << lastBlock << " at " << *last;
+        last = top;
+        lastBlock = b;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A view scrolled up from paragraphs placed ahead lays out what it shows
+// upwards from them. Where that reaches the height the text laid out in
+// order reaches (an estimate that fell short leaves paragraphs between
+// them), what was placed ahead moves down to leave those between the room
+// their estimate says, and the view with it; they are measured elsewhere
+// as the rest is, not by the view. No height is ever claimed by both,
+// however far the measuring elsewhere has come.
+TEST(ParagraphLayout, TextLaidOutUpwardsMeetsTheTextLaidOutInOrderWhereTheirHeightsMeet)
+{
+    for (int batches : {1, 2}) { // the sample for the estimate, then a batch of the rest
+        SCOPED_TRACE(batches);
+        BigChange c(400);
+        c.layout->holdBackground(true);
+        const int n = c.a->blockCount();
+        const double placed = BigChange::top(*c.a, n * 5 / 8); // a drag of the thumb
+        for (int k = 0; k < batches; ++k)
+            ASSERT_GT(c.layout->stepBackground(), 0);
+        ASSERT_TRUE(c.shifts.empty());
+        QImage image(300, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QAbstractTextDocumentLayout::PaintContext view;
+        for (double y = placed; y > -400 && c.shifts.empty() && !HasFailure(); y -= 400) {
+            const int before = c.layout->measuredCount();
+            view.clip = QRectF(0, y, 300, 400);
+            c.layout->draw(&painter, view);
+            EXPECT_TRUE(knownTopsInOrder(*c.layout, n)) << "view at " << y;
+            EXPECT_LE(c.layout->measuredCount() - before, 60) << "view at " << y; // what a view shows, a few dozen
+        }
+        painter.end();
+        ASSERT_EQ(c.shifts.size(), 1u);
+        EXPECT_GT(c.shifts[0].second, 0); // the estimate fell short: the case in question
+        c.layout->holdBackground(false);
+        c.finish();
+        EXPECT_EQ(placement(*c.a), placement(*c.b));
+    }
+}
+
+// The rest of a big change is measured elsewhere, batch by batch, with
+// paragraphs placed ahead shown meanwhile (the end after Ctrl+End). Where
+// the text laid out in order reaches their height before reaching them in
+// number (an estimate that fell short), they move down to leave room for
+// the paragraphs between, which are measured in later batches like the
+// rest: taking a batch in measures nothing more here, no height is claimed
+// by both, and a point in a paragraph placed ahead, followed as the view
+// follows them, stays in that paragraph.
+TEST(ParagraphLayout, TakingABatchInMeasuresNothingMoreWhereTheTextLaidOutInOrderReachesParagraphsPlacedAhead)
+{
+    // Paragraphs far taller than their text and size suggest (lines of a
+    // fixed 60 pixels) between ordinary ones: the estimate falls far short.
+    BigChange c([](QTextDocument& d) {
+        fill(d, 250.3, 10);
+        QTextCursor end(&d);
+        end.movePosition(QTextCursor::End);
+        QTextBlockFormat tall;
+        tall.setLineHeight(60, QTextBlockFormat::FixedHeight);
+        for (int k = 0; k < 6000; ++k) {
+            end.insertBlock(k < 5900 ? tall : QTextBlockFormat());
+            end.insertText(QStringLiteral("Cue %1").arg(k));
+        }
+    });
+    c.layout->holdBackground(true);
+    const int n = c.a->blockCount();
+    const QTextBlock last = c.a->lastBlock();
+    double y = BigChange::top(*c.a, n - 1) + 2; // inside the last paragraph
+    QImage image(300, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext view;
+    view.clip = QRectF(0, y - 300, 300, 400); // the view there, and what it shows above it
+    c.layout->draw(&painter, view);
+    const auto inLast = [&] {
+        const int hit = c.layout->hitTest(QPointF(40, y), Qt::FuzzyHit);
+        return hit >= last.position() && hit < last.position() + last.length();
+    };
+    ASSERT_TRUE(inLast());
+    std::size_t followed = 0;
+    int steps = 0;
+    bool room = false; // they moved down while paragraphs between were not placed
+    const auto someNotPlaced = [&] {
+        for (int b = 0; b <= n; ++b)
+            if (!c.layout->placedTop(b))
+                return true;
+        return false;
+    };
+    for (;;) {
+        const int before = c.layout->measuredCount();
+        const int measured = c.layout->stepBackground();
+        if (measured == 0)
+            break;
+        ++steps;
+        EXPECT_LE(c.layout->measuredCount(), before + measured) << steps;
+        for (; followed < c.shifts.size(); ++followed) {
+            room = room || someNotPlaced();
+            if (y >= c.shifts[followed].first)
+                y += c.shifts[followed].second;
+        }
+        EXPECT_TRUE(knownTopsInOrder(*c.layout, n)) << steps;
+        EXPECT_TRUE(inLast()) << steps;
+        view.clip = QRectF(0, y - 300, 300, 400);
+        c.layout->draw(&painter, view);
+    }
+    painter.end();
+    EXPECT_TRUE(room);
+    EXPECT_GT(steps, 3);
+    ASSERT_TRUE(c.layout->complete());
+    EXPECT_EQ(placement(*c.a), placement(*c.b));
 }
 
 // Edits near paragraphs placed ahead, and big changes over them, leave the

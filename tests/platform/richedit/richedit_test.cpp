@@ -18,8 +18,10 @@
 
 #include "tests/platform/richedit/richedit_fixtures.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using platform::Color;
@@ -790,9 +792,9 @@ protected:
         RichEditTest::SetUp();
         box->resize(600, 400);
     }
-    const platform::ParagraphLayout& layout() const
+    platform::ParagraphLayout& layout() const
     {
-        return *static_cast<const platform::ParagraphLayout*>(box->doc().document()->documentLayout());
+        return *static_cast<platform::ParagraphLayout*>(box->doc().document()->documentLayout());
     }
     // One step of the background layout: what is due on the event loop, a
     // batch measured elsewhere among it, and the repaint that follows.
@@ -800,6 +802,13 @@ protected:
     {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         box->viewport()->repaint();
+    }
+    // The repaint a window makes between two keys, and what it left to do.
+    void paint()
+    {
+        QApplication::processEvents();
+        box->viewport()->repaint();
+        QApplication::processEvents();
     }
     void finish()
     {
@@ -876,33 +885,165 @@ TEST_F(LoadedScriptTest, ANewWidthKeepsTheCaretsLineInPlaceAtAnyStageOfTheLayout
 
 // Page Up and Page Down after a jump into a script laid out in the
 // background move the view by one page, at every stage of the layout: what
-// lies above the paragraphs shown is laid out upwards from them.
+// lies above the paragraphs shown is laid out upwards from them, and where
+// that meets the text laid out in order they move to their exact places,
+// the view with them. The background measures its batches between the keys,
+// where each case says.
 TEST_F(LoadedScriptTest, PageUpAndDownAfterAJumpMoveTheViewOnePageAtAnyStage)
 {
+    struct Case {
+        const char* name;
+        int before; // batches measured before the first key (the sample for the estimate first)
+        int pages;  // pages up from one batch to the next; 0: none until the view meets the text laid out in order
+    };
+    const Case cases[] = {
+        {"a batch after every page", 0, 1},
+        {"a batch every ten pages", 0, 10},
+        {"the view meets the text laid out in order", 2, 0},
+    };
     RichText& doc = box->doc();
-    doc.setTextRtf(mixedScript(6000));
     QScrollBar* bar = box->verticalScrollBar();
-    bar->setValue(bar->maximum() / 2); // a drag of the thumb
-    box->viewport()->repaint();
-    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
-    ASSERT_TRUE(inView(doc.selStart()));
-    ASSERT_FALSE(layout().complete());
-    int stages = 0;
-    for (; !layout().complete() && !HasFailure(); ++stages) {
-        // Up into text not shown before, down, and up again.
+    int shifts = 0;
+    const QObject counting;
+    QObject::connect(&layout(), &platform::ParagraphLayout::placesShifted, &counting, [&shifts] { ++shifts; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layout().holdBackground(true);
+        doc.setText(QString()); // nothing of the last case's layout kept
+        doc.setTextRtf(mixedScript(6000));
+        bar->setValue(bar->maximum() / 2); // a drag of the thumb
+        box->viewport()->repaint();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
+        ASSERT_TRUE(inView(doc.selStart()));
+        for (int k = 0; k < c.before; ++k)
+            layout().stepBackground();
+        paint();
+        ASSERT_FALSE(layout().complete());
+        shifts = 0;
+        int stages = 0;
+        for (; !layout().complete() && !HasFailure() && stages < 1000; ++stages) {
+            // Up into text not shown before, down, and up again.
+            const int top = box->firstVisibleChar();
+            const int y = yOf(top);
+            QTest::keyClick(box.get(), Qt::Key_PageUp);
+            EXPECT_NEAR(yOf(top), y + viewportHeight(), 2) << stages;
+            EXPECT_TRUE(inView(doc.selStart())) << stages;
+            QTest::keyClick(box.get(), Qt::Key_PageDown);
+            EXPECT_NEAR(yOf(top), y, 2) << stages;
+            EXPECT_EQ(box->firstVisibleChar(), top) << stages; // the same text, not a place the estimate found anew
+            EXPECT_TRUE(inView(doc.selStart())) << stages;
+            QTest::keyClick(box.get(), Qt::Key_PageUp);
+            if (c.pages > 0 ? stages % c.pages == 0 : shifts > 0)
+                layout().stepBackground();
+            paint();
+        }
+        EXPECT_TRUE(layout().complete());
+        EXPECT_GT(stages, 2);
+        if (c.pages == 0) {
+            EXPECT_GT(stages, 20); // pages up before they met
+        }
+        layout().holdBackground(false);
+    }
+}
+
+// Following paragraphs that moved to their exact places by a distance
+// with a fraction of a pixel leaves the view that fraction off whole pixels;
+// the next scroll moves it as far as asked, not re-centred on what it
+// showed.
+TEST_F(LoadedScriptTest, AScrollAfterFollowingAMoveByAFractionGoesAsFarAsAsked)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RichEdit&)> scroll;
+        int by; // pixels, down
+    };
+    const int page = viewportHeight();
+    const Case cases[] = {
+        {"Page Up", [](RichEdit& b) { QTest::keyClick(&b, Qt::Key_PageUp); }, -page},
+        {"the thumb dragged", [](RichEdit& b) { b.verticalScrollBar()->setValue(b.verticalScrollBar()->value() + 100); }, 100},
+    };
+    RichText& doc = box->doc();
+    QScrollBar* bar = box->verticalScrollBar();
+    std::optional<double> moved;
+    const QObject watching;
+    QObject::connect(&layout(), &platform::ParagraphLayout::placesShifted, &watching, [&moved](double, double by) { moved = by; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layout().holdBackground(true);
+        doc.setText(QString()); // nothing of the last case's layout kept
+        doc.setTextRtf(mixedScript(6000));
+        bar->setValue(bar->maximum() / 2); // a drag of the thumb
+        paint();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
+        moved.reset();
+        while (layout().stepBackground())
+            paint();
+        ASSERT_TRUE(moved);
+        ASSERT_NE(*moved, std::round(*moved));
+        const int value = bar->value();
         const int top = box->firstVisibleChar();
         const int y = yOf(top);
-        QTest::keyClick(box.get(), Qt::Key_PageUp);
-        EXPECT_NEAR(yOf(top), y + viewportHeight(), 2) << layout().measuredCount();
-        EXPECT_TRUE(inView(doc.selStart()));
-        QTest::keyClick(box.get(), Qt::Key_PageDown);
-        EXPECT_NEAR(yOf(top), y, 2) << layout().measuredCount();
-        EXPECT_EQ(box->firstVisibleChar(), top); // the same text, not a place the estimate found anew
-        EXPECT_TRUE(inView(doc.selStart()));
-        QTest::keyClick(box.get(), Qt::Key_PageUp);
-        step();
+        c.scroll(*box);
+        EXPECT_EQ(bar->value(), value + c.by);
+        EXPECT_NEAR(yOf(top), y - c.by, 1);
+        layout().holdBackground(false);
     }
-    EXPECT_GT(stages, 2);
+}
+
+// Page Up and Page Down move the view by exactly one page, and a caret
+// moved within the view moves it not at all, wherever the lines fall
+// against the view's edges: a sliver of a line left in sight at the top is
+// scrolled away only when the view scrolled to show the caret, and where
+// the edge of the page the view moves to cuts the line a page from the
+// caret, the caret goes to the line next to it that the page shows whole.
+TEST_F(LoadedScriptTest, PageKeysMoveTheViewExactlyOnePageAndCaretMovesInViewNotAtAll)
+{
+    RichText& doc = box->doc();
+    doc.setTextRtf(mixedScript(600));
+    QScrollBar* bar = box->verticalScrollBar();
+    const int page = viewportHeight();
+    struct Case {
+        const char* name;
+        int y;      // where the caret is put, in the view
+        bool whole; // the view shows its line whole there (an edge may cut it)
+    };
+    const Case cases[] = {
+        {"caret in the middle", page / 2, true},
+        {"caret on the top line", 3, false},
+        {"caret on the bottom line", page - 3, false},
+    };
+    for (const auto& [numerator, denominator] : {std::pair{1, 1}, std::pair{5, 2}}) {
+        ASSERT_TRUE(box->setZoom(numerator, denominator));
+        finish();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", zoom " << numerator << "/" << denominator);
+            const int first = bar->maximum() / 2;
+            for (int v = first; v < first + 150 && !HasFailure(); ++v) {
+                bar->setValue(v);
+                QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, c.y));
+                if (c.whole) {
+                    // Along its line, and to where it is.
+                    QTest::keyClick(box.get(), Qt::Key_Home);
+                    EXPECT_EQ(bar->value(), v);
+                    QTest::keyClick(box.get(), Qt::Key_End);
+                    EXPECT_EQ(bar->value(), v);
+                    doc.setSelStart(doc.selStart());
+                    EXPECT_EQ(bar->value(), v);
+                }
+                box->scrollToCaret(); // its line whole in view, where an edge cut it
+                if (c.whole) {
+                    EXPECT_EQ(bar->value(), v);
+                }
+                const int start = bar->value();
+                QTest::keyClick(box.get(), Qt::Key_PageUp);
+                EXPECT_EQ(bar->value(), start - page) << v;
+                EXPECT_TRUE(inView(doc.selStart())) << v << " " << yOf(doc.selStart());
+                QTest::keyClick(box.get(), Qt::Key_PageDown);
+                EXPECT_EQ(bar->value(), start) << v;
+                EXPECT_TRUE(inView(doc.selStart())) << v << " " << yOf(doc.selStart());
+            }
+        }
+    }
 }
 
 // Ctrl+End right after a load places the end where the estimate puts it;
