@@ -20,13 +20,13 @@ public:
     InputHold(const InputHold&) = delete;
     InputHold& operator=(const InputHold&) = delete;
 
-    // Whether input for receiver goes to the held window.
-    bool holds(const QObject* receiver) const;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether input for receiver goes to the held window.
+    bool holds(const QObject* receiver) const;
+
     QWidget& window_;
 };
 

@@ -220,12 +220,31 @@ dialog_named() {
   return 1
 }
 
+# Opens the long script through the Load dialog; the load goes on.
+open_script() {
+  click_in "$editor" 600 300
+  xdotool key ctrl+l
+  dialog_named "Load Text" 10 >/dev/null || fail "no load dialog"
+  xdotool type --delay 10 "$script"
+  xdotool key Return
+}
+
+# Waits up to $1 seconds for the save question or the program's end; sets
+# asked (and question) when the question asks.
+question_or_end() {
+  asked=""
+  for _ in $(seq 1 $(($1 * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    if question=$(window_now 343 90); then
+      asked=yes
+      return 0
+    fi
+    sleep 0.1
+  done
+}
+
 start_program "$1"
-click_in "$editor" 600 300
-xdotool key ctrl+l
-dialog_named "Load Text" 10 >/dev/null || fail "no load dialog"
-xdotool type --delay 10 "$script"
-xdotool key Return
+open_script
 if window_of_size 315 86 15 >/dev/null; then
   wmctrl -i -c "$editor"
   echo "outside_close: the window manager closed the editor while the load's progress box blocked it"
@@ -276,15 +295,7 @@ xdotool type --delay 10 "$saved"
 xdotool key Return
 xdotool type --delay 10 QQQ
 kill -TERM "$pid"
-asked=""
-for _ in $(seq 1 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  if question=$(window_now 343 90); then
-    asked=yes
-    break
-  fi
-  sleep 0.1
-done
+question_or_end 60
 [ "$(grep -o 'Line [0-9]* of a long script' "$saved" | wc -l)" -eq "$lines" ] \
   || fail "the saved script lacks lines: the load or the save stopped half way"
 echo "outside_close: the save wrote all $lines lines"
@@ -302,11 +313,7 @@ fi
 # typed while the file is written go to the script, not to the button that
 # was clicked, so they are saved or the close asks again.
 start_program "$1"
-click_in "$editor" 600 300
-xdotool key ctrl+l
-dialog_named "Load Text" 10 >/dev/null || fail "no load dialog"
-xdotool type --delay 10 "$script"
-xdotool key Return
+open_script
 sleep 1
 for _ in $(seq 1 400); do
   { showing 315 86 || showing 315 50; } || break
@@ -327,15 +334,7 @@ xdotool type --delay 10 "$saved"
 xdotool key Return
 sleep 0.05
 xdotool type --delay 40 QQQ
-asked=""
-for _ in $(seq 1 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  if question=$(window_now 343 90); then
-    asked=yes
-    break
-  fi
-  sleep 0.1
-done
+question_or_end 30
 if [ -n "$asked" ]; then
   echo "outside_close: keys typed while the close's save wrote left the script changed: the question asks again"
   click_in "$question" 200 56 # No

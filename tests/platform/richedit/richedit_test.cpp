@@ -810,6 +810,14 @@ protected:
         box->viewport()->repaint();
         QApplication::processEvents();
     }
+    // The script anew, its background held, and the thumb dragged to the middle.
+    void loadHeldAndDragThumb()
+    {
+        layout().holdBackground(true);
+        box->doc().setText(QString()); // nothing of the last case's layout kept
+        box->doc().setTextRtf(mixedScript(6000));
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum() / 2);
+    }
     void finish()
     {
         for (int i = 0; i < 10000 && !layout().complete(); ++i)
@@ -902,16 +910,12 @@ TEST_F(LoadedScriptTest, PageUpAndDownAfterAJumpMoveTheViewOnePageAtAnyStage)
         {"the view meets the text laid out in order", 2, 0},
     };
     RichText& doc = box->doc();
-    QScrollBar* bar = box->verticalScrollBar();
     int shifts = 0;
     const QObject counting;
     QObject::connect(&layout(), &platform::ParagraphLayout::placesShifted, &counting, [&shifts] { ++shifts; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        layout().holdBackground(true);
-        doc.setText(QString()); // nothing of the last case's layout kept
-        doc.setTextRtf(mixedScript(6000));
-        bar->setValue(bar->maximum() / 2); // a drag of the thumb
+        loadHeldAndDragThumb();
         box->viewport()->repaint();
         QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
         ASSERT_TRUE(inView(doc.selStart()));
@@ -962,17 +966,13 @@ TEST_F(LoadedScriptTest, AScrollAfterFollowingAMoveByAFractionGoesAsFarAsAsked)
         {"Page Up", [](RichEdit& b) { QTest::keyClick(&b, Qt::Key_PageUp); }, -page},
         {"the thumb dragged", [](RichEdit& b) { b.verticalScrollBar()->setValue(b.verticalScrollBar()->value() + 100); }, 100},
     };
-    RichText& doc = box->doc();
     QScrollBar* bar = box->verticalScrollBar();
     std::optional<double> moved;
     const QObject watching;
     QObject::connect(&layout(), &platform::ParagraphLayout::placesShifted, &watching, [&moved](double, double by) { moved = by; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        layout().holdBackground(true);
-        doc.setText(QString()); // nothing of the last case's layout kept
-        doc.setTextRtf(mixedScript(6000));
-        bar->setValue(bar->maximum() / 2); // a drag of the thumb
+        loadHeldAndDragThumb();
         paint();
         QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
         moved.reset();
