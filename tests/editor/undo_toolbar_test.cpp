@@ -88,6 +88,11 @@ TEST_F(EditorToolbar, ClipboardButtons)
 TEST_F(EditorToolbar, FindAndReplaceButtonsHoldTheirDialogue)
 {
     doc().setText("one cat, two cats");
+    // The text set is a step of its own now, not whenever the idle timer
+    // fires in the dialogues' waits.
+    orvello::clsUndo* undo = form->UndoRTB();
+    undo->TakeUndoSnapShot();
+    const int stepsBefore = undo->getUndoCount();
     answer = [](QWidget& w) {
         auto& find = static_cast<orvello::Form18&>(w);
         find.Text1->setText("CAT");
@@ -121,8 +126,10 @@ TEST_F(EditorToolbar, FindAndReplaceButtonsHoldTheirDialogue)
     click("ReplaceButton");
     EXPECT_EQ(doc().text(), "one dog, two dogs");
     // One Replace All is one undo step.
-    form->UndoRTB()->TakeUndoSnapShot();
-    EXPECT_EQ(form->UndoRTB()->getUndoCount(), 1);
+    undo->TakeUndoSnapShot();
+    EXPECT_EQ(undo->getUndoCount(), stepsBefore + 1);
+    click("Undo");
+    EXPECT_EQ(doc().text(), "one cat, two cats");
 }
 
 } // namespace
