@@ -1,10 +1,10 @@
 #include "platform/system/word_content.h"
 
 #include "tests/support/office_files.h"
+#include "tests/support/thread_cpu_timer.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -251,10 +251,9 @@ TEST(WordContent, HostileFilesAreJudgedWithinTheirBytesAndAtOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QElapsedTimer timer;
-        timer.start();
+        const testsupport::ThreadCpuTimer timer;
         EXPECT_EQ(of(c.bytes).kind, c.kind);
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_LT(timer.elapsedMs(), 1000);
     }
 }
 

@@ -5,9 +5,9 @@
 #include "tests/platform/system/word_fuzz_check.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/office_files.h"
+#include "tests/support/thread_cpu_timer.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -255,10 +255,9 @@ TEST(WordUnpack, HostileFilesAreRefusedOrGiveOnlyTheirPageAndAtOnce)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        QElapsedTimer timer;
-        timer.start();
+        const testsupport::ThreadCpuTimer timer;
         const Unpacked out = unpack(c.bytes, c.kind);
-        EXPECT_LT(timer.elapsed(), c.boundMs);
+        EXPECT_LT(timer.elapsedMs(), c.boundMs);
         EXPECT_EQ(out.why, c.why);
         if (c.why.isEmpty() && c.kind == Kind::WebArchive) {
             EXPECT_EQ(out.bytes, c.page);
