@@ -1,6 +1,7 @@
 #include "platform/system/document_converter.h"
 
 #include "platform/rtf/rtfreader.h"
+#include "tests/support/patience.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -295,29 +296,38 @@ TEST(OfficeConverter, AStoppedConversionLeavesNoProcessAndNoFolder)
     const QString tmpFile = dir.filePath("tmpdir");
     // The profile folder is the end of the first argument's file URL.
     const QString body = R"(profile="${1#-env:UserInstallation=file://}"; mkdir -p "$profile"
-mkdir "$TMPDIR/lu$$.tmp"; echo "$TMPDIR" > )" + tmpFile + R"(
+mkdir "$TMPDIR/lu$$.tmp"; echo "$TMPDIR/lu$$.tmp" > )" + tmpFile + R"(
 (while :; do date > "$profile/busy"; date > "$TMPDIR/lu$$.tmp/busy"; sleep 0.01; done) &
 echo $! > )" + pidFile + "\nwait";
     const QByteArray ownTmpdir = qgetenv("TMPDIR");
-    const auto suiteFolders = [] {
-        return QDir(QDir::tempPath()).entryList({"lu*.tmp"}, QDir::Dirs | QDir::NoDotAndDotDot);
-    };
-    const QStringList foldersBefore = suiteFolders();
     struct Case {
         const char* name;
         int timeLimitMs;
         bool cancel;
-    } const cases[] = {{"cancelled", 60000, true}, {"timed out", 500, false}};
+    } const cases[] = {{"cancelled", 60000, true},
+                       // Time enough to start the suite, which the limit covers too.
+                       {"timed out", 2000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(pidFile);
+        QFile::remove(tmpFile);
         OfficeConverter converter(fakeProgram(dir, body), c.timeLimitMs);
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (c.cancel && QFile(pidFile).size() > 0) {
-                poll.stop();
-                converter.cancel();
+            if (c.cancel) {
+                if (QFile(pidFile).size() > 0) {
+                    poll.stop();
+                    converter.cancel();
+                }
+                return;
             }
+            // The wait is held (its time limit cannot fire meanwhile) until
+            // the writer runs: on a busy machine the limit would otherwise
+            // run out now and then before the suite got that far.
+            poll.stop();
+            const QDeadlineTimer patience(testsupport::kPatienceMs);
+            while (QFile(pidFile).size() == 0 && !patience.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         poll.start(5);
         EXPECT_FALSE(converter.toRtf(writeInput(dir, "show.doc")));
@@ -335,8 +345,10 @@ echo $! > )" + pidFile + "\nwait";
         const QString suiteTmp = QString::fromLocal8Bit(tmpText.readAll().trimmed());
         EXPECT_TRUE(suiteTmp.startsWith(QFileInfo(profile).path() + "/")) << suiteTmp.toStdString();
         EXPECT_FALSE(QFileInfo::exists(suiteTmp));
+        // Nor is one of its name in everyone's temporary folder, where other
+        // programs' (a real suite's among them) come and go meanwhile.
+        EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(QFileInfo(suiteTmp).fileName())));
     }
-    EXPECT_EQ(suiteFolders(), foldersBefore);
     EXPECT_EQ(qgetenv("TMPDIR"), ownTmpdir) << "only the suite's environment changes";
 }
 
