@@ -1,6 +1,7 @@
 #include "platform/system/dialogs.h"
 
 #include "platform/system/printer_setup_dialog.h"
+#include "tests/support/patience.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,8 +110,9 @@ Opened openByTyping(const QString& folder, const QString& name, int filterIndex,
         auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
         ASSERT_NE(list, nullptr);
         // The folder is read in the background.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= listed; }, 5000))
-            << "the folder was not listed in time";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= listed; },
+                                    testsupport::kPatienceMs))
+            << "the folder was never listed";
         for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
             opened.listed << list->model()->index(row, 0, list->rootIndex()).data().toString();
         opened.listed.sort();
