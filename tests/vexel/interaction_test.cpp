@@ -1,5 +1,6 @@
 #include "fake_host.h"
 
+#include "tests/support/patience.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -446,7 +448,7 @@ TEST_F(WidgetFixture, HoverFollowsTheCursorAndTheMask)
 
     QCursor::setPos(button->mapToGlobal(QPoint(1, 1))); // a corner outside the oval
     EXPECT_FALSE(button->control().IsCursorOver());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, testsupport::kPatienceMs));
     EXPECT_FALSE(button->control().Hovered());
 }
 
@@ -481,15 +483,19 @@ TEST_F(WidgetFixture, HoverEndsHoweverTheCursorGoesAndARestingCursorIsNotPolled)
         QObject::connect(button, &VexelButton::MouseOut, [&] { ++outs; });
 
         QCursor::setPos(button->mapToGlobal(QPoint(40, 12)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return overs == 1; }, 1000));
-        QTest::qWait(20);
-        for (const QTimer* t : button->findChildren<QTimer*>())
-            EXPECT_FALSE(t->isActive());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overs == 1; }, testsupport::kPatienceMs));
+        // A check may follow the hover's start; after it no timer runs. A
+        // timer that polled would be running whenever this looks.
+        const auto polling = [&] {
+            const QList<QTimer*> timers = button->findChildren<QTimer*>();
+            return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !polling(); }, testsupport::kPatienceMs));
         EXPECT_TRUE(button->control().Hovered());
         EXPECT_EQ(outs, 0);
 
         c.end(window, *button);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, testsupport::kPatienceMs));
         EXPECT_FALSE(button->control().Hovered());
         EXPECT_EQ(overs, 1);
     }
