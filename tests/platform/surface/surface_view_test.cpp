@@ -1,8 +1,10 @@
 #include "platform/surface/surface_view.h"
 #include "platform/surface/x11_sender.h"
+#include "tests/support/patience.h"
 #include "tests/support/screen_refresh.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -683,7 +685,9 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgain)
         QCoreApplication::processEvents();
     }
     cover.hide();
-    for (int i = 0; i < 50 && d.shown() != d.surface.toImage(); ++i) {
+    // The server's exposures come in its own time.
+    for (const QDeadlineTimer patience(testsupport::kPatienceMs);
+         d.shown() != d.surface.toImage() && !patience.hasExpired();) {
         QTest::qWait(10);
         d.now += d.Interval;
         d.presenter.presentIfDue();
@@ -724,7 +728,7 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgainWhenPaus
     };
     const QImage want = besideCover(d.surface.toImage());
     QTest::qWait(20);
-    for (int i = 0; i < 50 && shownNow() != want; ++i) {
+    for (const QDeadlineTimer patience(testsupport::kPatienceMs); shownNow() != want && !patience.hasExpired();) {
         QTest::qWait(10);
         d.now += d.Interval;
         d.presenter.presentIfDue();
