@@ -13,7 +13,7 @@ check() {
   local what=$1; shift
   local status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
-    XDG_CONFIG_HOME="$work/config" "$@" timeout 20 "$program" >"$work/out" 2>"$work/err" </dev/null || status=$?
+    XDG_CONFIG_HOME="$work/config" "$@" timeout 120 "$program" >"$work/out" 2>"$work/err" </dev/null || status=$?
   if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
     echo "no_display: $what: exit status $status, expected a failure" >&2; cat "$work/err" >&2; exit 1
   fi

@@ -26,17 +26,22 @@ if [ -z "${CLOSE_INNER:-}" ]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp}"
   export CLOSE_INNER=1 CLOSE_WORK="$work"
   status=0
-  timeout 390 xvfb-run -a -n 170 -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
+  timeout 1780 "$here/../support/on_xvfb.sh" "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" \
+    || status=$?
   exit "$status"
 fi
 
 export QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME="$CLOSE_WORK/config" XDG_RUNTIME_DIR="$CLOSE_WORK/runtime"
 log="$CLOSE_WORK/program.log"
+# How long to wait for the program to show or do something before calling it
+# lost, in seconds: a wait ends as soon as what it waits for is there, and a
+# busy machine may take many times as long as a quiet one.
+patience=120
 openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null || true' EXIT
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((patience * 10))); do
   wmctrl -m >/dev/null 2>&1 && break
   sleep 0.1
 done
@@ -62,9 +67,10 @@ window_now() {
   return 1
 }
 
-# The same, waiting up to $3 seconds for it.
+# The same, waiting for it while the program runs.
 window_of_size() {
-  for _ in $(seq 1 $(($3 * 10))); do
+  for _ in $(seq 1 $((patience * 10))); do
+    kill -0 "$pid" 2>/dev/null || return 1
     window_now "$1" "$2" && return 0
     sleep 0.1
   done
@@ -86,24 +92,44 @@ click_in() {
   xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
 }
 
-# Starts the program and brings up its editor; sets pid and editor.
+# Waits until window $1 has the keyboard's focus: the window manager hands it
+# over in its own time (after a dialog closes, once the program takes it), and
+# keys typed before that go elsewhere.
+wait_for_focus() {
+  for _ in $(seq 1 $((patience * 10))); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$2 never got the keyboard's focus"
+}
+
+# A click into the editor's text, which then takes the keys.
+focus_editor() {
+  click_in "$editor" 600 300
+  wait_for_focus "$editor" "the editor"
+}
+
+# Starts the program and brings up its editor; sets pid and editor. The
+# first start ($2 "first") answers the two-display notice: ticked, so the
+# later starts have none.
 start_program() {
   "$1" >>"$log" 2>&1 &
   pid=$!
   local start notice
-  start=$(window_of_size 498 537 20) || fail "no start window"
+  start=$(window_of_size 498 537) || fail "no start window"
   click_in "$start" 245 503
-  # The two-display notice of a first start: ticked, so the second start has none.
-  if notice=$(window_of_size 613 450 5); then
+  if [ "${2:-}" = first ]; then
+    notice=$(window_of_size 613 450) || fail "no two-display notice"
     click_in "$notice" 150 432
     click_in "$notice" 417 432
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 $((patience * 10))); do
       visible "$notice" || break
       sleep 0.1
     done
+    visible "$notice" && fail "the notice stayed"
   fi
   # The editor fills the screen but for the window manager's frame.
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 $((patience * 10))); do
     for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
       eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
       [ "${WIDTH:-0}" -ge 1800 ] && editor=$id && return 0
@@ -117,9 +143,9 @@ start_program() {
 start_run() {
   xdotool key F1
   prompter=""
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 $((patience * 10))); do
     if ! visible "$editor"; then
-      prompter=$(window_of_size 1920 1080 1) && return 0
+      prompter=$(window_now 1920 1080) && return 0
     fi
     sleep 0.1
   done
@@ -128,7 +154,7 @@ start_run() {
 
 # Waits until the editor is back and the prompter gone, the program alive.
 expect_editor_back() {
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 $((patience * 10))); do
     visible "$editor" && ! visible "$prompter" && break
     sleep 0.1
   done
@@ -138,21 +164,21 @@ expect_editor_back() {
   echo "outside_close: the editor is back after $1"
 }
 
-# Waits up to $1 seconds for the program to end; its status in ended_with.
+# Waits for the program to end; its status in ended_with.
 expect_end() {
-  for _ in $(seq 1 $(($1 * 10))); do
+  for _ in $(seq 1 $((patience * 10))); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after $2"
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after $1"
   ended_with=0
   wait "$pid" || ended_with=$?
-  [ "$ended_with" -eq 0 ] || fail "the program ended with status $ended_with after $2"
-  echo "outside_close: the program ended with status 0 after $2"
+  [ "$ended_with" -eq 0 ] || fail "the program ended with status $ended_with after $1"
+  echo "outside_close: the program ended with status 0 after $1"
 }
 
-start_program "$1"
-click_in "$editor" 600 300
+start_program "$1" first
+focus_editor
 xdotool key ctrl+a Delete
 for line in "The first line of the script" "A second line" "And a third"; do
   xdotool type --delay 15 "$line"
@@ -176,7 +202,7 @@ xdotool key space
 sleep 1
 kill -HUP "$pid"
 expect_editor_back "SIGHUP during the run"
-question=$(window_of_size 343 90 10) || fail "no save question after SIGHUP"
+question=$(window_of_size 343 90) || fail "no save question after SIGHUP"
 echo "outside_close: the save question asks"
 kill -TERM "$pid"
 sleep 1
@@ -184,14 +210,14 @@ kill -0 "$pid" 2>/dev/null || fail "SIGTERM ended the program with the question 
 visible "$question" || fail "SIGTERM took the question away"
 echo "outside_close: SIGTERM with the question open changed nothing"
 click_in "$question" 200 56 # No
-expect_end 15 "the answer No"
+expect_end "the answer No"
 
 start_program "$1"
-click_in "$editor" 600 300
+focus_editor
 xdotool key ctrl+a Delete
 sleep 0.3
 kill -INT "$pid"
-expect_end 10 "SIGINT with nothing unsaved"
+expect_end "SIGINT with nothing unsaved"
 
 # A script long enough that its load shows the progress box with Cancel:
 # three fonts, five sizes, bold, centred paragraphs, and black, red and
@@ -209,10 +235,10 @@ awk -v n=$lines 'BEGIN {
   print "}"
 }' >"$script"
 
-# The id of the visible window with this title, waiting up to $2 seconds.
+# The id of the visible window with this title, waiting for it.
 dialog_named() {
   local id
-  for _ in $(seq 1 $(($2 * 10))); do
+  for _ in $(seq 1 $((patience * 10))); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
     [ -n "$id" ] && echo "$id" && return 0
     sleep 0.1
@@ -222,18 +248,20 @@ dialog_named() {
 
 # Opens the long script through the Load dialog; the load goes on.
 open_script() {
-  click_in "$editor" 600 300
+  focus_editor
   xdotool key ctrl+l
-  dialog_named "Load Text" 10 >/dev/null || fail "no load dialog"
+  local dialog
+  dialog=$(dialog_named "Load Text") || fail "no load dialog"
+  wait_for_focus "$dialog" "the load dialog"
   xdotool type --delay 10 "$script"
   xdotool key Return
 }
 
-# Waits up to $1 seconds for the save question or the program's end; sets
-# asked (and question) when the question asks.
+# Waits for the save question or the program's end; sets asked (and
+# question) when the question asks.
 question_or_end() {
   asked=""
-  for _ in $(seq 1 $(($1 * 10))); do
+  for _ in $(seq 1 $((patience * 10))); do
     kill -0 "$pid" 2>/dev/null || break
     if question=$(window_now 343 90); then
       asked=yes
@@ -245,18 +273,20 @@ question_or_end() {
 
 start_program "$1"
 open_script
-if window_of_size 315 86 15 >/dev/null; then
+if window_of_size 315 86 >/dev/null; then
+  load_box=yes
   wmctrl -i -c "$editor"
   echo "outside_close: the window manager closed the editor while the load's progress box blocked it"
 else
+  load_box=""
   wmctrl -i -c "$editor"
   echo "outside_close: the load was too quick for its progress box; the window manager closed the editor after it"
 fi
-question=$(window_of_size 343 90 40) || fail "no save question after the window manager's close during the load"
+question=$(window_of_size 343 90) || fail "no save question after the window manager's close during the load"
 { showing 315 86 || showing 315 50; } && fail "the question asked while the load was still going"
 echo "outside_close: the save question asks once the load is over"
 click_in "$question" 288 56 # Cancel
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((patience * 10))); do
   visible "$question" || break
   sleep 0.1
 done
@@ -264,38 +294,47 @@ visible "$editor" || fail "Cancel did not keep the editor"
 
 # F1, and the window manager's close of the editor while "Processing" shows:
 # the run ends, and the question asks in the editor that came back.
-click_in "$editor" 600 300
+focus_editor
 xdotool key F1
-if window_of_size 315 156 15 >/dev/null; then
+# "Processing" shows first, unless the run is prepared before it is seen.
+processing=""
+for _ in $(seq 1 $((patience * 10))); do
+  showing 315 156 && processing=yes && break
+  showing 1920 1080 && ! visible "$editor" && break
+  sleep 0.1
+done
+if [ -n "$processing" ]; then
   wmctrl -i -c "$editor"
-  question=$(window_of_size 343 90 30) || fail "no save question after the close while the run was prepared"
+  question=$(window_of_size 343 90) || fail "no save question after the close while the run was prepared"
   { showing 315 156 || showing 1920 1080; } && fail "the question asked over the run"
   visible "$editor" || fail "the question asked without the editor"
   echo "outside_close: the close while the run was prepared asked once the editor was back"
   click_in "$question" 288 56 # Cancel
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((patience * 10))); do
     visible "$question" || break
     sleep 0.1
   done
   visible "$editor" || fail "Cancel did not keep the editor after the run"
 else
   echo "outside_close: the run was prepared too quickly to close the editor meanwhile"
-  prompter=$(window_of_size 1920 1080 15) || fail "no prompter window after F1"
+  prompter=$(window_of_size 1920 1080) || fail "no prompter window after F1"
   xdotool key Escape
   expect_editor_back "Esc"
 fi
 
 # Keys typed at once after the save dialog: either the save took them in, or
 # they leave the script changed and the signal's close asks.
-click_in "$editor" 600 300
+focus_editor
 xdotool key ctrl+s
-dialog_named "Save Text" 10 >/dev/null || fail "no save dialog"
+dialog=$(dialog_named "Save Text") || fail "no save dialog"
+wait_for_focus "$dialog" "the save dialog"
 xdotool key ctrl+a
 xdotool type --delay 10 "$saved"
 xdotool key Return
+wait_for_focus "$editor" "the editor after the save dialog"
 xdotool type --delay 10 QQQ
 kill -TERM "$pid"
-question_or_end 60
+question_or_end
 [ "$(grep -o 'Line [0-9]* of a long script' "$saved" | wc -l)" -eq "$lines" ] \
   || fail "the saved script lacks lines: the load or the save stopped half way"
 echo "outside_close: the save wrote all $lines lines"
@@ -303,9 +342,9 @@ if [ -n "$asked" ]; then
   grep -q QQQ "$saved" && fail "the question asked about keys the save had written"
   echo "outside_close: keys typed while the save wrote left the script changed: the question asks"
   click_in "$question" 200 56 # No
-  expect_end 15 "No after the save"
+  expect_end "No after the save"
 else
-  expect_end 1 "SIGTERM during the save"
+  expect_end "SIGTERM during the save"
   grep -q QQQ "$saved" || fail "keys typed during the save are neither saved nor asked about"
   echo "outside_close: keys typed before the save took the text were saved"
 fi
@@ -314,33 +353,40 @@ fi
 # was clicked, so they are saved or the close asks again.
 start_program "$1"
 open_script
-sleep 1
-for _ in $(seq 1 400); do
-  { showing 315 86 || showing 315 50; } || break
-  sleep 0.1
-done
-click_in "$editor" 600 300
+# The load ends before the editor is used: its progress box comes (as it
+# did for the same script above) and goes.
+if [ -n "$load_box" ]; then
+  window_of_size 315 86 >/dev/null || fail "no progress box for the second load"
+  for _ in $(seq 1 $((patience * 10))); do
+    { showing 315 86 || showing 315 50; } || break
+    sleep 0.1
+  done
+else
+  sleep 1
+fi
+focus_editor
 xdotool type --delay 15 "typed"
 # The Exit button at the toolbar's right end (xwininfo knows where the
 # window's own area starts under the window manager's frame).
 top=$(xwininfo -id "$editor" | sed -n 's/.*Absolute upper-left Y: *//p')
 xdotool mousemove --sync 1879 $((top + 35)) click 1
-question=$(window_of_size 343 90 10) || fail "no save question after Exit"
+question=$(window_of_size 343 90) || fail "no save question after Exit"
 click_in "$question" 112 56 # Yes
-dialog_named "Save Text" 10 >/dev/null || fail "no save dialog after Yes"
+dialog=$(dialog_named "Save Text") || fail "no save dialog after Yes"
+wait_for_focus "$dialog" "the save dialog after Yes"
 rm -f "$saved"
 xdotool key ctrl+a
 xdotool type --delay 10 "$saved"
 xdotool key Return
-sleep 0.05
+wait_for_focus "$editor" "the editor after the close's save dialog"
 xdotool type --delay 40 QQQ
-question_or_end 30
+question_or_end
 if [ -n "$asked" ]; then
   echo "outside_close: keys typed while the close's save wrote left the script changed: the question asks again"
   click_in "$question" 200 56 # No
-  expect_end 15 "No after the close's save"
+  expect_end "No after the close's save"
 else
-  expect_end 1 "the close's save"
+  expect_end "the close's save"
   grep -q QQQ "$saved" || fail "keys typed during the close's save are neither saved nor asked about"
   echo "outside_close: keys typed before the close's save took the text were saved"
 fi

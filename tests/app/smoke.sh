@@ -19,7 +19,8 @@ if [ -z "${SMOKE_INNER:-}" ]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp}"
   export SMOKE_INNER=1 SMOKE_WORK="$work"
   status=0
-  timeout 55 xvfb-run -a -n 140 -e "$work/xvfb.log" -s "-screen 0 1920x1080x24" "$0" "$work/program/$(basename "$program")" || status=$?
+  XVFB_LOG="$work/xvfb.log" timeout 580 "$here/../support/on_xvfb.sh" "-screen 0 1920x1080x24" \
+    "$0" "$work/program/$(basename "$program")" || status=$?
   exit "$status"
 fi
 
@@ -27,6 +28,11 @@ export QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME="$SMOKE_WORK/config" XDG_RUNTIME_DIR="$SMOKE_WORK/runtime"
 settings="$SMOKE_WORK/program/orvellolite.ini"
 log="$SMOKE_WORK/program.log"
+
+# How long to wait for the program to show or do something before calling it
+# lost, in seconds: a wait ends as soon as what it waits for is there, and a
+# busy machine may take many times as long as a quiet one.
+patience=120
 
 fail() {
   echo "smoke: $*" >&2
@@ -36,11 +42,12 @@ fail() {
   exit 1
 }
 
-# The id of a visible window of the program with the given size, waiting up to
-# $3 seconds for it.
+# The id of a visible window of the program with the given size, waiting for
+# it while the program runs.
 window_of_size() {
-  local w=$1 h=$2 limit=$3 id
-  for _ in $(seq 1 $((limit * 10))); do
+  local w=$1 h=$2 id
+  for _ in $(seq 1 $((patience * 10))); do
+    kill -0 "$pid" 2>/dev/null || return 1
     for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
       eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
       if [ "${WIDTH:-0}" -eq "$w" ] && [ "${HEIGHT:-0}" -eq "$h" ]; then
@@ -63,26 +70,28 @@ click_in() {
 "$1" >"$log" 2>&1 &
 pid=$!
 
-start=$(window_of_size 498 537 15) || fail "no start window"
+start=$(window_of_size 498 537) || fail "no start window"
 # A second start ends at once (a start window of its own would run into the timeout).
-timeout 10 "$1" >>"$log" 2>&1 || fail "the second start did not end cleanly"
+timeout "$patience" "$1" >>"$log" 2>&1 || fail "the second start did not end cleanly"
 kill -0 "$pid" 2>/dev/null || fail "the first start ended"
 
 click_in "$start" 245 503   # Start
 echo "smoke: Start pressed"
 
 # The two-display notice of a first start: tick "Ignore This Message From Now On", then OK.
-notice=$(window_of_size 613 450 15) || fail "no two-display notice"
+notice=$(window_of_size 613 450) || fail "no two-display notice"
 click_in "$notice" 150 432
 click_in "$notice" 417 432
 echo "smoke: notice answered"
-# The notice's check mark finishes its cycle (up to 1.12 s) before it goes.
-for _ in $(seq 1 50); do
+# The notice's check mark finishes its cycle (up to 1.12 s) before it goes;
+# until then the editor takes no input.
+for _ in $(seq 1 $((patience * 10))); do
   xdotool search --onlyvisible --class OrvelloLite 2>/dev/null | grep -qx "$notice" || break
   sleep 0.1
 done
+xdotool search --onlyvisible --class OrvelloLite 2>/dev/null | grep -qx "$notice" && fail "the notice stayed"
 
-editor=$(window_of_size 1920 1080 15) || fail "no editor window"
+editor=$(window_of_size 1920 1080) || fail "no editor window"
 click_in "$editor" 600 300
 # A new script in place of the old: text typed into an emptied editor.
 xdotool key ctrl+a Delete
@@ -102,7 +111,7 @@ visible() {
 # F1 prompts the script: the editor gives way to the prompter's full-screen window.
 xdotool key F1
 prompter=""
-for _ in $(seq 1 150); do
+for _ in $(seq 1 $((patience * 10))); do
   if ! visible "$editor"; then
     for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
       eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
@@ -114,8 +123,6 @@ for _ in $(seq 1 150); do
 done
 [ -n "$prompter" ] || fail "no prompter window after F1"
 echo "smoke: prompting"
-sleep 2
-kill -0 "$pid" 2>/dev/null || fail "the program ended while prompting"
 
 # Pixels in the text colour (white by default) on the display, the prompter's
 # top 1000 rows (the control strip lies below them), read from an X window dump.
@@ -128,17 +135,26 @@ text_pixels() {
   bpl=${header[12]}
   tail -c +$((offset + 1)) "$dump" | head -c $((bpl * 1000)) | od -An -v -tx4 -w4 | grep -c 'ffffff$' || true
 }
+# The window comes up before its first picture of the script.
 if command -v xwd >/dev/null; then
-  ink=$(text_pixels "$prompter") || fail "no dump of the prompter"
+  ink=0
+  for _ in $(seq 1 $((patience * 2))); do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while prompting"
+    ink=$(text_pixels "$prompter") || fail "no dump of the prompter"
+    [ "$ink" -gt 2000 ] && break
+    sleep 0.5
+  done
   [ "$ink" -gt 2000 ] || fail "the prompter shows no text ($ink text-coloured pixels)"
   echo "smoke: the prompter shows the text ($ink text-coloured pixels)"
 else
   echo "smoke: xwd missing, the prompter's text not checked"
 fi
+sleep 2 # the run goes on a while
+kill -0 "$pid" 2>/dev/null || fail "the program ended while prompting"
 
 # Esc leaves the run and the editor comes back.
 xdotool key Escape
-for _ in $(seq 1 150); do
+for _ in $(seq 1 $((patience * 10))); do
   visible "$editor" && ! visible "$prompter" && break
   sleep 0.1
 done
@@ -148,11 +164,11 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended after the run"
 echo "smoke: back in the editor"
 
 click_in "$editor" 1879 40  # Exit, below the menu bar
-question=$(window_of_size 343 90 10) || fail "no save question"
+question=$(window_of_size 343 90) || fail "no save question"
 click_in "$question" 200 56 # No
 echo "smoke: answered No"
 
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((patience * 10))); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
