@@ -536,7 +536,7 @@ TEST(SurfaceViewOnScreen, TheScreenFollowsTheSurfaceThroughMovesJumpsAndDrawings
         ShownDisplay d(true);
         if (!d.view->drawsOnScreen())
             GTEST_SKIP() << "no X11 display";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window, testsupport::kPatienceMs));
         limit.reset();
         Sender* sender = Sender::instance();
         before.expect(path, "shown");
@@ -567,7 +567,7 @@ TEST(SurfaceViewOnScreen, SharedPixelsWaitForTheServerAndTheSocketTakesTheRest)
     ShownDisplay d(true, QSize(1200, 290));
     if (!d.view->drawsOnScreen())
         GTEST_SKIP() << "no X11 display";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window, testsupport::kPatienceMs));
     Sender* sender = Sender::instance();
     ASSERT_EQ(sender->sharesMemory(), offered);
     if (!offered)
@@ -648,7 +648,7 @@ TEST(SurfaceViewOnScreen, SharedMemoryIsPrivateAndGoesWithTheLastWindow)
         d->window.hide();
         EXPECT_FALSE(sender->sharesMemory()) << name(path);
         d->window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d->window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d->window, testsupport::kPatienceMs));
         DisplayDrawing{d->surface}.jump();
         d->now += d->Interval;
         ASSERT_TRUE(d->presenter.presentIfDue());
@@ -668,7 +668,7 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgain)
     ShownDisplay d(true);
     if (!d.view->drawsOnScreen())
         GTEST_SKIP() << "no X11 display";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window, testsupport::kPatienceMs));
     DisplayDrawing draw{d.surface};
     draw.jump();
     d.now += d.Interval;
@@ -677,7 +677,7 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgain)
     const QPoint at = d.view->mapToGlobal(QPoint(0, 30));
     cover.setGeometry(at.x(), at.y(), 60, 30);
     cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, testsupport::kPatienceMs));
     for (int i = 0; i < 20; ++i) {
         draw.forward(1 + i % 2);
         d.now += d.Interval;
@@ -702,7 +702,7 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgainWhenPaus
     ShownDisplay d(true);
     if (!d.view->drawsOnScreen())
         GTEST_SKIP() << "no X11 display";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window, testsupport::kPatienceMs));
     DisplayDrawing draw{d.surface};
     draw.jump();
     d.now += d.Interval;
@@ -711,7 +711,7 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgainWhenPaus
     const QRect covered(0, 30, 60, 30); // in the view
     cover.setGeometry(QRect(d.view->mapToGlobal(covered.topLeft()), covered.size()));
     cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, testsupport::kPatienceMs));
     draw.forward(2);
     d.now += d.Interval;
     ASSERT_TRUE(d.presenter.presentIfDue());
