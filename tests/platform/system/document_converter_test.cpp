@@ -252,7 +252,7 @@ name="${last##*/}"; printf '{\\rtf1 converted\\par}' > "$out/${name%.*}.rtf")"),
         EXPECT_EQ(converter.lastFailure(), c.failure) << converter.lastError().toStdString();
         EXPECT_TRUE(QFileInfo::exists(QFileInfo(profile).path())) << "the profile is gone";
         ASSERT_TRUE(converter.toRtf(input)) << converter.lastError().toStdString();
-        EXPECT_EQ(lastProfile(dir), profile) << "the next conversion starts in a new profile";
+        EXPECT_EQ(lastProfile(dir).toStdString(), profile.toStdString()) << "the next conversion starts in a new profile";
     }
 }
 
@@ -289,7 +289,7 @@ TEST(OfficeConverter, FailuresGiveNothing)
     OfficeConverter converter(fakeProgram(dir, "exit 0"));
     EXPECT_FALSE(converter.toRtf(dir.filePath("missing.doc")));
     EXPECT_EQ(converter.lastFailure(), Failure::Refused);
-    EXPECT_EQ(converter.lastError(), "There is no such file.");
+    EXPECT_EQ(converter.lastError().toStdString(), "There is no such file.");
 }
 
 // What the suite prints holds the reason for the operator only in its error
@@ -319,7 +319,7 @@ TEST(OfficeConverter, TheReasonIsTheErrorLinesWithoutTheirDetail)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
-        EXPECT_EQ(OfficeConverter::reasonOf(QString::fromUtf8(c.output)), QString::fromUtf8(c.reason));
+        EXPECT_EQ(OfficeConverter::reasonOf(QString::fromUtf8(c.output)).toStdString(), c.reason);
     }
 }
 
@@ -409,7 +409,7 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
         const QString terminal = QString::fromStdString(testing::internal::GetCapturedStderr());
         EXPECT_FALSE(rtf);
         EXPECT_EQ(converter.lastFailure(), c.failure);
-        EXPECT_EQ(converter.lastError(), c.says);
+        EXPECT_EQ(converter.lastError().toStdString(), c.says.toStdString());
         if (c.terminal) {
             EXPECT_TRUE(terminal.contains(QString::fromUtf8(c.terminal))) << terminal.toStdString();
             EXPECT_TRUE(terminal.contains(input)) << terminal.toStdString();
@@ -713,7 +713,7 @@ fi
         SCOPED_TRACE(c.name);
         c.change();
         ASSERT_TRUE(converter.toRtf(input)) << converter.lastError().toStdString();
-        EXPECT_EQ(lastProfile(dir), profile);
+        EXPECT_EQ(lastProfile(dir).toStdString(), profile.toStdString());
         const QByteArray found = read(seen);
         EXPECT_EQ(recordedVersion(found).toStdString(), c.version) << found.toStdString();
         EXPECT_EQ(found.count("ooSetupLastVersion"), 1) << found.toStdString();
