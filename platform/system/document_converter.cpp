@@ -114,6 +114,14 @@ QByteArray encoded(const QString& path)
 
 const char kLockName[] = "lock";
 
+// Makes a folder in one that exists: empty when made, else the system's reason.
+QString madeFolder(const QString& path)
+{
+    if (::mkdir(encoded(path).constData(), 0700) == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 // Removes the converter's folders whose program is gone: named as ours,
 // owned by us, and with a lock that nobody holds (the kernel lets a lock go
 // with the process that held it, however it ended).
@@ -274,7 +282,7 @@ void keepSuiteVersionRecorded(const QString& profile, const QString& version)
 {
     if (version.isEmpty())
         return;
-    const bool made = QFileInfo::exists(profile);
+    const bool existed = QFileInfo::exists(profile);
     const QString path = profile + QStringLiteral("/user/registrymodifications.xcu");
     QByteArray updated;
     QFile file(path);
@@ -302,7 +310,7 @@ void keepSuiteVersionRecorded(const QString& profile, const QString& version)
             // What no longer reads as settings the suite would drop as well.
             updated = modificationsWith(version);
         }
-    } else if (QFileInfo::exists(path) || (made && !QFileInfo(profile).isDir())) {
+    } else if (QFileInfo::exists(path) || (existed && !QFileInfo(profile).isDir())) {
         return; // unreadable: left as it is
     } else {
         updated = modificationsWith(version);
@@ -310,7 +318,7 @@ void keepSuiteVersionRecorded(const QString& profile, const QString& version)
     if (QDir().mkpath(QFileInfo(path).path()) && writeFileSafely(path, updated))
         return;
     // A profile made here for nothing would pass for one the suite made.
-    if (!made)
+    if (!existed)
         QDir(profile).removeRecursively();
 }
 
@@ -358,7 +366,6 @@ private:
     QTemporaryDir dir_;
     int lock_ = -1;
     QString error_; // why it is not valid
-
 };
 
 // A wait with the windows served, which ends at the first of: done, the
@@ -517,11 +524,17 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
     const QDeadlineTimer deadline(timeLimitMs_);
     const QString seconds = QString::number(timeLimitMs_ / 1000.0);
     const QString folder = tempFolder_.isEmpty() ? QDir::tempPath() : tempFolder_;
+    const auto noFolder = [this, &folder](const QString& why) {
+        return fail(Failure::Refused, QStringLiteral("No temporary folder could be made in %1: %2.").arg(folder, why));
+    };
     QTemporaryDir run(home_->filePath(QStringLiteral("run-XXXXXX")));
+    if (!run.isValid())
+        return noFolder(run.errorString());
     const QString out = run.filePath(QStringLiteral("out"));
     const QString temp = run.filePath(QStringLiteral("tmp"));
-    if (!run.isValid() || !QDir().mkpath(out) || !QDir().mkpath(temp))
-        return fail(Failure::Refused, QStringLiteral("No temporary folder could be made in %1.").arg(folder));
+    for (const QString& made : {out, temp})
+        if (const QString why = madeFolder(made); !why.isEmpty())
+            return noFolder(why);
 
     const QString suite = suiteProgram(launcher);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -536,16 +549,16 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
     const QString filter = inputFilter(kind);
     QString input = path;
     if (const QString unpacked = unpackedInput(path, kind, run.filePath(QStringLiteral("in"))); !unpacked.isEmpty()) {
-        if (!QDir().mkpath(QFileInfo(unpacked).path()))
-            return fail(Failure::Refused, QStringLiteral("No temporary folder could be made in %1.").arg(folder));
+        if (const QString why = madeFolder(QFileInfo(unpacked).path()); !why.isEmpty())
+            return noFolder(why);
         QString why;
         const Waited waited = unpack(path, kind, unpacked, int(deadline.remainingTime()), why);
         if (waited == Waited::Cancelled)
             return fail(Failure::Cancelled, QStringLiteral("cancelled"));
         if (waited == Waited::TimedOut)
-            return fail(Failure::Refused,
-                        QStringLiteral("Preparing it for the conversion took too long: it was stopped after %1 seconds.")
-                            .arg(seconds));
+            return fail(Failure::Refused, QStringLiteral("Preparing it for the conversion took too long: "
+                                                         "it was stopped after %1 seconds.")
+                                              .arg(seconds));
         if (!why.isEmpty())
             return fail(Failure::Refused, why);
         input = unpacked;
@@ -575,7 +588,8 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
     if (last.end == Run::End::Cancelled)
         return fail(Failure::Cancelled, QStringLiteral("cancelled"));
     if (last.end == Run::End::TimedOut)
-        return suiteFailed(path, QStringLiteral("It took too long: it was stopped after %1 seconds.").arg(seconds), said);
+        return suiteFailed(path, QStringLiteral("It took too long: it was stopped after %1 seconds.").arg(seconds),
+                           said);
 
     // The suite reports some failures (no export filter) and still exits 0;
     // on a full disk it may leave an empty or a cut file and say nothing.

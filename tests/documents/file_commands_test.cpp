@@ -401,7 +401,8 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         EXPECT_EQ(docs.recentFiles.entries(), QStringList{good});
         EXPECT_EQ(read(recentFolder + "files.ini"), listBefore);
     }
-    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc, doc})) << "only the regular Word file reaches the converter";
+    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc, doc}))
+        << "only the regular Word file reaches the converter";
 }
 
 // A file named as a Word document that holds none is refused at once, with

@@ -252,7 +252,8 @@ name="${last##*/}"; printf '{\\rtf1 converted\\par}' > "$out/${name%.*}.rtf")"),
         EXPECT_EQ(converter.lastFailure(), c.failure) << converter.lastError().toStdString();
         EXPECT_TRUE(QFileInfo::exists(QFileInfo(profile).path())) << "the profile is gone";
         ASSERT_TRUE(converter.toRtf(input)) << converter.lastError().toStdString();
-        EXPECT_EQ(lastProfile(dir).toStdString(), profile.toStdString()) << "the next conversion starts in a new profile";
+        EXPECT_EQ(lastProfile(dir).toStdString(), profile.toStdString())
+            << "the next conversion starts in a new profile";
     }
 }
 
@@ -367,32 +368,37 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
         const char* terminal; // part of the suite's output on standard error; null when the suite never ran
     } cases[] = {
         {"full disk",
-         fakeProgram(dir, outFolder + R"(printf '{\rtf1 converted\par}' > "$out/show.rtf" || { )" + storeFailed + "; }"),
+         fakeProgram(dir, outFolder + R"(printf '{\rtf1 converted\par}' > "$out/show.rtf" || { )" + storeFailed +
+                              "; }"),
          full, 20000, "document", Failure::Failed, "There is no space left on the disk that holds " + full + ".",
          "0x507"},
         {"full disk at its first start",
-         fakeProgram(dir, firstStart.arg("completed due to insufficient free disk space", "free more disc space")), temp,
-         20000,
-         "document", Failure::Failed, "There is no space left on the disk that holds " + temp + ".",
+         fakeProgram(dir, firstStart.arg("completed due to insufficient free disk space", "free more disc space")),
+         temp, 20000, "document", Failure::Failed, "There is no space left on the disk that holds " + temp + ".",
          "insufficient free disk space"},
-        {"no permission to store its result", fakeProgram(dir, outFolder + storeFailed), temp, 20000, "document", Failure::Failed,
-         "It was denied permission to write in " + temp + ".", "0x507"},
+        {"no permission to store its result", fakeProgram(dir, outFolder + storeFailed), temp, 20000, "document",
+         Failure::Failed, "It was denied permission to write in " + temp + ".", "0x507"},
         {"no permission for its profile",
          fakeProgram(dir, firstStart.arg("processed due to missing access rights",
                                          "make sure that you have sufficient access rights")),
          temp, 20000, "document", Failure::Failed, "It was denied permission to write in " + temp + ".",
          "missing access rights"},
-        {"crashed, its stack on its output", fakeProgram(dir, crash + "ulimit -c 0; kill -SEGV $$"), temp, 20000, "document",
-         Failure::Failed, "It crashed (signal 11: " + signalName(SIGSEGV) + ").", "libmergedlo.so(+0x1dd7e74)"},
+        {"crashed, its stack on its output", fakeProgram(dir, crash + "ulimit -c 0; kill -SEGV $$"), temp, 20000,
+         "document", Failure::Failed, "It crashed (signal 11: " + signalName(SIGSEGV) + ").",
+         "libmergedlo.so(+0x1dd7e74)"},
         // A launcher script passes the signal on as 128 + its number.
-        {"crashed, through its launcher", fakeProgram(dir, crash + "exit 134"), temp, 20000, "document", Failure::Failed,
-         "It crashed (signal 6: " + signalName(SIGABRT) + ").", "libmergedlo.so(+0x1dd7e74)"},
-        {"killed", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; kill -KILL $$"), temp, 20000, "document", Failure::Failed,
-         "It was killed by signal 9 (" + signalName(SIGKILL) + ").", "javaldx"},
-        {"time limit", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; exec sleep 30"), temp, 300, "document",
-         Failure::Failed, "It took too long: it was stopped after 0.3 seconds.", "javaldx"},
+        {"crashed, through its launcher", fakeProgram(dir, crash + "exit 134"), temp, 20000, "document",
+         Failure::Failed, "It crashed (signal 6: " + signalName(SIGABRT) + ").", "libmergedlo.so(+0x1dd7e74)"},
+        {"killed", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; kill -KILL $$"), temp, 20000,
+         "document", Failure::Failed, "It was killed by signal 9 (" + signalName(SIGKILL) + ").", "javaldx"},
+        {"time limit", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; exec sleep 30"), temp, 300,
+         "document", Failure::Failed, "It took too long: it was stopped after 0.3 seconds.", "javaldx"},
         {"the unpacking refuses it", copyingProgram(dir), temp, 20000, kCutFlatXml, Failure::Refused,
          "Its XML does not read as a Word document.", nullptr},
+        {"no temporary folder", copyingProgram(dir), dir.filePath("gone"), 20000, "document", Failure::Refused,
+         "No temporary folder could be made in " + dir.filePath("gone") + ": " +
+             QString::fromLocal8Bit(std::strerror(ENOENT)) + ".",
+         nullptr},
     };
     QStringList skipped;
     for (const auto& c : cases) {
@@ -681,6 +687,9 @@ fi
     ASSERT_EQ(recordedVersion(read(seen)), "7.4");
     ASSERT_TRUE(read(xcu).contains("FirstRun"));
 
+    const QByteArray kProduct = R"(<item oor:path="/org.openoffice.Setup/Product">)";
+    const QByteArray kOldRecord = R"(<prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>7.3</value></prop>)";
+    const QByteArray kOtherSetting = R"(<prop oor:name="ooName" oor:op="fuse"><value>Suite</value></prop>)";
     const auto withoutRecord = [&] {
         static const QRegularExpression record(R"(<item oor:path="/org.openoffice.Setup/Product">.*?</item>\n?)");
         return QString::fromUtf8(read(xcu)).remove(record).toUtf8();
@@ -695,16 +704,15 @@ fi
         {"record removed", [&] { write(xcu, withoutRecord()); }, "7.4", true},
         {"file removed", [&] { QFile::remove(xcu); }, "7.4", false},
         {"suite upgraded", [&] { write(bootstraprc, "[Bootstrap]\nProductKey=LibreOffice 7.5\n"); }, "7.5", true},
-        {"another version recorded", [&] { write(xcu, read(xcu).replace("<value>7.5</value>", "<value>24.2</value>")); },
-         "7.5", true},
-        {"two records", [&] { write(xcu, read(xcu).replace("</oor:items>", R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>7.3</value></prop></item>
-</oor:items>)")); },
-         "7.5", true},
+        {"another version recorded",
+         [&] { write(xcu, read(xcu).replace("<value>7.5</value>", "<value>24.2</value>")); }, "7.5", true},
+        {"two records",
+         [&] { write(xcu, read(xcu).replace("</oor:items>", kProduct + kOldRecord + "</item>\n</oor:items>")); }, "7.5",
+         true},
         {"record beside another setting",
          [&] {
-             QByteArray text = withoutRecord();
-             write(xcu, text.replace("</oor:items>", R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooName" oor:op="fuse"><value>Suite</value></prop><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>7.3</value></prop></item>
-</oor:items>)"));
+             write(xcu, withoutRecord().replace("</oor:items>", kProduct + kOtherSetting + kOldRecord +
+                                                                  "</item>\n</oor:items>"));
          },
          "7.5", true, "<value>Suite</value>"},
         {"file damaged", [&] { write(xcu, read(xcu).left(200)); }, "7.5", false},
