@@ -119,7 +119,7 @@ private:
     QString tempFolder_;
     Unpacker unpacker_;
     std::function<void()> cancel_; // set while a conversion runs
-    // Holds the suite's profile while conversions succeed.
+    // Holds the suite's profile until the suite fails in it.
     std::unique_ptr<Home> home_;
 };
 
