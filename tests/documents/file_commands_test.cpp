@@ -350,6 +350,10 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
          "I could not load " + doc +
              ".\n\nLibreOffice Writer could not convert it:\nIt took too long: it was stopped after 120 seconds.",
          "", Failure::Failed, "It took too long: it was stopped after 120 seconds."},
+        // Refused by the converter before LibreOffice Writer ran: its own words, whole.
+        {"word, refused before the conversion", doc, true,
+         "I could not load " + doc + ".\n\nIts XML does not read as a Word document.", "", Failure::Refused,
+         "Its XML does not read as a Word document."},
         // No office suite: say which one and how to get it.
         {"no office suite", doc, true,
          "I could not load " + doc +
@@ -397,7 +401,8 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         EXPECT_EQ(docs.recentFiles.entries(), QStringList{good});
         EXPECT_EQ(read(recentFolder + "files.ini"), listBefore);
     }
-    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc})) << "only the regular Word file reaches the converter";
+    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc, doc}))
+        << "only the regular Word file reaches the converter";
 }
 
 // A file named as a Word document that holds none is refused at once, with
