@@ -80,9 +80,8 @@ void setFragmentFormats(const QTextBlock& block, const std::function<void(QTextC
 }
 
 // Sizes and spacing of a printed page for what the Markdown reader makes.
-// The space between blocks lies above them: Qt draws the line before a
-// page's clip as well, so nothing may reach below its last line into the
-// next page.
+// The space between blocks lies above them, so that the last block on a
+// page ends with its last line.
 void styleDocument(QTextDocument& doc)
 {
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
@@ -170,7 +169,9 @@ public:
 
     void run()
     {
-        for (;;) {
+        // Each pass moves something to a page of its own; the bound only
+        // guards against a layout that never settles.
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
             // Formats changed in the middle of a lazy layout are not laid out
             // again on their own: the whole document is.
             doc_.markContentsDirty(0, doc_.characterCount());
@@ -181,6 +182,8 @@ public:
     }
 
 private:
+    static constexpr int kMaxPasses = 1000;
+
     int pageOf(double y) const { return int(y / pageHeight_); }
 
     static bool breaksBefore(const QTextFormat& format)
@@ -254,9 +257,9 @@ private:
         return false;
     }
 
-    // A paragraph goes to the next page whole: Qt draws a page's first
-    // line on the page before it as well (hidden by the clip, but not from
-    // a reader of the PDF's text).
+    // A paragraph goes to the next page whole: Qt draws a block that a page
+    // break cuts on both pages, and what the clip hides on each is still in
+    // the PDF's text.
     bool keepParagraphsWhole()
     {
         for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
