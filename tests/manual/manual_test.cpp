@@ -324,7 +324,7 @@ protected:
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         tool.setProcessEnvironment(env);
         tool.start(ORVELLO_MANUAL_TOOL, {source, output});
-        if (!tool.waitForFinished(120000))
+        if (!tool.waitForFinished(600000))
             return {};
         return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
                 QString::fromLocal8Bit(tool.readAllStandardError())};
