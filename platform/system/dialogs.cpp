@@ -144,37 +144,45 @@ private:
     QString openSuffix_;
 };
 
-std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, bool save, int lastFilter)
+std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, FileDialogMode mode,
+                                              int lastFilter)
 {
-    QString suffix = request.defaultSuffix;
-    if (suffix.startsWith(u'.'))
-        suffix.remove(0, 1);
-    FileDialog dialog(request.parent, request.title, save, suffix);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // The script save asks about the name it finally writes itself (see Dialogs).
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    dialog.setOption(QFileDialog::ReadOnly, !save);
-    if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
-        dialog.setDirectory(request.folder);
-    const QStringList filters = nameFilters(request.filter);
-    dialog.setNameFilters(filters);
-    const int index = request.filterIndex > 0 ? request.filterIndex : lastFilter;
-    if (index >= 1 && index <= filters.size())
-        dialog.selectNameFilter(filters[index - 1]);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = buildFileDialog(request, mode, lastFilter);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return FileDialogResult{dialog.selectedFiles().first(),
-                            int(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    return FileDialogResult{dialog->selectedFiles().first(),
+                            int(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) + 1};
 }
 
 } // namespace
 
+std::unique_ptr<QFileDialog> buildFileDialog(const FileDialogRequest& request, FileDialogMode mode, int lastFilter)
+{
+    const bool save = mode == FileDialogMode::Save;
+    QString suffix = request.defaultSuffix;
+    if (suffix.startsWith(u'.'))
+        suffix.remove(0, 1);
+    auto dialog = std::make_unique<FileDialog>(request.parent, request.title, save, suffix);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The script save asks about the name it finally writes itself (see Dialogs).
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog->setOption(QFileDialog::ReadOnly, !save);
+    if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
+        dialog->setDirectory(request.folder);
+    const QStringList filters = nameFilters(request.filter);
+    dialog->setNameFilters(filters);
+    const int index = request.filterIndex > 0 ? request.filterIndex : lastFilter;
+    if (index >= 1 && index <= filters.size())
+        dialog->selectNameFilter(filters[index - 1]);
+    if (!request.fileName.isEmpty())
+        dialog->selectFile(request.fileName);
+    return dialog;
+}
+
 std::optional<FileDialogResult> QtDialogs::openFile(const FileDialogRequest& request)
 {
-    auto result = runFileDialog(request, false, lastOpenFilter_);
+    auto result = runFileDialog(request, FileDialogMode::Open, lastOpenFilter_);
     if (result && result->filterIndex > 0)
         lastOpenFilter_ = result->filterIndex;
     return result;
@@ -182,7 +190,7 @@ std::optional<FileDialogResult> QtDialogs::openFile(const FileDialogRequest& req
 
 std::optional<FileDialogResult> QtDialogs::saveFile(const FileDialogRequest& request)
 {
-    return runFileDialog(request, true, 1);
+    return runFileDialog(request, FileDialogMode::Save, 1);
 }
 
 bool QtDialogs::choosePrinter(PrinterChoice& choice, QWidget* parent)
