@@ -4,8 +4,10 @@
 #include "platform/system/printer_setup_dialog.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 
 #include <vector>
@@ -106,15 +108,67 @@ QStringList nameFilters(const QString& filter)
 
 namespace {
 
+// Names a file's type and picks its icon from the name alone. Qt's own
+// provider reads a file whose name does not tell its type, and a read of
+// /proc/kmsg blocks the window's thread for good (as a FIFO or a device
+// could); the desktop's icon lookup may read files as well.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return icon(Folder);
+        const QMimeType type = byName(info);
+        return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), icon(File)));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("Drive");
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        const QMimeType type = byName(info);
+        if (type.isDefault())
+            return QStringLiteral("File");
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    }
+
+private:
+    // Looks at the extension, and at the kind of file (FIFO, device) as the
+    // system lists it; never opens it.
+    QMimeType byName(const QFileInfo& info) const
+    {
+        return mimeTypes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase mimeTypes_;
+};
+
+// Constructed before the dialog and destroyed after it: the dialog's model
+// asks the provider until its own end.
+struct IconProviderHolder {
+    NameOnlyIconProvider namesOnly;
+};
+
 // An open dialog takes a typed name as it stands when that file exists,
 // else the name with the default suffix: a file without an extension can be
 // opened, and a name can still be typed without its extension.
-class FileDialog final : public QFileDialog {
+class FileDialog final : private IconProviderHolder, public QFileDialog {
 public:
     FileDialog(QWidget* parent, const QString& title, bool save, const QString& suffix)
         : QFileDialog(parent, title)
         , openSuffix_(save ? QString() : suffix)
     {
+        // Qt's own dialog: a desktop's dialog would name files its own way
+        // and pass over accept() below. The provider is in place before the
+        // listing the constructor started reaches the window's thread.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setIconProvider(&namesOnly);
         if (save)
             setDefaultSuffix(suffix);
     }
