@@ -13,6 +13,7 @@
 #include "prompter_engine/script_lines.h"
 #include "prompter_engine/speaker_mirror.h"
 #include "prompter/speaker_script.h"
+#include "prompter/start_prompter.h"
 #include "shared_state/monitors.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
@@ -171,7 +172,6 @@ void PrompterWindowBase::openSpeaker()
 LayoutInput PrompterWindowBase::screenInput() const
 {
     const orvello::AppState& st = ctx_.state;
-    const std::optional<QRect> given = commandLineScreen();
     const QRect screen = operatorScreen();
     LayoutInput in;
     in.screenWidth = screen.width();
@@ -179,8 +179,7 @@ LayoutInput PrompterWindowBase::screenInput() const
     in.twipsPerPixel = st.screen.TwipsPerPixelX;
     // On display 1 the editor's column is reckoned as on a screen of its
     // width, so the text area and the fitted fonts keep to display 1.
-    const double scaleX = given ? given->width() / 640.0 : st.screen.ScaleX;
-    in.editorWidth = double(platform::floorInt(scaleX * (640 - st.settings.PrompterWidth)));
+    in.editorWidth = double(platform::floorInt(layoutScaleX() * (640 - st.settings.PrompterWidth)));
     in.fullScreen = st.settings.FullScreenMode != 0;
     return in;
 }
@@ -216,7 +215,13 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
         // script takes a while before the measurement begins.
         Form23 f23;
         f23.move(operatorScreen().center() - f23.rect().center());
-        RichTextScriptLines lines(ctx_.editor);
+        // The rows are the editor's lines at the scale the script is fitted
+        // to. For display 1 of the command line that is a screen of its own
+        // width, whatever zoom the editor has on the primary screen; its
+        // lines stay as it wraps them.
+        const RichTextScriptLines lines =
+            commandLineScreen() ? RichTextScriptLines(ctx_.editor, runZoomNumerator(layoutScaleX()) / 10.0)
+                                : RichTextScriptLines(ctx_.editor);
         lineCount_ = std::max(1, measuredLineCount(lines));
         const QString groupSeparator = QLocale().groupSeparator();
         f23.open(lineCount_, groupSeparator, plat.eventPump);
@@ -374,6 +379,13 @@ std::optional<QRect> PrompterWindowBase::commandLineScreen() const
     if (d1.Width <= 0 || d1.Height <= 0)
         return std::nullopt;
     return shownPart(d1);
+}
+
+double PrompterWindowBase::layoutScaleX() const
+{
+    if (const std::optional<QRect> given = commandLineScreen())
+        return given->width() / 640.0;
+    return ctx_.state.screen.ScaleX;
 }
 
 QRect PrompterWindowBase::shownPart(const orvello::DisplayRect& display) const

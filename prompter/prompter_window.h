@@ -153,6 +153,8 @@ private:
     std::optional<QRect> commandLineScreen() const;
     // As much of a display as the screens show: nothing is sized past them.
     QRect shownPart(const orvello::DisplayRect& display) const;
+    // The operator's screen against the 640-pixel frame.
+    double layoutScaleX() const;
 
 protected:
 

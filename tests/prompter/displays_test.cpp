@@ -51,6 +51,7 @@ struct Seen {
     std::vector<QRect> speakerControls;
     QSize display, strip;
     int fittedSize = 0; // the magnified script's first point size
+    std::int64_t scriptHeight = 0;
 };
 
 QRect globalRect(const QWidget* w) { return {w->mapToGlobal(QPoint(0, 0)), w->size()}; }
@@ -98,7 +99,11 @@ struct DisplaysRig : testsupport::WindowRig {
         const bool timed = kind.window == PrompterWindow::Form22 || kind.window == PrompterWindow::Form25;
         state.settings.TimedDisplay = timed ? 1 : 0;
         testsupport::prompterBasics(state, editor, width, height);
-        editor.doc().setText(testsupport::numberedScript(40, QStringLiteral(" of the script")));
+        // The editor as the program lays it out for this screen: its zoom
+        // and its column grow with the screen's width.
+        editor.doc().setZoom(runZoomNumerator(state.screen.ScaleX), 10);
+        editor.doc().setViewWidth(editor.width());
+        editor.doc().setText(testsupport::numberedScript(40, QStringLiteral(" of the script, with words enough to wrap")));
         fp.eventPump.setPassLimit(100000);
     }
 
@@ -121,6 +126,7 @@ struct DisplaysRig : testsupport::WindowRig {
             seen.display = form->Picture1.size();
             seen.strip = QSize(form->Picture2.width(), 0);
             seen.fittedSize = RichTextScriptLines(form->rtb2).charFont(0).pointSize;
+            seen.scriptHeight = form->tables().totalHeight;
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(form->displayView(), &esc);
         });
@@ -193,6 +199,7 @@ TEST(CommandLineDisplays, OperatorsWindowCoversDisplay1)
         EXPECT_EQ(seen.display, alone.display);
         EXPECT_EQ(seen.strip, alone.strip);
         EXPECT_EQ(seen.fittedSize, alone.fittedSize);
+        EXPECT_EQ(seen.scriptHeight, alone.scriptHeight);
     }
 }
 
