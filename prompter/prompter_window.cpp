@@ -127,7 +127,7 @@ bool PrompterWindowBase::findDisplays(bool withDisplay2, QSize& d1, QSize& d2)
     orvello::AppState& st = ctx_.state;
     platform::Platform& plat = ctx_.platform;
     orvello::GetMonitorRect(1, st.commandLine, plat.screens, st.MonitorRect);
-    d1 = shownPart(st.MonitorRect).size();
+    d1 = commandLineScreen().value_or(shownPart(st.MonitorRect)).size();
     if (!withDisplay2)
         return true;
     st.MonitorRect = {};
@@ -378,7 +378,10 @@ std::optional<QRect> PrompterWindowBase::commandLineScreen() const
     orvello::GetMonitorRect(1, c, ctx_.platform.screens, d1);
     if (d1.Width <= 0 || d1.Height <= 0)
         return std::nullopt;
-    return shownPart(d1);
+    // Never smaller than the frame the control strip is laid out in.
+    QRect screen = shownPart(d1);
+    screen.setSize(screen.size().expandedTo(QSize(640, 480)));
+    return screen;
 }
 
 double PrompterWindowBase::layoutScaleX() const

@@ -149,7 +149,8 @@ protected:
     bool left_ = false; // the run was left: the window is hidden for good
 
 private:
-    // Display 1 from the command line, when it gives one with an area.
+    // Display 1 from the command line, when it gives one with an area, as
+    // much of it as the screens show but at least 640 x 480.
     std::optional<QRect> commandLineScreen() const;
     // As much of a display as the screens show: nothing is sized past them.
     QRect shownPart(const orvello::DisplayRect& display) const;

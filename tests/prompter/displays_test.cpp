@@ -233,8 +233,9 @@ TEST(CommandLineDisplays, Display2WithoutAnAreaIsMissing)
 }
 
 // A display far larger than the screens is given as much as they show: no
-// window or surface grows past them.
-TEST(CommandLineDisplays, HugeDisplaysKeepToTheScreens)
+// window or surface grows past them. A tiny display 1 still holds the
+// window's controls.
+TEST(CommandLineDisplays, DisplaySizesAreBounded)
 {
     struct Case {
         const char* commandLine;
@@ -248,6 +249,8 @@ TEST(CommandLineDisplays, HugeDisplaysKeepToTheScreens)
         {"0000 0000 9999 9999 0000 0000 0000 0000", Kinds[2], {0, 0, 3840, 1080}, {}},
         // Wholly off the screens: where it was asked for, no larger than they are.
         {"0000 0000 1920 1080 5000 0000 9999 9999", Kinds[0], {0, 0, 1920, 1080}, {5000, 0, 3840, 1080}},
+        {"0100 0050 0010 0010 1920 0000 1920 1080", Kinds[0], {100, 50, 640, 480}, {1920, 0, 1920, 1080}},
+        {"0100 0050 0010 0010 0000 0000 0000 0000", Kinds[4], {100, 50, 640, 480}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind.name << ", " << c.commandLine);
