@@ -122,8 +122,8 @@ protected:
 
     // The rectangle a prompter window covers and lays itself out for, in
     // the desktop's pixels: display 1 where the command line gives the
-    // displays (as much of it as the screens show), else the primary screen
-    // wherever the desktop puts it.
+    // displays (as much of it as the screens show, and at least 640 x 480),
+    // else the primary screen wherever the desktop puts it.
     QRect operatorScreen() const;
 
     // A hand controller's pointer: kept on the display (in the window's
@@ -148,6 +148,11 @@ protected:
     std::unique_ptr<IdleLayoutHold> layoutHold_;
     bool left_ = false; // the run was left: the window is hidden for good
 
+    platform::SurfaceView* view1_ = nullptr;
+    platform::SurfaceView* view3_ = nullptr;
+    QScrollBar* Vscroll1 = nullptr;
+    QSpinBox* Vscroll2 = nullptr;
+
 private:
     // Display 1 from the command line, when it gives one with an area, as
     // much of it as the screens show but at least 640 x 480.
@@ -156,13 +161,6 @@ private:
     QRect shownPart(const orvello::DisplayRect& display) const;
     // The operator's screen against the 640-pixel frame.
     double layoutScaleX() const;
-
-protected:
-
-    platform::SurfaceView* view1_ = nullptr;
-    platform::SurfaceView* view3_ = nullptr;
-    QScrollBar* Vscroll1 = nullptr;
-    QSpinBox* Vscroll2 = nullptr;
 };
 
 // The untimed windows, normal and mirrored: one implementation of what the

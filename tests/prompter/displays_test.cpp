@@ -49,7 +49,8 @@ struct Seen {
     std::vector<QRect> controls;        // the window's own controls, as created
     std::vector<QRect> shownControls;   // those of them the window shows
     std::vector<QRect> speakerControls;
-    QSize display, strip;
+    QSize display;
+    int stripWidth = 0;
     int fittedSize = 0; // the magnified script's first point size
     std::int64_t scriptHeight = 0;
 };
@@ -124,7 +125,7 @@ struct DisplaysRig : testsupport::WindowRig {
                 seen.speakerControls = controlRects(s);
             }
             seen.display = form->Picture1.size();
-            seen.strip = QSize(form->Picture2.width(), 0);
+            seen.stripWidth = form->Picture2.width();
             seen.fittedSize = RichTextScriptLines(form->rtb2).charFont(0).pointSize;
             seen.scriptHeight = form->tables().totalHeight;
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -197,7 +198,7 @@ TEST(CommandLineDisplays, OperatorsWindowCoversDisplay1)
         EXPECT_EQ(seen.controls, alone.controls);
         EXPECT_EQ(seen.speakerControls, alone.speakerControls);
         EXPECT_EQ(seen.display, alone.display);
-        EXPECT_EQ(seen.strip, alone.strip);
+        EXPECT_EQ(seen.stripWidth, alone.stripWidth);
         EXPECT_EQ(seen.fittedSize, alone.fittedSize);
         EXPECT_EQ(seen.scriptHeight, alone.scriptHeight);
     }
@@ -213,7 +214,7 @@ TEST(CommandLineDisplays, WithoutItTheWindowCoversThePrimaryScreen)
         const Seen seen = rig.run();
         ASSERT_TRUE(seen.ran);
         EXPECT_EQ(seen.window, QRect(0, 0, 3840, 1080));
-        EXPECT_EQ(seen.strip.width(), 3840);
+        EXPECT_EQ(seen.stripWidth, 3840);
     }
 }
 
@@ -261,6 +262,6 @@ TEST(CommandLineDisplays, DisplaySizesAreBounded)
         EXPECT_EQ(seen.speaker, c.speaker);
         EXPECT_LE(seen.display.width(), c.window.width());
         EXPECT_LE(seen.display.height(), c.window.height());
-        EXPECT_LE(seen.strip.width(), c.window.width());
+        EXPECT_LE(seen.stripWidth, c.window.width());
     }
 }
