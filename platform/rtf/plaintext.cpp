@@ -163,6 +163,8 @@ QByteArray encodePlainText(const QString& text)
             s += c;
         }
     }
+    if (s.startsWith(QChar(0xFEFF)))
+        return "\xEF\xBB\xBF" + s.toUtf8();
     return s.toUtf8();
 }
 
