@@ -82,6 +82,28 @@ TEST(FileText, PlainTextReadInPiecesIsTheTextOfTheWholeBytes)
     }
 }
 
+// What a plain save writes, a load reads back as the same text: private-use
+// characters and a leading U+FEFF included, in a file of one piece or more.
+TEST(FileText, PlainTextSavedReadsBackAsTheSameText)
+{
+    const QChar mark(0xFEFF);
+    const QString bullets = QString(QChar(0xF0B7)) + " one\n" + QChar(0xF0D8) + " two\n" + QChar(0xF0FC) + " three";
+    const QString texts[] = {
+        bullets,
+        QString(mark) + bullets,
+        QString(mark),
+        QString(mark) + mark + "x",
+        QString(mark) + QString(asciiUpTo(0)) + mark,
+        "a" + QString(mark) + "b\n\nc",
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        const QByteArray bytes = platform::rtf::encodePlainText(text);
+        EXPECT_TRUE(readFrom(bytes) == text);
+        EXPECT_TRUE(platform::rtf::decodePlainText(bytes) == text);
+    }
+}
+
 // Progress follows the bytes read, never goes back, ends at the whole, and
 // stopping it stops the reading at once.
 TEST(FileText, ReadingFollowsItsProgressAndStopsWhenToldTo)
