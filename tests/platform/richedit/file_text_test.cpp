@@ -64,6 +64,9 @@ TEST(FileText, PlainTextReadInPiecesIsTheTextOfTheWholeBytes)
         {"marked UTF-8", "\xEF\xBB\xBF" + e + asciiUpTo(3) + euro + "\r\n"},
         {"marked UTF-8 with a stray byte", "\xEF\xBB\xBFok \xE9 then " + e},
         {"marked UTF-8 cut off", "\xEF\xBB\xBF" + e + "\xE2\x82"},
+        // Bytes that start no UTF-8 character hold nothing back at the end.
+        {"marked UTF-8 ending in stray bytes", "\xEF\xBB\xBF" "a\xEF\x30\xFE\xFF"},
+        {"marked UTF-8 ending in an overlong lead byte", "\xEF\xBB\xBF" "a\xC1"},
         {"a second mark inside", "\xEF\xBB\xBF" "a\xEF\xBB\xBF" "b"},
         {"UTF-16 LE", QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(
                           QStringLiteral("Hello\r\nw\u00f6rld\r"))},
