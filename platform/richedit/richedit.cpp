@@ -649,7 +649,8 @@ RichEdit::PageTarget RichEdit::pageTarget(int direction) const
     // keep it: a click, a move along the line or typing sets a new one.
     const double left = layout->blockBoundingRect(cursor.block()).left();
     t.x = cursor.verticalMovementX() >= 0 ? cursor.verticalMovementX() : int(std::lround(caret.left() - left));
-    const bool aimKept = pageAim_ && pageAim_->position == cursor.position() && pageAim_->anchor == cursor.anchor()
+    const bool aimKept = pageAim_ && pageAim_->revision == text_->document()->revision()
+                         && pageAim_->position == cursor.position() && pageAim_->anchor == cursor.anchor()
                          && std::abs(caret.top() - top - pageAim_->caretTop) < 1e-3;
     const double aim = aimKept ? pageAim_->y : caret.center().y() - top;
     t.homeValue = aimKept ? pageAim_->homeValue : bar->value();
@@ -667,6 +668,8 @@ RichEdit::PageTarget RichEdit::pageTarget(int direction) const
     t.pos = pos;
     t.aim = aim;
     const QRectF line = caretRectAt(pos);
+    // Back at the view the pages began from, the caret's own place there,
+    // on a line the view showed it on though an edge may cut a fraction of a pixel of it.
     if (value == t.homeValue && line.top() == caretRectAt(t.homePosition).top() && showCaretKeeps(line, value)) {
         t.pos = t.homePosition;
         return t;
@@ -706,7 +709,8 @@ void RichEdit::pageMove(int direction, bool extend)
         const double z = transform().m22();
         const int moved = bar->value() - from - direction * viewport()->height();
         const double aim = std::clamp(*t.aim - moved / z, 0.0, viewport()->height() / z);
-        pageAim_ = PageAim{c.position(), c.anchor(), caretRect().top() - viewTop(), aim, t.homeValue, t.homePosition};
+        pageAim_ = PageAim{text_->document()->revision(), c.position(), c.anchor(), caretRect().top() - viewTop(), aim,
+                           t.homeValue, t.homePosition};
     }
     text_->flush();
 }

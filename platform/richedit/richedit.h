@@ -157,6 +157,7 @@ private:
     // from bring the caret back to its line there, even where an edge cut
     // that line by a fraction of a pixel.
     struct PageAim {
+        int revision = 0; // of the document
         int position = 0;
         int anchor = 0;
         double caretTop = 0; // below the view's top, document units
