@@ -1107,16 +1107,19 @@ double heapBytes()
 // the rest in the background and the undo step of the load, and what stays
 // once they are done, over the file's size; the heap each step kept beside
 // them, what the undo tracker holds, and what Qt's own document of the
-// script takes (a copy of it measured). Argument 0: the 32,765-paragraph script in several fonts (RTF);
-// 1: plain text of BENCH_MEMORY_TEXT_MB megabytes (16 unless set), lines of
-// 3 to 40 common words. Goal: a small multiple of the file (4x).
+// script takes (a copy of it measured). Argument 0: the script in several
+// fonts (RTF) of BENCH_MEMORY_RTF_PARAGRAPHS paragraphs (32,765 unless set,
+// about 3.3 MB; some 100 bytes each); 1: plain text of BENCH_MEMORY_TEXT_MB
+// megabytes (16 unless set; fractions too), lines of 3 to 40 common words.
+// Goal: a small multiple of the file (4x).
 void BM_EditorLoadMemory(benchmark::State& st)
 {
     Figures out;
     const bool plain = st.range(0) == 1;
     for (auto _ : st) {
-        const int mb = qEnvironmentVariableIsSet("BENCH_MEMORY_TEXT_MB") ? qEnvironmentVariableIntValue("BENCH_MEMORY_TEXT_MB") : 16;
-        const QByteArray file = plain ? benchscripts::plainScript(qint64(mb) * 1000 * 1000) : benchscripts::mixedScript(kScriptLines);
+        const double mb = qEnvironmentVariableIsSet("BENCH_MEMORY_TEXT_MB") ? qEnvironmentVariable("BENCH_MEMORY_TEXT_MB").toDouble() : 16;
+        const int paragraphs = qEnvironmentVariableIsSet("BENCH_MEMORY_RTF_PARAGRAPHS") ? qEnvironmentVariableIntValue("BENCH_MEMORY_RTF_PARAGRAPHS") : kScriptLines;
+        const QByteArray file = plain ? benchscripts::plainScript(qint64(mb * 1000 * 1000)) : benchscripts::mixedScript(paragraphs);
         const double size = double(file.size());
         out["file_MB"] = size / 1e6;
         withProgram(
