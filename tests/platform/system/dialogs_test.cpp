@@ -275,10 +275,11 @@ TEST(PrinterSetupDialog, KeepsAndReturnsPaperAndOrientation)
 namespace {
 
 // Ends the test run with a failure when its scope is not left within the
-// bound: a dialog stuck in a read never hands control back to the test.
+// bound: a dialog stuck in a read never hands control back to the test. The
+// bound is far beyond what a busy machine takes for the waits inside.
 class HangGuard {
 public:
-    explicit HangGuard(std::string what, std::chrono::seconds bound = std::chrono::seconds(120))
+    explicit HangGuard(std::string what, std::chrono::seconds bound = std::chrono::seconds(600))
         : thread_([this, what = std::move(what), bound] {
             std::unique_lock lock(mutex_);
             if (!left_.wait_for(lock, bound, [this] { return done_; })) {
@@ -336,7 +337,7 @@ bool waitLoaded(QSignalSpy& loaded, const QString& folder)
                     return true;
             return false;
         },
-        60000);
+        testsupport::kPatienceMs);
 }
 
 void typeName(QFileDialog& dialog, const QString& text)

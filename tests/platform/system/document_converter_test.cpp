@@ -357,6 +357,7 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
         crash += QStringLiteral("echo '/usr/lib/libreoffice/program/libmergedlo.so(+0x%1)[0x7f1a3b%1]'\n")
                      .arg(0x1dd7e57 + i, 0, 16);
     const auto signalName = [](int signal) { return QString::fromLocal8Bit(::strsignal(signal)); };
+    const QString spoke = dir.filePath("spoke");
     using Failure = platform::DocumentConverter::Failure;
     const struct {
         const char* name;
@@ -367,6 +368,7 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
         Failure failure;
         QString says;
         const char* terminal; // part of the suite's output on standard error; null when the suite never ran
+        bool heldUntilItSpoke = false; // the wait, until the suite has said its words
     } cases[] = {
         {"full disk",
          fakeProgram(dir, outFolder + R"(printf '{\rtf1 converted\par}' > "$out/show.rtf" || { )" + storeFailed +
@@ -392,8 +394,10 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
          Failure::Failed, "It crashed (signal 6: " + signalName(SIGABRT) + ").", "libmergedlo.so(+0x1dd7e74)"},
         {"killed", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; kill -KILL $$"), temp, 20000,
          "document", Failure::Failed, "It was killed by signal 9 (" + signalName(SIGKILL) + ").", "javaldx"},
-        {"time limit", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; exec sleep 30"), temp, 300,
-         "document", Failure::Failed, "It took too long: it was stopped after 0.3 seconds.", "javaldx"},
+        // Time enough to start the suite, which the limit covers too.
+        {"time limit", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; : > " + spoke + "; exec sleep 30"),
+         temp, 2500, "document", Failure::Failed, "It took too long: it was stopped after 2.5 seconds.", "javaldx",
+         true},
         {"the unpacking refuses it", copyingProgram(dir), temp, 20000, kCutFlatXml, Failure::Refused,
          "Its XML does not read as a Word document.", nullptr},
         {"no temporary folder", copyingProgram(dir), dir.filePath("gone"), 20000, "document", Failure::Refused,
@@ -411,6 +415,17 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
         const QString input = writeInput(dir, "show.doc", c.input);
         QFile::remove(dir.filePath("args"));
         OfficeConverter converter(c.program, c.timeLimitMs, c.folder);
+        // The time limit cannot fire while this holds the wait: on a busy
+        // machine it would now and then run out before the suite spoke.
+        QTimer hold;
+        QObject::connect(&hold, &QTimer::timeout, [&] {
+            hold.stop();
+            const QDeadlineTimer patience(testsupport::kPatienceMs);
+            while (!QFileInfo::exists(spoke) && !patience.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        if (c.heldUntilItSpoke)
+            hold.start(0);
         testing::internal::CaptureStderr();
         const auto rtf = converter.toRtf(input);
         const QString terminal = QString::fromStdString(testing::internal::GetCapturedStderr());
