@@ -73,7 +73,7 @@ void FileCommands::LoadText_Click()
     request.title = QStringLiteral("Load Text");
     request.filter = text(file_texts::kLoadFilter);
     request.defaultSuffix = QStringLiteral("RTF");
-    request.folder = state_.settings.ScriptFolder;
+    request.folder = dialogFolder(state_.settings.ScriptFolder);
     request.parent = editor_.window();
     const auto chosen = platform_.dialogs.openFile(request);
     if (!chosen || chosen->path.isEmpty()) {
@@ -384,7 +384,7 @@ void FileCommands::SaveText_Click()
     request.title = QStringLiteral("Save Text");
     request.filter = text(file_texts::kSaveFilter);
     request.defaultSuffix = QStringLiteral("rtf");
-    request.folder = state_.settings.ScriptFolder;
+    request.folder = dialogFolder(state_.settings.ScriptFolder);
     request.filterIndex = documents_.ScriptFileName.right(4).compare(u".TXT", Qt::CaseInsensitive) == 0 ? 1 : 2;
     request.fileName = documents_.ScriptFileName;
     request.parent = editor_.window();

@@ -1,5 +1,6 @@
 #include "documents/file_commands.h"
 
+#include "documents/print_command.h"
 #include "platform/richedit/file_text.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/failing_disk.h"
@@ -165,6 +166,32 @@ protected:
     }
 };
 
+// The environment variable set for one test, and put back after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name)
+        , old_(qgetenv(name))
+        , had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
 } // namespace
 
 TEST_F(FileCommandsTest, CancellingTheOpenDialogChangesNothingButFocusAndZoom)
@@ -184,6 +211,65 @@ TEST_F(FileCommandsTest, CancellingTheOpenDialogChangesNothingButFocusAndZoom)
     EXPECT_EQ(asked.fileName, "");
     EXPECT_EQ(asked.filterIndex, 0); // the filter the last dialog ended on
     EXPECT_TRUE(fake.dialogs.asked().empty());
+}
+
+// The load, save and print-to-PDF dialogs open in the script folder while it
+// is there; where it is not (the default one beside the program is never
+// made), in the user's documents folder, else the home, and the settings keep
+// their folder.
+TEST_F(FileCommandsTest, TheFileDialogsOpenInTheScriptFolderElseTheUsersDocuments)
+{
+    enum Documents { None, Plain, Desktops };
+    const struct {
+        const char* name;
+        QString scriptFolder;
+        Documents documents;
+        QString expected; // under the home, or the script folder itself
+    } cases[] = {
+        {"script folder there", dir.path() + "/scripts/", Plain, dir.path() + "/scripts/"},
+        {"script folder there, no documents", dir.path() + "/scripts/", None, dir.path() + "/scripts/"},
+        {"missing, ~/Documents", dir.path() + "/program/Scripts/", Plain, "Documents/"},
+        {"missing, the desktop's documents folder", dir.path() + "/program/Scripts/", Desktops, "Papers/"},
+        {"missing, no documents folder", dir.path() + "/program/Scripts/", None, ""},
+        {"a file, not a folder", dir.path() + "/scripts/notes.txt", Plain, "Documents/"},
+        {"empty", "", Plain, "Documents/"},
+        {"no trailing slash, missing", dir.path() + "/program/Scripts", None, ""},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkpath("scripts"));
+    write("scripts/notes.txt", "words");
+    editor.box.setText("words");
+    const auto askPdf = pdfFileAsker(fake.platform, state, docs, editor);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir user;
+        const QString home = user.path() + "/home", config = user.path() + "/config";
+        ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(config));
+        if (c.documents == Plain) {
+            ASSERT_TRUE(QDir(home).mkdir("Documents"));
+        }
+        if (c.documents == Desktops) {
+            ASSERT_TRUE(QDir(home).mkdir("Papers"));
+            QFile dirs(config + "/user-dirs.dirs");
+            ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+            dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+        }
+        const ScopedEnv homeVariable("HOME", QFile::encodeName(home));
+        const ScopedEnv configVariable("XDG_CONFIG_HOME", QFile::encodeName(config));
+        const QString expected = c.expected.startsWith(u'/') ? c.expected : home + "/" + c.expected;
+
+        state.settings.ScriptFolder = c.scriptFolder;
+        const auto before = fake.dialogs.fileDialogs().size();
+        fake.dialogs.cancelFileDialog();
+        commands.LoadText_Click();
+        fake.dialogs.cancelFileDialog();
+        commands.SaveText_Click();
+        fake.dialogs.cancelFileDialog();
+        EXPECT_FALSE(askPdf());
+        ASSERT_EQ(fake.dialogs.fileDialogs().size(), before + 3);
+        for (std::size_t i = before; i < before + 3; ++i)
+            EXPECT_EQ(fake.dialogs.fileDialogs()[i].folder, expected) << fake.dialogs.fileDialogs()[i].title.toStdString();
+        EXPECT_EQ(state.settings.ScriptFolder, c.scriptFolder) << "the settings keep their folder";
+    }
 }
 
 TEST_F(FileCommandsTest, PlainTextIntoAnEmptyEditorTakesTheEditorsLook)
