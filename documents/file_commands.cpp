@@ -90,12 +90,16 @@ void FileCommands::LoadText_Click()
     }
     // A file named as a Word document that clearly holds none is refused
     // at once: the converter would take seconds over it and then fail. RTF
-    // and plain text under a Word name are read as what they are.
-    const platform::WordContent content =
-        loadTypeOf(path) == WordFile ? platform::wordContentOf(path) : platform::WordContent{};
-    if (content.kind == platform::WordContent::Kind::Refused) {
+    // and plain text under a Word name are read as what they are. Under any
+    // other name, what is plainly no text (a PDF, a picture, a program)
+    // would fill the editor with junk: it is refused as well.
+    const bool wordName = loadTypeOf(path) == WordFile;
+    const platform::WordContent content = wordName ? platform::wordContentOf(path) : platform::WordContent{};
+    const QString refusal = wordName ? (content.kind == platform::WordContent::Kind::Refused ? content.reason : QString())
+                                     : platform::notTextReason(path);
+    if (!refusal.isEmpty()) {
         endLoad();
-        reportLoadFailure(path, true, content.reason);
+        reportLoadFailure(path, wordName, refusal);
         return;
     }
     const QString oldFileName = documents_.ScriptFileName;
