@@ -414,18 +414,18 @@ TEST_F(FileCommandsTest, AConversionCanBeCancelledFromItsProgressWindow)
 {
     editor.box.setText("kept");
     converter.result = kRtf; // what it would have given
-    bool modal = false;
+    bool holding = false;
     converter.during = [&] {
         Form31& progress = commands.form31();
         ASSERT_TRUE(progress.isVisible());
         EXPECT_EQ(progress.Label1->text(), file_texts::kConverting);
         // Nothing else takes input meanwhile; Cancel (or Esc) stops the conversion.
-        modal = progress.isModal();
+        holding = progress.holdsOtherWindows();
         ASSERT_TRUE(progress.CancelButton->isVisible());
         progress.CancelButton->click();
     };
     load(write("show.docx", kWordDocument), orvello::answer::No);
-    EXPECT_TRUE(modal);
+    EXPECT_TRUE(holding);
     EXPECT_EQ(converter.cancels, 1);
     EXPECT_EQ(editor.box.text(), "kept");
     EXPECT_FALSE(commands.form31().isVisible());
@@ -439,7 +439,7 @@ TEST_F(FileCommandsTest, AConversionCanBeCancelledFromItsProgressWindow)
     editor.box.clear();
     load(write("plain.txt", "words"));
     EXPECT_FALSE(commands.form31().CancelButton->isVisible());
-    EXPECT_FALSE(commands.form31().isModal());
+    EXPECT_FALSE(commands.form31().holdsOtherWindows());
     EXPECT_EQ(editor.box.text(), "words");
 }
 
@@ -1160,7 +1160,7 @@ TEST_F(FileCommandsTest, ABigLoadShowsItsProgressAndLoadsAllOfIt)
         fake.eventPump.onEveryPass([&](int) {
             PaintedCaptions::serve();
             Form31& w = commands.form31();
-            if (w.isVisible() && w.isModal() && w.CancelButton->isVisible() && w.CancelButton->isEnabled())
+            if (w.isVisible() && w.holdsOtherWindows() && w.CancelButton->isVisible() && w.CancelButton->isEnabled())
                 ++cancellablePasses;
         });
         // Every look at the clock finds half a second gone.
