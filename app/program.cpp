@@ -1,10 +1,12 @@
 #include "app/program.h"
 
+#include "platform/system/key_handoff.h"
 #include "platform/system/platform_services.h"
 #include "shared_state/command_line.h"
 #include "editor/form1.h"
 #include "startup/form2.h"
 #include "shared_state/screen_metrics.h"
+#include "vexel/vexel_button.h"
 
 #include <QDir>
 
@@ -24,10 +26,17 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
     QDir::setCurrent(start.paths.programFolder);
     state.screen = measureScreen(platform.screens);
 
+    // Keys typed right after Start, or right after the two-display notice's
+    // OK, are the editor's, though the desktop still sends them to the window
+    // the operator has left.
+    platform::KeyHandOff keys;
     Form2 form2(platform, state);
+    QObject::connect(form2.StartButton, &vexel::VexelButton::Click, &form2, [&] { keys.leave(form2); });
     std::unique_ptr<Form1> form1;
     form2.setLoadEditor([&] {
         form1 = std::make_unique<Form1>(platform, state, start.paths);
+        keys.setTarget(*form1);
+        form1->setWindowLeft([&](QWidget& left) { keys.leave(left); });
         form1->setCloseStartWindow([&] { form2.unload(); });
         if (start.prepareEditor)
             start.prepareEditor(*form1);

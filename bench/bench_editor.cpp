@@ -23,6 +23,7 @@
 // < 10 ms, whole layout at most Qt's (half of it the aim).
 // BENCH_EDITOR_LOAD_ONLY=1 stops after the load (for profiling).
 #include "bench/bench_clock.h"
+#include "bench/bench_goals.h"
 #include "bench/bench_load.h"
 #include "app/program_wiring.h"
 #include "editor/editor_command_table.h"
@@ -986,18 +987,18 @@ void BM_EditorAfterLoad(benchmark::State& st)
         }
     }
     std::fflush(stdout);
-    st.counters["goal_open_show_wall_ms"] = 800;
-    st.counters["goal_open_load_cpu_ms"] = 3000;
-    st.counters["goal_ctrl_end_wall_ms"] = 500;
-    st.counters["goal_thumb_wall_ms"] = 500;
-    st.counters["goal_thumb_jump_pct"] = 2;
-    st.counters["goal_find_last_wall_ms"] = 500;
-    st.counters["goal_keys_worst_ms"] = 50;
-    st.counters["goal_width_wall_ms"] = 1000;
-    st.counters["goal_width_caret_moved_px"] = 0;
-    st.counters["goal_page_error_paragraphs"] = 0;
-    st.counters["goal_huge_first_key_wall_ms"] = 200;
-    st.counters["goal_huge_blank_screens_worst"] = 0;
+    benchgoals::atMost(st, "open_show_wall_ms", 800);
+    benchgoals::atMost(st, "open_load_cpu_ms", 3000);
+    benchgoals::atMost(st, "ctrl_end_wall_ms", 500);
+    benchgoals::atMost(st, "thumb_wall_ms", 500, "thumb_*_wall_ms");
+    benchgoals::atMost(st, "thumb_jump_pct", 2, "thumb_*_jump_pct");
+    benchgoals::atMost(st, "find_last_wall_ms", 500);
+    benchgoals::atMost(st, "keys_worst_ms", 50, "*keys_worst_ms");
+    benchgoals::atMost(st, "width_wall_ms", 1000, "*width_*_wall_ms");
+    benchgoals::within(st, "width_caret_moved_px", 0, "*width_*_caret_moved*_px");
+    benchgoals::atMost(st, "page_error_paragraphs", 0, "*_page_error_paragraphs");
+    benchgoals::atMost(st, "huge_first_key_wall_ms", 200, "huge_first_key_*_wall_ms");
+    benchgoals::atMost(st, "huge_blank_screens_worst", 0, "huge_*_blank_screens_worst");
 }
 
 // A script of about 50 MB in several fonts and sizes: keys typed at its top,
@@ -1061,8 +1062,8 @@ void BM_EditorHugeScript(benchmark::State& st)
     }
     for (const auto& [name, value] : out)
         st.counters[name] = value;
-    st.counters["goal_key_top_ms"] = 20;
-    st.counters["goal_pause_ms"] = 10;
+    benchgoals::atMost(st, "key_top_ms", 20);
+    benchgoals::atMost(st, "pause_ms", 10);
 }
 
 // The resident set now and at its peak since resetPeak, in bytes.
@@ -1106,16 +1107,19 @@ double heapBytes()
 // the rest in the background and the undo step of the load, and what stays
 // once they are done, over the file's size; the heap each step kept beside
 // them, what the undo tracker holds, and what Qt's own document of the
-// script takes (a copy of it measured). Argument 0: the 32,765-paragraph script in several fonts (RTF);
-// 1: plain text of BENCH_MEMORY_TEXT_MB megabytes (16 unless set), lines of
-// 3 to 40 common words. Goal: a small multiple of the file (4x).
+// script takes (a copy of it measured). Argument 0: the script in several
+// fonts (RTF) of BENCH_MEMORY_RTF_PARAGRAPHS paragraphs (32,765 unless set,
+// about 3.3 MB; some 100 bytes each); 1: plain text of BENCH_MEMORY_TEXT_MB
+// megabytes (16 unless set; fractions too), lines of 3 to 40 common words.
+// Goal: a small multiple of the file (4x).
 void BM_EditorLoadMemory(benchmark::State& st)
 {
     Figures out;
     const bool plain = st.range(0) == 1;
     for (auto _ : st) {
-        const int mb = qEnvironmentVariableIsSet("BENCH_MEMORY_TEXT_MB") ? qEnvironmentVariableIntValue("BENCH_MEMORY_TEXT_MB") : 16;
-        const QByteArray file = plain ? benchscripts::plainScript(qint64(mb) * 1000 * 1000) : benchscripts::mixedScript(kScriptLines);
+        const double mb = qEnvironmentVariableIsSet("BENCH_MEMORY_TEXT_MB") ? qEnvironmentVariable("BENCH_MEMORY_TEXT_MB").toDouble() : 16;
+        const int paragraphs = qEnvironmentVariableIsSet("BENCH_MEMORY_RTF_PARAGRAPHS") ? qEnvironmentVariableIntValue("BENCH_MEMORY_RTF_PARAGRAPHS") : kScriptLines;
+        const QByteArray file = plain ? benchscripts::plainScript(qint64(mb * 1000 * 1000)) : benchscripts::mixedScript(paragraphs);
         const double size = double(file.size());
         out["file_MB"] = size / 1e6;
         withProgram(
@@ -1181,8 +1185,8 @@ void BM_EditorLoadMemory(benchmark::State& st)
     }
     for (const auto& [name, value] : out)
         st.counters[name] = value;
-    st.counters["goal_peak_over_file"] = 4;
-    st.counters["goal_steady_over_file"] = 4;
+    benchgoals::atMost(st, "peak_over_file", 4);
+    benchgoals::atMost(st, "steady_over_file", 4);
 }
 
 // Argument 0: the one-font script; 1: the script in several fonts and sizes.
@@ -1193,16 +1197,16 @@ void BM_EditorLongScript(benchmark::State& st)
         f = measureEditor(st.range(0) == 1);
     for (const auto& [name, value] : f)
         st.counters[name] = value;
-    st.counters["goal_key_ms"] = 5;
-    st.counters["goal_repaint_ms"] = 2;
-    st.counters["goal_load_ms"] = 500;
-    st.counters["goal_replace_all_ms"] = 2000;
-    st.counters["goal_replace_all_undo_ms"] = 2000;
-    st.counters["goal_replace_all_redo_ms"] = 2000;
-    st.counters["goal_paste_ms"] = 3000;
-    st.counters["goal_key_after_paste_ms"] = 5;
-    st.counters["goal_pause_ms"] = 10;
-    st.counters["goal_layout_ours_over_qt"] = 0.5;
+    benchgoals::atMost(st, "key_ms", 5);
+    benchgoals::atMost(st, "repaint_ms", 2);
+    benchgoals::atMost(st, "load_ms", 500);
+    benchgoals::atMost(st, "replace_all_ms", 2000);
+    benchgoals::atMost(st, "replace_all_undo_ms", 2000);
+    benchgoals::atMost(st, "replace_all_redo_ms", 2000);
+    benchgoals::atMost(st, "paste_ms", 3000);
+    benchgoals::atMost(st, "key_after_paste_ms", 5);
+    benchgoals::atMost(st, "pause_ms", 10);
+    benchgoals::atMost(st, "layout_ours_over_qt", 0.5);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // Each state also runs with half the cores kept busy by other processes.
 // Goal: under 1 % of a core on a quiet machine, under 2 % under that load.
 #include "bench/bench_clock.h"
+#include "bench/bench_goals.h"
 #include "app/editor_prompter.h"
 #include "app/program.h"
 #include "bench_load.h"
@@ -178,7 +179,7 @@ void BM_IdleCpu(benchmark::State& st)
         benchload::BackgroundLoad load(loaded);
         const double share = measureIdle(window, idle);
         st.counters["cpu_pct_of_core"] = share * 100;
-        st.counters["goal_pct"] = loaded ? 2 : 1;
+        benchgoals::atMost(st, "cpu_pct_of_core", loaded ? 2 : 1);
     }
     const char* what = idle == Idle::EditorHover ? "pointer on a button"
                        : idle == Idle::Waiting   ? "waiting"

@@ -13,6 +13,7 @@
 // Goal: the PDF of the 30,000-paragraph print stays within a few tens of MB.
 // BENCH_PRINT_PARAGRAPHS sets another length.
 #include "bench/bench_clock.h"
+#include "bench/bench_goals.h"
 #include "app/program_wiring.h"
 #include "documents/documents_session.h"
 #include "documents/form13.h"
@@ -162,7 +163,7 @@ void BM_PrintLongScriptInEditorFonts(benchmark::State& st)
     st.counters["pdf_size_naive_over_ours"] = naive["pdf_KB_per_line"] / std::max(1e-9, ours["pdf_KB_per_line"]);
     st.counters["print_time_naive_over_ours"] =
         naive["print_ms_per_1000_lines"] / std::max(1e-9, ours["print_ms_per_1000_lines"]);
-    st.counters["goal_pdf_MB"] = 50;
+    benchgoals::atMost(st, "pdf_MB", 50);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // line at the fitted size into the strip, the pacing error of the real clock
 // and event pump (also with both displays shown in windows of their own), and
 // the CPU a paused run burns.
+#include "bench/bench_goals.h"
 #include "platform/richedit/richtext.h"
 #include "platform/surface/surface.h"
 #include "platform/surface/surface_view.h"
@@ -269,8 +270,8 @@ void pacingCounters(benchmark::State& state, const StepWatch& watch, const Measu
     for (double l : late)
         sum += l;
     state.counters["late_mean_ms"] = late.empty() ? 0 : sum / double(late.size());
-    state.counters["goal_error_pct"] = 2;
-    state.counters["goal_p99_ms"] = 1;
+    benchgoals::within(state, "period_error_pct", 2);
+    benchgoals::atMost(state, "late_p99_ms", 1);
 }
 
 // Pacing with the real clock and pump: 2,000 steps at a speed; the mean period
@@ -461,7 +462,7 @@ void BM_PausedCpu(benchmark::State& state)
         r.run();
         const double wall = double(end - start) / clock.frequency();
         state.counters["cpu_pct_of_core"] = (cpuEnd - cpuStart) / wall * 100;
-        state.counters["goal_pct"] = loaded ? 2 : 1;
+        benchgoals::atMost(state, "cpu_pct_of_core", loaded ? 2 : 1);
     }
     state.SetLabel(loaded ? "half the cores busy" : "quiet");
 }

@@ -26,6 +26,7 @@
 // with a message, and the two-monitor runs also need xrandr (package
 // x11-xserver-utils) to set the monitors; their root grabs need ImageMagick's
 // import (package imagemagick), else they are left out.
+#include "bench/bench_goals.h"
 #include "app/editor_documents.h"
 #include "app/editor_prompter.h"
 #include "app/program.h"
@@ -941,11 +942,6 @@ private:
     bool monitorsFailed_ = false;
 };
 
-struct Goal {
-    const char* figure;
-    double goal;
-};
-
 void printTable(int monitors, bool timed, const Figures& f, double load)
 {
     std::printf("\n-- %d monitor%s on Xvfb (%s), %s; load average %.1f at the start\n", monitors, monitors == 2 ? "s" : "",
@@ -977,13 +973,16 @@ void printTable(int monitors, bool timed, const Figures& f, double load)
         for (const char* w : {"full0_quiet", "full0_busy", "full60_quiet", "full60_busy", "split60_quiet", "split60_busy"}) {
             const std::string k = std::string(w) + "_", name = w;
             const double goal = name.rfind("full0", 0) == 0 ? cpuGoal0 : name.rfind("split60", 0) == 0 ? cpuGoal60 : std::nan("");
-            std::printf("%-14s %7.3fms %8.2f %5s | %7.3fms %5s %7.3fms | %7.3f / %6.3f ms %6.1f | %6.2f %5.0f | %6.2f\n", w,
+            const bool missed = benchgoals::misses(get(k + "period_error_pct"), 2, benchgoals::Bound::Within)
+                                || get(k + "late_p99_ms") > 0.5 || get(k + "cpu_pct") > goal;
+            std::printf("%-14s %7.3fms %8.2f %5s | %7.3fms %5s %7.3fms | %7.3f / %6.3f ms %6.1f | %6.2f %5.0f | %6.2f%s\n", w,
                         get(k + "period_ms"), get(k + "period_error_pct"), "±2", get(k + "late_p99_ms"), "<0.5",
                         get(k + "floor_p99_ms"), get(k + "present_ms"), get(k + "present_cpu_ms"), get(k + "presents_per_s"), get(k + "cpu_pct"),
-                        goal, get(k + "xserver_cpu_pct"));
+                        goal, get(k + "xserver_cpu_pct"), missed ? "  << MISSES GOAL" : "");
         }
         std::printf("machine: p99 late of a plain 1 ms sleep loop beside the program in the same stretch\n");
-        std::printf("editor idle after the run: %.2f %% of a core (goal < 1)\n", get("editor_idle_cpu_pct"));
+        std::printf("editor idle after the run: %.2f %% of a core (goal < 1)%s\n", get("editor_idle_cpu_pct"),
+                    benchgoals::mark(get("editor_idle_cpu_pct"), 1));
         if (monitors == 2 && QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
             std::printf("no root grabs: they need ImageMagick's import (apt-get install imagemagick)\n");
         else if (monitors == 2)
@@ -994,12 +993,16 @@ void printTable(int monitors, bool timed, const Figures& f, double load)
                     "change%", "goal", "end s", "error%", "goal", "remaining", "goal", "present wall / cpu", "cpu%");
         for (const char* w : {"quiet", "busy"}) {
             const std::string k = std::string("timed_") + w + "_";
-            std::printf("%-6s %10.1f %10.1f %8.2f %5s | %7.2f %7.2f %5s | %7.2f s %5s | %7.3f / %6.3f ms %6.2f\n", w,
+            const bool missed = benchgoals::misses(get(k + "last_over_first_pct"), 5, benchgoals::Bound::Within)
+                                || benchgoals::misses(get(k + "end_error_pct"), 1, benchgoals::Bound::Within)
+                                || get(k + "remaining_worst_s") > 1;
+            std::printf("%-6s %10.1f %10.1f %8.2f %5s | %7.2f %7.2f %5s | %7.2f s %5s | %7.3f / %6.3f ms %6.2f%s\n", w,
                         get(k + "first5s_rows_per_s"), get(k + "last5s_rows_per_s"), get(k + "last_over_first_pct"), "±5",
                         get(k + "end_s"), get(k + "end_error_pct"), "±1", get(k + "remaining_worst_s"), "<1",
-                        get(k + "present_ms"), get(k + "present_cpu_ms"), get(k + "cpu_pct"));
+                        get(k + "present_ms"), get(k + "present_cpu_ms"), get(k + "cpu_pct"), missed ? "  << MISSES GOAL" : "");
         }
-        std::printf("editor idle after the runs: %.2f %% of a core (goal < 1)\n", get("editor_idle_cpu_pct"));
+        std::printf("editor idle after the runs: %.2f %% of a core (goal < 1)%s\n", get("editor_idle_cpu_pct"),
+                    benchgoals::mark(get("editor_idle_cpu_pct"), 1));
     }
     std::fflush(stdout);
 }
@@ -1072,8 +1075,22 @@ void BM_PrompterScreen(benchmark::State& st)
     printTable(monitors, timed, f, load);
     for (const auto& [k, v] : f)
         if (k.find("error_pct") != std::string::npos || k.find("cpu_pct") != std::string::npos
-            || k.find("present_ms") != std::string::npos || k.find("p99") != std::string::npos)
+            || k.find("present_ms") != std::string::npos || k.find("p99") != std::string::npos
+            || k.find("last_over_first_pct") != std::string::npos || k.find("remaining_worst_s") != std::string::npos)
             st.counters[k] = v;
+    benchgoals::atMost(st, "editor_idle_cpu_pct", 1);
+    if (timed) {
+        benchgoals::within(st, "last_over_first_pct", 5, "timed_*_last_over_first_pct");
+        benchgoals::within(st, "end_error_pct", 1, "timed_*_end_error_pct");
+        benchgoals::atMost(st, "remaining_worst_s", 1, "timed_*_remaining_worst_s");
+    } else {
+        benchgoals::within(st, "period_error_pct", 2, "*_period_error_pct");
+        benchgoals::atMost(st, "late_p99_ms", 0.5, "*_late_p99_ms");
+        for (const char* w : {"full0_quiet", "full0_busy"})
+            benchgoals::atMost(st, std::string(w) + "_cpu_pct", monitors == 2 ? 8 : 5);
+        for (const char* w : {"split60_quiet", "split60_busy"})
+            benchgoals::atMost(st, std::string(w) + "_cpu_pct", monitors == 2 ? 5 : 3);
+    }
 }
 
 const bool registered = [] {

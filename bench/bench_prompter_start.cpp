@@ -17,6 +17,7 @@
 // one. processing_shown_ms is when the processing window first painted (-1
 // when it never did): a start that takes long shows it within about a second.
 #include "bench/bench_clock.h"
+#include "bench/bench_goals.h"
 #include "app/program_wiring.h"
 #include "editor/editor_command_table.h"
 #include "editor/form1.h"
@@ -180,9 +181,6 @@ Figures measureStart(Script which, Window window)
         out["f1_ms"] = watch.frameCpu * 1000;
         out["f1_wall_ms"] = watch.frameWall * 1000;
         out["processing_shown_ms"] = watch.processingWall < 0 ? -1 : watch.processingWall * 1000;
-        out["goal_f1_ms"] = which == Script::SizeChanges ? 3000 : 1000;
-        // A start that takes longer than about a second shows its progress.
-        out["goal_processing_shown_ms"] = 1000;
         const prompter::PrompterWindowBase* w = session.form4 ? static_cast<prompter::PrompterWindowBase*>(session.form4.get())
                                                 : session.form20 ? static_cast<prompter::PrompterWindowBase*>(session.form20.get())
                                                                  : static_cast<prompter::PrompterWindowBase*>(session.timed.get());
@@ -202,6 +200,9 @@ void BM_PrompterStart(benchmark::State& st)
         f = measureStart(Script(st.range(0)), Window(st.range(1)));
     for (const auto& [name, value] : f)
         st.counters[name] = value;
+    benchgoals::atMost(st, "f1_ms", Script(st.range(0)) == Script::SizeChanges ? 3000 : 1000);
+    // A start that takes longer than about a second shows its progress.
+    benchgoals::atMost(st, "processing_shown_ms", 1000);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // reads and writes the whole script on load, save and every undo snapshot.
 // Target: at least 50 MB/s each way.
 #include "bench/bench_clock.h"
+#include "bench/bench_goals.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
@@ -445,7 +446,7 @@ void BM_RtfLoadScript(benchmark::State& state)
     state.counters["faults_per_MB"] = faults / static_cast<double>(state.iterations()) / (rtf.size() / 1e6);
     faultCounters(state, seconds, faults, static_cast<double>(rtf.size()) * static_cast<double>(state.iterations()));
     state.counters["MB/s"] = rtf.size() * static_cast<double>(state.iterations()) / seconds / 1e6;
-    state.counters["goal_MB/s"] = kGoalMBps;
+    benchgoals::atLeast(state, "MB/s", kGoalMBps);
 }
 
 // The script built by Qt alone from its runs: the floor under the reader's
@@ -500,12 +501,12 @@ void scaling(benchmark::State& state, int what, std::size_t bytes, TimeOne timeO
     state.SetLabel(shapeName(shape));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
     state.counters["MB/s"] = 1e-6 / perByte;
-    state.counters["goal_MB/s"] = kGoalMBps;
+    benchgoals::atLeast(state, "MB/s", kGoalMBps);
     state.counters["faults_per_MB"] = faults / n / (static_cast<double>(bytes) / 1e6);
     faultCounters(state, seconds, faults, static_cast<double>(bytes) * n);
     if (const auto it = smallest().find({shape, what}); it != smallest().end() && size > (1 << 16)) {
         state.counters["per_byte_vs_64K"] = perByte / it->second;
-        state.counters["goal_ratio"] = kGoalRatio;
+        benchgoals::atMost(state, "per_byte_vs_64K", kGoalRatio);
     }
 }
 

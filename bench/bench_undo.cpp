@@ -13,6 +13,7 @@
 // changed middle it keeps, not the comparison. The recolouring of a script
 // whose 50-character chunks are each black or white is set against reading
 // every character's colour.
+#include "bench/bench_goals.h"
 #include "editor/clipboard_commands.h"
 #include "editor/undo_tracker.h"
 #include "platform/richedit/richedit.h"
@@ -147,7 +148,7 @@ void BM_UndoPauseOnScript(benchmark::State& state)
     state.counters["pause_ms"] = mine * 1000;
     state.counters["rtf_way_ms"] = rtf * 1000;
     state.counters["rtf_over_ours"] = rtf / mine;
-    state.counters["goal_pause_ms"] = 10;
+    benchgoals::atMost(state, "pause_ms", 10);
 }
 BENCHMARK(BM_UndoPauseOnScript)->Unit(benchmark::kMillisecond);
 

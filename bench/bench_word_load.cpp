@@ -8,6 +8,7 @@
 // Beside it, what the content check costs the window's thread on a document
 // as one XML file of 150 MB (BENCH_WORD_FLAT_MB sets another size), read
 // from the page cache.
+#include "bench/bench_goals.h"
 #include "bench/bench_load.h"
 #include "platform/system/document_converter.h"
 #include "platform/system/word_content.h"
@@ -104,8 +105,8 @@ void BM_WordLoadOnePage(benchmark::State& state)
     }
     state.counters["first_median_s"] = median(first);
     state.counters["second_median_s"] = median(second);
-    state.counters["first_goal_s"] = 2.0;
-    state.counters["second_goal_s"] = 1.5;
+    benchgoals::atMost(state, "first_median_s", 2.0);
+    benchgoals::atMost(state, "second_median_s", 1.5);
 }
 
 // A document as one XML file, its bulk a picture, as Word writes one.

@@ -171,6 +171,9 @@ void FileCommands::reportLoadFailure(const QString& path, bool word, const QStri
         failed.text += QStringLiteral("\n\n") + reason;
     } else if (word && conversion == Failure::NotInstalled) {
         failed.text += QStringLiteral("\n\n") + text(file_texts::kOfficeMissing);
+    } else if (word && conversion == Failure::Refused) {
+        // Refused before LibreOffice Writer ran: the converter's own words, whole.
+        failed.text += QStringLiteral("\n\n") + converter_.lastError();
     } else if (word && conversion == Failure::Failed) {
         // The converter ran: its reason, not a doubt whether it is there.
         const QString& why = converter_.lastError();

@@ -146,6 +146,10 @@ QImage Form11::checkMarkStrip()
 void Form11::done()
 {
     state_.dialog.TwoDisplayNoticeDone = 1;
+    hide();
+    if (QWidget* below = parentWidget())
+        below->activateWindow();
+    emit answered();
 }
 
 void Form11::closeEvent(QCloseEvent* event)

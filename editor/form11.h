@@ -2,7 +2,8 @@
 
 // The two-display notice, in its least form: the text, the check box
 // "Ignore This Message From Now On" and OK. Shown modally at start until the
-// operator ticks the box.
+// operator ticks the box. OK hides it at once, so that keys go to the window
+// below (its parent); only the icon's loop waits for the end of its cycle.
 
 #include "shared_state/shared_state.h"
 
@@ -38,6 +39,10 @@ public:
     static QImage checkMarkStrip();
     QCheckBox* Check1 = nullptr;
     vexel::VexelButton* OK = nullptr;
+
+signals:
+    // OK or a close: the notice is gone, though its icon's cycle still plays.
+    void answered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -123,7 +123,7 @@ bool Form4::setUp()
     if (ctx_.showEditor)
         ctx_.showEditor(false);
     view1_->show();
-    setGeometry(onPrimary(in.screenWidth, in.screenHeight));
+    setGeometry(operatorScreen());
     show();
 
     placeCueArrow(layout_.cueArrowMin);

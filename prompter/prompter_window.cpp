@@ -13,6 +13,7 @@
 #include "prompter_engine/script_lines.h"
 #include "prompter_engine/speaker_mirror.h"
 #include "prompter/speaker_script.h"
+#include "prompter/start_prompter.h"
 #include "shared_state/monitors.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
@@ -126,14 +127,16 @@ bool PrompterWindowBase::findDisplays(bool withDisplay2, QSize& d1, QSize& d2)
     orvello::AppState& st = ctx_.state;
     platform::Platform& plat = ctx_.platform;
     orvello::GetMonitorRect(1, st.commandLine, plat.screens, st.MonitorRect);
-    d1 = QSize(st.MonitorRect.Width, st.MonitorRect.Height);
+    d1 = commandLineScreen().value_or(shownPart(st.MonitorRect)).size();
     if (!withDisplay2)
         return true;
     st.MonitorRect = {};
     orvello::GetMonitorRect(2, st.commandLine, plat.screens, st.MonitorRect);
     d2 = QSize(st.MonitorRect.Width, st.MonitorRect.Height);
-    if (!display2Missing(st.settings.DisplayMode, d2))
+    if (!display2Missing(st.settings.DisplayMode, d2)) {
+        d2 = shownPart(st.MonitorRect).size();
         return true;
+    }
     platform::MessageBoxRequest m;
     m.title = QStringLiteral("Display 2 Not Available");
     m.text = QStringLiteral("I can only detect 1 available display.  Please enable Display 2 using the Display "
@@ -158,8 +161,8 @@ void PrompterWindowBase::openSpeaker()
 {
     orvello::AppState& st = ctx_.state;
     orvello::GetMonitorRect(2, st.commandLine, ctx_.platform.screens, st.MonitorRect);
-    st.SpeakerRect = st.MonitorRect;
-    const QRect r(st.SpeakerRect.Left, st.SpeakerRect.Top, st.SpeakerRect.Width, st.SpeakerRect.Height);
+    const QRect r = shownPart(st.MonitorRect);
+    st.SpeakerRect = {r.left(), r.top(), r.width(), r.height()};
     speaker_ = std::make_unique<SpeakerScriptM>(r, Picture2);
     speaker_->setCloseRequest([this] { requestLeave(); });
     speaker_->presentWith(presenter_);
@@ -169,11 +172,14 @@ void PrompterWindowBase::openSpeaker()
 LayoutInput PrompterWindowBase::screenInput() const
 {
     const orvello::AppState& st = ctx_.state;
+    const QRect screen = operatorScreen();
     LayoutInput in;
-    in.screenWidth = int(st.screen.ScreenWidthPixels);
-    in.screenHeight = int(st.screen.ScreenHeightPixels);
+    in.screenWidth = screen.width();
+    in.screenHeight = screen.height();
     in.twipsPerPixel = st.screen.TwipsPerPixelX;
-    in.editorWidth = double(platform::floorInt(st.screen.ScaleX * (640 - st.settings.PrompterWidth)));
+    // On display 1 the editor's column is reckoned as on a screen of its
+    // width, so the text area and the fitted fonts keep to display 1.
+    in.editorWidth = double(platform::floorInt(layoutScaleX() * (640 - st.settings.PrompterWidth)));
     in.fullScreen = st.settings.FullScreenMode != 0;
     return in;
 }
@@ -208,7 +214,14 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
         // The processing window shows from the start: magnifying a long
         // script takes a while before the measurement begins.
         Form23 f23;
-        RichTextScriptLines lines(ctx_.editor);
+        f23.move(operatorScreen().center() - f23.rect().center());
+        // The rows are the editor's lines at the scale the script is fitted
+        // to. For display 1 of the command line that is a screen of its own
+        // width, whatever zoom the editor has on the primary screen; its
+        // lines stay as it wraps them.
+        const RichTextScriptLines lines =
+            commandLineScreen() ? RichTextScriptLines(ctx_.editor, runZoomNumerator(layoutScaleX()) / 10.0)
+                                : RichTextScriptLines(ctx_.editor);
         lineCount_ = std::max(1, measuredLineCount(lines));
         const QString groupSeparator = QLocale().groupSeparator();
         f23.open(lineCount_, groupSeparator, plat.eventPump);
@@ -310,7 +323,7 @@ void PrompterWindowBase::closeWindow()
 void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView view)
 {
     orvello::AppState& st = ctx_.state;
-    const int screenWidth = int(st.screen.ScreenWidthPixels);
+    const int screenWidth = operatorScreen().width();
     printer_ = std::make_unique<RichTextLinePrinter>(rtb2, tables_, screenWidth, displayWidth,
                                                      st.screen.TwipsPerPixelY);
     if (ctx_.appearance)
@@ -347,15 +360,49 @@ void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView vi
     run_->scriptBackColor = ctx_.editor.backColor();
 }
 
-QPoint PrompterWindowBase::primaryOrigin() const
+QRect PrompterWindowBase::operatorScreen() const
 {
+    if (const std::optional<QRect> given = commandLineScreen())
+        return *given;
     const platform::ScreenRect r = ctx_.platform.screens.primaryRect();
-    return {r.left, r.top};
+    const orvello::ScreenMetrics& m = ctx_.state.screen;
+    return {r.left, r.top, int(m.ScreenWidthPixels), int(m.ScreenHeightPixels)};
+}
+
+std::optional<QRect> PrompterWindowBase::commandLineScreen() const
+{
+    const orvello::CommandLineRects& c = ctx_.state.commandLine;
+    if (c.CmdLineRectsGiven != 1)
+        return std::nullopt;
+    orvello::DisplayRect d1;
+    orvello::GetMonitorRect(1, c, ctx_.platform.screens, d1);
+    if (d1.Width <= 0 || d1.Height <= 0)
+        return std::nullopt;
+    // Never smaller than the frame the control strip is laid out in.
+    QRect screen = shownPart(d1);
+    screen.setSize(screen.size().expandedTo(QSize(640, 480)));
+    return screen;
+}
+
+double PrompterWindowBase::layoutScaleX() const
+{
+    if (const std::optional<QRect> given = commandLineScreen())
+        return given->width() / 640.0;
+    return ctx_.state.screen.ScaleX;
+}
+
+QRect PrompterWindowBase::shownPart(const orvello::DisplayRect& display) const
+{
+    const QRect r(display.Left, display.Top, display.Width, display.Height);
+    if (display.Width <= 0 || display.Height <= 0)
+        return r;
+    const platform::ScreenRect desktop = ctx_.platform.screens.virtualDesktop();
+    return shownOnDesktop(r, QRect(desktop.left, desktop.top, desktop.width(), desktop.height()));
 }
 
 void PrompterWindowBase::holdCursor(const QRect& display)
 {
-    const QRect d = display.translated(primaryOrigin());
+    const QRect d = display.translated(operatorScreen().topLeft());
     ctx_.platform.cursor.confine({d.left(), d.top(), d.left() + d.width(), d.top() + d.height()});
     ctx_.platform.cursor.setShape(*view1_, platform::CursorShape::Hidden);
 }

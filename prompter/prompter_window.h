@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -119,14 +120,14 @@ protected:
     // gets the slider and focus calls every window makes.
     void makeRun(int displayWidth, int displayHeight, RunView view);
 
-    // The primary monitor's top-left corner, where a prompter window covers
-    // the primary screen: the desktop need not put it at (0, 0).
-    QPoint primaryOrigin() const;
-    // A rectangle of this size at that corner.
-    QRect onPrimary(int width, int height) const { return {primaryOrigin(), QSize(width, height)}; }
+    // The rectangle a prompter window covers and lays itself out for, in
+    // the desktop's pixels: display 1 where the command line gives the
+    // displays (as much of it as the screens show, and at least 640 x 480),
+    // else the primary screen wherever the desktop puts it.
+    QRect operatorScreen() const;
 
     // A hand controller's pointer: kept on the display (in the window's
-    // coordinates, the window on the primary screen) and hidden, then let go.
+    // coordinates, the window on its screen) and hidden, then let go.
     void holdCursor(const QRect& display);
     void releaseCursor();
 
@@ -151,6 +152,15 @@ protected:
     platform::SurfaceView* view3_ = nullptr;
     QScrollBar* Vscroll1 = nullptr;
     QSpinBox* Vscroll2 = nullptr;
+
+private:
+    // Display 1 from the command line, when it gives one with an area, as
+    // much of it as the screens show but at least 640 x 480.
+    std::optional<QRect> commandLineScreen() const;
+    // As much of a display as the screens show: nothing is sized past them.
+    QRect shownPart(const orvello::DisplayRect& display) const;
+    // The operator's screen against the 640-pixel frame.
+    double layoutScaleX() const;
 };
 
 // The untimed windows, normal and mirrored: one implementation of what the

@@ -29,12 +29,11 @@ PrompterWindow chooseWindow(int displayMode, int timedDisplay)
     }
 }
 
+int runZoomNumerator(double scaleX) { return int(platform::nearestInt(20 * scaleX)); }
+
 namespace {
 
-void setRunZoom(EditorBox& editor, double scaleX)
-{
-    editor.doc().setZoom(int(platform::nearestInt(20 * scaleX)), 10);
-}
+void setRunZoom(EditorBox& editor, double scaleX) { editor.doc().setZoom(runZoomNumerator(scaleX), 10); }
 
 } // namespace
 

@@ -44,6 +44,10 @@ enum class PrompterWindow { None, Form4, Form20, Form22, Form25 };
 // timed), mirrored Form20 (Form25 timed), any other mode none.
 PrompterWindow chooseWindow(int displayMode, int timedDisplay);
 
+// The editor's zoom during a run, for a screen scaleX times as wide as the
+// 640-pixel frame: this over 10.
+int runZoomNumerator(double scaleX);
+
 // Values handed between the editor and a prompter window for one run.
 struct RunHandOver {
     std::int16_t RunActive = 0;

@@ -146,7 +146,15 @@ platform::Color clockCaptionColor(platform::Color scriptBackground)
 
 bool display2Missing(int displayMode, QSize display2)
 {
-    return displayMode != orvello::OneDisplay && display2.width() == 0 && display2.height() == 0;
+    return displayMode != orvello::OneDisplay && (display2.width() <= 0 || display2.height() <= 0);
+}
+
+QRect shownOnDesktop(const QRect& display, const QRect& desktop)
+{
+    const QRect shown = display & desktop;
+    if (!shown.isEmpty())
+        return shown;
+    return {display.topLeft(), display.size().boundedTo(desktop.size())};
 }
 
 int sliderLargeChange(int lineCount) { return std::max(1, int(platform::nearestInt(lineCount * 0.05))); }

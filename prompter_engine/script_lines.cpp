@@ -54,7 +54,7 @@ int RichTextScriptLines::charTop(int charIndex) const
 {
     // The top of the character's line, rounded as posFromChar rounds it,
     // without the horizontal position that posFromChar would shape the line for.
-    const double y = doc_.lineTop(doc_.lineFromChar(charIndex)) * doc_.zoom();
+    const double y = doc_.lineTop(doc_.lineFromChar(charIndex)) * (zoom_ > 0 ? zoom_ : doc_.zoom());
     return int(std::floor(y + 0.5)) + 1;
 }
 int RichTextScriptLines::lineFromChar(int charIndex) const { return doc_.lineFromChar(charIndex); }

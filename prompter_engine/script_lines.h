@@ -16,7 +16,8 @@ namespace prompter {
 
 // The editor's display lines as measurement reads them. Positions are the
 // rich text's, where a paragraph break is one '\n'; tops are in the box's
-// zoomed pixels with its one-pixel inset.
+// zoomed pixels with its one-pixel inset, or as the box would give them at
+// another zoom without laying its lines out anew.
 //
 // Measurement reads the lines from the first on: the box measures the
 // paragraphs ahead of the line asked for on its other threads, and each
@@ -24,6 +25,7 @@ namespace prompter {
 class RichTextScriptLines final : public ScriptLines {
 public:
     explicit RichTextScriptLines(const platform::RichText& doc) : doc_(doc) {}
+    RichTextScriptLines(const platform::RichText& doc, double zoom) : doc_(doc), zoom_(zoom) {}
 
     int lineCount() const override;
     int lineIndex(int line) const override;
@@ -40,6 +42,7 @@ private:
     void layOutThrough(int line) const;
 
     const platform::RichText& doc_;
+    double zoom_ = 0; // 0: the box's own
     // The first paragraph not laid out in order yet, and the lines before it.
     // An edit meanwhile makes them a guess, which costs time, not truth.
     mutable int next_ = 0;

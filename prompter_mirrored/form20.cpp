@@ -102,7 +102,7 @@ void Form20::setUp()
     st.run.JogKeysEnabled = 1;
     st.run.ScrollStep = std::int16_t(prompter::scrollStepFor(S.TurboScroll == 1));
     Picture6->setPixmap(QPixmap::fromImage(mirroredSpeedBarSkin(S.SpeedFullRange == 1)));
-    // Display 1 only; the window covers the whole primary screen below anyway.
+    // Display 1 only: this window never asks for display 2.
     QSize d1, d2;
     findDisplays(false, d1, d2);
 
@@ -147,7 +147,7 @@ void Form20::setUp()
         Command3->hide();
     if (ctx_.showEditor)
         ctx_.showEditor(false);
-    setGeometry(onPrimary(in.screenWidth, in.screenHeight));
+    setGeometry(operatorScreen());
     show();
 
     // No arrow is drawn, but the settings file keeps the clamped position.
@@ -162,7 +162,7 @@ void Form20::leaveRun()
     orvello::AppState& st = ctx_.state;
     if (NewBookmarkCount > 0) {
         Form6 question(st.screen, AddBookmarksAnswer);
-        question.showModal(onPrimary(int(st.screen.ScreenWidthPixels), int(st.screen.ScreenHeightPixels)));
+        question.showModal(operatorScreen());
         if (AddBookmarksAnswer == 1) {
             // The insertion is an edit of the script like any other.
             st.editor.SuppressEditorEvents = 0;

@@ -368,7 +368,7 @@ bool TimedWindow::setUp()
         ctx_.showEditor(false);
     view1_->show();
     setCueStripVisible(S.ShowCueArrow == 1);
-    setGeometry(onPrimary(in.screenWidth, in.screenHeight));
+    setGeometry(operatorScreen());
     show();
 
     placeCueArrow(layout_.cueArrowMin);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each, one after the other,
 # for a bounded time (first argument, seconds; default 60) from its committed
-# seeds and the files of other programs: the RTF reader, the Word content
-# check, and the two Word unpackers (flat XML, web archive). With 0 it only
+# seeds and the files of other programs: the RTF reader, plain-text files on
+# their way through the editor and its saves, the Word content check, and the
+# two Word unpackers (flat XML, web archive). With 0 it only
 # replays the committed seeds, once each. ORVELLO_FUZZ_TARGETS names some of
 # the targets instead of all (for example "fuzz_word_flat_xml"). The build
 # takes ORVELLO_BUILD_JOBS cores (default: Ninja's choice); a run takes one.
@@ -12,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/deps.sh"
 build="$root/build/fuzz"
-targets=(fuzz_rtf_reader fuzz_word_content fuzz_word_flat_xml fuzz_word_web_archive)
+targets=(fuzz_rtf_reader fuzz_plain_text fuzz_word_content fuzz_word_flat_xml fuzz_word_web_archive)
 if [ -n "${ORVELLO_FUZZ_TARGETS:-}" ]; then read -ra targets <<<"$ORVELLO_FUZZ_TARGETS"; fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DORVELLO_FUZZ=ON -DORVELLO_SANITIZE=ON -DORVELLO_BENCH=OFF >/dev/null
@@ -30,6 +31,10 @@ describe() {
     seeds="$root/tests/platform/rtf/corpus"
     others=()
     if [ -d "$shared/corpus/rtf" ]; then others+=("$shared/corpus/rtf"); fi ;;
+  fuzz_plain_text)
+    program="$build/tests/platform/richedit/fuzz_plain_text"
+    seeds="$root/tests/platform/richedit/fuzz/plain_text"
+    others=() ;;
   fuzz_word_*)
     program="$build/tests/platform/system/$1"
     seeds="$root/tests/platform/system/fuzz/${1#fuzz_word_}"

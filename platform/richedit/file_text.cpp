@@ -48,14 +48,16 @@ private:
 };
 
 // How many bytes at the end of tail belong to a UTF-8 sequence cut off
-// there: its lead byte announces more bytes than follow it. 0 when none.
+// there: its lead byte announces more bytes than follow it. 0 when none. A
+// byte that leads no character (C0, C1, F5 to FF) holds nothing back: the
+// decoder has already taken it for a bad byte.
 qsizetype cutOffUtf8Bytes(QByteArrayView tail)
 {
     for (qsizetype back = 1; back <= std::min<qsizetype>(4, tail.size()); ++back) {
         const auto c = static_cast<unsigned char>(tail[tail.size() - back]);
         if ((c & 0xC0) == 0x80)
             continue; // a continuation byte: look further back
-        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        const int length = c < 0xC2 || c > 0xF4 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
         return length > back ? back : 0;
     }
     return 0;

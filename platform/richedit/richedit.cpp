@@ -615,7 +615,16 @@ bool RichEdit::showsWhole(const QRectF& r, int value) const
     return r.top() * z > value && r.bottom() * z < value + viewport()->height();
 }
 
-int RichEdit::pageTarget(int direction) const
+bool RichEdit::showCaretKeeps(const QRectF& r, int value) const
+{
+    // The view's own scrolling to a rectangle lets its bottom pass the edge
+    // by under half a pixel; a top the edge cuts by under a pixel is
+    // scrolled into sight and snapped back.
+    const double z = transform().m22();
+    return r.top() * z > value - 1 && r.bottom() * z < value + viewport()->height() + 0.5;
+}
+
+RichEdit::PageTarget RichEdit::pageTarget(int direction) const
 {
     const double z = text_->zoom();
     const double page = viewport()->height() / z;
@@ -632,38 +641,77 @@ int RichEdit::pageTarget(int direction) const
         value = pageValue();
         layout->prepareView(value / z, (value + viewport()->height()) / z);
     }
+    const QTextCursor cursor = item_->textCursor();
     const QRectF caret = caretRect();
-    const QPointF target(caret.left(), caret.center().y() + direction * page);
+    const double top = viewTop();
+    PageTarget t;
+    // The x the caret keeps across vertical moves, as Qt's own Up and Down
+    // keep it: a click, a move along the line or typing sets a new one.
+    const double left = layout->blockBoundingRect(cursor.block()).left();
+    t.x = cursor.verticalMovementX() >= 0 ? cursor.verticalMovementX() : int(std::lround(caret.left() - left));
+    const bool aimKept = pageAim_ && pageAim_->revision == text_->document()->revision()
+                         && pageAim_->position == cursor.position() && pageAim_->anchor == cursor.anchor()
+                         && std::abs(caret.top() - top - pageAim_->caretTop) < 1e-3;
+    const double aim = aimKept ? pageAim_->y : caret.center().y() - top;
+    t.homeValue = aimKept ? pageAim_->homeValue : bar->value();
+    t.homePosition = aimKept ? pageAim_->homePosition : cursor.position();
+    const QPointF target(left + t.x, top + aim + direction * page);
     const int pos = layout->hitTest(target, Qt::FuzzyHit);
-    if (pos < 0 || target.y() < 0)
-        return direction > 0 ? text_->length() : 0;
-    if (target.y() > text_->documentHeight())
-        return text_->length();
+    if (pos < 0 || target.y() < 0) {
+        t.pos = direction > 0 ? text_->length() : 0;
+        return t;
+    }
+    if (target.y() > text_->documentHeight()) {
+        t.pos = text_->length();
+        return t;
+    }
+    t.pos = pos;
+    t.aim = aim;
+    const QRectF line = caretRectAt(pos);
+    // Back at the view the pages began from, the caret's own place there,
+    // on a line the view showed it on though an edge may cut a fraction of a pixel of it.
+    if (value == t.homeValue && line.top() == caretRectAt(t.homePosition).top() && showCaretKeeps(line, value)) {
+        t.pos = t.homePosition;
+        return t;
+    }
     // A line the page's edge cuts would scroll the view on to show the
     // caret: the line next to it inside the page takes the caret instead.
-    const QRectF line = caretRectAt(pos);
     if (showsWhole(line, value))
-        return pos;
+        return t;
     QTextCursor next(text_->document());
     next.setPosition(pos);
+    next.setVerticalMovementX(t.x);
     const bool cutAbove = line.top() * transform().m22() <= value;
-    if (!next.movePosition(cutAbove ? QTextCursor::Down : QTextCursor::Up))
-        return pos;
-    return showsWhole(caretRectAt(next.position()), value) ? next.position() : pos;
+    if (next.movePosition(cutAbove ? QTextCursor::Down : QTextCursor::Up)
+        && showsWhole(caretRectAt(next.position()), value))
+        t.pos = next.position();
+    return t;
 }
 
 void RichEdit::pageMove(int direction, bool extend)
 {
     updateSceneRect();
-    const int pos = pageTarget(direction);
+    const PageTarget t = pageTarget(direction);
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() + direction * viewport()->height());
+    const int from = bar->value();
+    bar->setValue(from + direction * viewport()->height());
     const unsigned scrolls = scrolls_;
     QTextCursor c = item_->textCursor();
-    c.setPosition(pos, extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    c.setPosition(t.pos, extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    c.setVerticalMovementX(t.x);
     item_->setTextCursor(c);
     restartBlink();
     showCaret(scrolls);
+    pageAim_.reset();
+    if (t.aim) {
+        // The aim moved a page; where the view moved otherwise (an end of
+        // the text, a line taller than the page), it stands elsewhere in it.
+        const double z = transform().m22();
+        const int moved = bar->value() - from - direction * viewport()->height();
+        const double aim = std::clamp(*t.aim - moved / z, 0.0, viewport()->height() / z);
+        pageAim_ = PageAim{text_->document()->revision(), c.position(), c.anchor(), caretRect().top() - viewTop(), aim,
+                           t.homeValue, t.homePosition};
+    }
     text_->flush();
 }
 

@@ -5,6 +5,8 @@
 #include <QGraphicsView>
 #include <QTimer>
 
+#include <optional>
+
 class QKeyEvent;
 class QGraphicsScene;
 
@@ -97,10 +99,21 @@ private:
     bool handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos);
     void pageMove(int direction, bool extend);
     // Where Page Up (-1) or Page Down (1) puts the caret: a page from it,
-    // on a line the page shows whole where there is one.
-    int pageTarget(int direction) const;
+    // on a line the page shows whole where there is one, at the caret's
+    // remembered x.
+    struct PageTarget {
+        int pos = 0;
+        int x = 0; // the remembered x, from the paragraphs' left
+        // How far below the view's top the page aimed; none past either end.
+        std::optional<double> aim;
+        int homeValue = 0;
+        int homePosition = 0;
+    };
+    PageTarget pageTarget(int direction) const;
     // Whether the view scrolled to `value` shows the rectangle (document units) whole.
     bool showsWhole(const QRectF& r, int value) const;
+    // Whether showing a caret in the rectangle leaves the view scrolled to `value` there.
+    bool showCaretKeeps(const QRectF& r, int value) const;
     void updateSceneRect();
     void scheduleSceneRect();
     void applyZoom();
@@ -136,6 +149,23 @@ private:
     double subPixel_ = 0;
     bool following_ = false;
     unsigned scrolls_ = 0; // scrolls other than following paragraphs that moved
+    // Where the last page move aimed in the view, while the caret stays
+    // where it put it: the next page aims there again, not at the caret's
+    // line, so lines whose heights do not divide the page cannot creep the
+    // caret a line across N pages and back.
+    // Where the pages began is kept too: pages back to the view they began
+    // from bring the caret back to its line there, even where an edge cut
+    // that line by a fraction of a pixel.
+    struct PageAim {
+        int revision = 0; // of the document
+        int position = 0;
+        int anchor = 0;
+        double caretTop = 0; // below the view's top, document units
+        double y = 0;        // the same for the aim
+        int homeValue = 0;   // the view's scroll value where the pages began
+        int homePosition = 0;
+    };
+    std::optional<PageAim> pageAim_;
 };
 
 } // namespace platform

@@ -160,7 +160,7 @@ int codePageOfCharset(int charset)
     }
 }
 
-SymbolArea symbolAreaOfFont(const QString& family)
+SymbolArea symbolAreaOfFont(const QString& family, bool markedSymbol)
 {
     if (family.compare(QLatin1StringView("Wingdings"), Qt::CaseInsensitive) == 0)
         return SymbolArea::Wingdings;
@@ -168,7 +168,7 @@ SymbolArea symbolAreaOfFont(const QString& family)
                             "MT Extra", "Bookshelf Symbol", "MS Outlook", "Font Awesome", "FontAwesome"})
         if (family.startsWith(QLatin1StringView(own), Qt::CaseInsensitive))
             return SymbolArea::Own;
-    return SymbolArea::Symbol;
+    return markedSymbol || isSymbolFontName(family) ? SymbolArea::Symbol : SymbolArea::None;
 }
 
 char16_t fromSymbolArea(char16_t ch, SymbolArea area)
@@ -180,6 +180,7 @@ char16_t fromSymbolArea(char16_t ch, SymbolArea area)
     switch (area) {
     case SymbolArea::Symbol: mapped = kSymbol[byte - 0x20]; break;
     case SymbolArea::Wingdings: mapped = wingdings(byte); break;
+    case SymbolArea::None:
     case SymbolArea::Own: break;
     }
     return mapped ? mapped : ch;

@@ -25,14 +25,19 @@ int unicodeToCp1252(char16_t ch);
 int codePageOfCharset(int charset);
 
 // Which glyphs a font places in Unicode's symbol area (U+F020..U+F0FF), where
-// word processors put the characters of symbol fonts.
+// word processors put the characters of symbol fonts. A text font places
+// none: private-use characters in it are its text's own (a word processor's
+// plain text of a bulleted list holds U+F0B7 in an ordinary font).
 enum class SymbolArea {
-    Symbol,    // Symbol itself, and text fonts that carry a symbol font's character
+    None,      // a text font: the characters are kept
+    Symbol,    // Symbol, and fonts marked as symbol fonts (\fcharset2) by no other known name
     Wingdings, // Wingdings' own
     Own,       // other dingbat fonts: theirs alone, kept as they are
 };
 
-SymbolArea symbolAreaOfFont(const QString& family);
+// By the font's name, or by its character set where the name is no symbol
+// font's (markedSymbol: \fcharset2).
+SymbolArea symbolAreaOfFont(const QString& family, bool markedSymbol = false);
 
 // The visible character a symbol-area character stands for in such a font;
 // the character itself when none is known.

@@ -74,12 +74,21 @@ QString decodeUtf16(const QByteArray& bytes, QStringDecoder::Encoding encoding)
     return text;
 }
 
+// The text after a UTF-8 mark. A second mark is the text's own U+FEFF,
+// which QString::fromUtf8 would take for a mark too and drop.
+QString afterUtf8Mark(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(bytes).sliced(3));
+}
+
 } // namespace
 
 QString decodeText8(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        return afterUtf8Mark(bytes);
     if (isUtf8(bytes))
         return QString::fromUtf8(bytes);
     return decodeCodePage(kCodePage1252, bytes.constData(), bytes.size());
@@ -89,7 +98,7 @@ QString decodePlainText(const QByteArray& bytes)
 {
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        text = afterUtf8Mark(bytes);
     else if (bytes.startsWith("\xFF\xFE"))
         text = decodeUtf16(bytes, QStringDecoder::Utf16LE);
     else if (bytes.startsWith("\xFE\xFF"))
@@ -163,6 +172,8 @@ QByteArray encodePlainText(const QString& text)
             s += c;
         }
     }
+    if (s.startsWith(QChar(0xFEFF)))
+        return "\xEF\xBB\xBF" + s.toUtf8();
     return s.toUtf8();
 }
 

@@ -24,7 +24,9 @@ bool readPlainText(const QString& text, QTextDocument& document, const ReadProgr
 QString decodeText8(const QByteArray& bytes);
 
 // Writes UTF-8 without a byte order mark; paragraph ends ('\n', '\r', CR LF,
-// U+2029) and line separators (U+2028) become CR LF.
+// U+2029) and line separators (U+2028) become CR LF. Text that itself begins
+// with U+FEFF goes after a mark: a reader takes the first for the file's
+// mark and keeps the text's own.
 QByteArray encodePlainText(const QString& text);
 
 } // namespace platform::rtf

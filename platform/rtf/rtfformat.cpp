@@ -75,6 +75,16 @@ CharFormatSpec fromCharFormat(const QTextCharFormat& format, const QFont& docume
     return s;
 }
 
+QString fontTableName(const QString& family)
+{
+    QString name;
+    name.reserve(family.size());
+    for (QChar c : family)
+        if (c.unicode() >= 0x20 && c != u';' && c != QChar::LineSeparator && c != QChar::ParagraphSeparator)
+            name += c;
+    return name.trimmed();
+}
+
 QTextBlockFormat toBlockFormat(const ParaState& para)
 {
     QTextBlockFormat f;

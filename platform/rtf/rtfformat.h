@@ -72,6 +72,11 @@ QTextCharFormat toCharFormat(const CharFormatSpec& spec);
 // Family and size missing from the format come from the document's font.
 CharFormatSpec fromCharFormat(const QTextCharFormat& format, const QFont& documentFont);
 
+// A font name as a font table can hold it and a reader gives it back: no
+// control characters, no ";" (which ends the entry), no line or paragraph
+// separator, no outer blanks.
+QString fontTableName(const QString& family);
+
 QTextBlockFormat toBlockFormat(const ParaState& para);
 ParaState fromBlockFormat(const QTextBlockFormat& format);
 

@@ -387,9 +387,11 @@ public:
 
     const QTextCharFormat& get(const CharState& st) { return entry(st).format; }
 
-    // Which glyphs the state's font places in the symbol area. Decided with
-    // the family the text is given, so the text reads back the same from
-    // what is written, even where a later font table renames the font.
+    // Which glyphs the state's font places in the symbol area: none unless
+    // the table marks or names it as a symbol font. Decided with the family
+    // the text is given, by its name as a writer puts it back, so the text
+    // reads back the same from what is written, even where a later font
+    // table renames the font.
     SymbolArea symbolArea(const CharState& st) { return entry(st).area; }
 
     const QTextBlockFormat& block(const ParaState& para)
@@ -408,7 +410,7 @@ private:
     struct Entry {
         CharState st;
         QTextCharFormat format;
-        SymbolArea area = SymbolArea::Symbol;
+        SymbolArea area = SymbolArea::None;
     };
 
     const Entry& entry(const CharState& st)
@@ -427,7 +429,8 @@ private:
             }
         }
         const FontEntry* font = fonts_.find(st.font);
-        entries_.push_back({st, make(st), symbolAreaOfFont(font ? font->name : QString())});
+        const SymbolArea area = font ? symbolAreaOfFont(fontTableName(font->name), font->symbol) : SymbolArea::None;
+        entries_.push_back({st, make(st), area});
         slots_[i] = static_cast<std::uint32_t>(entries_.size());
         last_ = &entries_.back();
         return *last_;
@@ -588,6 +591,7 @@ private:
 
     // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte; a text
     // font does not draw them, so they go in as the characters they show.
+    // In a text font the same characters are the text's own and stay.
     void showSymbolArea()
     {
         char16_t* d = reinterpret_cast<char16_t*>(text_.data());
@@ -598,6 +602,8 @@ private:
         if (i == n)
             return;
         const SymbolArea area = formats_.symbolArea(pendingState_);
+        if (area == SymbolArea::None)
+            return;
         for (; i < n; ++i)
             d[i] = fromSymbolArea(d[i], area);
     }

@@ -26,6 +26,8 @@ struct Run {
     int cf = 0;
     int highlight = 0;
     bool symbolFont = false; // a reader takes its bytes for the font's own glyphs
+    // How a reader shows the font's private-use characters, by the name written.
+    SymbolArea area = SymbolArea::None;
 };
 
 class Writer {
@@ -74,7 +76,7 @@ public:
                     continue;
                 const Run& r = run(frag.charFormatIndex(), frag.charFormat());
                 switchTo(r);
-                text(chars, e - s, !r.symbolFont);
+                text(chars, e - s, !r.symbolFont, r.area);
                 wrote = true;
             }
             if (!wrote && (markPos < to || !anyRun_))
@@ -148,13 +150,14 @@ private:
             return it->second;
         const CharFormatSpec spec = fromCharFormat(format, docFont_);
         Run r;
-        QString family = tableName(spec.family);
+        QString family = fontTableName(spec.family);
         if (family.isEmpty())
-            family = tableName(docFont_.family());
+            family = fontTableName(docFont_.family());
         if (family.isEmpty())
             family = QStringLiteral("Arial");
         r.font = fontIndex(family);
         r.symbolFont = isSymbolFontName(family);
+        r.area = symbolAreaOfFont(family);
         r.halfPoints = spec.halfPoints;
         r.bold = spec.bold;
         r.italic = spec.italic;
@@ -163,18 +166,6 @@ private:
         r.cf = spec.foreground.isValid() ? colourIndex(spec.foreground.rgb()) : 0;
         r.highlight = spec.background.isValid() ? colourIndex(spec.background.rgb()) : 0;
         return runs_.emplace(key, r).first->second;
-    }
-
-    // A font name as the table can hold it and a reader gives it back: no
-    // control characters, no ";" (which ends the entry), no outer blanks.
-    static QString tableName(const QString& family)
-    {
-        QString name;
-        name.reserve(family.size());
-        for (QChar c : family)
-            if (c.unicode() >= 0x20 && c != u';' && c != QChar::LineSeparator && c != QChar::ParagraphSeparator)
-                name += c;
-        return name.trimmed();
     }
 
     int fontIndex(const QString& family)
@@ -254,11 +245,15 @@ private:
     }
 
     // `bytes`: characters of Windows-1252 may go as byte escapes; otherwise
-    // all but ASCII go as \u.
-    void text(const QChar* s, int n, bool bytes)
+    // all but ASCII go as \u. In a symbol font a character of the symbol area
+    // goes as the one a reader shows for it, so what is read back writes the
+    // same bytes again.
+    void text(const QChar* s, int n, bool bytes, SymbolArea area = SymbolArea::None)
     {
         for (int i = 0; i < n; ++i) {
-            const char16_t c = s[i].unicode();
+            char16_t c = s[i].unicode();
+            if (c >= 0xF020 && c <= 0xF0FF && area != SymbolArea::None)
+                c = fromSymbolArea(c, area);
             if (c >= 0x20 && c < 0x80) {
                 if (delimit_) {
                     body_ += ' ';

@@ -4,8 +4,10 @@
 #include "platform/system/printer_setup_dialog.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 
 #include <vector>
@@ -106,15 +108,67 @@ QStringList nameFilters(const QString& filter)
 
 namespace {
 
+// Names a file's type and picks its icon from the name alone. Qt's own
+// provider reads a file whose name does not tell its type, and a read of
+// /proc/kmsg blocks the window's thread for good (as a FIFO or a device
+// could); the desktop's icon lookup may read files as well.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return icon(Folder);
+        const QMimeType type = byName(info);
+        return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), icon(File)));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("Drive");
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        const QMimeType type = byName(info);
+        if (type.isDefault())
+            return QStringLiteral("File");
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    }
+
+private:
+    // Looks at the extension, and at the kind of file (FIFO, device) as the
+    // system lists it; never opens it.
+    QMimeType byName(const QFileInfo& info) const
+    {
+        return mimeTypes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase mimeTypes_;
+};
+
+// Constructed before the dialog and destroyed after it: the dialog's model
+// asks the provider until its own end.
+struct IconProviderHolder {
+    NameOnlyIconProvider namesOnly;
+};
+
 // An open dialog takes a typed name as it stands when that file exists,
 // else the name with the default suffix: a file without an extension can be
 // opened, and a name can still be typed without its extension.
-class FileDialog final : public QFileDialog {
+class FileDialog final : private IconProviderHolder, public QFileDialog {
 public:
     FileDialog(QWidget* parent, const QString& title, bool save, const QString& suffix)
         : QFileDialog(parent, title)
         , openSuffix_(save ? QString() : suffix)
     {
+        // Qt's own dialog: a desktop's dialog would name files its own way
+        // and pass over accept() below. The provider is in place before the
+        // listing the constructor started reaches the window's thread.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setIconProvider(&namesOnly);
         if (save)
             setDefaultSuffix(suffix);
     }
@@ -144,37 +198,45 @@ private:
     QString openSuffix_;
 };
 
-std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, bool save, int lastFilter)
+std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, FileDialogMode mode,
+                                              int lastFilter)
 {
-    QString suffix = request.defaultSuffix;
-    if (suffix.startsWith(u'.'))
-        suffix.remove(0, 1);
-    FileDialog dialog(request.parent, request.title, save, suffix);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // The script save asks about the name it finally writes itself (see Dialogs).
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    dialog.setOption(QFileDialog::ReadOnly, !save);
-    if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
-        dialog.setDirectory(request.folder);
-    const QStringList filters = nameFilters(request.filter);
-    dialog.setNameFilters(filters);
-    const int index = request.filterIndex > 0 ? request.filterIndex : lastFilter;
-    if (index >= 1 && index <= filters.size())
-        dialog.selectNameFilter(filters[index - 1]);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = buildFileDialog(request, mode, lastFilter);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return FileDialogResult{dialog.selectedFiles().first(),
-                            int(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    return FileDialogResult{dialog->selectedFiles().first(),
+                            int(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) + 1};
 }
 
 } // namespace
 
+std::unique_ptr<QFileDialog> buildFileDialog(const FileDialogRequest& request, FileDialogMode mode, int lastFilter)
+{
+    const bool save = mode == FileDialogMode::Save;
+    QString suffix = request.defaultSuffix;
+    if (suffix.startsWith(u'.'))
+        suffix.remove(0, 1);
+    auto dialog = std::make_unique<FileDialog>(request.parent, request.title, save, suffix);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The script save asks about the name it finally writes itself (see Dialogs).
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog->setOption(QFileDialog::ReadOnly, !save);
+    if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
+        dialog->setDirectory(request.folder);
+    const QStringList filters = nameFilters(request.filter);
+    dialog->setNameFilters(filters);
+    const int index = request.filterIndex > 0 ? request.filterIndex : lastFilter;
+    if (index >= 1 && index <= filters.size())
+        dialog->selectNameFilter(filters[index - 1]);
+    if (!request.fileName.isEmpty())
+        dialog->selectFile(request.fileName);
+    return dialog;
+}
+
 std::optional<FileDialogResult> QtDialogs::openFile(const FileDialogRequest& request)
 {
-    auto result = runFileDialog(request, false, lastOpenFilter_);
+    auto result = runFileDialog(request, FileDialogMode::Open, lastOpenFilter_);
     if (result && result->filterIndex > 0)
         lastOpenFilter_ = result->filterIndex;
     return result;
@@ -182,7 +244,7 @@ std::optional<FileDialogResult> QtDialogs::openFile(const FileDialogRequest& req
 
 std::optional<FileDialogResult> QtDialogs::saveFile(const FileDialogRequest& request)
 {
-    return runFileDialog(request, true, 1);
+    return runFileDialog(request, FileDialogMode::Save, 1);
 }
 
 bool QtDialogs::choosePrinter(PrinterChoice& choice, QWidget* parent)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -99,5 +100,13 @@ private:
 // The parts of QtDialogs::messageBox around its modal loop.
 std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request);
 int answerOf(const QMessageBox& box, MessageButtons buttons);
+
+enum class FileDialogMode { Open, Save };
+
+// Every file dialog the program shows, built and not yet shown: openFile,
+// saveFile and the shell's choice of a program run it. lastFilter stands for
+// a request's filterIndex of 0.
+std::unique_ptr<QFileDialog> buildFileDialog(const FileDialogRequest& request, FileDialogMode mode,
+                                             int lastFilter = 1);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/system/document_converter.h"
 
+#include "platform/system/safe_write.h"
 #include "platform/system/word_content.h"
 #include "platform/system/word_unpack.h"
 
@@ -16,14 +17,19 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -31,25 +37,22 @@ namespace platform {
 
 QString OfficeConverter::reasonOf(const QString& output)
 {
-    // The suite may warn first (about Java, say) and give its reason after:
-    // the "Error:" lines are the reason; without any, what is neither a
-    // warning nor its progress line.
+    // The suite may warn first (about Java, say), report its progress or dump
+    // a stack: its reason is in its "Error:" lines. Their detail in
+    // parentheses (an internal error code, a source file and line) tells the
+    // operator nothing.
+    static const QRegularExpression detail(QStringLiteral(R"(\s*\((?=.*(?:0x[0-9A-Fa-f]|\.cxx:|::)).*$)"));
+    constexpr qsizetype kMostLines = 3;
     QStringList errors;
-    QStringList others;
     for (const QString& raw : output.split(u'\n', Qt::SkipEmptyParts)) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
+        QString line = raw.trimmed();
+        if (!line.startsWith(u"Error", Qt::CaseInsensitive))
             continue;
-        if (line.startsWith(u"Error", Qt::CaseInsensitive))
+        line.remove(detail);
+        if (!errors.contains(line) && errors.size() < kMostLines)
             errors << line;
-        else if (!line.startsWith(u"Warning", Qt::CaseInsensitive) && !line.startsWith(u"convert "))
-            others << line;
     }
-    if (!errors.isEmpty())
-        return errors.join(u'\n');
-    if (!others.isEmpty())
-        return others.join(u'\n');
-    return output.trimmed();
+    return errors.join(u'\n');
 }
 
 namespace {
@@ -111,12 +114,20 @@ QByteArray encoded(const QString& path)
 
 const char kLockName[] = "lock";
 
+// Makes a folder in one that exists: empty when made, else the system's reason.
+QString madeFolder(const QString& path)
+{
+    if (::mkdir(encoded(path).constData(), 0700) == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 // Removes the converter's folders whose program is gone: named as ours,
 // owned by us, and with a lock that nobody holds (the kernel lets a lock go
 // with the process that held it, however it ended).
-void removeLeftFolders()
+void removeLeftFolders(const QString& folder)
 {
-    const QDir temp(QDir::tempPath());
+    const QDir temp(folder);
     const QRegularExpression ours(u'^' + QRegularExpression::escape(OfficeConverter::folderPrefix()) +
                                   QStringLiteral("[A-Za-z0-9]{6}$"));
     const auto entries = temp.entryList({OfficeConverter::folderPrefix() + u'*'},
@@ -176,30 +187,139 @@ QString suiteVersion(const QString& launcher)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-// The suite takes a start in a profile that has not recorded its version for
-// its first after an upgrade, and reruns its graphics tests (longer than the
-// conversion of a small document); started only to convert, it never records
-// the version itself. A new profile gets it before the suite's first start,
-// which keeps it. Without a version the profile is left to the suite.
-void recordSuiteVersion(const QString& profile, const QString& version)
+const QString kRegistry = QStringLiteral("http://openoffice.org/2001/registry");
+
+// The record of the suite's version in a profile's registry modifications:
+// one item, which the suite keeps among its own.
+QByteArray versionItem(const QString& version)
 {
-    const QString user = profile + QStringLiteral("/user");
-    if (version.isEmpty() || QFileInfo::exists(profile) || !QDir().mkpath(user))
+    return R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>)" +
+           version.toHtmlEscaped().toUtf8() + "</value></prop></item>\n";
+}
+
+QByteArray modificationsWith(const QString& version)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>)"
+           "\n"
+           R"(<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" )"
+           R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)"
+           "\n" +
+           versionItem(version) + "</oor:items>\n";
+}
+
+// Where registry modifications record the suite's version: the version
+// the suite reads (the last record), the records' places in the text, and
+// where the items end. Nothing when the text does not read as such a file.
+struct VersionRecords {
+    QString version;
+    QList<std::pair<qsizetype, qsizetype>> places; // from, to
+    qsizetype itemsEnd = -1;
+};
+
+std::optional<VersionRecords> versionRecordsOf(const QString& text)
+{
+    VersionRecords found;
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    bool product = false, record = false;
+    qsizetype itemFrom = 0, propFrom = 0;
+    int props = 0;
+    QList<std::pair<qsizetype, qsizetype>> inItem;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        // A tag ends where the reader stands after it, and starts at the
+        // last "<" before (never one inside: an attribute value holds none).
+        const qsizetype from = text.lastIndexOf(u'<', reader.characterOffset() - 1);
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const auto attributes = reader.attributes();
+            if (depth == 1 && (reader.name() != u"items" || reader.namespaceUri() != kRegistry))
+                return std::nullopt;
+            if (depth == 2) {
+                itemFrom = from;
+                product = attributes.value(kRegistry, QStringLiteral("path")) == u"/org.openoffice.Setup/Product";
+                props = 0;
+                inItem.clear();
+            } else if (depth == 3) {
+                ++props;
+                propFrom = from;
+                record = product && reader.name() == u"prop" &&
+                         attributes.value(kRegistry, QStringLiteral("name")) == u"ooSetupLastVersion";
+            } else if (depth == 4 && record && reader.name() == u"value") {
+                found.version = reader.readElementText();
+                --depth;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 3 && record) {
+                inItem.append({propFrom, reader.characterOffset()});
+                record = false;
+            } else if (depth == 2 && !inItem.isEmpty()) {
+                // An item of the record alone goes whole.
+                if (inItem.size() == props)
+                    found.places.append({itemFrom, reader.characterOffset()});
+                else
+                    found.places += inItem;
+            } else if (depth == 1) {
+                found.itemsEnd = from;
+            }
+            --depth;
+        }
+    }
+    if (reader.hasError() || found.itemsEnd < 0)
+        return std::nullopt;
+    return found;
+}
+
+// A profile used only to convert in never records the suite's version
+// itself, and the suite takes every start in a profile whose record is
+// missing or names another version for its first after an upgrade: it
+// reruns its graphics tests, which take longer than the conversion of a
+// small document. Checked before every start, as the suite may be upgraded
+// while the program runs; the usual look (two small files read) costs next
+// to nothing beside a start. Without a version the profile is left to the
+// suite.
+void keepSuiteVersionRecorded(const QString& profile, const QString& version)
+{
+    if (version.isEmpty())
         return;
-    const QByteArray xcu =
-        R"(<?xml version="1.0" encoding="UTF-8"?>)"
-        "\n"
-        R"(<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" )"
-        R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)"
-        "\n"
-        R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>)" +
-        version.toLatin1() + "</value></prop></item>\n</oor:items>\n";
-    QFile file(user + QStringLiteral("/registrymodifications.xcu"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(xcu) == xcu.size() && file.flush())
+    const bool existed = QFileInfo::exists(profile);
+    const QString path = profile + QStringLiteral("/user/registrymodifications.xcu");
+    QByteArray updated;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        // Only the suite's settings of a profile that converts: never large.
+        constexpr qint64 kMostBytes = 4 << 20;
+        if (file.size() > kMostBytes)
+            return;
+        const QString text = QString::fromUtf8(file.readAll());
+        const auto records = versionRecordsOf(text);
+        if (records && records->version == version && records->places.size() == 1)
+            return;
+        if (records) {
+            QString edited = text;
+            qsizetype end = records->itemsEnd;
+            for (auto place = records->places.crbegin(); place != records->places.crend(); ++place) {
+                qsizetype to = place->second;
+                if (to < edited.size() && edited.at(to) == u'\n')
+                    ++to;
+                edited.remove(place->first, to - place->first);
+                end -= to - place->first;
+            }
+            updated = edited.left(end).toUtf8() + versionItem(version) + edited.mid(end).toUtf8();
+        } else {
+            // What no longer reads as settings the suite would drop as well.
+            updated = modificationsWith(version);
+        }
+    } else if (QFileInfo::exists(path) || (existed && !QFileInfo(profile).isDir())) {
+        return; // unreadable: left as it is
+    } else {
+        updated = modificationsWith(version);
+    }
+    if (QDir().mkpath(QFileInfo(path).path()) && writeFileSafely(path, updated))
         return;
-    // Half a file would be worse than none.
-    file.close();
-    QDir(profile).removeRecursively();
+    // A profile made here for nothing would pass for one the suite made.
+    if (!existed)
+        QDir(profile).removeRecursively();
 }
 
 } // namespace
@@ -208,20 +328,26 @@ void recordSuiteVersion(const QString& profile, const QString& version)
 // each conversion's folders. It holds a lock for as long as it is in use.
 class OfficeConverter::Home {
 public:
-    Home()
-        : dir_(QDir::tempPath() + u'/' + folderPrefix() + QStringLiteral("XXXXXX"))
+    explicit Home(const QString& folder)
+        : dir_(folder + u'/' + folderPrefix() + QStringLiteral("XXXXXX"))
     {
-        if (!dir_.isValid())
+        if (!dir_.isValid()) {
+            error_ = dir_.errorString();
             return;
+        }
         // Locked before it takes its name: a lock file there that nobody
         // holds is one whose program is gone.
         const QByteArray fresh = encoded(dir_.filePath(QStringLiteral("lock.new")));
         lock_ = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lock_ >= 0 && (::flock(lock_, LOCK_EX | LOCK_NB) != 0 ||
                            ::rename(fresh.constData(), encoded(dir_.filePath(QLatin1String(kLockName)))) != 0)) {
+            const int error = errno;
             ::close(lock_);
             lock_ = -1;
+            errno = error;
         }
+        if (lock_ < 0)
+            error_ = QString::fromLocal8Bit(std::strerror(errno));
     }
     ~Home()
     {
@@ -233,11 +359,13 @@ public:
     Home& operator=(const Home&) = delete;
 
     bool isValid() const { return dir_.isValid() && lock_ >= 0; }
+    const QString& error() const { return error_; }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
 private:
     QTemporaryDir dir_;
     int lock_ = -1;
+    QString error_; // why it is not valid
 };
 
 // A wait with the windows served, which ends at the first of: done, the
@@ -262,9 +390,10 @@ struct OfficeConverter::Run {
     QString error; // why it did not start
 };
 
-OfficeConverter::OfficeConverter(QString program, int timeLimitMs)
+OfficeConverter::OfficeConverter(QString program, int timeLimitMs, QString tempFolder)
     : program_(std::move(program))
     , timeLimitMs_(timeLimitMs)
+    , tempFolder_(std::move(tempFolder))
 {
 }
 
@@ -303,39 +432,109 @@ void OfficeConverter::cancel()
 std::optional<QByteArray> OfficeConverter::toRtf(const QString& path)
 {
     if (cancel_)
-        return fail(Failure::Failed, QStringLiteral("A conversion is already running."));
+        return fail(Failure::Refused, QStringLiteral("A conversion is already running."));
     if (!QFileInfo(path).isFile())
-        return fail(Failure::Failed, QStringLiteral("There is no such file."));
+        return fail(Failure::Refused, QStringLiteral("There is no such file."));
     const QString launcher = program_.contains(u'/') ? program_ : QStandardPaths::findExecutable(program_);
     if (launcher.isEmpty() || !QFileInfo(launcher).isExecutable())
         return fail(Failure::NotInstalled, QStringLiteral("%1 is not installed").arg(program_));
+    const QString folder = tempFolder_.isEmpty() ? QDir::tempPath() : tempFolder_;
     if (!home_) {
-        removeLeftFolders();
-        home_ = std::make_unique<Home>();
+        removeLeftFolders(folder);
+        home_ = std::make_unique<Home>(folder);
     }
-    auto rtf = home_->isValid()
-                   ? convert(launcher, path)
-                   : fail(Failure::Failed, QStringLiteral("No temporary folder could be made in %1.").arg(QDir::tempPath()));
-    // A profile the suite was stopped on, or failed with, may be damaged:
-    // the next conversion starts from a new one.
-    if (!rtf)
+    if (!home_->isValid()) {
+        const QString why = home_->error();
+        home_.reset();
+        return fail(Failure::Refused, QStringLiteral("No temporary folder could be made in %1: %2.").arg(folder, why));
+    }
+    auto rtf = convert(launcher, path);
+    // A profile the suite failed in, or was stopped in at the time limit,
+    // may be damaged: the next conversion starts from a new one. A cancel or
+    // a refusal before the suite ran leaves it, and spares the next start a
+    // new one.
+    if (!rtf && lastFailure() == Failure::Failed)
         home_.reset();
     return rtf;
 }
+
+namespace {
+
+// Whether a file the suite wrote ends as RTF does: one cut short by a full
+// disk may otherwise pass for the whole document.
+bool endsWhole(const QByteArray& rtf)
+{
+    qsizetype end = rtf.size();
+    while (end > 0 && (rtf.at(end - 1) == '\0' || QChar::isSpace(uchar(rtf.at(end - 1)))))
+        --end;
+    return end > 0 && rtf.at(end - 1) == '}';
+}
+
+// Whether the disk that holds folder has too little room left for what the
+// suite writes converting a document of this size (its result, its own
+// temporary files): reported as denied access by the suite, or not at all.
+bool diskFull(const QString& folder, qint64 documentSize)
+{
+    struct statvfs disk {};
+    if (::statvfs(encoded(folder).constData(), &disk) != 0)
+        return false;
+    constexpr qint64 kSpare = 8 << 20;
+    const qint64 room = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    return room < kSpare + 4 * documentSize;
+}
+
+// What the operator is told of a suite that ran and failed, in plain words.
+// Its own output names a full disk and denied access only at its first
+// start in a new profile; later it gives both as the same internal error
+// code, or a full disk as nothing at all. The disk tells them apart.
+QString suiteFailure(QProcess::ExitStatus status, int exitCode, const QString& output, const QString& folder,
+                     const QString& runFolder, qint64 documentSize, const QString& otherwise)
+{
+    if (output.contains(u"insufficient free disk space") || output.contains(u"Class:Space") ||
+        diskFull(runFolder, documentSize))
+        return QStringLiteral("There is no space left on the disk that holds %1.").arg(folder);
+    // A launcher (a shell script) passes a signal on as 128 + its number.
+    const int signal = status == QProcess::CrashExit                    ? exitCode
+                       : exitCode > 128 && exitCode <= 128 + SIGRTMAX ? exitCode - 128
+                                                                         : 0;
+    if (signal > 0) {
+        const QString name = QString::fromLocal8Bit(::strsignal(signal));
+        for (const int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS})
+            if (signal == crash)
+                return QStringLiteral("It crashed (signal %1: %2).").arg(signal).arg(name);
+        return QStringLiteral("It was killed by signal %1 (%2).").arg(signal).arg(name);
+    }
+    const bool storing = output.contains(u"impl_store");
+    if (output.contains(u"missing access rights") || (storing && output.contains(u"Class:Access")))
+        return QStringLiteral("It was denied permission to write in %1.").arg(folder);
+    if (storing)
+        return QStringLiteral("It could not write the converted document in %1.").arg(folder);
+    if (const QString reason = OfficeConverter::reasonOf(output); !reason.isEmpty())
+        return reason;
+    if (status == QProcess::NormalExit && exitCode != 0)
+        return QStringLiteral("It ended with exit code %1.").arg(exitCode);
+    return otherwise;
+}
+
+} // namespace
 
 std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, const QString& path)
 {
     // The time limit covers the whole conversion, its unpacking included.
     const QDeadlineTimer deadline(timeLimitMs_);
-    const auto tooLong = [this] {
-        return fail(Failure::Failed, QStringLiteral("It took too long: it was stopped after %1 seconds.")
-                                         .arg(QString::number(timeLimitMs_ / 1000.0)));
+    const QString seconds = QString::number(timeLimitMs_ / 1000.0);
+    const QString folder = tempFolder_.isEmpty() ? QDir::tempPath() : tempFolder_;
+    const auto noFolder = [this, &folder](const QString& why) {
+        return fail(Failure::Refused, QStringLiteral("No temporary folder could be made in %1: %2.").arg(folder, why));
     };
     QTemporaryDir run(home_->filePath(QStringLiteral("run-XXXXXX")));
+    if (!run.isValid())
+        return noFolder(run.errorString());
     const QString out = run.filePath(QStringLiteral("out"));
     const QString temp = run.filePath(QStringLiteral("tmp"));
-    if (!run.isValid() || !QDir().mkpath(out) || !QDir().mkpath(temp))
-        return fail(Failure::Failed, QStringLiteral("No temporary folder could be made in %1.").arg(QDir::tempPath()));
+    for (const QString& made : {out, temp})
+        if (const QString why = madeFolder(made); !why.isEmpty())
+            return noFolder(why);
 
     const QString suite = suiteProgram(launcher);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -350,22 +549,22 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
     const QString filter = inputFilter(kind);
     QString input = path;
     if (const QString unpacked = unpackedInput(path, kind, run.filePath(QStringLiteral("in"))); !unpacked.isEmpty()) {
-        if (!QDir().mkpath(QFileInfo(unpacked).path()))
-            return fail(Failure::Failed,
-                        QStringLiteral("No temporary folder could be made in %1.").arg(QDir::tempPath()));
+        if (const QString why = madeFolder(QFileInfo(unpacked).path()); !why.isEmpty())
+            return noFolder(why);
         QString why;
         const Waited waited = unpack(path, kind, unpacked, int(deadline.remainingTime()), why);
         if (waited == Waited::Cancelled)
             return fail(Failure::Cancelled, QStringLiteral("cancelled"));
         if (waited == Waited::TimedOut)
-            return tooLong();
+            return fail(Failure::Refused, QStringLiteral("Preparing it for the conversion took too long: "
+                                                         "it was stopped after %1 seconds.")
+                                              .arg(seconds));
         if (!why.isEmpty())
-            return fail(Failure::Failed, why);
+            return fail(Failure::Refused, why);
         input = unpacked;
     }
     const QString profile = home_->filePath(QStringLiteral("profile"));
-    if (!QFileInfo::exists(profile))
-        recordSuiteVersion(profile, suiteVersion(launcher));
+    keepSuiteVersionRecorded(profile, suiteVersion(launcher));
     const QStringList args = arguments(profile, out, input, filter);
 
     Run last;
@@ -389,23 +588,48 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
     if (last.end == Run::End::Cancelled)
         return fail(Failure::Cancelled, QStringLiteral("cancelled"));
     if (last.end == Run::End::TimedOut)
-        return tooLong();
+        return suiteFailed(path, QStringLiteral("It took too long: it was stopped after %1 seconds.").arg(seconds),
+                           said);
 
-    const QString reason = reasonOf(QString::fromLocal8Bit(said));
-    if (last.status != QProcess::NormalExit)
-        return fail(Failure::Failed, reason.isEmpty() ? QStringLiteral("It crashed.") : reason);
-    if (last.exitCode != 0)
-        return fail(Failure::Failed,
-                    reason.isEmpty() ? QStringLiteral("It ended with exit code %1.").arg(last.exitCode) : reason);
-    // The suite reports some failures (no export filter) and still exits 0.
-    QFile result(QDir(out).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".rtf")));
-    if (!result.open(QIODevice::ReadOnly))
-        return fail(Failure::Failed, reason.isEmpty() ? QStringLiteral("It wrote no converted file.") : reason);
-    QByteArray rtf = result.readAll();
-    if (rtf.isEmpty())
-        return fail(Failure::Failed, QStringLiteral("It wrote an empty file."));
-    succeed();
-    return rtf;
+    // The suite reports some failures (no export filter) and still exits 0;
+    // on a full disk it may leave an empty or a cut file and say nothing.
+    QString written;
+    if (last.status == QProcess::NormalExit && last.exitCode == 0) {
+        QFile result(QDir(out).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".rtf")));
+        if (!result.open(QIODevice::ReadOnly)) {
+            written = QStringLiteral("It wrote no converted file.");
+        } else {
+            QByteArray rtf = result.readAll();
+            if (rtf.isEmpty()) {
+                written = QStringLiteral("It wrote an empty file.");
+            } else if (!endsWhole(rtf)) {
+                written = QStringLiteral("It wrote an incomplete file.");
+            } else {
+                succeed();
+                return rtf;
+            }
+        }
+    }
+    return suiteFailed(path,
+                       suiteFailure(last.status, last.exitCode, QString::fromLocal8Bit(said), folder, run.path(),
+                                    QFileInfo(path).size(), written),
+                       said);
+}
+
+std::optional<QByteArray> OfficeConverter::suiteFailed(const QString& path, const QString& why, const QByteArray& said)
+{
+    // The suite's own words (a stack dump, internal error codes) are for
+    // whoever reads the terminal; the operator is told why in plain words.
+    if (!said.trimmed().isEmpty()) {
+        const QString program = QCoreApplication::applicationName();
+        const QByteArray head = ((program.isEmpty() ? QString() : program + QStringLiteral(": ")) +
+                                 QStringLiteral("converting %1, %2 said:\n").arg(path, program_))
+                                    .toLocal8Bit();
+        const QByteArray text = head + said + (said.endsWith('\n') ? "" : "\n");
+        std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+        std::fflush(stderr);
+    }
+    return fail(Failure::Failed, why);
 }
 
 OfficeConverter::Run OfficeConverter::runOnce(const QString& program, const QStringList& arguments,

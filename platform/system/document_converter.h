@@ -9,7 +9,8 @@
 // outlives a conversion: a stop ends them before their folders go. The
 // suite dies with the program, even a killed one, where its own program can
 // be run without its launcher (it lies beside it, as installed); the folders
-// a killed program left go at a later conversion.
+// a killed program left go at a later conversion. A failure of the suite is
+// told in plain words, its own output going to standard error.
 
 #include "platform/system/word_content.h"
 
@@ -27,7 +28,13 @@ namespace platform {
 
 class DocumentConverter {
 public:
-    enum class Failure { None, NotInstalled, Cancelled, Failed };
+    enum class Failure {
+        None,
+        NotInstalled,
+        Cancelled,
+        Failed,  // the suite failed, or ran out of time: lastError() says how
+        Refused, // the converter's own refusal before the suite ran: lastError() says why, whole
+    };
 
     virtual ~DocumentConverter() = default;
     // The document as RTF; nothing when it cannot be converted or the
@@ -62,8 +69,10 @@ private:
 
 class OfficeConverter final : public DocumentConverter {
 public:
-    // program: a name looked up on PATH, or a path.
-    explicit OfficeConverter(QString program = QStringLiteral("soffice"), int timeLimitMs = 120000);
+    // program: a name looked up on PATH, or a path. tempFolder: where its
+    // folders go (the system's temporary folder when empty).
+    explicit OfficeConverter(QString program = QStringLiteral("soffice"), int timeLimitMs = 120000,
+                             QString tempFolder = {});
     ~OfficeConverter() override;
     OfficeConverter(const OfficeConverter&) = delete;
     OfficeConverter& operator=(const OfficeConverter&) = delete;
@@ -84,8 +93,9 @@ public:
     // suite's input filter when one is named.
     static QStringList arguments(const QString& profileDir, const QString& outDir, const QString& inputPath,
                                  const QString& inputFilter = {});
-    // The reason in what the suite printed: its error lines rather than the
-    // warnings before them; the whole output when it names no error.
+    // The reason in what the suite printed, for the operator: its error
+    // lines without their internal detail, never the warnings, progress or
+    // stack dumps around them; empty when it names no error.
     static QString reasonOf(const QString& output);
     // The start of the names of the converter's folders in the temporary
     // folder: one a killed program left is removed at a later conversion.
@@ -102,12 +112,14 @@ private:
     Run runOnce(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                 int timeLimitMs);
     Waited serve(Waiting& waiting, int timeLimitMs);
+    std::optional<QByteArray> suiteFailed(const QString& path, const QString& why, const QByteArray& said);
 
     QString program_;
     int timeLimitMs_;
+    QString tempFolder_;
     Unpacker unpacker_;
     std::function<void()> cancel_; // set while a conversion runs
-    // Holds the suite's profile while conversions succeed.
+    // Holds the suite's profile until the suite fails in it.
     std::unique_ptr<Home> home_;
 };
 

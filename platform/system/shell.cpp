@@ -1,5 +1,7 @@
 #include "platform/system/shell.h"
 
+#include "platform/system/dialogs.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,11 +20,17 @@ bool DesktopShell::open(const QString& path)
 
 bool DesktopShell::openWith(const QString& path)
 {
-    const QString program = QFileDialog::getOpenFileName(
-        nullptr, QStringLiteral("Open With"), QStringLiteral("/usr/bin"));
-    if (program.isEmpty())
+    // Shown when the desktop has nothing for the file: the caption says
+    // which file the program is for, as nothing else does.
+    FileDialogRequest request;
+    request.title = QStringLiteral("Choose a program to open %1").arg(QFileInfo(path).fileName());
+    request.folder = QStringLiteral("/usr/bin");
+    request.filter = QStringLiteral("Programs|*");
+    const auto dialog = buildFileDialog(request, FileDialogMode::Open);
+    dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Program:"));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    return QProcess::startDetached(program, {path});
+    return QProcess::startDetached(dialog->selectedFiles().first(), {path});
 }
 
 } // namespace platform

@@ -1,15 +1,20 @@
 #include "app/program.h"
 
 #include "editor/form1.h"
+#include "editor/form11.h"
+#include "platform/richedit/richedit.h"
 #include "startup/form2.h"
 #include "shared_state/settings_file.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/program_rig.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -112,5 +117,59 @@ TEST_F(ProgramTest, ClosingTheStartWindowEndsTheProgram)
     EXPECT_EQ(runProgram(fake.platform, state, start), 0);
     EXPECT_EQ(editorsRun, 0);
 }
+
+// Keys typed the moment Start or the two-display notice's OK is clicked: the
+// desktop still sends them to the window just left, and they must reach the
+// editor, in order, in its own font and colour.
+class KeysRightAfterStart : public ProgramTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static void postKeys(QWindow* window, const QString& text)
+    {
+        for (QChar c : text) {
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key(c.toUpper().unicode()), {}, c));
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key(c.toUpper().unicode()), {}, c));
+        }
+    }
+};
+
+TEST_P(KeysRightAfterStart, ReachTheEditor)
+{
+    const bool notice = GetParam();
+    Settings settings = testsupport::programSettings(dir.path(), 1080);
+    settings.IgnoreTwoDisplayNotice = notice ? 0 : 1;
+    ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, settings));
+    fake.eventPump.deliverQtEvents(true);
+    fake.eventPump.at(20, [&] {
+        Form2* form2 = startWindow();
+        ASSERT_NE(form2, nullptr);
+        QTest::mouseClick(form2->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
+        if (!notice)
+            postKeys(form2->windowHandle(), "ab");
+    });
+    int notices = 0;
+    testsupport::ModalAnswers answers([&](QWidget& w) {
+        if (auto* n = qobject_cast<Form11*>(&w)) {
+            ++notices;
+            QTest::mouseClick(n->OK, Qt::LeftButton, {}, QPoint(10, 10));
+            postKeys(n->windowHandle(), "ab");
+        }
+    });
+    QString typed;
+    start.runEditor = [&](Form1& editor) {
+        for (int pass = 0; pass < 200 && editor.rtb1->doc().text().size() < 2; ++pass)
+            fake.eventPump.processPending();
+        typed = editor.rtb1->doc().text();
+        editor.rtb1->doc().setSelStart(0);
+        editor.rtb1->doc().setSelLength(2);
+        EXPECT_EQ(editor.rtb1->doc().selFontName(), settings.EditorFontName);
+        EXPECT_EQ(editor.rtb1->doc().selColor(), platform::Color(std::uint32_t(settings.TextColor)));
+        return 0;
+    };
+    runProgram(fake.platform, state, start);
+    EXPECT_EQ(notices, notice ? 1 : 0);
+    EXPECT_EQ(typed, "ab");
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterStartAndAfterTheNotice, KeysRightAfterStart, ::testing::Bool());
 
 } // namespace

@@ -18,12 +18,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace documents;
@@ -472,6 +474,10 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
          "I could not load " + doc +
              ".\n\nLibreOffice Writer could not convert it:\nIt took too long: it was stopped after 120 seconds.",
          "", Failure::Failed, "It took too long: it was stopped after 120 seconds."},
+        // Refused by the converter before LibreOffice Writer ran: its own words, whole.
+        {"word, refused before the conversion", doc, true,
+         "I could not load " + doc + ".\n\nIts XML does not read as a Word document.", "", Failure::Refused,
+         "Its XML does not read as a Word document."},
         // No office suite: say which one and how to get it.
         {"no office suite", doc, true,
          "I could not load " + doc +
@@ -519,7 +525,8 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         EXPECT_EQ(docs.recentFiles.entries(), QStringList{good});
         EXPECT_EQ(read(recentFolder + "files.ini"), listBefore);
     }
-    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc})) << "only the regular Word file reaches the converter";
+    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc, doc}))
+        << "only the regular Word file reaches the converter";
 }
 
 // A file named as a Word document that holds none is refused at once, with
@@ -976,6 +983,68 @@ TEST_F(FileCommandsTest, LoadSaveLoadSaveWritesTheSameBytes)
             const qsizetype firstBreak = saved[0].indexOf("\\par\r\n");
             EXPECT_NE(saved[0].lastIndexOf("\\fs20", firstBreak), -1) << saved[0].constData();
         }
+    }
+}
+
+// A word processor's plain text of a bulleted list holds private-use
+// characters (U+F0B7, U+F0D8, U+F0FC) in an ordinary font, and a text may
+// begin with U+FEFF of its own: loaded, typed, saved in either format and
+// loaded again, the script keeps them all, and its RTF saves are the same.
+TEST_F(FileCommandsTest, PrivateUseCharactersAndALeadingMarkSurviveLoadsAndSaves)
+{
+    const QChar mark(0xFEFF);
+    const QString bullets = QString(QChar(0xF0B7)) + " One\n" + QChar(0xF0D8) + " Two\n" + QChar(0xF0FC) + " Three";
+    const QByteArray utf8 = "\xEF\x82\xB7 One\r\n\xEF\x83\x98 Two\r\n\xEF\x83\xBC Three";
+    auto utf16 = [](const QString& text) {
+        QStringEncoder encode(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encode(text));
+    };
+    const struct {
+        const char* name;
+        std::optional<QByteArray> file; // none: typed
+        QString text;
+    } cases[] = {
+        {"utf8", utf8, bullets},
+        {"marked-utf8", "\xEF\xBB\xBF" + utf8, bullets},
+        {"utf16", utf16(bullets), bullets},
+        {"leading-mark", "\xEF\xBB\xBF\xEF\xBB\xBF" + utf8, QString(mark) + bullets},
+        {"utf16-leading-mark", utf16(QString(mark) + bullets), QString(mark) + bullets},
+        {"typed", std::nullopt, bullets},
+        {"typed-leading-mark", std::nullopt, QString(mark) + "Title\n" + bullets},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        editor.box.clear();
+        if (c.file) {
+            load(write(name + ".txt", *c.file));
+        } else {
+            editor.box.replaceSelection(c.text);
+        }
+        EXPECT_EQ(editor.box.text(), c.text);
+
+        auto save = [&](const QString& file, int filter) {
+            state.editor.ScriptDirty = 1;
+            fake.dialogs.chooseFile(dir.filePath(file), filter);
+            commands.SaveText_Click();
+            EXPECT_EQ(state.editor.ScriptDirty, 0);
+            return read(dir.filePath(file));
+        };
+        auto loadBack = [&](const QString& file) {
+            editor.box.clear();
+            load(dir.filePath(file));
+            EXPECT_EQ(editor.box.text(), c.text) << file.toStdString();
+        };
+        save(name + "-saved.txt", 1);
+        save(name + "-saved.rtf", 2);
+        loadBack(name + "-saved.txt");
+        loadBack(name + "-saved.rtf");
+        // Typed text of no colour is saved black: from the first load on, a
+        // save writes what the load read.
+        const QByteArray rtf = save(name + "-again.rtf", 2);
+        loadBack(name + "-again.rtf");
+        EXPECT_EQ(save(name + "-third.rtf", 2).toStdString(), rtf.toStdString());
+        ASSERT_TRUE(fake.dialogs.asked().empty()) << fake.dialogs.asked().back().text.toStdString();
     }
 }
 

@@ -132,6 +132,30 @@ TEST_F(Clipboard, PastedTextKeepsItsStylesButTakesTheEditorsFont)
     EXPECT_EQ(doc().selFontSize(), std::optional<double>(30));
 }
 
+// A word processor's plain text of a bulleted list holds private-use
+// characters in an ordinary font; a text may begin with U+FEFF of its own.
+// Pasted as plain text or as this editor's own copy, they stay as they are.
+TEST_F(Clipboard, PrivateUseCharactersAndALeadingMarkArePastedAsTheyAre)
+{
+    const QString bullets = QString(QChar(0xF0B7)) + " One\n" + QChar(0xF0D8) + " Two\n" + QChar(0xF0FC) + " Three";
+    const QString texts[] = {bullets, QChar(0xFEFF) + bullets};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(3).toStdString());
+        doc().setText("[]");
+        doc().setSelStart(1);
+        putPlainText(text);
+        Paste_Click(c);
+        EXPECT_EQ(doc().text(), "[" + text + "]");
+
+        doc().select(1, int(text.size()));
+        Copy_Click(c);
+        doc().setText("<>");
+        doc().setSelStart(1);
+        Paste_Click(c);
+        EXPECT_EQ(doc().text(), "<" + text + ">");
+    }
+}
+
 TEST_F(Clipboard, AnEmptyClipboardPastesNothing)
 {
     doc().setText("keep");

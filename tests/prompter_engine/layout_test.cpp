@@ -155,12 +155,13 @@ TEST(PrompterLayout, OtherResolutionsScaleFontsAndDesignWidths)
     EXPECT_DOUBLE_EQ(c.captionPointSize, 6.4);
 }
 
-TEST(Display2Check, OnlyTwoDisplayModesNeedDisplay2)
+TEST(Display2Check, OnlyTwoDisplayModesNeedDisplay2WithAnArea)
 {
     EXPECT_FALSE(display2Missing(0, QSize(0, 0)));
     EXPECT_TRUE(display2Missing(4, QSize(0, 0)));
     EXPECT_FALSE(display2Missing(4, QSize(1280, 1024)));
-    EXPECT_FALSE(display2Missing(4, QSize(0, 768)));
+    EXPECT_TRUE(display2Missing(4, QSize(0, 768)));
+    EXPECT_TRUE(display2Missing(4, QSize(1280, -1)));
 }
 
 TEST(RunSetup, SliderLargeChange)

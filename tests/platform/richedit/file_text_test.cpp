@@ -64,6 +64,9 @@ TEST(FileText, PlainTextReadInPiecesIsTheTextOfTheWholeBytes)
         {"marked UTF-8", "\xEF\xBB\xBF" + e + asciiUpTo(3) + euro + "\r\n"},
         {"marked UTF-8 with a stray byte", "\xEF\xBB\xBFok \xE9 then " + e},
         {"marked UTF-8 cut off", "\xEF\xBB\xBF" + e + "\xE2\x82"},
+        // Bytes that start no UTF-8 character hold nothing back at the end.
+        {"marked UTF-8 ending in stray bytes", "\xEF\xBB\xBF" "a\xEF\x30\xFE\xFF"},
+        {"marked UTF-8 ending in an overlong lead byte", "\xEF\xBB\xBF" "a\xC1"},
         {"a second mark inside", "\xEF\xBB\xBF" "a\xEF\xBB\xBF" "b"},
         {"UTF-16 LE", QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(
                           QStringLiteral("Hello\r\nw\u00f6rld\r"))},
@@ -79,6 +82,28 @@ TEST(FileText, PlainTextReadInPiecesIsTheTextOfTheWholeBytes)
         EXPECT_TRUE(*text == whole) << "first difference at "
                                     << std::mismatch(text->begin(), text->end(), whole.begin(), whole.end()).first
                                            - text->begin();
+    }
+}
+
+// What a plain save writes, a load reads back as the same text: private-use
+// characters and a leading U+FEFF included, in a file of one piece or more.
+TEST(FileText, PlainTextSavedReadsBackAsTheSameText)
+{
+    const QChar mark(0xFEFF);
+    const QString bullets = QString(QChar(0xF0B7)) + " one\n" + QChar(0xF0D8) + " two\n" + QChar(0xF0FC) + " three";
+    const QString texts[] = {
+        bullets,
+        QString(mark) + bullets,
+        QString(mark),
+        QString(mark) + mark + "x",
+        QString(mark) + QString(asciiUpTo(0)) + mark,
+        "a" + QString(mark) + "b\n\nc",
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        const QByteArray bytes = platform::rtf::encodePlainText(text);
+        EXPECT_TRUE(readFrom(bytes) == text);
+        EXPECT_TRUE(platform::rtf::decodePlainText(bytes) == text);
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "tests/platform/richedit/richedit_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -1095,4 +1096,191 @@ TEST_F(LoadedScriptTest, TheTextShownStaysToThePixelWhenTheLayoutCompletes)
         }
         box->setFocus();
     }
+}
+
+namespace {
+
+// Plain text as it is often pasted: long lines, some of them wrapping,
+// short ones, and empty lines between.
+QString plainLines(int lines)
+{
+    QString s;
+    for (int i = 0; i < lines; ++i) {
+        switch (i % 6) {
+        case 0: s += QStringLiteral("%1 ").arg(i) + kParagraph.left(60 + i % 11); break;
+        case 2: s += QStringLiteral("%1 ").arg(i) + kParagraph; break;
+        case 4: s += QStringLiteral("%1 ok").arg(i); break;
+        default: break; // empty
+        }
+        s += QLatin1Char('\n');
+    }
+    s.chop(1);
+    return s;
+}
+
+// Paragraphs that wrap over several lines, with nothing between them.
+QString wrappedParagraphs(int paragraphs)
+{
+    QStringList all;
+    for (int i = 0; i < paragraphs; ++i)
+        all << QStringLiteral("%1 ").arg(i) + kParagraph.left(kParagraph.size() - i % 40);
+    return all.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// Pages down and as many pages up bring back the view and the caret, to the
+// line and the column, however the lines fall against the page's edges and
+// however far the layout has come: each page aims at the same place in the
+// view, and the caret keeps its x over short and empty lines.
+TEST_F(LoadedScriptTest, PagesDownThenAsManyUpBringBackTheViewAndTheCaret)
+{
+    enum class Stage { Complete, HeldFromTheTop, HeldAfterAThumbDrag };
+    enum class Column { Middle, Start, NearTheEnd };
+    struct Case {
+        const char* name;
+        int text; // 0 plain lines, 1 wrapped paragraphs, 2 the mixed script
+        Stage stage;
+        int y; // where the caret is put, in the view
+        Column column;
+        std::pair<int, int> zoom{1, 1};
+    };
+    const int page = viewportHeight();
+    const Case cases[] = {
+        {"plain lines, mid-line", 0, Stage::Complete, page / 2, Column::Middle},
+        {"plain lines, start of a line near the bottom", 0, Stage::Complete, page - 12, Column::Start},
+        {"plain lines, near a line's end near the top", 0, Stage::Complete, 12, Column::NearTheEnd},
+        {"plain lines from the top, held", 0, Stage::HeldFromTheTop, page / 3, Column::Middle},
+        {"plain lines after a thumb drag, held", 0, Stage::HeldAfterAThumbDrag, page - 12, Column::NearTheEnd},
+        {"plain lines zoomed", 0, Stage::Complete, page / 2, Column::Middle, {5, 2}},
+        {"wrapped paragraphs, mid-line", 1, Stage::Complete, page - 12, Column::Middle},
+        {"wrapped paragraphs, the top line, which the edge cut", 1, Stage::Complete, 3, Column::Middle},
+        {"wrapped paragraphs zoomed, the top line, which the edge cut", 1, Stage::Complete, 3, Column::NearTheEnd, {5, 2}},
+        {"wrapped paragraphs, the bottom line, which the edge cut", 1, Stage::Complete, page - 3, Column::Start},
+        {"wrapped paragraphs after a thumb drag, held", 1, Stage::HeldAfterAThumbDrag, 12, Column::Start},
+        {"mixed script, mid-line", 2, Stage::Complete, page / 2, Column::Middle},
+        {"mixed script after a thumb drag, held", 2, Stage::HeldAfterAThumbDrag, page - 12, Column::NearTheEnd},
+    };
+    const QString plain = plainLines(3000);
+    const QString wrapped = wrappedParagraphs(1500);
+    const QByteArray mixed = mixedScript(1200);
+    RichText& doc = box->doc();
+    QScrollBar* bar = box->verticalScrollBar();
+    constexpr int pages = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(box->setZoom(c.zoom.first, c.zoom.second));
+        layout().holdBackground(true);
+        doc.setText(QString());
+        if (c.text == 2)
+            doc.setTextRtf(mixed);
+        else
+            doc.setText(c.text == 0 ? plain : wrapped);
+        if (c.stage == Stage::Complete) {
+            while (layout().stepBackground() > 0) {
+            }
+            ASSERT_TRUE(layout().complete());
+        }
+        if (c.stage != Stage::HeldFromTheTop)
+            bar->setValue(bar->maximum() / 2);
+        paint();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, c.y));
+        // On a line long enough to have columns past the middle.
+        for (int i = 0; i < 6 && doc.document()->findBlock(doc.selStart()).length() < 40; ++i)
+            QTest::keyClick(box.get(), c.y < page / 2 ? Qt::Key_Down : Qt::Key_Up);
+        if (c.column == Column::Middle) {
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, std::clamp(yOf(doc.selStart()) + 2, 1, page - 1)));
+        } else if (c.column == Column::Start) {
+            QTest::keyClick(box.get(), Qt::Key_Home);
+        } else if (c.column == Column::NearTheEnd) {
+            QTest::keyClick(box.get(), Qt::Key_End);
+            QTest::keyClick(box.get(), Qt::Key_Left);
+            QTest::keyClick(box.get(), Qt::Key_Left);
+        }
+        box->scrollToCaret();
+        if (c.y < 5) {
+            // Up until the view scrolls: the caret on the top line, which
+            // the edge may cut by a fraction of a pixel.
+            for (const int v = bar->value(); bar->value() == v;)
+                QTest::keyClick(box.get(), Qt::Key_Up);
+        }
+        paint();
+        const int start = doc.selStart();
+        const int value = bar->value();
+        const int top = box->firstVisibleChar();
+        ASSERT_GT(start - doc.document()->findBlock(start).position(), c.column == Column::Start ? -1 : 5);
+        for (int i = 0; i < pages; ++i) {
+            QTest::keyClick(box.get(), Qt::Key_PageDown);
+            EXPECT_TRUE(inView(doc.selStart())) << i;
+            paint();
+        }
+        ASSERT_EQ(bar->value(), value + pages * page) << "no page met the end of the text";
+        for (int i = 0; i < pages; ++i) {
+            QTest::keyClick(box.get(), Qt::Key_PageUp);
+            EXPECT_TRUE(inView(doc.selStart())) << i;
+            paint();
+        }
+        EXPECT_EQ(doc.selStart(), start) << "paragraph " << doc.document()->findBlock(start).blockNumber() << " now "
+                                          << doc.document()->findBlock(doc.selStart()).blockNumber();
+        EXPECT_EQ(bar->value(), value);
+        EXPECT_EQ(box->firstVisibleChar(), top);
+        layout().holdBackground(false);
+    }
+}
+
+// The caret keeps its x across Up, Down, Page Up and Page Down, over short
+// and empty lines, until a click, a move along the line or typing gives it
+// a new one: on every line a vertical move reaches, the caret stands at
+// that x, or at the line's end where the line is shorter.
+TEST_F(LoadedScriptTest, VerticalMovesKeepTheCaretsXOverShortAndEmptyLines)
+{
+    // Digits all have one advance, so a column is an x on every line; no line wraps.
+    static const int lengths[] = {48, 0, 2, 48, 0, 0, 17, 48, 35, 0, 48, 1};
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("0123456789").repeated(5).left(lengths[i % std::size(lengths)]);
+    RichText& doc = box->doc();
+    doc.setText(lines.join(QLatin1Char('\n')));
+    finish();
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum() / 2);
+    paint();
+
+    const auto column = [&doc] { return doc.selStart() - doc.document()->findBlock(doc.selStart()).position(); };
+    const auto lineLength = [&doc] { return doc.document()->findBlock(doc.selStart()).length() - 1; };
+    const auto toLongLine = [&] {
+        while (lineLength() < 48)
+            QTest::keyClick(box.get(), Qt::Key_Down);
+    };
+    // The caret on a long line, at column 30.
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(200, viewportHeight() / 2));
+    toLongLine();
+    doc.setSelStart(doc.selStart() - column() + 30);
+    int goal = 30;
+    const auto keys = [&](std::initializer_list<Qt::Key> sequence) {
+        int i = 0;
+        for (Qt::Key key : sequence) {
+            QTest::keyClick(box.get(), key);
+            EXPECT_EQ(column(), std::min(goal, lineLength())) << "key " << i << " of the sequence, goal " << goal;
+            ++i;
+        }
+    };
+    using Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp;
+    keys({Key_PageDown, Key_Down, Key_Down, Key_PageDown, Key_PageDown, Key_Up, Key_PageUp, Key_Up, Key_Up,
+          Key_PageUp, Key_Down, Key_PageDown, Key_Down, Key_Down, Key_Down, Key_PageUp});
+
+    toLongLine();
+    QTest::keyClick(box.get(), Qt::Key_Left);
+    goal = 29;
+    keys({Key_PageDown, Key_Down, Key_PageUp, Key_PageUp, Key_Up, Key_Down, Key_Down, Key_Down, Key_PageDown});
+
+    toLongLine();
+    QTest::keyClicks(box.get(), QStringLiteral("45"));
+    goal = 31;
+    keys({Key_PageUp, Key_Down, Key_Down, Key_PageDown, Key_Up, Key_PageDown, Key_Down, Key_Down, Key_Down});
+
+    toLongLine();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->posFromChar(doc.selStart() - column() + 7) + QPoint(1, 4));
+    ASSERT_EQ(column(), 7);
+    goal = 7;
+    keys({Key_PageDown, Key_Down, Key_PageDown, Key_Down, Key_Down, Key_PageUp, Key_Up, Key_Up});
 }

@@ -1030,6 +1030,55 @@ TEST(RichTextRtf, TextFilesKeepTheCharactersAsStored)
     EXPECT_EQ(saved(box), QByteArray("x\r\n\r\ny"));
 }
 
+// Private-use characters in a text font (a word processor's plain text of a
+// bulleted list) and a leading U+FEFF are the text's own: every way into and
+// out of a box keeps them, and rich text writes the same bytes once read back.
+TEST(RichTextRtf, PrivateUseCharactersAndALeadingMarkSurviveEveryWayInAndOut)
+{
+    QTemporaryDir dir;
+    const QChar mark(0xFEFF);
+    const QString bullets = QString(QChar(0xF0B7)) + " one\n" + QChar(0xF0D8) + " two\n" + QChar(0xF0FC) + " three";
+    const QString texts[] = {bullets, QString(mark) + bullets, QString(mark) + "Title", QString(mark)};
+    const QString txtPath = dir.filePath(QStringLiteral("out.txt"));
+    const QString rtfPath = dir.filePath(QStringLiteral("out.rtf"));
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(12).toStdString());
+        RichText box;
+        box.setDefaultFont(QStringLiteral("Arial"), 12);
+        box.setText(text);
+
+        // Rich text out and in: a whole save and load, a copy and paste, a
+        // selection's RTF into another box (as staged text goes into the editor).
+        ASSERT_TRUE(box.saveFile(rtfPath, RichText::FileType::Rtf));
+        RichText loaded;
+        ASSERT_TRUE(loaded.loadFile(rtfPath, RichText::FileType::Rtf));
+        EXPECT_EQ(loaded.text(), text);
+        EXPECT_EQ(loaded.textRtf(), box.textRtf());
+
+        fakes::FakeClipboard clipboard;
+        box.selectAll();
+        box.copy(clipboard);
+        RichText pasted;
+        pasted.paste(clipboard);
+        EXPECT_EQ(pasted.text(), text);
+        clipboard.setText(text); // plain text alone
+        RichText plainPasted;
+        plainPasted.paste(clipboard);
+        EXPECT_EQ(plainPasted.text(), text);
+
+        RichText staged;
+        staged.setText(QStringLiteral("[]"));
+        staged.setSelStart(1);
+        EXPECT_TRUE(staged.replaceSelectionRtf(box.selRtf()));
+        EXPECT_EQ(staged.text(), "[" + text + "]");
+
+        // Plain text out and in.
+        ASSERT_TRUE(box.saveFile(txtPath, RichText::FileType::Text));
+        ASSERT_TRUE(loaded.loadFile(txtPath, RichText::FileType::Text));
+        EXPECT_EQ(loaded.text(), text);
+    }
+}
+
 TEST(RichTextRtf, ALoadStoppedByItsProgressKeepsContentAndSelectionAndSaysNothing)
 {
     QTemporaryDir dir;

@@ -83,4 +83,30 @@ TEST(PlainText, WritesUtf8WithCrLf)
     EXPECT_EQ(decodePlainText(encodePlainText(text)), text);
 }
 
+// Text that begins with U+FEFF is written after a mark of its own, which a
+// reader takes for the file's: the text's own character stays. Other text is
+// written as before, with no mark.
+TEST(PlainText, ALeadingZeroWidthNoBreakSpaceSurvivesASaveAndLoad)
+{
+    struct Case {
+        QString text;
+        QByteArray bytes;
+    };
+    const QChar mark(0xFEFF);
+    const std::vector<Case> cases = {
+        {QString(mark) + "Title\nx", "\xEF\xBB\xBF\xEF\xBB\xBFTitle\r\nx"},
+        {QString(mark), "\xEF\xBB\xBF\xEF\xBB\xBF"},
+        {QString(mark) + mark + "a", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF" "a"},
+        {QString(mark) + QChar(0xF0B7) + " item", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\x82\xB7 item"},
+        {"a" + QString(mark), "a\xEF\xBB\xBF"},
+        {QString(QChar(0xF0B7)) + " item\n" + QChar(0xF0FC) + " done", "\xEF\x82\xB7 item\r\n\xEF\x83\xBC done"},
+        {"\nTitle", "\r\nTitle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().constData());
+        EXPECT_EQ(encodePlainText(c.text), c.bytes);
+        EXPECT_EQ(decodePlainText(c.bytes), c.text);
+    }
+}
+
 } // namespace

@@ -260,22 +260,45 @@ TEST(RtfForeignFiles, ListDefinitionsAndControlBytesAreNoText)
 TEST(RtfForeignFiles, SymbolAreaCharactersReadAsTheCharactersTheyShow)
 {
     const QByteArray fonts = "{\\fonttbl{\\f0 DejaVu Sans;}{\\f1\\fcharset2 Symbol;}{\\f2\\fcharset2 Wingdings;}"
-                             "{\\f3 Webdings;}{\\f4\\fcharset2 Webdings;}}";
+                             "{\\f3 Webdings;}{\\f4\\fcharset2 Webdings;}{\\f5\\fcharset2 Symbol MT;}"
+                             "{\\f6 Symbol;}{\\f7 Wingdings;}{\\f8 Sym\\'3bbol;}}";
     auto doc = [&](const char* body) { return "{\\rtf1\\ansi" + fonts + body + "}"; };
     expectTexts({
-        {"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\listtext \\u61623\\'3f\\tab}Item\\par}", "•\tItem"},
-        {doc("\\f0\\u-3913?\\u61537?\\u61552?\\u61603?\\u61618?\\u61480?"), "•απ≤″("},
         {doc("\\f1\\u61623?\\u61636?\\u61654?"), "•⊗√"},
-        {"{\\rtf1 \\u61623?\\u61622?}", "•∂"}, // no font table
         {doc("\\f2\\u61607?\\u61656?\\u61692?\\u61548?\\u61623?"), "▪➢✓●•"},
-        // Fonts with glyphs of their own keep them; by \fcharset2 a bullet is still a bullet.
+        // A symbol font by its character set, whatever its name; or by its name alone.
+        {doc("\\f5\\u-3913?\\u61537?\\u61552?\\u61603?\\u61618?\\u61480?"), "•απ≤″("},
+        {doc("\\f6\\u61623?\\u61656?\\f7\\u61692?"), "•¬✓"},
+        // The name as it is written back decides: read again, it is "Symbol".
+        {doc("\\f8\\u61623?"), "•"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset2 Symbol;}}{\\listtext\\f0 \\u61623\\'3f\\tab}Item\\par}", "•\tItem"},
+        // Fonts with glyphs of their own keep them; by \\fcharset2 a bullet is still a bullet.
         {doc("\\f3\\u61623?\\u61473?"), "\uF0B7\uF021"},
         {doc("\\f4\\u61623?\\u61473?"), "•\uF021"},
         // A later font table renames a font that text before it in the
         // paragraph still uses: the text is read as in the font it is given.
         {"{\\rtf1{\\fonttbl{\\f3 Webdings;}}\\f3 a\\u61607?{\\fonttbl{\\f3 Symbol;}}b\\par}", "a♣b"},
         // Symbol has no glyph there; and outside the area nothing changes.
-        {doc("\\f0\\u61568?\\u61680?\\u61471?\\u63743?\\u61440?"), "\uF080\uF0F0\uF01F\uF8FF\uF000"},
+        {doc("\\f1\\u61568?\\u61680?\\u61471?\\u63743?\\u61440?"), "\uF080\uF0F0\uF01F\uF8FF\uF000"},
+    });
+}
+
+// Private-use characters in a text font are the text's own (a word
+// processor's plain text of a list holds them in an ordinary font): no
+// symbol font's glyphs, whatever font the text is in, named or not.
+TEST(RtfForeignFiles, SymbolAreaCharactersInATextFontStay)
+{
+    const char* kept = "\uF0B7 \uF0D8 \uF0FC \uF021";
+    const QByteArray body = "\\u-3913? \\u61656? \\u61692? \\u61473?";
+    expectTexts({
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\f0 " + body + "}", kept},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\f0 " + body + "}", kept},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\listtext\\f0 " + body + "\\tab}Item\\par}",
+         "\uF0B7 \uF0D8 \uF0FC \uF021\tItem"},
+        {"{\\rtf1 " + body + "}", kept},                                          // no font table
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f9 " + body + "}", kept},                  // a font the table lacks
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset2 ;}}\\f0 \\u61623?}", "•"},              // unnamed, but marked
+        {"{\\rtf1{\\fonttbl{\\f0 Symbola;}{\\f1 Symbol Sans;}}\\f0 " + body + "\\f1 \\u61623?}", "\uF0B7 \uF0D8 \uF0FC \uF021\uF0B7"},
     });
 }
 

@@ -325,6 +325,37 @@ TEST(RtfWriter, TextInASymbolFontReadsBackAsWritten)
     EXPECT_EQ(write(again), once);
 }
 
+// Private-use characters of the symbol area: in a text font they are the
+// text's own and go out as they are; in a font a reader takes for a symbol
+// font they go out as the characters the reader shows for them. Either way
+// what reads back is what was written, and writes the same bytes again.
+TEST(RtfWriter, SymbolAreaCharactersReadBackAsWritten)
+{
+    const QString text = QString::fromUtf8("\uF0B7 \uF0D8 \uF0FC \uF021 \uF080");
+    const struct {
+        const char* font;
+        const char* read; // UTF-8
+        const char* body;
+    } cases[] = {
+        {"Arial", "\uF0B7 \uF0D8 \uF0FC \uF021 \uF080", "\\u-3913? \\u-3880? \\u-3844? \\u-4063? \\u-3968?"},
+        {"DejaVu Sans", "\uF0B7 \uF0D8 \uF0FC \uF021 \uF080", "\\u-3913? \\u-3880?"},
+        {"Symbol", "\u2022 \u00AC \u23AB ! \uF080", "\\u8226? \\u172? \\u9131? ! \\u-3968?"},
+        {"Wingdings", "\u2022 \u27A2 \u2713 \uF021 \uF080", "\\'95 \\u10146? \\u10003? \\u-4063?"},
+        {"Webdings", "\uF0B7 \uF0D8 \uF0FC \uF021 \uF080", "\\u-3913? \\u-3880?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        DocBuilder b("Arial", 10);
+        b.para().text(text, DocBuilder::fmt(c.font, 10));
+        const QByteArray rtf = write(b.doc);
+        EXPECT_NE(str(rtf).find(c.body), std::string::npos) << str(rtf);
+        QTextDocument read;
+        ASSERT_TRUE(readRtf(rtf, read).ok);
+        EXPECT_EQ(read.toPlainText(), QString::fromUtf8(c.read));
+        EXPECT_EQ(str(write(read)), str(rtf));
+    }
+}
+
 // Control characters that reach a document some other way are no text to a
 // reader: they are not written, and what reads back writes the same bytes.
 TEST(RtfWriter, ControlCharactersAreNotWritten)

@@ -1,13 +1,17 @@
 #include "platform/system/dialogs.h"
 
 #include "platform/system/printer_setup_dialog.h"
+#include "platform/system/shell.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QKeyEvent>
@@ -17,6 +21,18 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <typeinfo>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -252,4 +268,207 @@ TEST(PrinterSetupDialog, KeepsAndReturnsPaperAndOrientation)
     EXPECT_TRUE(chosen.pdfFile);
     EXPECT_EQ(chosen.pageSize.id(), QPageSize::A5);
     EXPECT_EQ(chosen.orientation, QPageLayout::Portrait);
+}
+
+namespace {
+
+// Ends the test run with a failure when its scope is not left within the
+// bound: a dialog stuck in a read never hands control back to the test.
+class HangGuard {
+public:
+    explicit HangGuard(std::string what, std::chrono::seconds bound = std::chrono::seconds(120))
+        : thread_([this, what = std::move(what), bound] {
+            std::unique_lock lock(mutex_);
+            if (!left_.wait_for(lock, bound, [this] { return done_; })) {
+                std::fprintf(stderr, "HANG: %s did not answer within %lld s\n", what.c_str(),
+                             static_cast<long long>(bound.count()));
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        left_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable left_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// A folder with a FIFO, a file without an extension and a rich text file.
+struct FifoFolder {
+    QTemporaryDir dir;
+    FifoFolder()
+    {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+        for (const char* name : {"noext", "notes.rtf"}) {
+            QFile f(dir.filePath(name));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("{\\rtf1 some text}\n");
+        }
+    }
+};
+
+QFileSystemModel* modelOf(QFileDialog& dialog)
+{
+    return dialog.findChild<QFileSystemModel*>();
+}
+
+// Waits, answering events, until the dialog's model has read folder whole
+// (its entries' types and icons included).
+bool waitLoaded(QSignalSpy& loaded, const QString& folder)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const auto& args : loaded)
+                if (args.value(0).toString() == folder)
+                    return true;
+            return false;
+        },
+        60000);
+}
+
+void typeName(QFileDialog& dialog, const QString& text)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    EXPECT_EQ(edit->text(), text);
+}
+
+FileDialogRequest requestFor(const QString& folder)
+{
+    FileDialogRequest request;
+    request.title = "Load Text";
+    request.folder = folder;
+    request.filter = "Supported Formats (*.TXT, *.RTF)|*.TXT;*.RTF|All Documents (*.*)|*.*";
+    request.filterIndex = 2;
+    return request;
+}
+
+} // namespace
+
+// /proc holds files that block a reader (kmsg), /dev devices, and a FIFO
+// blocks until a writer comes: the dialog shows them without reading them.
+TEST(FileDialog, ShowsProcDevAndAFifoAtOnceAndKeepsAnswering)
+{
+    FifoFolder fifo;
+    for (const FileDialogMode mode : {FileDialogMode::Open, FileDialogMode::Save}) {
+        SCOPED_TRACE(mode == FileDialogMode::Open ? "open" : "save");
+        HangGuard guard("a file dialog shown on /proc, /dev and a folder with a FIFO");
+        const auto dialog = buildFileDialog(requestFor(fifo.dir.path()), mode);
+        QFileSystemModel* model = modelOf(*dialog);
+        ASSERT_NE(model, nullptr);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        dialog->show();
+        ASSERT_TRUE(waitLoaded(loaded, fifo.dir.path()));
+        EXPECT_TRUE(model->index(fifo.dir.filePath("noext")).isValid());
+
+        for (const QString folder : {"/proc", "/dev"}) {
+            SCOPED_TRACE(folder.toStdString());
+            typeName(*dialog, folder + u'/');
+            ASSERT_TRUE(waitLoaded(loaded, folder)) << "typing the folder did not list it";
+            // Go there, as a double click does, and name a file in it.
+            dialog->setDirectory(folder);
+            EXPECT_EQ(dialog->directory().absolutePath(), folder);
+            typeName(*dialog, folder == u"/proc" ? "kmsg" : "null");
+            QTest::qWait(0);
+        }
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    }
+}
+
+// Watches the folder for opened files while the dialog lists it, names one and
+// selects each: a file's name tells its type.
+TEST(FileDialog, NeverOpensAFileToShowIt)
+{
+    FifoFolder folder;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder.dir.path()).constData(), IN_OPEN), 0);
+    for (const FileDialogMode mode : {FileDialogMode::Open, FileDialogMode::Save}) {
+        SCOPED_TRACE(mode == FileDialogMode::Open ? "open" : "save");
+        HangGuard guard("a file dialog on a folder with a FIFO");
+        const auto dialog = buildFileDialog(requestFor(folder.dir.path()), mode);
+        QFileSystemModel* model = modelOf(*dialog);
+        ASSERT_NE(model, nullptr);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        dialog->show();
+        ASSERT_TRUE(waitLoaded(loaded, folder.dir.path()));
+        const QModelIndex rtf = model->index(folder.dir.filePath("notes.rtf"));
+        ASSERT_TRUE(rtf.isValid());
+        // The columns show a type named after the extension, and icons.
+        EXPECT_FALSE(model->type(rtf).isEmpty());
+        for (const char* name : {"noext", "notes.rtf"})
+            EXPECT_FALSE(model->fileIcon(model->index(folder.dir.filePath(name))).isNull()) << name;
+        // A FIFO is not listed, but its name can be typed.
+        for (const char* name : {"noext", "notes.rtf", "pipe"}) {
+            typeName(*dialog, name);
+            QTest::qWait(0);
+        }
+        dialog->reject();
+    }
+
+    QStringList opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            // The folder itself is opened to list it.
+            if (event->len > 0 && !(event->mask & IN_ISDIR))
+                opened << QString::fromLocal8Bit(event->name);
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
+}
+
+// With no viewer for a file, the operator picks a program for it in the
+// program's own file dialog.
+TEST(OpenWithDialog, NamesTheFileItChoosesAProgramFor)
+{
+    struct Seen {
+        QString title, folder, label;
+        QStringList filters;
+        bool widgetDialog = false;
+        bool namesOnly = false;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog";
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        seen = {dialog->windowTitle(), dialog->directory().absolutePath(),
+                dialog->labelText(QFileDialog::FileName), dialog->nameFilters(),
+                dialog->testOption(QFileDialog::DontUseNativeDialog),
+                typeid(*dialog->iconProvider()) ==
+                    typeid(*buildFileDialog({}, FileDialogMode::Open)->iconProvider())};
+        dialog->reject();
+    });
+    HangGuard guard("the open-with dialog");
+    DesktopShell shell;
+    EXPECT_FALSE(shell.openWith("/opt/orvello/OrvelloLiteManual.pdf")); // cancelled
+    EXPECT_EQ(seen.title, "Choose a program to open OrvelloLiteManual.pdf");
+    EXPECT_EQ(seen.folder, "/usr/bin");
+    EXPECT_EQ(seen.label, "Program:");
+    EXPECT_EQ(seen.filters, QStringList{"Programs (*)"});
+    EXPECT_TRUE(seen.widgetDialog);
+    EXPECT_TRUE(seen.namesOnly);
 }

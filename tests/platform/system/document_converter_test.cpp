@@ -1,6 +1,8 @@
 #include "platform/system/document_converter.h"
 
 #include "platform/rtf/rtfreader.h"
+#include "platform/system/word_unpack.h"
+#include "tests/support/failing_disk.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,8 +22,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 
 using platform::OfficeConverter;
@@ -94,6 +99,11 @@ for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; last="$a"; do
 cp "$last" )" + dir.filePath("given") + R"(
 name="${last##*/}"; printf '{\\rtf1 converted\\par}' > "$out/${name%.*}.rtf")");
 }
+
+// A Word document as one XML file that ends before its first part does.
+const QByteArray kCutFlatXml =
+    R"(<?xml version="1.0" standalone="yes"?><pkg:package xmlns:pkg="http://schemas.microsoft.com/office/2006/xmlPackage">)"
+    R"(<pkg:part pkg:name="/word/document.xml")";
 
 // The suite's version a profile's registrymodifications.xcu records as its
 // last one; empty when it records none.
@@ -182,6 +192,71 @@ printf '{\rtf1 converted\par}' > "$out/show.rtf")");
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(kept).path())) << "the profile outlives its converter";
 }
 
+// A cancel, or a refusal before the suite ran, tells nothing against the
+// profile: the next conversion starts the suite in it again, which spares it
+// the making of a new one.
+TEST(OfficeConverter, TheProfileIsKeptAfterACancelOrARefusalBeforeTheSuiteRan)
+{
+    QTemporaryDir dir;
+    const QString hang = dir.filePath("hang");
+    const QString started = dir.filePath("started");
+    OfficeConverter converter(fakeProgram(dir, "[ -e " + hang + " ] && { : > " + started + R"(; exec sleep 60; }
+out=""; prev=""; last=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; last="$a"; done
+name="${last##*/}"; printf '{\\rtf1 converted\\par}' > "$out/${name%.*}.rtf")"),
+                              60000);
+    // The program's own unpacking, held until it is stopped where a case says so.
+    std::atomic<bool> hold = false, unpacking = false;
+    converter.setUnpacker([&](const QString& source, platform::WordContent::Kind kind, const QString& target,
+                              const std::function<bool()>& stop) {
+        unpacking = true;
+        while (hold && !stop())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return platform::unpackWordFile(source, kind, target, stop);
+    });
+    const QString input = writeInput(dir, "show.doc");
+    ASSERT_TRUE(converter.toRtf(input)) << converter.lastError().toStdString();
+    const QString profile = lastProfile(dir);
+    using Failure = platform::DocumentConverter::Failure;
+    enum class Stop { CancelTheSuite, CancelTheUnpacking, None };
+    const struct {
+        const char* name;
+        QByteArray content;
+        Stop stop;
+        Failure failure;
+    } cases[] = {
+        {"cancelled while the suite runs", "document", Stop::CancelTheSuite, Failure::Cancelled},
+        {"cancelled while it is unpacked", flatXml(), Stop::CancelTheUnpacking, Failure::Cancelled},
+        {"refused by the unpacking", kCutFlatXml, Stop::None, Failure::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(started);
+        unpacking = false;
+        hold = c.stop == Stop::CancelTheUnpacking;
+        if (c.stop == Stop::CancelTheSuite) {
+            ASSERT_TRUE(QFile(hang).open(QIODevice::WriteOnly));
+        }
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if ((c.stop == Stop::CancelTheSuite && QFileInfo::exists(started)) ||
+                (c.stop == Stop::CancelTheUnpacking && unpacking)) {
+                poll.stop();
+                converter.cancel();
+            }
+        });
+        poll.start(5);
+        EXPECT_FALSE(converter.toRtf(writeInput(dir, "other.doc", c.content)));
+        poll.stop();
+        QFile::remove(hang);
+        EXPECT_EQ(converter.lastFailure(), c.failure) << converter.lastError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(QFileInfo(profile).path())) << "the profile is gone";
+        ASSERT_TRUE(converter.toRtf(input)) << converter.lastError().toStdString();
+        EXPECT_EQ(lastProfile(dir).toStdString(), profile.toStdString())
+            << "the next conversion starts in a new profile";
+    }
+}
+
 TEST(OfficeConverter, FailuresGiveNothing)
 {
     QTemporaryDir dir;
@@ -214,10 +289,13 @@ TEST(OfficeConverter, FailuresGiveNothing)
     }
     OfficeConverter converter(fakeProgram(dir, "exit 0"));
     EXPECT_FALSE(converter.toRtf(dir.filePath("missing.doc")));
-    EXPECT_EQ(converter.lastFailure(), Failure::Failed);
+    EXPECT_EQ(converter.lastFailure(), Failure::Refused);
+    EXPECT_EQ(converter.lastError().toStdString(), "There is no such file.");
 }
 
-TEST(OfficeConverter, TheReasonIsTheErrorLineNotTheWarningsBeforeIt)
+// What the suite prints holds the reason for the operator only in its error
+// lines, and there without their internal detail.
+TEST(OfficeConverter, TheReasonIsTheErrorLinesWithoutTheirDetail)
 {
     const struct {
         const char* output;
@@ -226,16 +304,128 @@ TEST(OfficeConverter, TheReasonIsTheErrorLineNotTheWarningsBeforeIt)
         {"Warning: failed to launch javaldx - java may not function correctly\nError: source file could not be loaded\n",
          "Error: source file could not be loaded"},
         {"Error: one\nWarning: between\nError: two", "Error: one\nError: two"},
-        {"convert /a.docx -> /o/a.rtf using filter : Rich Text Format\nsomething else went wrong",
-         "something else went wrong"},
-        {"Warning: only a warning\n", "Warning: only a warning"}, // nothing better to say
-        {"  plain words  \n\n", "plain words"},
+        // Progress, warnings and anything else are the suite's talk, not a reason.
+        {"convert /a.docx -> /o/a.rtf using filter : Rich Text Format\nsomething else went wrong", ""},
+        {"Warning: only a warning\n", ""},
+        {"  plain words  \n\n", ""},
+        {"Fatal exception: Signal 11\nStack:\n/usr/lib/libreoffice/program/libuno_sal.so.3(+0x37722)[0x7f1a3cf74722]\n",
+         ""},
         {"", ""},
+        {"Error: Please verify input parameters... (SfxBaseModel::impl_store <file:///tmp/o/a.rtf> failed: "
+         "0x507(Error Area:Io Class:Access Code:7) at ./sfx2/source/doc/sfxbasemodel.cxx:3207)",
+         "Error: Please verify input parameters..."},
+        {"Error: no export filter for /o/a (draft).rtf found, aborting.",
+         "Error: no export filter for /o/a (draft).rtf found, aborting."},
+        {"Error: a\nError: a\nError: b\nError: c\nError: d", "Error: a\nError: b\nError: c"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
-        EXPECT_EQ(OfficeConverter::reasonOf(QString::fromUtf8(c.output)), QString::fromUtf8(c.reason));
+        EXPECT_EQ(OfficeConverter::reasonOf(QString::fromUtf8(c.output)).toStdString(), c.reason);
     }
+}
+
+// A failure of the suite says what failed in plain words; the suite's own
+// output (a stack dump, an internal error code) goes to standard error, for
+// whoever looks there. The suite names a full disk and denied access only at
+// its first start in a new profile: later it reports both with the same
+// internal code, which the disk tells apart. What the converter refuses
+// before the suite ran, it says in its own words.
+TEST(OfficeConverter, AFailureSaysWhatFailedAndLeavesTheSuitesOutputToTheTerminal)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("temp") && QDir(dir.path()).mkpath("full"));
+    const QString temp = dir.filePath("temp");
+    const QString full = dir.filePath("full");
+    testsupport::FullFileSystem disk(full);
+    ASSERT_TRUE(!disk.mounted() || disk.fill());
+    const QString outFolder = R"(out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+)";
+    // The suite's words when it cannot store its result, for a full disk and for denied access alike.
+    const QString storeFailed =
+        R"(echo "Error: Please verify input parameters... (SfxBaseModel::impl_store <file://$out/show.rtf> failed: )"
+        R"(0x507(Error Area:Io Class:Access Code:7) at ./sfx2/source/doc/sfxbasemodel.cxx:3207 at )"
+        R"x(./sfx2/source/doc/sfxbasemodel.cxx:1783)"; exit 0)x";
+    // Its words when its first start cannot make the profile.
+    const QString firstStart = R"(echo 'LibreOffice 7.4 - Fatal Error: The application cannot be started. '
+echo 'LibreOffice user installation could not be %1. Please %2 at the following location and restart LibreOffice:'
+echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
+    QString crash = "echo 'Warning: failed to launch javaldx - java may not function correctly'\n"
+                    "echo 'Unspecified Application Error'; echo 'Fatal exception: Signal 6'; echo 'Stack:'\n";
+    for (int i = 0; i < 30; ++i)
+        crash += QStringLiteral("echo '/usr/lib/libreoffice/program/libmergedlo.so(+0x%1)[0x7f1a3b%1]'\n")
+                     .arg(0x1dd7e57 + i, 0, 16);
+    const auto signalName = [](int signal) { return QString::fromLocal8Bit(::strsignal(signal)); };
+    using Failure = platform::DocumentConverter::Failure;
+    const struct {
+        const char* name;
+        QString program;
+        QString folder;
+        int timeLimitMs;
+        QByteArray input;
+        Failure failure;
+        QString says;
+        const char* terminal; // part of the suite's output on standard error; null when the suite never ran
+    } cases[] = {
+        {"full disk",
+         fakeProgram(dir, outFolder + R"(printf '{\rtf1 converted\par}' > "$out/show.rtf" || { )" + storeFailed +
+                              "; }"),
+         full, 20000, "document", Failure::Failed, "There is no space left on the disk that holds " + full + ".",
+         "0x507"},
+        {"full disk at its first start",
+         fakeProgram(dir, firstStart.arg("completed due to insufficient free disk space", "free more disc space")),
+         temp, 20000, "document", Failure::Failed, "There is no space left on the disk that holds " + temp + ".",
+         "insufficient free disk space"},
+        {"no permission to store its result", fakeProgram(dir, outFolder + storeFailed), temp, 20000, "document",
+         Failure::Failed, "It was denied permission to write in " + temp + ".", "0x507"},
+        {"no permission for its profile",
+         fakeProgram(dir, firstStart.arg("processed due to missing access rights",
+                                         "make sure that you have sufficient access rights")),
+         temp, 20000, "document", Failure::Failed, "It was denied permission to write in " + temp + ".",
+         "missing access rights"},
+        {"crashed, its stack on its output", fakeProgram(dir, crash + "ulimit -c 0; kill -SEGV $$"), temp, 20000,
+         "document", Failure::Failed, "It crashed (signal 11: " + signalName(SIGSEGV) + ").",
+         "libmergedlo.so(+0x1dd7e74)"},
+        // A launcher script passes the signal on as 128 + its number.
+        {"crashed, through its launcher", fakeProgram(dir, crash + "exit 134"), temp, 20000, "document",
+         Failure::Failed, "It crashed (signal 6: " + signalName(SIGABRT) + ").", "libmergedlo.so(+0x1dd7e74)"},
+        {"killed", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; kill -KILL $$"), temp, 20000,
+         "document", Failure::Failed, "It was killed by signal 9 (" + signalName(SIGKILL) + ").", "javaldx"},
+        {"time limit", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; exec sleep 30"), temp, 300,
+         "document", Failure::Failed, "It took too long: it was stopped after 0.3 seconds.", "javaldx"},
+        {"the unpacking refuses it", copyingProgram(dir), temp, 20000, kCutFlatXml, Failure::Refused,
+         "Its XML does not read as a Word document.", nullptr},
+        {"no temporary folder", copyingProgram(dir), dir.filePath("gone"), 20000, "document", Failure::Refused,
+         "No temporary folder could be made in " + dir.filePath("gone") + ": " +
+             QString::fromLocal8Bit(std::strerror(ENOENT)) + ".",
+         nullptr},
+    };
+    QStringList skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder == full && !disk.mounted()) {
+            skipped << c.name;
+            continue;
+        }
+        const QString input = writeInput(dir, "show.doc", c.input);
+        QFile::remove(dir.filePath("args"));
+        OfficeConverter converter(c.program, c.timeLimitMs, c.folder);
+        testing::internal::CaptureStderr();
+        const auto rtf = converter.toRtf(input);
+        const QString terminal = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_FALSE(rtf);
+        EXPECT_EQ(converter.lastFailure(), c.failure);
+        EXPECT_EQ(converter.lastError().toStdString(), c.says.toStdString());
+        if (c.terminal) {
+            EXPECT_TRUE(terminal.contains(QString::fromUtf8(c.terminal))) << terminal.toStdString();
+            EXPECT_TRUE(terminal.contains(input)) << terminal.toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("args"))) << "the suite ran";
+            EXPECT_FALSE(terminal.contains(c.program)) << terminal.toStdString();
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(", ").toStdString() << ": " << disk.skipReason().toStdString();
 }
 
 // The wait serves the window's events; Cancel among them stops the suite and
@@ -287,7 +477,9 @@ TEST(OfficeConverter, TheWaitServesEventsAndCanBeCancelled)
 // profile and, as the suite does, a folder of its own in $TMPDIR. When the
 // wait ends early (Cancel, the time limit), the whole process group is
 // stopped before its temporary folders go: once the call returns, nothing of
-// it runs and nothing of its folders is left, its own included.
+// it runs and nothing of the conversion's folders is left, its own included.
+// A profile stopped at the time limit goes too; one cancelled stays for the
+// next conversion, and goes with the converter.
 TEST(OfficeConverter, AStoppedConversionLeavesNoProcessAndNoFolder)
 {
     QTemporaryDir dir;
@@ -311,7 +503,8 @@ echo $! > )" + pidFile + "\nwait";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(pidFile);
-        OfficeConverter converter(fakeProgram(dir, body), c.timeLimitMs);
+        auto owned = std::make_unique<OfficeConverter>(fakeProgram(dir, body), c.timeLimitMs);
+        OfficeConverter& converter = *owned;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (c.cancel && QFile(pidFile).size() > 0) {
@@ -328,13 +521,19 @@ echo $! > )" + pidFile + "\nwait";
         EXPECT_TRUE(!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ")) << "the writer still runs";
         const QString profile = lastProfile(dir);
         ASSERT_TRUE(profile.endsWith("/profile")) << profile.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(QFileInfo(profile).path())) << "the temporary folder is left";
+        const QString home = QFileInfo(profile).path();
         // The suite's own temporary folder was inside the conversion's, and went with it.
         QFile tmpText(tmpFile);
         ASSERT_TRUE(tmpText.open(QIODevice::ReadOnly));
         const QString suiteTmp = QString::fromLocal8Bit(tmpText.readAll().trimmed());
-        EXPECT_TRUE(suiteTmp.startsWith(QFileInfo(profile).path() + "/")) << suiteTmp.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(suiteTmp));
+        EXPECT_TRUE(suiteTmp.startsWith(home + "/run-")) << suiteTmp.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(suiteTmp).path())) << "the conversion's folder is left";
+        EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter("run-"),
+                  QStringList());
+        EXPECT_EQ(QFileInfo::exists(home), c.cancel);
+        poll.stop();
+        owned.reset();
+        EXPECT_FALSE(QFileInfo::exists(home)) << "the temporary folder is left";
     }
     EXPECT_EQ(suiteFolders(), foldersBefore);
     EXPECT_EQ(qgetenv("TMPDIR"), ownTmpdir) << "only the suite's environment changes";
@@ -380,9 +579,6 @@ printf '{\\rtf1 converted\\par}' > "$out/show.rtf")");
     EXPECT_EQ(ranSoFar(), "bin 1\nbin 1\nbin 1\n");
 }
 
-// Killed (-9), the program cleans up nothing: the death signal set for the
-// suite is what ends it. A copy of this test's program plays the killed
-// program.
 // A profile the converter makes records the suite's version, as the suite's
 // install names it, before the suite's first start in it (which keeps it);
 // an install that names none leaves the profile to the suite, as it was.
@@ -443,6 +639,113 @@ printf '{\\rtf1 converted\\par}' > "$out/show.rtf"
     }
 }
 
+// The suite may be upgraded while the program runs, and a profile's record
+// of its version may be lost: before each start the record is checked, and
+// written again where it is missing or names another version, in the same
+// profile and with the suite's own settings kept. A record that holds is
+// left untouched.
+TEST(OfficeConverter, TheSuitesVersionIsRecordedAgainWhenItsRecordIsLostOrDiffers)
+{
+    QTemporaryDir dir;
+    const QString seen = dir.filePath("seen");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("program") && QDir(dir.path()).mkpath("bin"));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QString bootstraprc = dir.filePath("program/bootstraprc");
+    write(bootstraprc, "[Bootstrap]\nProductKey=LibreOffice 7.4\n");
+    write(dir.filePath("program/soffice"), "#!/bin/sh\nexit 9\n");
+    // As the suite does: a first start in a profile makes it and asks to be
+    // started again; on its way out the suite writes its own settings beside
+    // the record. What each start found is kept in `seen`.
+    write(dir.filePath("program/soffice.bin"), (R"(#!/bin/sh
+printf '%s\n' "$@" > ")" + dir.filePath("args") + R"("
+profile="${1#-env:UserInstallation=file://}"; xcu="$profile/user/registrymodifications.xcu"
+if [ ! -e "$profile/made" ]; then mkdir -p "$profile/user" && : > "$profile/made"; exit 81; fi
+if [ -e "$xcu" ]; then cp "$xcu" ")" + seen + R"("; else echo none > ")" + seen + R"("; fi
+out=""; prev=""
+for a in "$@"; do [ "$prev" = "--outdir" ] && out="$a"; prev="$a"; done
+printf '{\\rtf1 converted\\par}' > "$out/show.rtf"
+if [ -e "$xcu" ] && ! grep -q FirstRun "$xcu"; then
+  sed -i 's#</oor:items>#<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>\n</oor:items>#' "$xcu"
+fi
+)").toUtf8());
+    ASSERT_TRUE(QFile::link(dir.filePath("program/soffice"), dir.filePath("bin/soffice")));
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    OfficeConverter converter(dir.filePath("bin/soffice"), 20000);
+    const QString input = writeInput(dir, "show.docx");
+    ASSERT_TRUE(converter.toRtf(input)) << converter.lastError().toStdString();
+    const QString profile = lastProfile(dir);
+    const QString xcu = profile + "/user/registrymodifications.xcu";
+    ASSERT_EQ(recordedVersion(read(seen)), "7.4");
+    ASSERT_TRUE(read(xcu).contains("FirstRun"));
+
+    const QByteArray kProduct = R"(<item oor:path="/org.openoffice.Setup/Product">)";
+    const QByteArray kOldRecord = R"(<prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>7.3</value></prop>)";
+    const QByteArray kOtherSetting = R"(<prop oor:name="ooName" oor:op="fuse"><value>Suite</value></prop>)";
+    const auto withoutRecord = [&] {
+        static const QRegularExpression record(R"(<item oor:path="/org.openoffice.Setup/Product">.*?</item>\n?)");
+        return QString::fromUtf8(read(xcu)).remove(record).toUtf8();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* version; // what the next start finds recorded
+        bool suitesOwnKept;
+        const char* alsoKept = "";
+    } cases[] = {
+        {"record removed", [&] { write(xcu, withoutRecord()); }, "7.4", true},
+        {"file removed", [&] { QFile::remove(xcu); }, "7.4", false},
+        {"suite upgraded", [&] { write(bootstraprc, "[Bootstrap]\nProductKey=LibreOffice 7.5\n"); }, "7.5", true},
+        {"another version recorded",
+         [&] { write(xcu, read(xcu).replace("<value>7.5</value>", "<value>24.2</value>")); }, "7.5", true},
+        {"two records",
+         [&] { write(xcu, read(xcu).replace("</oor:items>", kProduct + kOldRecord + "</item>\n</oor:items>")); }, "7.5",
+         true},
+        {"record beside another setting",
+         [&] {
+             write(xcu, withoutRecord().replace("</oor:items>", kProduct + kOtherSetting + kOldRecord +
+                                                                  "</item>\n</oor:items>"));
+         },
+         "7.5", true, "<value>Suite</value>"},
+        {"file damaged", [&] { write(xcu, read(xcu).left(200)); }, "7.5", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_TRUE(converter.toRtf(input)) << converter.lastError().toStdString();
+        EXPECT_EQ(lastProfile(dir).toStdString(), profile.toStdString());
+        const QByteArray found = read(seen);
+        EXPECT_EQ(recordedVersion(found).toStdString(), c.version) << found.toStdString();
+        EXPECT_EQ(found.count("ooSetupLastVersion"), 1) << found.toStdString();
+        EXPECT_EQ(found.contains("FirstRun"), c.suitesOwnKept) << found.toStdString();
+        EXPECT_TRUE(found.contains(c.alsoKept)) << found.toStdString();
+        QXmlStreamReader xml(found);
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << "\n" << found.toStdString();
+    }
+
+    // A record that holds is only read.
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(QFile::encodeName(xcu).constData(), &before), 0);
+    const QByteArray bytes = read(xcu);
+    ASSERT_TRUE(converter.toRtf(input));
+    ASSERT_EQ(::stat(QFile::encodeName(xcu).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the record was written again";
+    EXPECT_EQ(read(xcu), bytes);
+}
+
+// Killed (-9), the program cleans up nothing: the death signal set for the
+// suite is what ends it. A copy of this test's program plays the killed
+// program.
 TEST(OfficeConverter, TheSuiteDiesWithAKilledProgram)
 {
     if (const QString helper = qEnvironmentVariable("ORVELLO_CONVERTING_UNTIL_KILLED"); !helper.isEmpty()) {
@@ -565,8 +868,10 @@ TEST(OfficeConverter, TheUnpackingIsServedStoppedAndTimedWithTheConversion)
     } cases[] = {
         {"events served", 60000, Event::Release, "", Failure::None, ""},
         {"cancelled", 60000, Event::Cancel, "", Failure::Cancelled, "cancelled"},
-        {"timed out", 300, Event::None, "", Failure::Failed, "too long"},
-        {"fails", 60000, Event::Release, "Its parts are broken.", Failure::Failed, "Its parts are broken."},
+        // Before the suite ran: the converter's own refusals.
+        {"timed out", 300, Event::None, "", Failure::Refused,
+         "Preparing it for the conversion took too long: it was stopped after 0.3 seconds."},
+        {"fails", 60000, Event::Release, "Its parts are broken.", Failure::Refused, "Its parts are broken."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
