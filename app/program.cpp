@@ -26,9 +26,9 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
     QDir::setCurrent(start.paths.programFolder);
     state.screen = measureScreen(platform.screens);
 
-    // Keys typed right after Start, or right after the two-display notice's
-    // OK, are the editor's, though the desktop still sends them to the window
-    // the operator has left.
+    // Keys typed right after Start are the editor's, and those typed right
+    // after a dialog closes the window's below it, though the desktop still
+    // sends them to the window the operator has left.
     platform::KeyHandOff keys;
     Form2 form2(platform, state);
     QObject::connect(form2.StartButton, &vexel::VexelButton::Click, &form2, [&] { keys.leave(form2); });
@@ -36,7 +36,6 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
     form2.setLoadEditor([&] {
         form1 = std::make_unique<Form1>(platform, state, start.paths);
         keys.setTarget(*form1);
-        form1->setWindowLeft([&](QWidget& left) { keys.leave(left); });
         form1->setCloseStartWindow([&] { form2.unload(); });
         if (start.prepareEditor)
             start.prepareEditor(*form1);

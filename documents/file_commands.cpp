@@ -73,7 +73,7 @@ void FileCommands::LoadText_Click()
     request.title = QStringLiteral("Load Text");
     request.filter = text(file_texts::kLoadFilter);
     request.defaultSuffix = QStringLiteral("RTF");
-    request.folder = state_.settings.ScriptFolder;
+    request.folder = dialogFolder(state_.settings.ScriptFolder);
     request.parent = editor_.window();
     const auto chosen = platform_.dialogs.openFile(request);
     if (!chosen || chosen->path.isEmpty()) {
@@ -90,12 +90,16 @@ void FileCommands::LoadText_Click()
     }
     // A file named as a Word document that clearly holds none is refused
     // at once: the converter would take seconds over it and then fail. RTF
-    // and plain text under a Word name are read as what they are.
-    const platform::WordContent content =
-        loadTypeOf(path) == WordFile ? platform::wordContentOf(path) : platform::WordContent{};
-    if (content.kind == platform::WordContent::Kind::Refused) {
+    // and plain text under a Word name are read as what they are. Under any
+    // other name, what is plainly no text (a PDF, a picture, a program)
+    // would fill the editor with junk: it is refused as well.
+    const bool wordName = loadTypeOf(path) == WordFile;
+    const platform::WordContent content = wordName ? platform::wordContentOf(path) : platform::WordContent{};
+    const QString refusal = wordName ? (content.kind == platform::WordContent::Kind::Refused ? content.reason : QString())
+                                     : platform::notTextReason(path);
+    if (!refusal.isEmpty()) {
         endLoad();
-        reportLoadFailure(path, true, content.reason);
+        reportLoadFailure(path, wordName, refusal);
         return;
     }
     const QString oldFileName = documents_.ScriptFileName;
@@ -387,7 +391,7 @@ void FileCommands::SaveText_Click()
     request.title = QStringLiteral("Save Text");
     request.filter = text(file_texts::kSaveFilter);
     request.defaultSuffix = QStringLiteral("rtf");
-    request.folder = state_.settings.ScriptFolder;
+    request.folder = dialogFolder(state_.settings.ScriptFolder);
     request.filterIndex = documents_.ScriptFileName.right(4).compare(u".TXT", Qt::CaseInsensitive) == 0 ? 1 : 2;
     request.fileName = documents_.ScriptFileName;
     request.parent = editor_.window();

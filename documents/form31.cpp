@@ -1,10 +1,15 @@
 #include "documents/form31.h"
 
+#include "editor/input_hold.h"
+
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+
+#include <utility>
 
 namespace documents {
 
@@ -35,6 +40,8 @@ Form31::Form31(QWidget* parent)
     });
 }
 
+Form31::~Form31() = default;
+
 void Form31::place()
 {
     if (!placed_) {
@@ -48,25 +55,59 @@ void Form31::place()
 
 void Form31::setCancellable(bool on)
 {
-    if (on == CancelButton->isVisible() && on == (windowModality() == Qt::ApplicationModal))
+    if (on != !CancelButton->isHidden()) {
+        setFixedSize(315, on ? 86 : 50);
+        CancelButton->setVisible(on);
+    }
+    if (!on) {
+        releaseOtherWindows();
         return;
-    // Modality is taken when the window is shown.
-    const bool wasVisible = isVisible();
-    if (wasVisible)
-        QWidget::setVisible(false);
-    setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
-    setFixedSize(315, on ? 86 : 50);
-    CancelButton->setVisible(on);
-    if (wasVisible)
-        QWidget::setVisible(true);
+    }
+    if (holding_)
+        return;
+    holding_ = true;
+    // Not Qt's modality, which a window takes only when it is shown: the
+    // box would have to go away and come back.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            holds_.push_back(std::make_unique<orvello::InputHold>(*window));
+    // After the holds, so that Esc reaches this filter before theirs.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void Form31::releaseOtherWindows()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    holds_.clear();
+    holding_ = false;
+}
+
+void Form31::showBox()
+{
+    if (!isVisible()) {
+        QWidget* active = QApplication::activeWindow();
+        keyboardOwner_ = active != this ? active : nullptr;
+    }
+    place();
+    show();
+}
+
+// The editor would otherwise wait for the desktop to hand it the keyboard
+// back, which a window manager does when it gets round to it, and a bare X
+// server never does.
+void Form31::handBackKeyboard()
+{
+    QWidget* owner = std::exchange(keyboardOwner_, nullptr);
+    const QWidget* active = QApplication::activeWindow();
+    if (owner && owner->isVisible() && (!active || active == this))
+        owner->activateWindow();
 }
 
 void Form31::showWith(const QString& caption)
 {
     onCancel_ = nullptr;
     setCancellable(false);
-    place();
-    show();
+    showBox();
     caption_ = caption;
     Label1->setText(caption);
     repaint();
@@ -74,11 +115,10 @@ void Form31::showWith(const QString& caption)
 
 void Form31::showCancellable(const QString& caption, std::function<void()> onCancel)
 {
-    setCancellable(true); // may hide and show again, which drops a handler
+    setCancellable(true);
     onCancel_ = std::move(onCancel);
     CancelButton->setEnabled(true);
-    place();
-    show();
+    showBox();
     activateWindow();
     caption_ = caption;
     Label1->setText(caption);
@@ -97,19 +137,21 @@ void Form31::disableCancel()
     CancelButton->setEnabled(false);
 }
 
-void Form31::keyPressEvent(QKeyEvent* event)
+bool Form31::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && onCancel_) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && onCancel_) {
         onCancel_();
-        return;
+        return true;
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form31::hideEvent(QHideEvent* event)
 {
     onCancel_ = nullptr;
+    releaseOtherWindows();
     QWidget::hideEvent(event);
+    handBackKeyboard();
 }
 
 } // namespace documents

@@ -2,14 +2,25 @@
 
 // The progress window of the file commands: a caption-less box with one
 // line of large text, shown while a file is read, converted or written.
-// A conversion, which can take long, gets a Cancel button (and Esc).
+// A conversion, or a load that takes long, gets a Cancel button (and Esc):
+// the box then takes the keyboard and the program's other windows take no
+// input, and it gives the keyboard back to the window it took it from when
+// it hides. It changes in place: a box that went away and came back would
+// look, for that moment, as if the load were over.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
+
+namespace orvello {
+class InputHold;
+}
 
 namespace documents {
 
@@ -17,29 +28,40 @@ class Form31 : public QWidget {
     Q_OBJECT
 public:
     explicit Form31(QWidget* parent = nullptr);
+    ~Form31() override;
 
     // Shows the window (centred the first time) with caption, and repaints it.
     void showWith(const QString& caption);
     // The same, with a Cancel button that runs onCancel; the other windows
-    // take no input meanwhile. Ends with the next showWith() or hide().
+    // take no input meanwhile, and Esc in any of them cancels too. Ends with
+    // the next showWith() or hide().
     void showCancellable(const QString& caption, std::function<void()> onCancel);
     // The caption followed by how much is done ("Loading File. 42%"), repainted at once.
     void setProgress(int percent);
-    // Cancel greys out and Esc does nothing until the window is hidden.
+    // Cancel greys out and Esc does nothing until the window is hidden; the
+    // other windows still take no input.
     void disableCancel();
+    // Whether the other windows take no input now.
+    bool holdsOtherWindows() const { return holding_; }
 
     QLabel* Label1 = nullptr;
     QPushButton* CancelButton = nullptr;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void place();
     void setCancellable(bool on);
+    void releaseOtherWindows();
+    void showBox();
+    void handBackKeyboard();
 
     bool placed_ = false;
+    bool holding_ = false;
+    QPointer<QWidget> keyboardOwner_; // the active window when the box showed
+    std::vector<std::unique_ptr<orvello::InputHold>> holds_;
     QString caption_;
     std::function<void()> onCancel_;
 };

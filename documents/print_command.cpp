@@ -2,6 +2,7 @@
 
 #include "documents/form31.h"
 #include "documents/load_progress.h"
+#include "documents/script_files.h"
 #include "platform/numbers.h"
 #include "platform/richedit/richtext.h"
 #include "platform/system/platform_services.h"
@@ -124,7 +125,7 @@ platform::OutputFileAsker pdfFileAsker(platform::Platform& platform, orvello::Ap
         request.title = QString::fromUtf8(print_texts::kPdfTitle);
         request.filter = QString::fromUtf8(print_texts::kPdfFilter);
         request.defaultSuffix = QStringLiteral("pdf");
-        request.folder = state.settings.ScriptFolder;
+        request.folder = dialogFolder(state.settings.ScriptFolder);
         const QString script = QFileInfo(documents.ScriptFileName).completeBaseName();
         request.fileName = script.isEmpty() ? QString::fromUtf8(print_texts::kPdfUntitled) : script + QStringLiteral(".pdf");
         request.confirmOverwrite = true;

@@ -3,6 +3,9 @@
 #include "platform/richedit/richtext.h"
 
 #include "platform/system/safe_write.h"
+#include "shared_state/file_locations.h"
+
+#include <QFileInfo>
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -37,6 +40,13 @@ QString folderOf(const QString& path, const QString& oldFolder)
     if (slash < 0)
         return oldFolder;
     return path.left(slash + 1);
+}
+
+QString dialogFolder(const QString& scriptFolder)
+{
+    if (!scriptFolder.isEmpty() && QFileInfo(scriptFolder).isDir())
+        return scriptFolder;
+    return orvello::userDocumentsFolder();
 }
 
 QString saveBaseOf(const QString& path)

@@ -31,6 +31,12 @@ ScriptFileType loadTypeOf(const QString& path);
 // names no folder.
 QString folderOf(const QString& path, const QString& oldFolder);
 
+// The folder the file dialogs open in: the script folder when it is there,
+// else the user's documents folder (else the home). The settings keep their
+// script folder all the same; a dialog shown a folder that is missing would
+// open wherever the program was started.
+QString dialogFolder(const QString& scriptFolder);
+
 // The path without the extension of its file name when that is one of the
 // script extensions (.rtf, .txt and Word's, in either case): other dots are
 // part of the name ("show.final.rtf" keeps "show.final"), a leading dot

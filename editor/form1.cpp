@@ -470,8 +470,6 @@ void Form1::showWindow()
 void Form1::showTwoDisplayNotice()
 {
     Form11 notice(platform_, state_, this);
-    if (windowLeft_)
-        connect(&notice, &Form11::answered, this, [this, &notice] { windowLeft_(notice); });
     notice.run();
 }
 

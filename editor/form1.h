@@ -64,9 +64,6 @@ public:
     void setStartPrompter(std::function<void()> start) { startPrompter_ = std::move(start); }
     // Closes the start window during the start-up.
     void setCloseStartWindow(std::function<void()> close) { closeStartWindow_ = std::move(close); }
-    // Told of a window the operator has just left for the editor (the
-    // two-display notice once answered), whose keys are the editor's.
-    void setWindowLeft(std::function<void(QWidget&)> left) { windowLeft_ = std::move(left); }
     // Runs when the editor has closed for good: the program ends.
     void setShutDownHook(std::function<void()> hook) { shutDownHook_ = std::move(hook); }
     // A close is under way: the save question or the save it asked for.
@@ -197,7 +194,6 @@ private:
     std::unique_ptr<Form19> form19_;
     std::function<void()> startPrompter_;
     std::function<void()> closeStartWindow_;
-    std::function<void(QWidget&)> windowLeft_;
     std::function<void()> shutDownHook_;
     ShadowPainter shadowPainter_;
     EditorCommandTable commands_;

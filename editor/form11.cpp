@@ -149,7 +149,6 @@ void Form11::done()
     hide();
     if (QWidget* below = parentWidget())
         below->activateWindow();
-    emit answered();
 }
 
 void Form11::closeEvent(QCloseEvent* event)

@@ -40,10 +40,6 @@ public:
     QCheckBox* Check1 = nullptr;
     vexel::VexelButton* OK = nullptr;
 
-signals:
-    // OK or a close: the notice is gone, though its icon's cycle still plays.
-    void answered();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -17,6 +17,10 @@ QString programFolder();
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
 QString userConfigHome();
 
+// The user's documents folder (the desktop's, else ~/Documents) when it
+// exists, else the home folder; with a trailing "/".
+QString userDocumentsFolder();
+
 // The user's own folder for the program's files: configHome + "/orvellolite/".
 QString userFileFolder(const QString& configHome);
 

@@ -8,10 +8,28 @@
 
 namespace platform {
 
+namespace {
+
+// The top-level widget whose window handle is `window`.
+QWidget* widgetOf(const QObject* window)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window)
+            return w;
+    return nullptr;
+}
+
+bool isKey(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+}
+
+} // namespace
+
 KeyHandOff::KeyHandOff()
 {
-    // Application-wide: a key addressed to the left window is taken before
-    // the window hands it to its focus widget.
+    // Application-wide: a key addressed to a window is seen before the
+    // window hands it to its focus widget.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -19,7 +37,7 @@ KeyHandOff::~KeyHandOff() = default;
 
 void KeyHandOff::leave(QWidget& window)
 {
-    if (std::find(left_.begin(), left_.end(), &window) == left_.end())
+    if (!leftExplicitly(&window))
         left_.emplace_back(&window);
 }
 
@@ -29,10 +47,20 @@ void KeyHandOff::setTarget(QWidget& target)
     deliver();
 }
 
-bool KeyHandOff::targetReady() const
+bool KeyHandOff::leftExplicitly(const QWidget* window) const
 {
-    return target_ && target_->isVisible() && target_->isActiveWindow() && !QApplication::activeModalWidget()
-           && !QApplication::activePopupWidget();
+    return std::any_of(left_.begin(), left_.end(), [&](const QPointer<QWidget>& w) { return w == window; });
+}
+
+QWidget* KeyHandOff::destination(const Held& held) const
+{
+    if (held.forTarget) {
+        const bool ready = target_ && target_->isVisible() && target_->isActiveWindow()
+                           && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+        return ready ? target_.data() : nullptr;
+    }
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible() && !leftExplicitly(active) ? active : nullptr;
 }
 
 void KeyHandOff::deliver()
@@ -40,13 +68,15 @@ void KeyHandOff::deliver()
     if (delivering_)
         return;
     delivering_ = true;
-    // One at a time: a key may open a window of its own, and the rest wait
-    // until the target is active again.
-    while (!held_.empty() && targetReady()) {
-        const std::unique_ptr<QKeyEvent> key = std::move(held_.front());
+    // One at a time and in order: a key may open a window of its own, and
+    // the rest wait until their window is active again.
+    while (!held_.empty()) {
+        QWidget* to = destination(held_.front());
+        if (!to || !to->windowHandle())
+            break;
+        const std::unique_ptr<QKeyEvent> key = std::move(held_.front().key);
         held_.pop_front();
-        if (QWindow* handle = target_->windowHandle())
-            QCoreApplication::sendEvent(handle, key.get());
+        QCoreApplication::sendEvent(to->windowHandle(), key.get());
     }
     delivering_ = false;
 }
@@ -55,42 +85,31 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::WindowActivate) {
-        if (!held_.empty() && target_ && watched == target_)
+        if (!held_.empty())
             deliver();
         return false;
     }
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+    // Only keys as the desktop addresses them, to a window: a key sent to a
+    // widget itself is meant for it.
+    if (!isKey(type) || delivering_ || !watched->isWindowType())
         return false;
-    if (delivering_ || (left_.empty() && held_.empty()))
-        return false;
-
-    // The top-level widget the event is addressed to: a widget's window, or
-    // the widget of a window handle.
-    const QWidget* window = nullptr;
-    if (watched->isWidgetType()) {
-        window = static_cast<QWidget*>(watched)->window();
-    } else if (watched->isWindowType()) {
-        for (const QPointer<QWidget>& w : left_)
-            if (w && w->windowHandle() == watched)
-                window = w;
-        if (target_ && target_->windowHandle() == watched)
-            window = target_;
-    }
+    const QWidget* window = widgetOf(watched);
     if (!window)
         return false;
-    const bool fromLeft = std::any_of(left_.begin(), left_.end(), [&](const QPointer<QWidget>& w) { return w == window; });
-    const bool toTarget = target_ && window == target_;
-    if (!fromLeft && !(toTarget && !held_.empty()))
-        return false;
-
-    if (toTarget && targetReady()) {
-        // The target is active: what was held goes first, then this key as usual.
+    // A window left explicitly, or a modal window once gone (a dialog the
+    // operator has just closed).
+    const bool forTarget = leftExplicitly(window);
+    const bool gone = forTarget || (!window->isVisible() && window->windowModality() != Qt::NonModal);
+    if (!gone) {
+        if (held_.empty())
+            return false;
+        // Keys held for this window go first; this one waits behind any that still cannot go.
         deliver();
         if (held_.empty())
             return false;
     }
     if (type != QEvent::ShortcutOverride)
-        held_.emplace_back(static_cast<QKeyEvent*>(event->clone()));
+        held_.push_back({std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event->clone())), forTarget});
     event->accept();
     deliver();
     return true;

@@ -502,6 +502,59 @@ bool isBinaryIn1252(quint8 b)
     return (b < 0x80 && isBinaryCharacter(b)) || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
+// Formats whose first bytes say plainly that a file holds no text, as the
+// operator knows them. A text may begin with the same letters by chance, so
+// the start must also hold a byte no text holds (a NUL or another control);
+// a PDF file may be all ASCII and counts by its signature alone.
+struct BinaryFormat {
+    std::string_view signature;
+    const char* name;
+    bool alone = false;
+    // A second mark further in (WebP within RIFF), checked when not empty.
+    qsizetype alsoAt = 0;
+    std::string_view also = {};
+};
+constexpr BinaryFormat kBinaryFormats[] = {
+    {"%PDF-", "a PDF document", true},
+    {"\xFFWPC", "a WordPerfect document"},
+    {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "an Office file of the older kind (a .doc, .xls or .ppt file, for example)"},
+    {"PK\x03\x04", "a ZIP archive (a .docx, .odt or .zip file, for example)"},
+    {"PK\x05\x06", "a ZIP archive (a .docx, .odt or .zip file, for example)"},
+    {"\x89PNG\r\n\x1A\n", "a PNG picture"},
+    {"\xFF\xD8\xFF", "a JPEG picture"},
+    {"GIF87a", "a GIF picture"},
+    {"GIF89a", "a GIF picture"},
+    {"BM", "a BMP picture", false, 6, std::string_view("\0\0\0\0", 4)},
+    {std::string_view("II*\0", 4), "a TIFF picture"},
+    {std::string_view("MM\0*", 4), "a TIFF picture"},
+    {"RIFF", "a WebP picture", false, 8, "WEBP"},
+    {std::string_view("\0\0\x01\0", 4), "an icon (ICO)"},
+    {"\x7F" "ELF", "a program or library (ELF)"},
+    {"MZ", "a Windows program or library (EXE, DLL)"},
+    {"\x1F\x8B", "a gzip-compressed file"},
+    {"BZh", "a bzip2-compressed file"},
+    {std::string_view("\xFD" "7zXZ\0", 6), "an xz-compressed file"},
+    {"\x28\xB5\x2F\xFD", "a Zstandard-compressed file"},
+    {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
+    {"Rar!\x1A\x07", "a RAR archive"},
+};
+
+// A byte of binary data, which confirms a signature.
+bool holdsBinaryByte(const QByteArray& head)
+{
+    return std::any_of(head.begin(), head.end(), [](char c) { return quint8(c) < 0x80 && isBinaryCharacter(quint8(c)); });
+}
+
+// What the start of a file says it is, when it plainly says so; nothing else.
+const char* binaryFormatOf(const QByteArray& head)
+{
+    for (const BinaryFormat& f : kBinaryFormats)
+        if (at(head, 0, f.signature) && (f.also.empty() || at(head, f.alsoAt, f.also)) &&
+            (f.alone || holdsBinaryByte(head)))
+            return f.name;
+    return nullptr;
+}
+
 // Whether all eight bytes are printable ASCII, text alike in every encoding
 // checked here but UTF-16.
 bool isPrintableAscii(quint64 bytes)
@@ -638,6 +691,58 @@ bool isPlainText(QIODevice& file)
     return check.isValid() ? check.isText() : may1252 && check.isText1252();
 }
 
+// Feeds the whole file to feed, piece by piece, until feed has seen enough
+// (false); false when the file cannot be read.
+template <typename Feed>
+bool forEachPiece(QIODevice& file, Feed&& feed)
+{
+    if (!file.seek(0))
+        return false;
+    constexpr qint64 kPiece = 1 << 16;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), kPiece);
+        if (n < 0)
+            return false;
+        if (n == 0 || !feed(QByteArrayView(piece.constData(), n)))
+            return true;
+    }
+}
+
+// Whether the file holds a NUL byte; for UTF-16 (units counted from the
+// file's start), a NUL character.
+bool holdsNul(QIODevice& file, bool utf16)
+{
+    bool found = false;
+    qint64 offset = 0;
+    bool zeroBefore = false;
+    forEachPiece(file, [&](QByteArrayView bytes) {
+        if (!utf16) {
+            found = std::memchr(bytes.data(), 0, std::size_t(bytes.size())) != nullptr;
+            return !found;
+        }
+        for (const char b : bytes) {
+            found = offset++ % 2 == 1 && zeroBefore && b == 0;
+            if (found)
+                return false;
+            zeroBefore = b == 0;
+        }
+        return true;
+    });
+    return found;
+}
+
+// Whether the whole file reads as text in UTF-16 of that byte order.
+bool isUtf16Text(QIODevice& file, TextCheck::Form form)
+{
+    TextCheck check(form);
+    return forEachPiece(file, [&](QByteArrayView bytes) {
+               check.feed(bytes);
+               return check.mayBeText();
+           }) &&
+           check.isText();
+}
+
 // The start of the text, as characters, without a byte order mark or blanks.
 QString leadingText(const QByteArray& head)
 {
@@ -718,10 +823,8 @@ WordContent wordContentOf(QIODevice& file)
     }
     if (isWebArchive(text))
         return {Kind::WebArchive, {}};
-    if (head.startsWith("%PDF-"))
-        return refused("It is a PDF document, not a Word document.");
-    if (head.startsWith("\xFFWPC"))
-        return refused("It is a WordPerfect document, not a Word document.");
+    if (const char* format = binaryFormatOf(head))
+        return {Kind::Refused, QStringLiteral("It is %1, not a Word document.").arg(QString::fromUtf8(format))};
     if (isPlainText(file))
         return {Kind::PlainText, {}};
     return refused("It is not a Word document: its content is in none of Word's formats.");
@@ -735,6 +838,33 @@ WordContent wordContentOf(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {Kind::Refused, QStringLiteral("It cannot be read: %1.").arg(file.errorString())};
     return wordContentOf(file);
+}
+
+QString notTextReason(QIODevice& file)
+{
+    const QByteArray head = readAt(file, 0, kHeadBytes);
+    if (rtf::isRtf(head))
+        return {};
+    if (const char* format = binaryFormatOf(head))
+        return QStringLiteral("It is %1, not text.").arg(QString::fromUtf8(format));
+    // NUL bytes are binary data unless the file is UTF-16: after its mark, as
+    // the load reads it, without a NUL character; without a mark, when it
+    // reads as text in one byte order or the other.
+    const bool marked = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
+    if (!holdsNul(file, false) || (marked && !holdsNul(file, true)) ||
+        (!marked && (isUtf16Text(file, TextCheck::Form::Utf16LE) || isUtf16Text(file, TextCheck::Form::Utf16BE))))
+        return {};
+    return QStringLiteral("It holds binary data, not text.");
+}
+
+QString notTextReason(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return notTextReason(file);
 }
 
 } // namespace platform

@@ -6,7 +6,8 @@
 // cannot open without a password, it fails after them, or reads the bytes as
 // text. RTF and plain text are read as what they are; what is clearly of
 // another kind is refused saying what it is; what might be a Word document in
-// a form not known here goes to the suite.
+// a form not known here goes to the suite. The same knowledge of formats
+// refuses a file read as text that plainly holds none.
 
 #include <QString>
 
@@ -34,5 +35,14 @@ WordContent wordContentOf(QIODevice& file);
 // What is not a regular file is left to the load, which refuses it (a FIFO
 // would block here); an unreadable file is refused with the system's reason.
 WordContent wordContentOf(const QString& path);
+
+// Whether a file read as plain text or RTF holds text. Where its bytes say
+// plainly that it does not (a known binary format: a PDF, a picture, a
+// program, an archive; or NUL bytes that no UTF-16 reading explains), a
+// sentence for the operator that says what it is; empty for text, RTF and
+// whatever may be either.
+QString notTextReason(QIODevice& file);
+// What is not a regular file, or cannot be opened, is left to the load.
+QString notTextReason(const QString& path);
 
 } // namespace platform

@@ -19,6 +19,7 @@
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QCursor>
@@ -27,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace orvello;
 
@@ -283,5 +286,73 @@ TEST_F(DocumentsSessionTest, ReturnTwiceInALoadedScriptIsSavedWithBothBreaksAndT
         fake.dialogs.chooseFile(dir.filePath("again.rtf"), 2);
         click(f, "SaveText");
         EXPECT_EQ(readAll(dir.filePath("again.rtf")), saved);
+    });
+}
+
+// Keys typed as soon as a long load's progress box has gone go to the
+// script, in order, and act: Ctrl+End takes the caret to the end, and the
+// typed text lands there. They come on the first pass of the event loop
+// after the box went, before anything else is delivered, as keys may come
+// before the desktop makes the editor's window active again; the box offered
+// Cancel and took the keyboard, and gives it back.
+TEST_F(DocumentsSessionTest, KeysTypedAsSoonAsALongLoadsBoxHasGoneReachTheScript)
+{
+    QFile in(dir.filePath("long.rtf"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ");
+    for (int i = 1; i <= 8000; ++i)
+        in.write("Line " + QByteArray::number(i) + " of a long script.\\par\n");
+    in.write("Last line.}");
+    in.close();
+    run([&](Form1& f) {
+        f.activateWindow();
+        for (int i = 0; i < 100 && !f.isActiveWindow(); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(f.isActiveWindow());
+        documents::Form31& box = session.files->form31();
+        bool offeredCancel = false, keysPosted = false;
+        fake.eventPump.onEveryPass([&](int) {
+            offeredCancel = offeredCancel || (box.isVisible() && box.CancelButton->isVisible());
+        });
+        auto typeAtOnce = [&] {
+            QWindow* editorWindow = f.windowHandle();
+            QTest::keyClick(editorWindow, Qt::Key_End, Qt::ControlModifier);
+            for (const char c : {'x', 'y', 'z'})
+                QTest::keyClick(editorWindow, c);
+        };
+        struct BoxGoes : QObject {
+            std::function<void()> gone;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Hide)
+                    gone();
+                return false;
+            }
+        } boxGoes;
+        boxGoes.gone = [&] {
+            if (!std::exchange(keysPosted, true))
+                fake.eventPump.at(fake.eventPump.passes() + 1, typeAtOnce);
+        };
+        box.installEventFilter(&boxGoes);
+        // Every look at the clock finds half a second gone: the box offers
+        // Cancel, and takes the keyboard, a second into the load.
+        fake.clock.setAdvancePerRead(platform::Clock::kCounterFrequency / 2);
+        fake.dialogs.chooseFile(dir.filePath("long.rtf"));
+        click(f, "LoadText");
+        fake.clock.setAdvancePerRead(0);
+        fake.eventPump.onEveryPass(nullptr);
+        box.removeEventFilter(&boxGoes);
+        ASSERT_TRUE(offeredCancel) << "the load was too short to offer Cancel";
+        ASSERT_TRUE(keysPosted);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+
+        platform::RichText& doc = f.rtb1->doc();
+        EXPECT_TRUE(doc.text().startsWith("Line 1 of a long script.\n"));
+        EXPECT_TRUE(doc.text().endsWith("Last line.xyz")) << doc.text().right(40).toStdString();
+        EXPECT_EQ(doc.selStart(), doc.length());
+        EXPECT_TRUE(f.isActiveWindow()) << "the editor has the keyboard back";
+        EXPECT_TRUE(f.rtb1->hasFocus());
+        state.editor.ScriptDirty = 0;
     });
 }

@@ -1,15 +1,20 @@
 #include "documents/file_commands.h"
 
+#include "documents/print_command.h"
 #include "platform/richedit/file_text.h"
 #include "tests/documents/test_editor.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/office_files.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -167,6 +172,64 @@ protected:
     }
 };
 
+// What the program's own Print to PDF writes, and pictures as Qt writes them.
+QByteArray printedPdf()
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&out);
+    QPainter painter(&pdf);
+    painter.drawText(100, 100, QStringLiteral("Good evening."));
+    painter.end();
+    return out.data();
+}
+
+QByteArray picture(const char* format)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    image.save(&out, format);
+    return out.data();
+}
+
+QByteArray utf16(const QString& text, bool littleEnd)
+{
+    QByteArray out = littleEnd ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+        out.append(littleEnd ? low : high).append(littleEnd ? high : low);
+    }
+    return out;
+}
+
+// The environment variable set for one test, and put back after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name)
+        , old_(qgetenv(name))
+        , had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
 } // namespace
 
 TEST_F(FileCommandsTest, CancellingTheOpenDialogChangesNothingButFocusAndZoom)
@@ -186,6 +249,65 @@ TEST_F(FileCommandsTest, CancellingTheOpenDialogChangesNothingButFocusAndZoom)
     EXPECT_EQ(asked.fileName, "");
     EXPECT_EQ(asked.filterIndex, 0); // the filter the last dialog ended on
     EXPECT_TRUE(fake.dialogs.asked().empty());
+}
+
+// The load, save and print-to-PDF dialogs open in the script folder while it
+// is there; where it is not (the default one beside the program is never
+// made), in the user's documents folder, else the home, and the settings keep
+// their folder.
+TEST_F(FileCommandsTest, TheFileDialogsOpenInTheScriptFolderElseTheUsersDocuments)
+{
+    enum Documents { None, Plain, Desktops };
+    const struct {
+        const char* name;
+        QString scriptFolder;
+        Documents documents;
+        QString expected; // under the home, or the script folder itself
+    } cases[] = {
+        {"script folder there", dir.path() + "/scripts/", Plain, dir.path() + "/scripts/"},
+        {"script folder there, no documents", dir.path() + "/scripts/", None, dir.path() + "/scripts/"},
+        {"missing, ~/Documents", dir.path() + "/program/Scripts/", Plain, "Documents/"},
+        {"missing, the desktop's documents folder", dir.path() + "/program/Scripts/", Desktops, "Papers/"},
+        {"missing, no documents folder", dir.path() + "/program/Scripts/", None, ""},
+        {"a file, not a folder", dir.path() + "/scripts/notes.txt", Plain, "Documents/"},
+        {"empty", "", Plain, "Documents/"},
+        {"no trailing slash, missing", dir.path() + "/program/Scripts", None, ""},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkpath("scripts"));
+    write("scripts/notes.txt", "words");
+    editor.box.setText("words");
+    const auto askPdf = pdfFileAsker(fake.platform, state, docs, editor);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir user;
+        const QString home = user.path() + "/home", config = user.path() + "/config";
+        ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(config));
+        if (c.documents == Plain) {
+            ASSERT_TRUE(QDir(home).mkdir("Documents"));
+        }
+        if (c.documents == Desktops) {
+            ASSERT_TRUE(QDir(home).mkdir("Papers"));
+            QFile dirs(config + "/user-dirs.dirs");
+            ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+            dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+        }
+        const ScopedEnv homeVariable("HOME", QFile::encodeName(home));
+        const ScopedEnv configVariable("XDG_CONFIG_HOME", QFile::encodeName(config));
+        const QString expected = c.expected.startsWith(u'/') ? c.expected : home + "/" + c.expected;
+
+        state.settings.ScriptFolder = c.scriptFolder;
+        const auto before = fake.dialogs.fileDialogs().size();
+        fake.dialogs.cancelFileDialog();
+        commands.LoadText_Click();
+        fake.dialogs.cancelFileDialog();
+        commands.SaveText_Click();
+        fake.dialogs.cancelFileDialog();
+        EXPECT_FALSE(askPdf());
+        ASSERT_EQ(fake.dialogs.fileDialogs().size(), before + 3);
+        for (std::size_t i = before; i < before + 3; ++i)
+            EXPECT_EQ(fake.dialogs.fileDialogs()[i].folder, expected) << fake.dialogs.fileDialogs()[i].title.toStdString();
+        EXPECT_EQ(state.settings.ScriptFolder, c.scriptFolder) << "the settings keep their folder";
+    }
 }
 
 TEST_F(FileCommandsTest, PlainTextIntoAnEmptyEditorTakesTheEditorsLook)
@@ -294,18 +416,18 @@ TEST_F(FileCommandsTest, AConversionCanBeCancelledFromItsProgressWindow)
 {
     editor.box.setText("kept");
     converter.result = kRtf; // what it would have given
-    bool modal = false;
+    bool holding = false;
     converter.during = [&] {
         Form31& progress = commands.form31();
         ASSERT_TRUE(progress.isVisible());
         EXPECT_EQ(progress.Label1->text(), file_texts::kConverting);
         // Nothing else takes input meanwhile; Cancel (or Esc) stops the conversion.
-        modal = progress.isModal();
+        holding = progress.holdsOtherWindows();
         ASSERT_TRUE(progress.CancelButton->isVisible());
         progress.CancelButton->click();
     };
     load(write("show.docx", kWordDocument), orvello::answer::No);
-    EXPECT_TRUE(modal);
+    EXPECT_TRUE(holding);
     EXPECT_EQ(converter.cancels, 1);
     EXPECT_EQ(editor.box.text(), "kept");
     EXPECT_FALSE(commands.form31().isVisible());
@@ -319,7 +441,7 @@ TEST_F(FileCommandsTest, AConversionCanBeCancelledFromItsProgressWindow)
     editor.box.clear();
     load(write("plain.txt", "words"));
     EXPECT_FALSE(commands.form31().CancelButton->isVisible());
-    EXPECT_FALSE(commands.form31().isModal());
+    EXPECT_FALSE(commands.form31().holdsOtherWindows());
     EXPECT_EQ(editor.box.text(), "words");
 }
 
@@ -473,6 +595,128 @@ TEST_F(FileCommandsTest, WhatIsNoWordDocumentIsRefusedAtOnceAndRtfOrTextUnderAWo
     EXPECT_EQ(fake.dialogs.asked().size(), 3u) << "no refusal, no question";
 }
 
+// A file whose bytes say plainly that it is no text (a known format, or NUL
+// bytes that are no UTF-16) is refused under any name, saying what it is,
+// before anything changes; under a Word name the same formats are named too.
+// Text in every encoding the load reads, RTF, and text that merely begins as
+// a format's mark does, load as before.
+TEST_F(FileCommandsTest, WhatIsPlainlyNoTextIsRefusedUnderAnyNameAndTextInEveryEncodingLoads)
+{
+    using testsupport::openDocument;
+    QFile self(QCoreApplication::applicationFilePath());
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    QByteArray numbers; // binary records of little-endian numbers
+    for (quint32 i = 1; i <= 500; ++i)
+        numbers += testsupport::le32(i * 7);
+    const char* const zipped = "a ZIP archive (a .docx, .odt or .zip file, for example)";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* what; // null: binary data of no known format
+        bool wordToo = true; // refused alike under a Word name (ZIP and compound files have their own reading there)
+    } refusals[] = {
+        {"printed.pdf", printedPdf(), "a PDF document"},
+        {"plain.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n",
+         "a PDF document"},
+        {"photo.png", picture("PNG"), "a PNG picture"},
+        {"misnamed.rtf", picture("PNG"), "a PNG picture"},
+        {"photo.jpg", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 20), "a JPEG picture"},
+        {"moving.gif", QByteArray("GIF89a\x10\0\x10\0\x80\0\0\xFF\0\0\0\0\0!\xF9\x04", 22), "a GIF picture"},
+        {"old.gif", QByteArray("GIF87a\x01\0\x01\0\0\0\0,", 14), "a GIF picture"},
+        {"picture.bmp", picture("BMP"), "a BMP picture"},
+        {"scan.tif", QByteArray("II*\0\x08\0\0\0\x0E\0\0\x01\x03\0", 14), "a TIFF picture"},
+        {"scan.tiff", QByteArray("MM\0*\0\0\0\x08\0\x0E\x01\0", 12), "a TIFF picture"},
+        {"photo.webp", QByteArray("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20), "a WebP picture"},
+        {"favicon.ico", QByteArray("\0\0\x01\0\x01\0\x10\x10\0\0\x01\0\x20\0", 14), "an icon (ICO)"},
+        {"program", self.read(1 << 16), "a program or library (ELF)"},
+        {"setup.exe", QByteArray("MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF\0\0", 16) + QByteArray(48, '\0') + "PE",
+         "a Windows program or library (EXE, DLL)"},
+        {"notes.txt.gz", QByteArray("\x1F\x8B\x08\0\0\0\0\0\0\x03\xCB\x48\xCD\xC9\xC9\x07\0", 17),
+         "a gzip-compressed file"},
+        {"notes.txt.bz2", QByteArray("BZh91AY&SY\x0E\x7F\xF3\x9C\0\0\x01\x01\x80", 19), "a bzip2-compressed file"},
+        {"notes.txt.xz", QByteArray("\xFD" "7zXZ\0\0\x04\xE6\xD6\xB4\x46", 12), "an xz-compressed file"},
+        {"notes.txt.zst", QByteArray("\x28\xB5\x2F\xFD\x24\x05\x29\0\0hello", 14), "a Zstandard-compressed file"},
+        {"notes.7z", QByteArray("7z\xBC\xAF\x27\x1C\0\x04", 8), "a 7-Zip archive"},
+        {"notes.rar", QByteArray("Rar!\x1A\x07\x01\0", 8), "a RAR archive"},
+        {"letter.odt", openDocument("application/vnd.oasis.opendocument.text"), zipped, false},
+        {"notes.zip", testsupport::zip({{"notes.txt", "words"}}), zipped, false},
+        {"budget.xls", kWordDocument, "an Office file of the older kind (a .doc, .xls or .ppt file, for example)",
+         false},
+        {"records.dat", numbers, nullptr, false},
+        {"database", QByteArray("SQLite format 3\0\x10\0\x01\x01", 20) + QByteArray(80, '\0'), nullptr, false},
+    };
+    const QString earlier = docs.ScriptFileName = write("earlier.txt", "kept");
+    bool progressShown = false;
+    fake.eventPump.onEveryPass([&](int) { progressShown = progressShown || commands.form31().isVisible(); });
+    int n = 0;
+    for (const auto& c : refusals) {
+        const QString what = c.what ? QString::fromUtf8(c.what) : QString();
+        const QString asText = c.what ? QStringLiteral("It is %1, not text.").arg(what)
+                                      : QStringLiteral("It holds binary data, not text.");
+        std::vector<std::pair<QString, QString>> names{{c.name, asText}};
+        if (c.wordToo)
+            names.emplace_back(QStringLiteral("%1-%2.docx").arg(++n).arg(c.name),
+                               QStringLiteral("It is %1, not a Word document.").arg(what));
+        for (const auto& [name, reason] : names) {
+            SCOPED_TRACE(name.toStdString());
+            editor.box.setText("kept");
+            editor.box.select(1, 2);
+            const auto asked = fake.dialogs.asked().size();
+            load(write(name, c.bytes));
+            ASSERT_EQ(fake.dialogs.asked().size(), asked + 1) << "the refusal only, no append question";
+            const auto& box = fake.dialogs.asked().back();
+            EXPECT_EQ(box.title, file_texts::kLoadFailedTitle);
+            EXPECT_EQ(box.icon, platform::MessageIcon::Critical);
+            EXPECT_EQ(box.text, "I could not load " + dir.filePath(name) + ".\n\n" + reason) << box.text.toStdString();
+            EXPECT_EQ(editor.box.text(), "kept");
+            EXPECT_EQ(editor.box.selStart(), 1);
+            EXPECT_EQ(editor.box.selLength(), 2);
+            EXPECT_EQ(docs.ScriptFileName, earlier);
+            EXPECT_EQ(state.settings.ScriptFolder, dir.path() + "/");
+            EXPECT_FALSE(progressShown);
+        }
+    }
+    EXPECT_TRUE(converter.asked.isEmpty());
+    EXPECT_EQ(docs.recentFiles.entries(), QStringList());
+
+    const QString script = QString::fromUtf8("Good evening, caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D.\nSecond line.");
+    const QByteArray rtfWithData = "{\\rtf1\\ansi{\\*\\blob\\bin6 " + QByteArray("\0\x01\x02\0\xFF\0", 6) + "}Hello.\\par}";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString loads;
+    } texts[] = {
+        {"utf8.txt", script.toUtf8(), script},
+        {"marked utf8.txt", "\xEF\xBB\xBF" + script.toUtf8(), script},
+        {"utf16 little.txt", utf16(script, true), script},
+        {"utf16 big.txt", utf16(script, false), script},
+        {"windows 1252.txt", "Good evening, caf\xE9 \x93quoted\x94.\r\nSecond line.", script},
+        // Control characters are text too; the editor leaves them out, as it always did.
+        {"controls.txt", "Page one\fPage two\x1B[0m\x07\x1A", "Page onePage two[0m"},
+        {"marks.txt", "MZ and BM, GIF89a and BZh91AY&SY, II* and RIFF....WEBP: letters only.",
+         "MZ and BM, GIF89a and BZh91AY&SY, II* and RIFF....WEBP: letters only."},
+        {"data.rtf", rtfWithData, "Hello."},
+        {"rtf.txt", kRtf, QString::fromLatin1(kRtf)},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.name);
+        editor.box.clear();
+        const auto asked = fake.dialogs.asked().size();
+        const QString path = write(c.name, c.bytes);
+        load(path);
+        EXPECT_EQ(fake.dialogs.asked().size(), asked) << fake.dialogs.asked().back().text.toStdString();
+        EXPECT_EQ(editor.box.text(), c.loads);
+        EXPECT_EQ(docs.ScriptFileName, path);
+    }
+
+    // UTF-16 without its mark holds NUL bytes, yet reads as text: not refused.
+    editor.box.clear();
+    const auto asked = fake.dialogs.asked().size();
+    load(write("unmarked.txt", utf16(script, true).mid(2)));
+    EXPECT_EQ(fake.dialogs.asked().size(), asked);
+    EXPECT_EQ(docs.ScriptFileName, dir.filePath("unmarked.txt"));
+}
+
 // Every Word name, in either case, against what the file holds: a Word
 // document in any of its forms goes to the converter, RTF and plain text are
 // read as what they are, and anything else, or a document locked by a
@@ -529,8 +773,8 @@ TEST_F(FileCommandsTest, WordNamesAreJudgedByWhatTheFileHolds)
          "It is a ZIP archive that holds no Word document."},
         {"RTF", kRtf, ReadAsRtf},
         {"plain text", "Bl ackWhiteRed", ReadAsText},
-        {"binary data", QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8) + QByteArray(100, '\0'), Refused,
-         "It is not a Word document: its content is in none of Word's formats."},
+        {"a program", QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8) + QByteArray(100, '\0'), Refused,
+         "It is a program or library (ELF), not a Word document."},
         {"nothing", "", Refused, "The file is empty."},
     };
     int n = 0;
@@ -985,7 +1229,7 @@ TEST_F(FileCommandsTest, ABigLoadShowsItsProgressAndLoadsAllOfIt)
         fake.eventPump.onEveryPass([&](int) {
             PaintedCaptions::serve();
             Form31& w = commands.form31();
-            if (w.isVisible() && w.isModal() && w.CancelButton->isVisible() && w.CancelButton->isEnabled())
+            if (w.isVisible() && w.holdsOtherWindows() && w.CancelButton->isVisible() && w.CancelButton->isEnabled())
                 ++cancellablePasses;
         });
         // Every look at the clock finds half a second gone.

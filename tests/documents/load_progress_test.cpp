@@ -4,6 +4,7 @@
 #include "tests/support/fake_platform.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -16,6 +17,13 @@ using documents::LoadProgress;
 namespace {
 
 const QString kCaption = QStringLiteral("Loading File.");
+
+// Keys as the desktop delivers them: to the window, which gives them to its focus.
+void typeInto(QWidget& window, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(window.windowHandle(), *c);
+}
 
 struct LoadProgressTest : ::testing::Test {
     fakes::FakeClock clock;
@@ -51,6 +59,8 @@ TEST_F(LoadProgressTest, AfterASecondItShowsHowMuchIsDoneAndCanBeCancelled)
         fakes::FakeClock clock;
         fakes::FakeEventPump pump(&clock);
         Form31 window;
+        QLineEdit editor; // another window of the program
+        editor.show();
         LoadProgress progress(clock, pump, window, kCaption);
         clock.advanceMs(999);
         EXPECT_TRUE(progress.at(0.1));
@@ -59,7 +69,8 @@ TEST_F(LoadProgressTest, AfterASecondItShowsHowMuchIsDoneAndCanBeCancelled)
         clock.advanceMs(1);
         EXPECT_TRUE(progress.at(0.256));
         ASSERT_TRUE(window.isVisible());
-        EXPECT_TRUE(window.isModal()) << "the editor takes no input while the load runs";
+        typeInto(editor, "typed");
+        EXPECT_EQ(editor.text(), "") << "the other windows take no input while the load runs";
         EXPECT_TRUE(window.CancelButton->isVisible());
         EXPECT_TRUE(window.CancelButton->isEnabled());
         EXPECT_EQ(window.Label1->text(), "Loading File. 25%");
@@ -110,4 +121,41 @@ TEST_F(LoadProgressTest, ShownFirstAfterTheCommitItOffersNoCancel)
     EXPECT_FALSE(window.CancelButton->isVisible());
     EXPECT_EQ(window.Label1->text(), "Loading File. 70%");
     EXPECT_EQ(pump.passes(), 0);
+}
+
+// The quick box becomes the one with Cancel without going away: for a moment
+// no box at all would look like the end of the load, and keys typed then
+// would be lost to the load that goes on. Esc cancels from any window; once
+// the box has gone the other windows take input again.
+TEST_F(LoadProgressTest, TheQuickBoxTakesItsCancelButtonWithoutGoingAway)
+{
+    QLineEdit editor;
+    editor.show();
+    struct Hides : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::Hide;
+            return false;
+        }
+    } hides;
+    window.installEventFilter(&hides);
+    window.showWith(kCaption);
+    const QPoint place = window.pos();
+    LoadProgress progress(clock, pump, window, kCaption);
+    clock.advanceSeconds(1);
+    EXPECT_TRUE(progress.at(0.3));
+    EXPECT_EQ(hides.count, 0) << "the box went away and came back";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.CancelButton->isVisible());
+    EXPECT_EQ(window.pos(), place);
+    typeInto(editor, "typed");
+    EXPECT_EQ(editor.text(), "");
+    QTest::keyClick(editor.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(progress.cancelled());
+
+    window.hide();
+    EXPECT_EQ(hides.count, 1);
+    typeInto(editor, "typed");
+    EXPECT_EQ(editor.text(), "typed");
 }

@@ -212,9 +212,10 @@ TEST(WordContent, WhatIsClearlyNoWordDocumentIsRefusedWithAPlainReason)
         {"Word 95 with a password", compoundFile({{"WordDocument", wordStream(5000, true, true)}}),
          "It is protected by a password. Open it in the program that made it, save it without the password, then "
          "load it again."},
-        {"binary", QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8) + QByteArray(100, '\0'),
-         "It is not a Word document: its content is in none of Word's formats."},
-        {"PNG", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+        {"a program", QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8) + QByteArray(100, '\0'),
+         "It is a program or library (ELF), not a Word document."},
+        {"PNG", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "It is a PNG picture, not a Word document."},
+        {"binary data", QByteArray("\x01\x02\0\0\x03\x04", 6) + QByteArray(100, '\0'),
          "It is not a Word document: its content is in none of Word's formats."},
     };
     for (const auto& c : cases) {

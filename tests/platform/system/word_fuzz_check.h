@@ -133,6 +133,10 @@ inline const char* checkContentInput(const QByteArray& input)
     const platform::WordContent content = platform::wordContentOf(buffer);
     if ((content.kind == Kind::Refused) == content.reason.isEmpty())
         return "a verdict and its reason disagree";
+    // What reads as text or RTF under a Word name is text under any other.
+    const QString notText = platform::notTextReason(buffer);
+    if ((content.kind == Kind::PlainText || content.kind == Kind::RichText) && !notText.isEmpty())
+        return "text under a Word name is no text under another";
     if (content.kind == Kind::FlatXml)
         return checkFlatXmlInput(input);
     if (content.kind == Kind::WebArchive)
