@@ -32,16 +32,32 @@ auth="$dir/auth"
 cookie=$(mcookie)
 xauth -q -f "$auth" add :0 . "$cookie"
 mkfifo "$dir/display"
-# shellcheck disable=SC2086 # the server's arguments are words
-Xvfb -displayfd 3 $server_args -nolisten tcp -auth "$auth" 3>"$dir/display" >>"${XVFB_LOG:-/dev/null}" 2>&1 &
-xvfb=$!
+# Two servers coming up at the same moment can each take the same number (the
+# later one's socket replacing the earlier one's): a display that does not take
+# our cookie is someone else's, and a server of our own is started again.
 number=""
-read -r number <"$dir/display" || true
+for attempt in 1 2 3 4 5; do
+  # shellcheck disable=SC2086 # the server's arguments are words
+  Xvfb -displayfd 3 $server_args -nolisten tcp -auth "$auth" 3>"$dir/display" >>"${XVFB_LOG:-/dev/null}" 2>&1 &
+  xvfb=$!
+  number=""
+  read -r number <"$dir/display" || true
+  if [ -n "$number" ]; then
+    xauth -q -f "$auth" add ":$number" . "$cookie"
+    if ! command -v xdotool >/dev/null || DISPLAY=":$number" XAUTHORITY="$auth" xdotool getdisplaygeometry >/dev/null 2>&1; then
+      break
+    fi
+    echo "on_xvfb: display :$number did not answer this server's cookie; starting another (attempt $attempt)" >&2
+  fi
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=""
+  number=""
+done
 if [ -z "$number" ]; then
   echo "on_xvfb: Xvfb did not start" >&2
   exit 1
 fi
-xauth -q -f "$auth" add ":$number" . "$cookie"
 
 DISPLAY=":$number" XAUTHORITY="$auth" "$@" &
 command=$!
