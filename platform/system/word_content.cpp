@@ -662,35 +662,6 @@ private:
     char16_t highSurrogate_ = 0;
 };
 
-// Text as a plain-text load reads it: UTF-16 after its byte order mark,
-// UTF-8 after its own, else UTF-8 when it is valid UTF-8 and Windows-1252
-// when not. Every byte is read: text at the start of a file says nothing of
-// the rest, and binary data read as text is garbage.
-bool isPlainText(QIODevice& file)
-{
-    if (!file.seek(0))
-        return false;
-    const QByteArray mark = file.peek(3);
-    TextCheck check(mark.startsWith("\xFF\xFE")   ? TextCheck::Form::Utf16LE
-                    : mark.startsWith("\xFE\xFF") ? TextCheck::Form::Utf16BE
-                                                  : TextCheck::Form::Utf8);
-    // Only unmarked text may be Windows-1252.
-    const bool may1252 = !mark.startsWith("\xEF\xBB\xBF");
-    constexpr qint64 kPiece = 1 << 16;
-    QByteArray piece(kPiece, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(piece.data(), kPiece);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        check.feed(QByteArrayView(piece.constData(), n));
-        if (!(may1252 && check.isText1252()) && !check.mayBeText())
-            return false;
-    }
-    return check.isValid() ? check.isText() : may1252 && check.isText1252();
-}
-
 // Feeds the whole file to feed, piece by piece, until feed has seen enough
 // (false); false when the file cannot be read.
 template <typename Feed>
@@ -707,6 +678,32 @@ bool forEachPiece(QIODevice& file, Feed&& feed)
         if (n == 0 || !feed(QByteArrayView(piece.constData(), n)))
             return true;
     }
+}
+
+// Text as a plain-text load reads it: UTF-16 after its byte order mark,
+// UTF-8 after its own, else UTF-8 when it is valid UTF-8 and Windows-1252
+// when not. Every byte is read: text at the start of a file says nothing of
+// the rest, and binary data read as text is garbage.
+bool isPlainText(QIODevice& file)
+{
+    if (!file.seek(0))
+        return false;
+    const QByteArray mark = file.peek(3);
+    TextCheck check(mark.startsWith("\xFF\xFE")   ? TextCheck::Form::Utf16LE
+                    : mark.startsWith("\xFE\xFF") ? TextCheck::Form::Utf16BE
+                                                  : TextCheck::Form::Utf8);
+    // Only unmarked text may be Windows-1252.
+    const bool may1252 = !mark.startsWith("\xEF\xBB\xBF");
+    bool stillText = true;
+    if (!forEachPiece(file, [&](QByteArrayView bytes) {
+            check.feed(bytes);
+            stillText = (may1252 && check.isText1252()) || check.mayBeText();
+            return stillText;
+        }))
+        return false;
+    if (!stillText)
+        return false;
+    return check.isValid() ? check.isText() : may1252 && check.isText1252();
 }
 
 // Whether the file holds a NUL byte; for UTF-16 (units counted from the

@@ -34,17 +34,23 @@ using platform::OfficeConverter;
 
 namespace {
 
+// Writes an executable file (a fake program's script).
+void writeExecutable(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // A stand-in for the office program: a script that records its arguments
 // and then behaves as `body` says.
 QString fakeProgram(const QTemporaryDir& dir, const QString& body)
 {
     static int made = 0;
     const QString path = dir.filePath(QStringLiteral("fake-office-%1").arg(++made));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > " + dir.filePath("args") + "\n" + body + "\n").toUtf8());
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeExecutable(path, ("#!/bin/sh\nprintf '%s\\n' \"$@\" > " + dir.filePath("args") + "\n" + body + "\n").toUtf8());
     return path;
 }
 
@@ -578,11 +584,7 @@ TEST(OfficeConverter, TheSuitesOwnProgramRunsDirectlyAndStartsAgainWhenItAsks)
     const QString runs = dir.filePath("runs");
     ASSERT_TRUE(QDir(dir.path()).mkpath("program") && QDir(dir.path()).mkpath("bin"));
     const auto script = [](const QString& path, const QString& body) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeExecutable(path, ("#!/bin/sh\n" + body + "\n").toUtf8());
     };
     script(dir.filePath("program/soffice"), "echo launcher >> " + runs + "; exit 9");
     script(dir.filePath("program/soffice.bin"), R"(profile="${1#-env:UserInstallation=file://}"
@@ -630,13 +632,7 @@ TEST(OfficeConverter, ANewProfileRecordsTheSuitesVersionBeforeItsFirstStart)
         QTemporaryDir dir;
         const QString seen = dir.filePath("seen");
         ASSERT_TRUE(QDir(dir.path()).mkpath("program") && QDir(dir.path()).mkpath("bin"));
-        const auto write = [](const QString& path, const QByteArray& text) {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(text);
-            f.close();
-            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        };
+        const auto write = writeExecutable;
         write(dir.filePath("program/soffice"), "#!/bin/sh\nexit 9\n");
         // Its first start in a profile makes it and asks to be started again, as the suite does.
         write(dir.filePath("program/soffice.bin"), (R"(#!/bin/sh
@@ -678,13 +674,7 @@ TEST(OfficeConverter, TheSuitesVersionIsRecordedAgainWhenItsRecordIsLostOrDiffer
     QTemporaryDir dir;
     const QString seen = dir.filePath("seen");
     ASSERT_TRUE(QDir(dir.path()).mkpath("program") && QDir(dir.path()).mkpath("bin"));
-    const auto write = [](const QString& path, const QByteArray& text) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    };
+    const auto write = writeExecutable;
     const QString bootstraprc = dir.filePath("program/bootstraprc");
     write(bootstraprc, "[Bootstrap]\nProductKey=LibreOffice 7.4\n");
     write(dir.filePath("program/soffice"), "#!/bin/sh\nexit 9\n");
