@@ -133,14 +133,7 @@ struct DisplaysRig : testsupport::WindowRig {
         });
         RichEditBox box(editor);
         StartPrompter({state, box, appearance, handOver, fp.eventPump, [&](PrompterWindow w) {
-                           const Form4Context ctx{state,
-                                                  *plat,
-                                                  editor.doc(),
-                                                  handOver.ScriptRtf,
-                                                  memory,
-                                                  &appearance,
-                                                  [this](bool on) { editor.setRedraw(on); },
-                                                  [this](bool on) { editorShown = on; }};
+                           const Form4Context ctx = context(*plat);
                            form.reset();
                            switch (w) {
                            case PrompterWindow::Form4:

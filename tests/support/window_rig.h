@@ -54,10 +54,12 @@ struct WindowRig {
     prompter::RunMemory memory;
     bool editorShown = true;
 
-    prompter::Form4Context context()
+    prompter::Form4Context context() { return context(fp.platform); }
+    // On other services than the fakes' (the real screens, say).
+    prompter::Form4Context context(platform::Platform& platform)
     {
         return {state,
-                fp.platform,
+                platform,
                 editor.doc(),
                 handOver.ScriptRtf,
                 memory,
