@@ -84,9 +84,15 @@ void KeyHandOff::deliver()
 bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::WindowActivate) {
-        if (!held_.empty())
+    if (type == QEvent::WindowActivate || (type == QEvent::Hide && watched->isWidgetType()
+                                           && static_cast<QWidget*>(watched)->isWindow())) {
+        if (!held_.empty()) {
             deliver();
+            // A modal window leaves the modal stack only after its hide and the
+            // activation it causes: look again once they are done.
+            if (!held_.empty())
+                QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+        }
         return false;
     }
     // Only keys as the desktop addresses them, to a window: a key sent to a
@@ -104,8 +110,10 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
         if (held_.empty())
             return false;
         // Keys held for this window go first; this one waits behind any that still cannot go.
+        // Keys held for the target wait for it alone: a window up meanwhile (a notice over
+        // the target) takes its own, or its OK could not be pressed from the keyboard.
         deliver();
-        if (held_.empty())
+        if (held_.empty() || (held_.front().forTarget && window != target_.data()))
             return false;
     }
     if (type != QEvent::ShortcutOverride)

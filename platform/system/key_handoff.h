@@ -8,7 +8,7 @@
 // dialog's keys go to the window below it), or for a window left explicitly
 // (one still on screen), the target named for it, once that is active with no
 // modal window above it. Keys typed at the next window meanwhile queue behind
-// them.
+// them; a window shown over the target meanwhile takes its own.
 
 #include <QObject>
 #include <QPointer>

@@ -117,13 +117,17 @@ TEST(KeyHandOff, KeysOfAWindowLeftWaitForTheTarget)
     editor.window.show();
     TypedWindow::settle([&] { return editor.window.isVisible() && notice.window.isActiveWindow(); });
     EXPECT_EQ(handOff.held(), 4u) << "a modal window is up";
+    // The window that is up meanwhile takes its own keys (Enter for its OK).
+    postKeys(notice.window.windowHandle(), "x");
+    TypedWindow::settle([&] { return !notice.box->text().isEmpty(); });
+    EXPECT_EQ(notice.box->text(), "x");
+    EXPECT_EQ(handOff.held(), 4u);
 
     notice.window.hide();
     editor.showActive();
     TypedWindow::settle([&] { return editor.box->text().size() >= 2; });
     EXPECT_EQ(editor.box->text(), "ab");
     EXPECT_EQ(start.box->text(), "");
-    EXPECT_EQ(notice.box->text(), "");
 }
 
 } // namespace
