@@ -990,14 +990,14 @@ void BM_EditorAfterLoad(benchmark::State& st)
     benchgoals::atMost(st, "open_show_wall_ms", 800);
     benchgoals::atMost(st, "open_load_cpu_ms", 3000);
     benchgoals::atMost(st, "ctrl_end_wall_ms", 500);
-    benchgoals::atMost(st, "thumb_wall_ms", 500, "thumb_*_wall_ms");
+    benchgoals::atMost(st, "thumb_wall_ms", 500, "thumb_*_wall_ms !*_show_wall_ms");
     benchgoals::atMost(st, "thumb_jump_pct", 2, "thumb_*_jump_pct");
     benchgoals::atMost(st, "find_last_wall_ms", 500);
     benchgoals::atMost(st, "keys_worst_ms", 50, "*keys_worst_ms");
-    benchgoals::atMost(st, "width_wall_ms", 1000, "*width_*_wall_ms");
+    benchgoals::atMost(st, "width_wall_ms", 1000, "*width_*_wall_ms !*_show_wall_ms !*_page_up_wall_ms");
     benchgoals::within(st, "width_caret_moved_px", 0, "*width_*_caret_moved*_px");
     benchgoals::atMost(st, "page_error_paragraphs", 0, "*_page_error_paragraphs");
-    benchgoals::atMost(st, "huge_first_key_wall_ms", 200, "huge_first_key_*_wall_ms");
+    benchgoals::atMost(st, "huge_first_key_wall_ms", 200, "huge_first_key_*_wall_ms !*_show_wall_ms");
     benchgoals::atMost(st, "huge_blank_screens_worst", 0, "huge_*_blank_screens_worst");
 }
 

@@ -16,7 +16,9 @@ enum class Bound { AtMost, AtLeast, Within };
 
 struct Goal {
     Bound bound = Bound::AtMost;
-    // The counters the goal bounds; '*' stands for any run of characters.
+    // The counters the goal bounds: globs separated by blanks, '*' standing
+    // for any run of characters; a glob led by '!' leaves out what it matches
+    // (the time a case's script took to show, say).
     std::string figures;
 };
 
@@ -75,6 +77,28 @@ inline bool matches(const char* pattern, const char* text)
     if (*pattern == '*')
         return matches(pattern + 1, text) || (*text != '\0' && matches(pattern, text + 1));
     return *text == *pattern && matches(pattern + 1, text + 1);
+}
+
+inline bool boundsFigure(const Goal& goal, const std::string& figure)
+{
+    bool in = false;
+    std::size_t at = 0;
+    while (at < goal.figures.size()) {
+        std::size_t end = goal.figures.find(' ', at);
+        if (end == std::string::npos)
+            end = goal.figures.size();
+        const std::string glob = goal.figures.substr(at, end - at);
+        at = end + 1;
+        if (glob.empty())
+            continue;
+        if (glob[0] == '!') {
+            if (matches(glob.c_str() + 1, figure.c_str()))
+                return false;
+        } else if (matches(glob.c_str(), figure.c_str())) {
+            in = true;
+        }
+    }
+    return in;
 }
 
 // The mark for a figure against its goal, for the benchmarks that print tables of their own.

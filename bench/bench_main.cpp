@@ -41,7 +41,7 @@ public:
                 int seen = 0;
                 for (const auto& [figure, value] : run.counters) {
                     const bool baseline = figure.size() >= 4 && figure.compare(figure.size() - 4, 4, "_old") == 0;
-                    if (figure.rfind("goal_", 0) == 0 || baseline || !benchgoals::matches(goal.figures.c_str(), figure.c_str()))
+                    if (figure.rfind("goal_", 0) == 0 || baseline || !benchgoals::boundsFigure(goal, figure))
                         continue;
                     ++seen;
                     if (benchgoals::misses(double(value), double(counter), goal.bound)) {
