@@ -18,9 +18,21 @@ if [ -z "${SMOKE_INNER:-}" ]; then
   # A sanitizer build reports the libraries' own caches at exit otherwise.
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp}"
   export SMOKE_INNER=1 SMOKE_WORK="$work"
-  status=0
-  XVFB_LOG="$work/xvfb.log" timeout 580 "$here/../support/on_xvfb.sh" "-screen 0 1920x1080x24" \
-    "$0" "$work/program/$(basename "$program")" || status=$?
+  for attempt in 1 2; do
+    status=0
+    XVFB_LOG="$work/xvfb.log" timeout 580 "$here/../support/on_xvfb.sh" "-screen 0 1920x1080x24" \
+      "$0" "$work/program/$(basename "$program")" || status=$?
+    # A server that refused the program's very first connection is the
+    # server's fault, not the program's: once more, on a new one.
+    if [ "$status" -ne 0 ] && [ "$attempt" -eq 1 ] && grep -q "Cannot open the display" "$work/program.log" 2>/dev/null; then
+      echo "smoke: the new X server refused the program; running again on another" >&2
+      rm -rf "$work/config" "$work/runtime" "$work/program/"*.ini
+      mkdir -p "$work/config" "$work/runtime"
+      chmod 700 "$work/runtime"
+      continue
+    fi
+    break
+  done
   exit "$status"
 fi
 

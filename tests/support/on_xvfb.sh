@@ -38,7 +38,10 @@ mkfifo "$dir/display"
 number=""
 for attempt in 1 2 3 4 5; do
   # shellcheck disable=SC2086 # the server's arguments are words
-  Xvfb -displayfd 3 $server_args -nolisten tcp -auth "$auth" 3>"$dir/display" >>"${XVFB_LOG:-/dev/null}" 2>&1 &
+  # -noreset: a server resets when its last client leaves and drops a client
+  # that connects meanwhile (the program, just as the probe below or a test's
+  # xdotool leaves), which then "cannot open the display".
+  Xvfb -displayfd 3 $server_args -nolisten tcp -noreset -auth "$auth" 3>"$dir/display" >>"${XVFB_LOG:-/dev/null}" 2>&1 &
   xvfb=$!
   number=""
   read -r number <"$dir/display" || true
