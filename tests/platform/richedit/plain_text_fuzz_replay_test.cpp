@@ -3,6 +3,7 @@
 // through the properties the target checks: under the sanitizer build this
 // gives CI the target's coverage without a fuzzer.
 #include "tests/platform/richedit/plain_text_fuzz_check.h"
+#include "tests/support/seed_mutations.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,17 +24,7 @@ TEST(PlainTextFuzzReplay, SeedsCutShortOrChangedHoldEveryProperty)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray seed = file.readAll();
         EXPECT_STREQ(plaintexttest::checkPlainTextInput(seed), "");
-        const int steps = 24;
-        for (int i = 1; i <= steps; ++i) {
-            const qsizetype pos = seed.size() * i / (steps + 1);
-            EXPECT_STREQ(plaintexttest::checkPlainTextInput(seed.left(pos)), "") << "cut at " << pos;
-            QByteArray changed = seed;
-            changed[pos] = replacements[i % sizeof replacements];
-            EXPECT_STREQ(plaintexttest::checkPlainTextInput(changed), "") << "byte " << pos;
-            QByteArray doubled = seed;
-            doubled.insert(pos, seed.mid(pos, 16));
-            EXPECT_STREQ(plaintexttest::checkPlainTextInput(doubled), "") << "repeat at " << pos;
-        }
+        testsupport::expectMutationsHold(seed, 24, replacements, 16, plaintexttest::checkPlainTextInput);
     }
 }
 

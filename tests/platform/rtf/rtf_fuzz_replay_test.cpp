@@ -2,6 +2,7 @@
 // properties the fuzz target checks; under the sanitizer build this gives CI
 // the fuzz target's coverage without a fuzzer.
 #include "fuzz_check.h"
+#include "tests/support/seed_mutations.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,17 +43,7 @@ TEST(RtfFuzzReplay, MutatedSeedsHoldEveryProperty)
     for (const QString& path : seeds()) {
         const QByteArray seed = load(path);
         SCOPED_TRACE(path.toStdString());
-        const int steps = 40;
-        for (int i = 1; i <= steps; ++i) {
-            const qsizetype pos = seed.size() * i / (steps + 1);
-            EXPECT_STREQ(rtftest::checkRtfInput(seed.left(pos)), "") << "truncated at " << pos;
-            QByteArray flipped = seed;
-            flipped[pos] = replacements[i % sizeof replacements];
-            EXPECT_STREQ(rtftest::checkRtfInput(flipped), "") << "byte " << pos;
-            QByteArray doubled = seed;
-            doubled.insert(pos, seed.mid(pos, 64));
-            EXPECT_STREQ(rtftest::checkRtfInput(doubled), "") << "repeat at " << pos;
-        }
+        testsupport::expectMutationsHold(seed, 40, replacements, 64, rtftest::checkRtfInput);
     }
 }
 

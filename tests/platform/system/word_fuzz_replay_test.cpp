@@ -3,6 +3,7 @@
 // targets check: in the test build (bounds asserts on, AddressSanitizer)
 // that gives CI their coverage without a fuzzer.
 #include "tests/platform/system/word_fuzz_check.h"
+#include "tests/support/seed_mutations.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,14 +32,7 @@ TEST(WordFuzzReplay, SeedsCutShortOrChangedHoldEveryProperty)
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray seed = file.readAll();
             EXPECT_STREQ(target.check(seed), "");
-            const int steps = 40;
-            for (int i = 1; i <= steps; ++i) {
-                const qsizetype pos = seed.size() * i / (steps + 1);
-                EXPECT_STREQ(target.check(seed.left(pos)), "") << "cut at " << pos;
-                QByteArray changed = seed;
-                changed[pos] = replacements[i % sizeof replacements];
-                EXPECT_STREQ(target.check(changed), "") << "byte " << pos;
-            }
+            testsupport::expectMutationsHold(seed, 40, replacements, 0, target.check);
         }
     }
 }
