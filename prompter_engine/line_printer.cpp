@@ -141,6 +141,7 @@ std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& s
     platform::RichText box(platform::RichText::Layout::None);
     box.setDefaultFont(script_.defaultFontName(), script_.defaultFontSize());
     box.setDefaultColor(script_.defaultColor());
+    box.setTabStopDistance(script_.tabStopDistance());
     script_.copyRange(row.start, row.start + row.length, *box.document());
     removeAll(box, QLatin1Char('^'));
     removeAll(box, QLatin1Char('~'));

@@ -2,6 +2,7 @@
 
 #include "platform/richedit/richtext.h"
 #include "platform/surface/surface.h"
+#include "prompter_engine/font_fitting.h"
 #include "prompter_engine/measurement.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -339,4 +340,33 @@ TEST(RichTextLinePrinter, ALineAsWideAsTheDisplayKeepsAllItsInk)
             }
         }
     }
+}
+
+// Tabs are magnified with the fonts: in "x", twenty tabs and "y", wrapped by
+// the editor, the "y" lands where the editor puts it, times the magnification.
+TEST(RichTextLinePrinter, TabStopsAreMagnifiedWithTheFonts)
+{
+    RichText editor(RichText::Layout::DisplayLines);
+    editor.setDefaultFont(QStringLiteral("Arial"), 12);
+    editor.setText(QStringLiteral("x") + QString(20, QLatin1Char('\t')) + QStringLiteral("y"));
+    editor.setViewWidth(602);
+    const ProcessingTables t = editorLines(editor);
+    ASSERT_EQ(t.lineTable.size(), 2u);
+    const int y = editor.length() - 1;
+    const double editorX = editor.charPlace(y).x() - 1; // from the line's start
+    ASSERT_GT(editorX, 200);
+
+    // The magnified script as a run loads it.
+    constexpr double kMagnification = 3.5;
+    RichText script;
+    script.setTextRtf(QByteArray::fromStdString(rescaleFontSizes(editor.textRtf().toStdString(), kMagnification)));
+    script.setTabStopDistance(editor.tabStopDistance() * kMagnification);
+    RichTextLinePrinter printer(script, t, 3000, 2943);
+    printer.restart();
+    Surface strip(stripWidth(3000, 2943), 80, platform::colors::white);
+    strip.clear();
+    printer.printLine(2, strip);
+    // The "y" is the only ink of the row.
+    const InkSpan ink = inkSpan(strip.toImage(), qRgb(255, 255, 255), 0, 80);
+    EXPECT_NEAR(ink.first, editorX * kMagnification, 3);
 }
