@@ -254,14 +254,14 @@ public:
 
     // --- printing --------------------------------------------------------
     // Prints the characters start .. start + length - 1 onto the surface:
-    // laid out from its top left across its width without wrapping (a
-    // display line is never broken again), alignment and line spacing as the
-    // paragraphs have them, cut off at the surface's edges, text backgrounds
-    // drawn, grey-scale antialiasing only. The rest of the surface is kept.
-    // With PrintWrap::Wrap the range wraps within the surface's width instead
-    // (inside a word that is wider than a row).
+    // laid out from its top left across its width (or the place's) without
+    // wrapping (a display line is never broken again), alignment and line
+    // spacing as the paragraphs have them, tab stops as the box has them, cut
+    // off at the surface's edges, text backgrounds drawn, grey-scale
+    // antialiasing only. The rest of the surface is kept. With
+    // PrintWrap::Wrap the range wraps within that width instead (inside a
+    // word that is wider than a row).
     enum class PrintWrap { None, Wrap };
-    // place says where on the surface the range is laid out.
     void printRange(int start, int length, Surface& surface, PrintWrap wrap = PrintWrap::None,
                     PrintPlace place = {}) const;
     // The size, in unzoomed pixels, that printRange gives the range: on one
