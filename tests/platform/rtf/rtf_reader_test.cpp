@@ -149,7 +149,7 @@ TEST(RtfReader, SymbolFontBulletsReadAsBullets)
         {"\\f3\\'b7\\f4\\'96\\f1 \xb7", "•••"},     // by charset, by name, as a raw byte
         {"\\f1\\u61623?\\f2\\u-3946?", "••"},          // as the symbol area of Unicode (U+F0B7, U+F096)
         {"\\f0\\'96\\'b7", "–·"},                   // in a text font the same bytes are text
-        {"\\f1 a\\'41\\f0\\'96", "aA–"},                 // a symbol font's other bytes read as before
+        {"\\f1 a\\'41\\f0\\'96", "αΑ–"},                 // a symbol font's other bytes are its glyphs too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
