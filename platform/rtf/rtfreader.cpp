@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -309,17 +310,8 @@ private:
     int count_ = 0;
 };
 
-// A byte of a font whose bytes are its glyphs, as the character its \u form
-// gives (U+F000 plus the byte), which the font's table then shows; control
-// bytes stay what they are. 0xB7 (Symbol's bullet) and 0x96 (where office
-// suites write OpenSymbol's) are the bullet in any such font, also one whose
-// other glyphs are its own.
-char16_t glyphByte(unsigned char byte)
-{
-    if (byte == 0xB7 || byte == 0x96)
-        return u'\u2022';
-    return byte < 0x20 ? byte : static_cast<char16_t>(0xF000 + byte);
-}
+// CharState::font of text in no font of the table: the document's font.
+constexpr int kNoFont = std::numeric_limits<int>::min();
 
 // A character of the file as text: line ends and Qt's frame markers would
 // split or break the document's blocks and read as blanks; other control
@@ -621,7 +613,11 @@ private:
 
     // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte; a text
     // font does not draw them, so they go in as the characters they show.
-    // In a text font the same characters are the text's own and stay.
+    // The parser shows them by the font they were read in; what it left
+    // reaches here in a symbol font only where a later font table gave the
+    // font's number to one, and is shown by the font it is given, so that a
+    // writer's output of it reads back the same. In a text font the same
+    // characters are the text's own and stay.
     void showSymbolArea()
     {
         char16_t* d = reinterpret_cast<char16_t*>(text_.data());
@@ -1473,7 +1469,37 @@ private:
     Segment& segment()
     {
         const GroupState& g = top();
-        return segment(g.ch, !g.label ? kNoLabel : g.fontNamed ? kLabelFontNamed : g.assocFont);
+        return segment(g.ch, labelOf(g));
+    }
+
+    static int labelOf(const GroupState& g)
+    {
+        return !g.label ? kNoLabel : g.fontNamed ? kLabelFontNamed : g.assocFont;
+    }
+
+    // A character of the symbol area (a symbol font's byte is the one at
+    // U+F000 plus the byte) as the character it shows in the font it is
+    // written in. One the font's table gives goes in in the document's font:
+    // a system may have no Symbol or Wingdings, or stand in one of another
+    // encoding that draws none of them. ASCII (Symbol's digits, punctuation,
+    // blanks) every font draws: it stays in the font, and so does what the
+    // table does not give, which the font shows where installed. 0xB7
+    // (Symbol's bullet) and 0x96 (where office suites write OpenSymbol's)
+    // are the bullet in any font whose bytes are its glyphs, also one whose
+    // other glyphs are its own.
+    void symbolAreaChar(char16_t c)
+    {
+        lookUpFont();
+        const char16_t shown =
+            (c == 0xF0B7 || c == 0xF096) && cpFontSymbol_ ? u'\u2022' : fromSymbolArea(c, cpFontArea_);
+        if (shown == c || shown < 0x80) {
+            segment().text.append(QChar(shown));
+            return;
+        }
+        const GroupState& g = top();
+        CharState st = g.ch;
+        st.font = kNoFont;
+        segment(st, labelOf(g)).text.append(QChar(shown));
     }
 
     Segment& segment(const CharState& st, int label = kNoLabel)
@@ -1507,10 +1533,10 @@ private:
         }
         if (g.dest != Dest::Body)
             return;
-        // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte: the
-        // bullets as glyphByte() reads them; the others the format shows.
-        if ((c == 0xF0B7 || c == 0xF096) && symbolFont())
-            c = u'\u2022';
+        if (c >= 0xF020 && c <= 0xF0FF) {
+            symbolAreaChar(c);
+            return;
+        }
         // \u gives UTF-16 units: a high surrogate waits for its low half in
         // the very next character; unpaired halves become U+FFFD.
         if (QChar::isLowSurrogate(c)) {
@@ -1534,18 +1560,20 @@ private:
     {
         if (bytes_.empty() || stack_.empty())
             return;
-        QString text;
         if (symbolFont()) {
             // Byte by byte: the code page's reading of a symbol byte is not the
-            // glyph. Shown by the font they are read in, so a later font table
-            // that makes the font a text font does not leave them unshown.
-            text.resize(static_cast<qsizetype>(bytes_.size()));
-            char16_t* d = reinterpret_cast<char16_t*>(text.data());
-            for (const char b : bytes_)
-                *d++ = fromSymbolArea(glyphByte(static_cast<unsigned char>(b)), cpFontArea_);
-        } else {
-            text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+            // glyph. Control bytes are no glyphs.
+            for (const char b : bytes_) {
+                const auto byte = static_cast<unsigned char>(b);
+                if (byte >= 0x20)
+                    symbolAreaChar(static_cast<char16_t>(0xF000 + byte));
+                else if (const char16_t t = textChar(byte))
+                    segment().text.append(QChar(t));
+            }
+            bytes_.clear();
+            return;
         }
+        QString text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
         bytes_.clear();
         qsizetype n = 0;
         for (const QChar c : text)

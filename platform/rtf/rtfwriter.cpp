@@ -244,19 +244,19 @@ private:
         return false;
     }
 
-    // `bytes`: characters of Windows-1252 may go as byte escapes; otherwise
-    // all but ASCII go as \u. In a symbol font a character of the symbol area
-    // goes as the one a reader shows for it, so what is read back writes the
-    // same bytes again; so does ASCII whose byte a reader shows as another
-    // glyph of the font (Symbol's "a" is alpha): it goes as \u.
+    // `bytes`: characters of Windows-1252 may go as byte escapes. Otherwise
+    // the font's bytes are its glyphs to a reader, and all but the ASCII its
+    // glyphs are too (Symbol's digits, say; its "a" is alpha) goes as \u,
+    // which a reader keeps as written. In a symbol font a character of the
+    // symbol area goes as the one a reader shows for it, so what is read back
+    // writes the same bytes again.
     void text(const QChar* s, int n, bool bytes, SymbolArea area = SymbolArea::None)
     {
-        const bool glyphs = !bytes && area != SymbolArea::None;
         for (int i = 0; i < n; ++i) {
             char16_t c = s[i].unicode();
             if (c >= 0xF020 && c <= 0xF0FF && area != SymbolArea::None)
                 c = fromSymbolArea(c, area);
-            if (c >= 0x20 && c < 0x80 && !(glyphs && fromSymbolArea(0xF000 + c, area) != c)) {
+            if (c >= 0x20 && c < 0x80 && (bytes || fromSymbolArea(0xF000 + c, area) == c)) {
                 if (delimit_) {
                     body_ += ' ';
                     delimit_ = false;

@@ -349,6 +349,18 @@ TEST(RtfForeignFiles, SymbolFontBytesShowTheGlyphsOfTheirUnicodeForms)
     }
     expectTexts(cases);
 
+    // What the table gives shows in the document's font (this system's
+    // Symbol may draw none of it); ASCII, and what the table does not give,
+    // stay in the font.
+    QTextDocument shown;
+    ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff0" + fonts + "\\f0 x\\f3\\'61(\\u61623?\\f10\\'fc\\'24}", shown).ok);
+    EXPECT_EQ(rawText(shown), QString::fromUtf8("xα(•✓\uF024"));
+    const char* families[] = {"Times New Roman", "", "Symbol", "", "", "Wingdings"};
+    for (int i = 0; i < static_cast<int>(std::size(families)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(family(formatAt(shown, i)), QString::fromLatin1(families[i]));
+    }
+
     // Every byte of either font, however marked, reads to what writes and
     // reads back the same.
     for (const char* table : {"{\\f1\\fcharset2 Symbol;}", "{\\f1 Symbol;}", "{\\f1\\fcharset2 Wingdings;}",
