@@ -4,6 +4,9 @@
 #include "rtf_test_util.h"
 
 #include <QFile>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <vector>
 
@@ -376,6 +379,38 @@ TEST(RtfForeignFiles, SymbolFontBytesShowTheGlyphsOfTheirUnicodeForms)
         ASSERT_TRUE(readRtf(once, again).ok);
         EXPECT_EQ(rawText(again), rawText(doc));
         EXPECT_EQ(writeRtf(again), once);
+    }
+}
+
+// Bullets and symbols of Word's symbol fonts draw in the editor: every
+// character has a glyph in the font it resolves to (where the system's
+// "Symbol" is a font of its own encoding, which draws no Unicode bullet or
+// Greek letter, the characters do not stay in it).
+TEST(RtfForeignFiles, SymbolFontCharactersDrawWithGlyphs)
+{
+    QTextDocument doc;
+    QFont font("Arial");
+    font.setPointSize(12);
+    doc.setDefaultFont(font);
+    ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Calibri;}{\\f3\\fcharset2 Symbol;}{\\f10\\fcharset2 Wingdings;}}"
+                        "{\\listtext\\pard\\plain\\f3 \\'b7\\tab}A\\par{\\listtext\\pard\\plain\\f10 \\'a7\\tab}B\\par"
+                        "{\\listtext\\pard\\plain \\u61623\\'3f\\tab}C {\\f3 a\\'b1\\'d8\\u61636?}{\\f10\\'fc\\'d8\\'76\\'6e\\'71}\\par}",
+                        doc)
+                    .ok);
+    EXPECT_EQ(rawText(doc), QString::fromUtf8("•\tA\n▪\tB\n•\tC α±¬⊗✓➢❖■❑"));
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QTextLayout layout(frag.text(), frag.charFormat().font().resolve(doc.defaultFont()));
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                SCOPED_TRACE(frag.text().toStdString() + " in " + run.rawFont().familyName().toStdString());
+                for (const quint32 glyph : run.glyphIndexes())
+                    EXPECT_NE(glyph, 0u);
+            }
+        }
     }
 }
 
