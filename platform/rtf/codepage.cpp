@@ -132,6 +132,15 @@ QString decode1252(const char* data, qsizetype size)
     return out;
 }
 
+// Symbol's own names.
+bool isSymbolFontName(const QString& family)
+{
+    for (const char* n : {"Symbol", "OpenSymbol", "StarSymbol"})
+        if (family.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 char16_t cp1252ToUnicode(unsigned char byte)
@@ -213,14 +222,6 @@ char16_t fromSymbolArea(char16_t ch, SymbolArea area)
 bool bytesAreGlyphs(SymbolArea area, bool markedSymbol)
 {
     return markedSymbol || area == SymbolArea::Symbol || area == SymbolArea::Wingdings;
-}
-
-bool isSymbolFontName(const QString& family)
-{
-    for (const char* n : {"Symbol", "OpenSymbol", "StarSymbol"})
-        if (family.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 QString decodeCodePage(int codePage, const char* data, qsizetype size)

@@ -49,7 +49,4 @@ char16_t fromSymbolArea(char16_t ch, SymbolArea area);
 // fonts; their bytes stay text.
 bool bytesAreGlyphs(SymbolArea area, bool markedSymbol);
 
-// Symbol's own names (Symbol, OpenSymbol, StarSymbol).
-bool isSymbolFontName(const QString& family);
-
 } // namespace platform::rtf

@@ -244,12 +244,12 @@ private:
         return false;
     }
 
-    // `bytes`: characters of Windows-1252 may go as byte escapes. Otherwise
-    // the font's bytes are its glyphs to a reader, and all but the ASCII its
-    // glyphs are too (Symbol's digits, say; its "a" is alpha) goes as \u,
-    // which a reader keeps as written. In a symbol font a character of the
-    // symbol area goes as the one a reader shows for it, so what is read back
-    // writes the same bytes again.
+    // `bytes`: characters of Windows-1252 may go as byte escapes. Otherwise a
+    // reader takes the font's bytes for its glyphs (Symbol's "a" is alpha):
+    // text goes as \u, which a reader keeps as written, but for ASCII the
+    // font draws as itself (blanks, Symbol's digits). In a symbol font a
+    // character of the symbol area goes as the one a reader shows for it, so
+    // what is read back writes the same bytes again.
     void text(const QChar* s, int n, bool bytes, SymbolArea area = SymbolArea::None)
     {
         for (int i = 0; i < n; ++i) {
