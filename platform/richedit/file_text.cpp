@@ -17,8 +17,9 @@ bool report(const rtf::ReadProgress& progress, qint64 done, qint64 total)
     return !progress || progress(std::min(done, total), total);
 }
 
-// Appends text with CR LF and lone CR turned into '\n'; a CR at the end of
-// one piece and an LF at the start of the next are one break.
+// Appends text with CR LF, lone CR, form feed and vertical tab turned into
+// '\n'; a CR at the end of one piece and an LF at the start of the next are
+// one break.
 class BreakNormalizer {
 public:
     explicit BreakNormalizer(QString& out)
@@ -38,7 +39,7 @@ public:
                 continue;
             }
             afterCr_ = c == u'\r';
-            out_.append(afterCr_ ? QChar(u'\n') : c);
+            out_.append(afterCr_ || c == u'\f' || c == u'\v' ? QChar(u'\n') : c);
         }
     }
 

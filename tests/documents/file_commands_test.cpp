@@ -691,8 +691,9 @@ TEST_F(FileCommandsTest, WhatIsPlainlyNoTextIsRefusedUnderAnyNameAndTextInEveryE
         {"utf16 little.txt", utf16(script, true), script},
         {"utf16 big.txt", utf16(script, false), script},
         {"windows 1252.txt", "Good evening, caf\xE9 \x93quoted\x94.\r\nSecond line.", script},
-        // Control characters are text too; the editor leaves them out, as it always did.
-        {"controls.txt", "Page one\fPage two\x1B[0m\x07\x1A", "Page onePage two[0m"},
+        // Control characters are text too; the editor leaves them out, as it always did, but a page
+        // break (form feed) or Word's line break (vertical tab) separates as a paragraph break does.
+        {"controls.txt", "Page one\fPage two\x1B[0m\x07\x1A ends.\vNext", "Page one\nPage two[0m ends.\nNext"},
         {"marks.txt", "MZ and BM, GIF89a and BZh91AY&SY, II* and RIFF....WEBP: letters only.",
          "MZ and BM, GIF89a and BZh91AY&SY, II* and RIFF....WEBP: letters only."},
         {"data.rtf", rtfWithData, "Hello."},
