@@ -174,6 +174,10 @@ void FileCommands::reportLoadFailure(const QString& path, bool word, const QStri
     } else if (word && conversion == Failure::Refused) {
         // Refused before LibreOffice Writer ran: the converter's own words, whole.
         failed.text += QStringLiteral("\n\n") + converter_.lastError();
+    } else if (word && conversion == Failure::NotStarted) {
+        const QString& why = converter_.lastError();
+        failed.text += QStringLiteral("\n\n") + text(file_texts::kOfficeNotStarted) +
+                       (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
     } else if (word && conversion == Failure::Failed) {
         // The converter ran: its reason, not a doubt whether it is there.
         const QString& why = converter_.lastError();

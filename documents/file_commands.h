@@ -109,6 +109,8 @@ inline constexpr char kOfficeMissing[] = "Loading .DOC or .DOCX files needs Libr
                                          "Install it with:\nsudo apt-get install libreoffice-writer-nogui";
 // Followed by ":" and the converter's reason, or "." when it gave none.
 inline constexpr char kConversionFailed[] = "LibreOffice Writer could not convert it";
+// Followed by ": " and the system's reason, or "." when there is none.
+inline constexpr char kOfficeNotStarted[] = "LibreOffice Writer could not be started";
 inline constexpr char kEraseTitle[] = "Erase Text?";
 inline constexpr char kEraseText[] = "Are You Sure You Want To Erase The Text?";
 inline constexpr char kLoading[] = "Loading File.";

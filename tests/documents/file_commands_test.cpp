@@ -474,6 +474,10 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
          "I could not load " + doc +
              ".\n\nLibreOffice Writer could not convert it:\nIt took too long: it was stopped after 120 seconds.",
          "", Failure::Failed, "It took too long: it was stopped after 120 seconds."},
+        // It never ran: no word of a conversion, but that it could not be started, and the system's reason.
+        {"word, the suite could not be started", doc, true,
+         "I could not load " + doc + ".\n\nLibreOffice Writer could not be started: No such file or directory.", "",
+         Failure::NotStarted, "No such file or directory."},
         // Refused by the converter before LibreOffice Writer ran: its own words, whole.
         {"word, refused before the conversion", doc, true,
          "I could not load " + doc + ".\n\nIts XML does not read as a Word document.", "", Failure::Refused,
@@ -525,7 +529,7 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         EXPECT_EQ(docs.recentFiles.entries(), QStringList{good});
         EXPECT_EQ(read(recentFolder + "files.ini"), listBefore);
     }
-    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc, doc}))
+    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc, doc, doc}))
         << "only the regular Word file reaches the converter";
 }
 
