@@ -783,6 +783,17 @@ bool isWebArchive(const QString& text)
     return mime;
 }
 
+// Markup the suite reads: an XML declaration, a doctype, or the root of a
+// web page or of Word's own XML. A script may begin with a cue in angle
+// brackets ("<MUSIC UP>"), which is text.
+bool isMarkup(const QString& text)
+{
+    static const QRegularExpression start(
+        QStringLiteral(R"(^<(\?xml\s|!doctype\s|html[\s>]|w:wordDocument[\s>]|pkg:package[\s>]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return start.match(text).hasMatch();
+}
+
 } // namespace
 
 WordContent wordContentOf(QIODevice& file)
@@ -804,7 +815,7 @@ WordContent wordContentOf(QIODevice& file)
         if (at(head, 0, old))
             return word();
     const QString text = leadingText(head);
-    if (text.startsWith(u'<')) {
+    if (isMarkup(text)) {
         // HTML, as Word saves a web page; any other markup (Word's own XML) is the suite's to judge.
         if (text.contains(u"<html", Qt::CaseInsensitive) || text.contains(u"<!doctype html", Qt::CaseInsensitive))
             return {Kind::WebPage, {}};

@@ -278,6 +278,8 @@ TEST(WordContent, PlainTextIsReadAsTextAndBinaryDataIsNot)
         {"UTF-16, big end first", QByteArray("\xFE\xFF\0W\0o\0r\0d\0s", 12), true},
         {"Windows-1252", "caf\xE9, \x93quoted\x94 \x85", true},
         {"text that starts as a mail would", "Title: The show\r\nHost: Anne\r\n\r\nGood evening.", true},
+        // A cue in angle brackets is no markup: the script is text, in its own encoding.
+        {"a cue first, in Windows-1252", "<MUSIC UP>\r\nCaf\xE9 \x93open\x94.\r\n<APPLAUSE>", true},
         // Past the first pieces the file is read in, characters across them.
         {"long UTF-8", QByteArray("Good evening, caf\xC3\xA9 \xE2\x82\xAC.\r\n").repeated(5000), true},
         {"long Windows-1252, an undefined byte at its end",
