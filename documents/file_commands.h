@@ -66,11 +66,19 @@ private:
     enum class LoadOutcome { Loaded, Failed, Cancelled };
     class Staging;
     struct Reader;
-    LoadOutcome stageAndInsert(bool append);
+    // What the one read of the chosen file found.
+    struct FileRead {
+        int type = PlainTextFile; // how it loads, by what it holds
+        QString text;             // plain text, decoded
+        QByteArray rtf;
+        QString refusal; // why it does not load, when it is refused
+    };
+    LoadOutcome readChosenFile(const QString& path, FileRead& read);
+    LoadOutcome stageAndInsert(bool append, FileRead& read);
     static const Reader& readerFor(int type);
-    LoadOutcome readWordFile(const QString& path, const Staging& staging);
-    LoadOutcome readRichTextFile(const QString& path, const Staging& staging);
-    LoadOutcome readPlainTextFile(const QString& path, const Staging& staging);
+    LoadOutcome stageWordFile(const QString& path, FileRead& read, const Staging& staging);
+    LoadOutcome stageRichText(const QString& path, FileRead& read, const Staging& staging);
+    LoadOutcome stagePlainText(const QString& path, FileRead& read, const Staging& staging);
     // False when the operator cancelled part way.
     bool takeEditorFont(const Staging& staging);
     bool flipToEditorBackground(const Staging& staging);
