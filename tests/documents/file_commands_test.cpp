@@ -598,9 +598,10 @@ TEST_F(FileCommandsTest, WhatIsNoWordDocumentIsRefusedAtOnceAndRtfOrTextUnderAWo
     EXPECT_EQ(fake.dialogs.asked().size(), 3u) << "no refusal, no question";
 }
 
-// A file whose bytes say plainly that it is no text (a known format, or NUL
-// bytes that are no UTF-16) is refused under any name, saying what it is,
-// before anything changes; under a Word name the same formats are named too.
+// A file whose bytes say plainly that it is no text (a known format its
+// header confirms, or binary data making up a real share of it) is refused
+// under any name, saying what it is, before anything changes; under a Word
+// name the same formats are named too.
 // Text in every encoding the load reads, RTF, and text that merely begins as
 // a format's mark does, load as before.
 TEST_F(FileCommandsTest, WhatIsPlainlyNoTextIsRefusedUnderAnyNameAndTextInEveryEncodingLoads)
@@ -1407,7 +1408,8 @@ TEST_F(FileCommandsTest, CancellingABigLoadLeavesEverythingAsItWas)
 }
 
 // A file of a few megabytes is read from disk and decoded piece by piece
-// inside the progress: the first tenth of it shows, and Cancel stops it there.
+// inside the progress, before anything is asked: the first tenth of it
+// shows, and Cancel stops it there.
 TEST_F(FileCommandsTest, ReadingAFileFromDiskIsInsideTheProgressAndCancel)
 {
     QByteArray bytes;
@@ -1434,6 +1436,7 @@ TEST_F(FileCommandsTest, ReadingAFileFromDiskIsInsideTheProgressAndCancel)
     // Reading the file is the first 40 %; its first quarter is the disk.
     EXPECT_LT(firstShown, 10) << "the reading from disk shows";
     EXPECT_EQ(painted.percents().back(), firstShown) << "it stopped where it was cancelled";
+    EXPECT_TRUE(fake.dialogs.asked().empty()) << "the reading comes before the append question";
     EXPECT_EQ(editor.box.text(), "kept");
     EXPECT_TRUE(docs.ScriptFileName.isEmpty());
     EXPECT_FALSE(commands.form31().isVisible());
