@@ -50,8 +50,8 @@ std::optional<WordContent> wordFormOf(QIODevice& file);
 // header confirms (a text may begin with the same letters), or bytes no text
 // holds (NUL and the controls no text uses) making up a real share of it.
 // A run of NULs at the end, as a crashed write leaves, counts for nothing;
-// UTF-16, after its byte order mark or recognised by its NULs at every
-// other byte, is judged by its characters. RTF is text.
+// UTF-16, after its byte order mark or recognised by a NUL at every other
+// byte of its head, is judged by its characters. RTF is text.
 class TextVerdict {
 public:
     // size: the file's, for a verdict known before its end.
@@ -88,8 +88,9 @@ private:
     // follows them), and those no text holds among them.
     qint64 end_ = 0;
     qint64 binary_ = 0;
-    // The same of UTF-16 characters (two bytes from an even offset, NUL
-    // both), in either byte order.
+    // The same of UTF-16 characters (two bytes from an even offset), in
+    // either byte order; a character of two NULs counts once something
+    // follows it.
     int lowByte_ = 0;
     qint64 unitsEnd_ = 0;
     qint64 binaryUnits_[2] = {0, 0}; // little end first, big end first
