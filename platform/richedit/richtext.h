@@ -80,6 +80,11 @@ public:
     // it: the result is then false, content and selection as they were.
     QByteArray textRtf() const;
     bool setTextRtf(const QByteArray& rtf, const rtf::ReadProgress& progress = {});
+    // Plain text whose paragraphs are split at '\n' alone (as
+    // readPlainTextFile gives it) in place of the content, in the default
+    // font and colour; caret to 0. progress may stop it: false, content and
+    // selection as they were.
+    bool setPlainText(const QString& text, const rtf::ReadProgress& progress);
 
     enum class FileType { Rtf = 0, Text = 1 };
     // Replaces the content by the file's (caret at 0). Plain text comes in in
@@ -353,8 +358,6 @@ private:
     // it, content as it was); caret to 0 when done.
     template <class Read>
     bool readWhole(Read read);
-    // Plain text, its paragraphs split at '\n', in place of the content.
-    bool setPlainText(const QString& text, const rtf::ReadProgress& progress);
     template <class Read>
     auto readCharFormats(Read read) const -> std::optional<decltype(read(std::declval<const QTextCharFormat&>()))>;
     void mergeSelCharFormat(const QTextCharFormat& f);

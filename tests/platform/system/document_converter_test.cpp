@@ -366,6 +366,9 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
                      .arg(0x1dd7e57 + i, 0, 16);
     const auto signalName = [](int signal) { return QString::fromLocal8Bit(::strsignal(signal)); };
     const QString spoke = dir.filePath("spoke");
+    // A launcher whose interpreter is gone: the system cannot start it.
+    const QString unstartable = dir.filePath("unstartable-office");
+    writeExecutable(unstartable, "#!/no/such/interpreter\n");
     using Failure = platform::DocumentConverter::Failure;
     const struct {
         const char* name;
@@ -406,6 +409,8 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
         {"time limit", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; : > " + spoke + "; exec sleep 30"),
          temp, 2500, "document", Failure::Failed, "It took too long: it was stopped after 2.5 seconds.", "javaldx",
          true},
+        {"cannot be started", unstartable, temp, 20000, "document", Failure::NotStarted,
+         QString::fromLocal8Bit(std::strerror(ENOENT)) + ".", "could not be started: "},
         {"the unpacking refuses it", copyingProgram(dir), temp, 20000, kCutFlatXml, Failure::Refused,
          "Its XML does not read as a Word document.", nullptr},
         {"no temporary folder", copyingProgram(dir), dir.filePath("gone"), 20000, "document", Failure::Refused,
