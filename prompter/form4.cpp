@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
-#include <QSpinBox>
 
 namespace prompter {
 
@@ -62,6 +61,7 @@ void Form4::placeControls()
     Label1->setGeometry(c.elapsedClock);
     Label4->setGeometry(c.remainingClock);
     Command3->setGeometry(c.exitButton);
+    Vscroll2->setGeometry(c.cueControl);
     for (QLabel* l : {Label1, Label4})
         setPointSize(l, c.clockPointSize);
     for (QLabel* l : {Label5, Label6})
@@ -127,10 +127,6 @@ bool Form4::setUp()
     show();
 
     placeCueArrow(layout_.cueArrowMin);
-    // Wide enough for the strip's largest position, so its digits read whole.
-    const QSize fits = Vscroll2->sizeHint();
-    Vscroll2->setGeometry(layout_.cueStrip.x(), layout_.cueStrip.y(), std::max(layout_.cueStrip.width(), fits.width()),
-                          std::max(24, fits.height()));
     startSliderAndSpeed();
     return true;
 }

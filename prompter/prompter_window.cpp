@@ -23,7 +23,6 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 namespace prompter {
 
@@ -113,10 +112,10 @@ void PrompterWindowBase::makeSliders(bool sliderJumps, bool drawsCueArrow)
             if (run_)
                 run_->sliderChanged(v);
         });
-    Vscroll2 = new QSpinBox(this);
+    Vscroll2 = new platform::UpDown(this);
     Vscroll2->hide();
     if (drawsCueArrow)
-        connect(Vscroll2, &QSpinBox::valueChanged, this, [this](int v) {
+        connect(Vscroll2, &platform::UpDown::valueChanged, this, [this](int v) {
             cueArrowValue_ = v;
             drawCueArrow();
         });

@@ -42,6 +42,11 @@ TextAreaStyle timedMirroredTextArea()
     return s;
 }
 
+QRect cueControlRect(int screenWidth, int screenHeight, bool mirrored)
+{
+    return QRect(mirrored ? screenWidth - 18 : 0, screenHeight - 480 + 445, 18, 32);
+}
+
 int timedStripLeft(int screenWidth)
 {
     int x0 = int(platform::nearestInt((screenWidth - 540) / 2.0));
@@ -79,6 +84,7 @@ ControlStripLayout normalControlStrip(const LayoutInput& in)
     c.elapsedClock = QRect(px(ox + 500), oy + 445, 65, 16);
     c.remainingClock = QRect(px(ox + 500), oy + 462, 65, 16);
     c.exitButton = QRect(in.screenWidth - 68, oy + 445, 68, 33);
+    c.cueControl = cueControlRect(in.screenWidth, in.screenHeight, false);
     c.clockPointSize = 12 * in.twipsPerPixel / 15;
     c.captionPointSize = 8 * in.twipsPerPixel / 15;
     return c;

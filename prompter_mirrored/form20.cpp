@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 namespace prompter_mirrored {
 

@@ -16,9 +16,9 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QTextDocument>
 #include <QTest>
+#include <QToolButton>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
@@ -792,12 +792,20 @@ TEST(PrompterInput, EventsSteerARunningPrompter)
              EXPECT_EQ(run.Direction + 2 * run.ReverseRequest, 1 + 2);
              EXPECT_FALSE(f.forwardIconView()->isVisible());
              EXPECT_TRUE(f.reverseIconView()->isVisible());
-             // The cue position control shows its value whole.
-             QSpinBox* cue = f.cueArrowControl();
+             // The cue position control: up-down arrows on the control
+             // strip's row at the left edge, never a number over the script.
+             platform::UpDown* cue = f.cueArrowControl();
              ASSERT_TRUE(cue->isVisible());
-             const QFontMetrics fm(cue->font());
-             EXPECT_GE(cue->width(), fm.horizontalAdvance(QString::number(cue->maximum())) + 20);
+             EXPECT_EQ(cue->geometry(), QRect(0, f.height() - 35, 18, 32));
+             EXPECT_FALSE(cue->geometry().intersects(f.displayView()->geometry()));
              EXPECT_GT(cue->maximum(), 99);
+             const int at = cue->value();
+             QTest::mouseClick(cue->downArrow(), Qt::LeftButton);
+             EXPECT_EQ(cue->value(), std::min(at + 1, cue->maximum()));
+             QTest::mouseClick(cue->upArrow(), Qt::LeftButton);
+             QTest::mouseClick(cue->upArrow(), Qt::LeftButton);
+             EXPECT_EQ(cue->value(), std::max(at - 1, 0));
+             EXPECT_EQ(S.CueArrowTop, cue->value());
          }},
         {"Esc leaves", [&](Form4& f) { key(f.displayView(), Qt::Key_Escape); }},
     };

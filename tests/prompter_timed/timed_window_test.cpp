@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSpinBox>
 #include <QMouseEvent>
 #include <QScrollBar>
 
