@@ -34,6 +34,10 @@ Form31::Form31(QWidget* parent)
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->setGeometry((width() - 90) / 2, 50, 90, 28);
     CancelButton->hide();
+    // Keys typed on during a load must not answer it: only Esc or a click
+    // cancels, so the button never takes the keyboard.
+    CancelButton->setFocusPolicy(Qt::NoFocus);
+    CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, [this] {
         if (onCancel_)
             onCancel_();

@@ -93,6 +93,35 @@ TEST_F(LoadProgressTest, AfterASecondItShowsHowMuchIsDoneAndCanBeCancelled)
     }
 }
 
+// Keys typed on while the box shows (it has the keyboard) are not an answer:
+// only Esc or a click on Cancel cancels, and nothing reaches the other windows.
+TEST_F(LoadProgressTest, TypingOnDuringTheLoadNeitherCancelsNorTypesAnywhere)
+{
+    QLineEdit editor; // another window of the program
+    editor.show();
+    editor.activateWindow();
+    LoadProgress progress(clock, pump, window, kCaption);
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(progress.at(0.2));
+    ASSERT_TRUE(window.isVisible());
+    for (const char* typed : {"words ", " ", "x y"}) {
+        SCOPED_TRACE(typed);
+        pump.at(pump.passes() + 1, [&] {
+            typeInto(window, typed);
+            typeInto(editor, typed);
+            QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+            QTest::keyClick(window.windowHandle(), Qt::Key_Enter);
+        });
+        clock.advance(LoadProgress::kServeInterval);
+        EXPECT_TRUE(progress.at(0.3));
+        EXPECT_FALSE(progress.cancelled());
+    }
+    EXPECT_EQ(editor.text(), "");
+    pump.at(pump.passes() + 1, [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Escape); });
+    clock.advance(LoadProgress::kServeInterval);
+    EXPECT_FALSE(progress.at(0.4)) << "Esc still cancels";
+}
+
 TEST_F(LoadProgressTest, AfterTheCommitNothingCancelsAndNoWindowsAreServed)
 {
     LoadProgress progress(clock, pump, window, kCaption);
