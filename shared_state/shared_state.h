@@ -132,7 +132,7 @@ struct DisplayRect {
     friend bool operator==(const DisplayRect&, const DisplayRect&) = default;
 };
 
-// The display geometry given on the command line (four-character fields).
+// The display geometry given on the command line (eight numbers).
 struct CommandLineRect {
     std::int16_t Left = 0;
     std::int16_t Top = 0;
