@@ -1,4 +1,5 @@
 #include "editor/editor_load.h"
+#include "shared_state/display_geometry.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,15 @@ public:
     {
         if (n >= 1 && n <= int(displays.size()))
             rect = displays[size_t(n - 1)];
+    }
+    // The displays found are the screens.
+    bool display2Missing(const DisplayRect& display2) override
+    {
+        ScreenLayout screens;
+        for (const DisplayRect& d : displays)
+            screens.monitors.push_back(toQRect(d));
+        screens.primary = screens.monitors.front();
+        return orvello::display2Missing(display2, {}, screens);
     }
     void placeOnDisplay(const DisplayRect& rect) override
     {
