@@ -210,7 +210,7 @@ void EditorCommands::setup()
 void EditorCommands::shortcuts()
 {
     Form15 window(state_.screen, &window_.windowWidget());
-    centreOnPrimaryScreen(window, platform_.screens);
+    centreOnDialogArea(window, platform_.screens);
     runModal(window);
     focusEditor();
 }
@@ -218,7 +218,7 @@ void EditorCommands::shortcuts()
 void EditorCommands::about()
 {
     Form21 window(state_.screen, &window_.windowWidget());
-    centreOnPrimaryScreen(window, platform_.screens);
+    centreOnDialogArea(window, platform_.screens);
     runModal(window);
 }
 

@@ -150,6 +150,12 @@ std::optional<QRect> commandLineOperatorDisplay(const CommandLineRects& commandL
     return std::nullopt;
 }
 
+std::optional<QRect> operatorDialogArea(const AppState& state, platform::Screens& screens)
+{
+    return commandLineOperatorDisplay(state.commandLine, screenLayoutOf(screens),
+                                      state.settings.DisplayMode == TwoDisplays);
+}
+
 bool display2Missing(const DisplayRect& display2, const CommandLineRects& commandLine, const ScreenLayout& screens)
 {
     if (shownPart(toQRect(display2), screens).isEmpty())

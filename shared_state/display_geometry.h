@@ -59,6 +59,10 @@ QRect besideDisplay(const QRect& screen, const QRect& display2);
 std::optional<QRect> commandLineOperatorDisplay(const CommandLineRects& commandLine, const ScreenLayout& screens,
                                                 bool twoDisplays);
 
+// Where dialogs centre: the operator's display of the command line, with the
+// displays the settings name; nothing (the screens' own choice) without one.
+std::optional<QRect> operatorDialogArea(const AppState& state, platform::Screens& screens);
+
 // Display 2 of the two-display arrangement (as GetMonitorRect gave it) is
 // missing when it was not found or has no width or height, when the screens
 // show nothing of it, or when it leaves the operator's window no room (see

@@ -1,6 +1,7 @@
 #include "app/editor_prompter.h"
 #include "app/editor_setup.h"
 
+#include "documents/form31.h"
 #include "editor/editor_commands.h"
 #include "editor/form1.h"
 #include "platform/richedit/richedit.h"
@@ -154,3 +155,43 @@ TEST_F(CommandLineDisplaysTest, StartUpSetupAndF1AgreeOnAMissingDisplay2)
 
 } // namespace
 
+namespace {
+
+// Dialogs and the file commands' progress box show where the operator's
+// windows go: display 1 of the command line, or the part of the screen that
+// display 2 leaves; without a command line, on the primary screen as ever.
+TEST_F(CommandLineDisplaysTest, DialogsCentreOnTheOperatorsDisplay)
+{
+    const struct {
+        const char* commandLine;
+        platform::ScreenRect area;
+    } cases[] = {
+        {"0 0 1920 1080 1920 0 1920 1080", {0, 0, 1920, 1080}},
+        {"1920 0 1920 1080 0 0 1920 1080", {1920, 0, 3840, 1080}},
+        {"0 0 -1 -1 1920 0 1920 1080", {0, 0, 1920, 1080}},
+        {"", {0, 0, 3840, 1080}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        start.arguments = QString::fromLatin1(c.commandLine).split(u' ', Qt::SkipEmptyParts);
+        bool played = false;
+        scenario = [&](Form1& e) {
+            played = true;
+            EXPECT_EQ(fake.screens.dialogArea(), c.area);
+            documents::Form31 progress(&fake.screens);
+            progress.showWith(QStringLiteral("Loading File."));
+            const QRect box = progress.frameGeometry();
+            EXPECT_NEAR(box.x() + box.width() / 2.0, (c.area.left + c.area.right) / 2.0, 1);
+            EXPECT_NEAR(box.y() + box.height() / 2.0, (c.area.top + c.area.bottom) / 2.0, 1);
+            progress.hide();
+            e.close();
+        };
+        state = AppState{};
+        clickStartSoon();
+        runProgram(fake.platform, state, start);
+        ASSERT_TRUE(played);
+        EXPECT_FALSE(fake.screens.namedDialogArea()) << "forgotten with the program's state";
+    }
+}
+
+} // namespace

@@ -1,7 +1,9 @@
 #include "platform/system/dialogs.h"
 
 #include "platform/system/printer_setup_dialog.h"
+#include "platform/system/screens.h"
 #include "platform/system/shell.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/patience.h"
 
 #include <QApplication>
@@ -474,4 +476,50 @@ TEST(OpenWithDialog, NamesTheFileItChoosesAProgramFor)
     EXPECT_EQ(seen.filters, QStringList{"Programs (*)"});
     EXPECT_TRUE(seen.widgetDialog);
     EXPECT_TRUE(seen.namesOnly);
+}
+
+// Where the program names an area for dialogs (the operator's display), the
+// message boxes and file dialogs centre there, a box once it has fitted its
+// text; where it names none, they go where they went before.
+TEST(DialogPlacement, DialogsCentreOnTheAreaTheProgramNames)
+{
+    QtScreens screens;
+    const ScreenRect area{100, 50, 500, 350};
+    QRect seen;
+    testsupport::ModalAnswers answers([&](QWidget& w) {
+        seen = w.frameGeometry();
+        if (auto* box = qobject_cast<QMessageBox*>(&w))
+            box->button(QMessageBox::Ok)->click();
+        else if (auto* dialog = qobject_cast<QDialog*>(&w))
+            dialog->reject();
+    });
+    const auto centred = [&](const QRect& r) {
+        return r.x() == area.left + (area.width() - r.width()) / 2 && r.y() == area.top + (area.height() - r.height()) / 2;
+    };
+    MessageBoxRequest message{"Display 2 Not Available",
+                              "A text long enough to make the box wider than it starts, which it only does once shown.",
+                              MessageButtons::Ok, MessageIcon::Critical};
+
+    QRect unnamed;
+    {
+        QtDialogs dialogs(screens);
+        EXPECT_EQ(dialogs.messageBox(message), AnswerOk);
+        unnamed = seen;
+    }
+    screens.setDialogArea([&] { return std::optional<ScreenRect>(area); });
+    QtDialogs dialogs(screens);
+    EXPECT_EQ(dialogs.messageBox(message), AnswerOk);
+    EXPECT_TRUE(centred(seen)) << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
+    EXPECT_FALSE(centred(unnamed));
+    EXPECT_EQ(seen.size(), unnamed.size());
+
+    for (const bool save : {false, true}) {
+        seen = {};
+        FileDialogRequest request;
+        request.title = "Load Text";
+        request.filter = "All Documents (*.*)|*.*";
+        save ? dialogs.saveFile(request) : dialogs.openFile(request);
+        EXPECT_TRUE(centred(seen)) << (save ? "save" : "open");
+    }
+    screens.setDialogArea({});
 }
