@@ -32,6 +32,7 @@ SettingsLoadResult runEditorLoad(AppState& state, EditorLoadActions& actions, co
     const SettingsLoadResult loaded = loadSettings(state.SettingsFolder + SettingsFileName, s,
                                                    {screen.ScreenHeightPixels, state.AppFolder});
     checkSpacingTurboAndSpeedFactor(s, state.run);
+    checkDisplayMode(s);
     actions.setTooltips();
     checkControllerButtonActions(s);
     actions.fillFontSizes();

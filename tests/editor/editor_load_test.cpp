@@ -204,6 +204,30 @@ TEST(EditorLoad, TwoDisplaysSetUp)
     }
 }
 
+// No prompter window serves another arrangement: F1 and Start would do
+// nothing. It is read as one display, and written back so at the next save.
+TEST(EditorLoad, AnUnknownDisplayArrangementIsReadAsOneDisplay)
+{
+    for (auto [stored, read] : {std::pair{0, 0}, {1, 1}, {4, 4}, {2, 0}, {3, 0}, {5, 0}, {7, 0}, {-1, 0}, {32767, 0}}) {
+        QTemporaryDir dir;
+        Settings s;
+        setDefaultSettings(s, {1080, dir.path()}, 26);
+        s.DisplayMode = std::int16_t(stored);
+        s.IgnoreTwoDisplayNotice = 1;
+        ASSERT_TRUE(saveSettings(dir.filePath(QStringLiteral("orvellolite.ini")), s));
+
+        AppState state;
+        FakeWindow window(state);
+        ASSERT_EQ(runEditorLoad(state, window, {dir.path(), dir.path()}), SettingsLoadResult::Read);
+        EXPECT_EQ(state.settings.DisplayMode, read) << stored;
+        EXPECT_EQ(formatSettings(state.settings).split('\n')[6], QByteArray(" ") + QByteArray::number(read) + " \r")
+            << stored;
+        if (read != 4) {
+            EXPECT_TRUE(window.messageTitle.isEmpty()) << stored;
+        }
+    }
+}
+
 TEST(EditorLoad, AReadOnlyProgramFolderKeepsTheSettingsInTheUsersConfig)
 {
     QTemporaryDir dir;
