@@ -3,14 +3,17 @@
 #include "documents/load_progress.h"
 #include "platform/numbers.h"
 #include "platform/richedit/file_text.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/system/document_converter.h"
 #include "platform/system/platform_services.h"
 #include "platform/system/word_content.h"
 #include "editor/editor_close.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <iterator>
+#include <utility>
 
 namespace documents {
 
@@ -18,9 +21,11 @@ namespace {
 
 constexpr platform::Color kBlack{0x000000};
 constexpr platform::Color kWhite{0xFFFFFF};
-// Shares of a load's work, roughly: reading the file into the staging box,
-// cleaning it there (tabs, colours, fonts), and copying it into the editor.
+// Shares of a load's work, roughly: reading the file into the staging box
+// (from the disk first), cleaning it there (tabs, colours, fonts), and
+// copying it into the editor.
 constexpr double kReadShare = 0.4;
+constexpr double kDiskShare = kReadShare / 4;
 constexpr double kCleanShare = 0.2;
 constexpr double kCopyStart = kReadShare + kCleanShare;
 
@@ -69,6 +74,7 @@ void FileCommands::endLoad()
 
 void FileCommands::LoadText_Click()
 {
+    converted_ = false;
     platform::FileDialogRequest request;
     request.title = QStringLiteral("Load Text");
     request.filter = text(file_texts::kLoadFilter);
@@ -88,32 +94,26 @@ void FileCommands::LoadText_Click()
         reportLoadFailure(path, loadTypeOf(path) == WordFile, tooLargeReason(size));
         return;
     }
-    // A file named as a Word document that clearly holds none is refused
-    // at once: the converter would take seconds over it and then fail. RTF
-    // and plain text under a Word name are read as what they are. Under any
-    // other name, what is plainly no text (a PDF, a picture, a program)
-    // would fill the editor with junk: it is refused as well.
-    const bool wordName = loadTypeOf(path) == WordFile;
-    const platform::WordContent content = wordName ? platform::wordContentOf(path) : platform::WordContent{};
-    const QString refusal = wordName ? (content.kind == platform::WordContent::Kind::Refused ? content.reason : QString())
-                                     : platform::notTextReason(path);
-    if (!refusal.isEmpty()) {
+    // The file is read once, before anything changes: what it holds decides
+    // how it loads, and what plainly holds no text is refused here.
+    FileRead read;
+    if (const LoadOutcome outcome = readChosenFile(path, read); outcome != LoadOutcome::Loaded) {
         endLoad();
-        reportLoadFailure(path, wordName, refusal);
+        if (outcome == LoadOutcome::Failed)
+            reportLoadFailure(path, loadTypeOf(path) == WordFile, read.refusal);
         return;
     }
     const QString oldFileName = documents_.ScriptFileName;
     const int oldFileType = documents_.ScriptFileType;
     documents_.ScriptFileName = path;
     state_.settings.ScriptFolder = folderOf(path, state_.settings.ScriptFolder);
-    using Kind = platform::WordContent::Kind;
-    documents_.ScriptFileType = content.kind == Kind::RichText    ? int(RichTextFile)
-                                : content.kind == Kind::PlainText ? int(PlainTextFile)
-                                                                  : int(loadTypeOf(path));
+    documents_.ScriptFileType = read.type;
 
     platform::RichText& rtb1 = editor_.text();
     state_.dialog.MessageAnswer = 0;
     if (rtb1.length() != 0) {
+        // A long reading showed its progress: it goes while the operator answers.
+        form31().hide();
         platform::MessageBoxRequest ask;
         ask.title = text(file_texts::kAppendTitle);
         ask.text = text(file_texts::kAppendText);
@@ -135,7 +135,7 @@ void FileCommands::LoadText_Click()
         for (int i = 0; i < 4; ++i)
             platform_.eventPump.processPending();
     }
-    const LoadOutcome outcome = stageAndInsert(append);
+    const LoadOutcome outcome = stageAndInsert(append, read);
     if (outcome == LoadOutcome::Loaded)
         return;
     // Nothing came in: the editor, its file name and the recent files stay
@@ -174,6 +174,10 @@ void FileCommands::reportLoadFailure(const QString& path, bool word, const QStri
     } else if (word && conversion == Failure::Refused) {
         // Refused before LibreOffice Writer ran: the converter's own words, whole.
         failed.text += QStringLiteral("\n\n") + converter_.lastError();
+    } else if (word && conversion == Failure::NotStarted) {
+        const QString& why = converter_.lastError();
+        failed.text += QStringLiteral("\n\n") + text(file_texts::kOfficeNotStarted) +
+                       (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
     } else if (word && conversion == Failure::Failed) {
         // The converter ran: its reason, not a doubt whether it is there.
         const QString& why = converter_.lastError();
@@ -189,10 +193,12 @@ void FileCommands::reportLoadFailure(const QString& path, bool word, const QStri
 class FileCommands::Staging {
 public:
     explicit Staging(LoadProgress& progress) : progress_(progress) {}
-    // Reading the file into the staging box: its share of the load.
-    platform::rtf::ReadProgress reading() const
+    // Reading the file into the staging box, from `from` on: its share of the load.
+    platform::rtf::ReadProgress reading(double from) const
     {
-        return [this](qint64 done, qint64 total) { return progress_.at(kReadShare * fraction(done, total)); };
+        return [this, from](qint64 done, qint64 total) {
+            return progress_.at(from + (kReadShare - from) * fraction(done, total));
+        };
     }
     // Cleaning the staged text: each step has its share, from and to, of the cleaning.
     bool cleaning(double from, double to, qint64 done, qint64 total) const
@@ -212,22 +218,84 @@ private:
 struct FileCommands::Reader {
     const char* caption;
     bool converts; // through the converter, which Cancel stops
-    LoadOutcome (FileCommands::*read)(const QString& path, const Staging& staging);
+    LoadOutcome (FileCommands::*stage)(const QString& path, FileRead& read, const Staging& staging);
     bool (FileCommands::*takeFormats)(const Staging& staging);
 };
 
 const FileCommands::Reader& FileCommands::readerFor(int type)
 {
-    static const Reader word{file_texts::kConverting, true, &FileCommands::readWordFile,
+    static const Reader word{file_texts::kConverting, true, &FileCommands::stageWordFile,
                              &FileCommands::flipToEditorBackground};
-    static const Reader richText{file_texts::kLoading, false, &FileCommands::readRichTextFile,
+    static const Reader richText{file_texts::kLoading, false, &FileCommands::stageRichText,
                                  &FileCommands::flipToEditorBackground};
-    static const Reader plainText{file_texts::kLoading, false, &FileCommands::readPlainTextFile,
+    static const Reader plainText{file_texts::kLoading, false, &FileCommands::stagePlainText,
                                   &FileCommands::takeEditorFont};
     return type == WordFile ? word : type == RichTextFile ? richText : plainText;
 }
 
-FileCommands::LoadOutcome FileCommands::readWordFile(const QString& path, const Staging& staging)
+// The chosen file, read once from the disk (a Word document only as far as
+// telling what it holds: the converter reads it). The reading is the first
+// part of the load's progress: once it takes a second, the progress window
+// shows it, with Cancel.
+FileCommands::LoadOutcome FileCommands::readChosenFile(const QString& path, FileRead& read)
+{
+    read.type = loadTypeOf(path);
+    // A FIFO, a device or a folder would block or never end in reading or converting.
+    if (!QFileInfo(path).isFile())
+        return LoadOutcome::Failed;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.refusal = QStringLiteral("It cannot be read: %1.").arg(file.errorString());
+        return LoadOutcome::Failed;
+    }
+    // What the file holds, not its name, decides how it is read: RTF and
+    // plain text under a Word name are read as what they are, and so is
+    // plain text under an RTF name. What clearly holds no text is refused
+    // before anything changes; under a Word name, so is what is clearly no
+    // Word document (the converter would take seconds over it, then fail).
+    const bool wordName = read.type == WordFile;
+    if (wordName) {
+        using Kind = platform::WordContent::Kind;
+        const std::optional<platform::WordContent> form = platform::wordFormOf(file);
+        if (form && form->kind == Kind::Refused) {
+            read.refusal = form->reason;
+            return LoadOutcome::Failed;
+        }
+        if (form && form->kind != Kind::RichText)
+            return LoadOutcome::Loaded;
+        read.type = form ? int(RichTextFile) : int(PlainTextFile);
+        if (!file.seek(0))
+            return LoadOutcome::Failed;
+    } else if (read.type == RichTextFile) {
+        constexpr qint64 kRtfStart = 4096; // room for a byte order mark and blanks before it
+        if (!platform::rtf::isRtf(file.peek(kRtfStart)))
+            read.type = PlainTextFile;
+    }
+
+    LoadProgress progress(platform_.clock, platform_.eventPump, form31(), text(file_texts::kLoading));
+    const platform::rtf::ReadProgress reading = [&progress](qint64 done, qint64 total) {
+        return progress.at(kDiskShare * fraction(done, total));
+    };
+    if (read.type == RichTextFile) {
+        std::optional<QByteArray> bytes = platform::readFileBytes(file, reading);
+        if (!bytes)
+            return progress.cancelled() ? LoadOutcome::Cancelled : LoadOutcome::Failed;
+        read.rtf = std::move(*bytes);
+        return LoadOutcome::Loaded;
+    }
+    platform::TextVerdict verdict(file.size());
+    std::optional<QString> decoded =
+        platform::readPlainTextFile(file, reading, [&verdict](QByteArrayView bytes) { return verdict.feed(bytes); });
+    if (progress.cancelled())
+        return LoadOutcome::Cancelled;
+    read.refusal = wordName ? verdict.asWordContent().reason : verdict.notTextReason();
+    if (!read.refusal.isEmpty() || !decoded)
+        return LoadOutcome::Failed;
+    read.text = std::move(*decoded);
+    return LoadOutcome::Loaded;
+}
+
+FileCommands::LoadOutcome FileCommands::stageWordFile(const QString& path, FileRead&, const Staging& staging)
 {
     // Takes seconds: the windows are served meanwhile and Cancel stops it.
     converted_ = true;
@@ -235,19 +303,20 @@ FileCommands::LoadOutcome FileCommands::readWordFile(const QString& path, const 
     if (!rtf)
         return converter_.lastFailure() == platform::DocumentConverter::Failure::Cancelled ? LoadOutcome::Cancelled
                                                                                           : LoadOutcome::Failed;
-    return rtb2_.setTextRtf(*rtf, staging.reading()) ? LoadOutcome::Loaded : staging.stopped();
+    return rtb2_.setTextRtf(*rtf, staging.reading(0)) ? LoadOutcome::Loaded : staging.stopped();
 }
 
-FileCommands::LoadOutcome FileCommands::readRichTextFile(const QString& path, const Staging& staging)
+// The file was read from the disk already: what is left is building the staged text.
+FileCommands::LoadOutcome FileCommands::stageRichText(const QString&, FileRead& read, const Staging& staging)
 {
-    return rtb2_.loadFile(path, platform::RichText::FileType::Rtf, staging.reading()) ? LoadOutcome::Loaded
-                                                                                       : staging.stopped();
-}
-
-FileCommands::LoadOutcome FileCommands::readPlainTextFile(const QString& path, const Staging& staging)
-{
-    return rtb2_.loadFile(path, platform::RichText::FileType::Text, staging.reading()) ? LoadOutcome::Loaded
+    return rtb2_.setTextRtf(std::exchange(read.rtf, {}), staging.reading(kDiskShare)) ? LoadOutcome::Loaded
                                                                                         : staging.stopped();
+}
+
+FileCommands::LoadOutcome FileCommands::stagePlainText(const QString&, FileRead& read, const Staging& staging)
+{
+    return rtb2_.setPlainText(std::exchange(read.text, {}), staging.reading(kDiskShare)) ? LoadOutcome::Loaded
+                                                                                          : staging.stopped();
 }
 
 // Plain text takes the editor's colour, font and size, and no styles.
@@ -288,25 +357,23 @@ bool FileCommands::flipToEditorBackground(const Staging& staging)
 // Steps from the staging to the recent-files list, up to the first failure.
 // Until the staged text goes into the editor a cancel stops the load with
 // the editor untouched; from then on the load goes to its end.
-FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append)
+FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append, FileRead& read)
 {
-    converted_ = false;
     const QString& path = documents_.ScriptFileName;
-    // A FIFO, a device or a folder would block or never end in reading or converting.
-    if (!QFileInfo(path).isFile())
-        return LoadOutcome::Failed;
-    const Reader& reader = readerFor(documents_.ScriptFileType);
+    const Reader& reader = readerFor(read.type);
     const QString caption = text(reader.caption);
+    // A reading whose progress showed goes on showing it, Cancel and all.
+    const bool shown = form31().isVisible() && !reader.converts;
     if (reader.converts)
         form31().showCancellable(caption, [this] { converter_.cancel(); });
-    else
+    else if (!shown)
         form31().showWith(caption);
     platform_.eventPump.processPending();
 
-    LoadProgress progress(platform_.clock, platform_.eventPump, form31(), caption);
+    LoadProgress progress(platform_.clock, platform_.eventPump, form31(), caption, shown ? 0 : LoadProgress::kDelay);
     const Staging staging(progress);
-    if (const LoadOutcome read = (this->*reader.read)(path, staging); read != LoadOutcome::Loaded)
-        return read;
+    if (const LoadOutcome staged = (this->*reader.stage)(path, read, staging); staged != LoadOutcome::Loaded)
+        return staged;
     if (append) {
         rtb2_.setSelStart(0);
         rtb2_.replaceSelection(QStringLiteral("~\n^----\n"));

@@ -66,11 +66,19 @@ private:
     enum class LoadOutcome { Loaded, Failed, Cancelled };
     class Staging;
     struct Reader;
-    LoadOutcome stageAndInsert(bool append);
+    // What the one read of the chosen file found.
+    struct FileRead {
+        int type = PlainTextFile; // how it loads, by what it holds
+        QString text;             // plain text, decoded
+        QByteArray rtf;
+        QString refusal; // why it does not load, when it is refused
+    };
+    LoadOutcome readChosenFile(const QString& path, FileRead& read);
+    LoadOutcome stageAndInsert(bool append, FileRead& read);
     static const Reader& readerFor(int type);
-    LoadOutcome readWordFile(const QString& path, const Staging& staging);
-    LoadOutcome readRichTextFile(const QString& path, const Staging& staging);
-    LoadOutcome readPlainTextFile(const QString& path, const Staging& staging);
+    LoadOutcome stageWordFile(const QString& path, FileRead& read, const Staging& staging);
+    LoadOutcome stageRichText(const QString& path, FileRead& read, const Staging& staging);
+    LoadOutcome stagePlainText(const QString& path, FileRead& read, const Staging& staging);
     // False when the operator cancelled part way.
     bool takeEditorFont(const Staging& staging);
     bool flipToEditorBackground(const Staging& staging);
@@ -109,6 +117,8 @@ inline constexpr char kOfficeMissing[] = "Loading .DOC or .DOCX files needs Libr
                                          "Install it with:\nsudo apt-get install libreoffice-writer-nogui";
 // Followed by ":" and the converter's reason, or "." when it gave none.
 inline constexpr char kConversionFailed[] = "LibreOffice Writer could not convert it";
+// Followed by ": " and the system's reason, or "." when there is none.
+inline constexpr char kOfficeNotStarted[] = "LibreOffice Writer could not be started";
 inline constexpr char kEraseTitle[] = "Erase Text?";
 inline constexpr char kEraseText[] = "Are You Sure You Want To Erase The Text?";
 inline constexpr char kLoading[] = "Loading File.";

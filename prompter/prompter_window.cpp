@@ -234,6 +234,8 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
             plat.eventPump.processPending();
             return true;
         });
+        // The tab stops grow with the fonts, so that tabbed text keeps its columns.
+        rtb2.setTabStopDistance(ctx_.editor.tabStopDistance() * fit.magnification);
         rtb2.setBackColor(back);
         // Text without a colour of its own shows as the editor shows it.
         rtb2.setDefaultColor(ctx_.editor.defaultColor());

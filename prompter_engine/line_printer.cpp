@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace prompter {
@@ -50,10 +51,17 @@ StripOffsets stripOffsets(int screenWidth, int displayWidth)
     return o;
 }
 
+int stripWidth(int screenWidth, int displayWidth)
+{
+    const StripOffsets o = stripOffsets(screenWidth, displayWidth);
+    return std::max({screenWidth, o.centre + displayWidth, o.right + displayWidth});
+}
+
 RichTextLinePrinter::RichTextLinePrinter(const platform::RichText& script, const ProcessingTables& tables,
                                          int screenWidth, int displayWidth, double twipsPerPixelY)
     : script_(script)
     , tables_(tables)
+    , screenWidth_(screenWidth)
     , offsets_(stripOffsets(screenWidth, displayWidth))
     , twipsPerPixelY_(twipsPerPixelY)
 {
@@ -78,6 +86,32 @@ void removeAll(platform::RichText& box, QChar marker)
 {
     for (qsizetype p = box.text().indexOf(marker); p >= 0; p = box.text().indexOf(marker, p)) {
         box.select(int(p), 1);
+        box.replaceSelection(QString());
+    }
+}
+
+// Whether a display line ends inside its paragraph, where the editor wrapped it.
+bool endsAtWrap(const QTextDocument& doc, LineTableRow row)
+{
+    const QTextBlock block = doc.findBlock(row.start);
+    return block.isValid() && row.start + row.length < block.position() + block.length() - 1;
+}
+
+// The blanks a line may break after (a tab is no blank: it takes its place
+// up to the next stop; a no-break space holds on to its neighbours).
+bool isBreakingBlank(QChar c)
+{
+    return c.category() == QChar::Separator_Space && c.decompositionTag() != QChar::NoBreak;
+}
+
+void removeTrailingBlanks(platform::RichText& box)
+{
+    const QString text = box.text();
+    qsizetype end = text.size();
+    while (end > 0 && isBreakingBlank(text[end - 1]))
+        --end;
+    if (end < text.size()) {
+        box.select(int(end), int(text.size() - end));
         box.replaceSelection(QString());
     }
 }
@@ -107,9 +141,15 @@ std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& s
     platform::RichText box(platform::RichText::Layout::None);
     box.setDefaultFont(script_.defaultFontName(), script_.defaultFontSize());
     box.setDefaultColor(script_.defaultColor());
+    box.setTabStopDistance(script_.tabStopDistance());
     script_.copyRange(row.start, row.start + row.length, *box.document());
     removeAll(box, QLatin1Char('^'));
     removeAll(box, QLatin1Char('~'));
+    // The blanks at a wrap hang past the editor's edge: they count neither in
+    // its alignment nor under its underline. Printed alone, the line would
+    // end a paragraph with them, where they count.
+    if (endsAtWrap(*doc, row))
+        removeTrailingBlanks(box);
 
     // The line's last character decides whether its highlight runs on.
     QTextCursor last(doc);
@@ -141,7 +181,8 @@ std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& s
         f.setFontStyleStrategy(QFont::NoAntialias);
         all.mergeCharFormat(f);
     }
-    box.printRange(0, box.length(), strip);
+    box.printRange(0, box.length(), strip, platform::RichText::PrintWrap::None,
+                   platform::PrintPlace{screenWidth_, double(offset)});
     return offset;
 }
 

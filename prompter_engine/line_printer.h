@@ -42,11 +42,19 @@ struct StripOffsets {
     int right = 0;  // nearest(screen width - display width + 12)
 };
 StripOffsets stripOffsets(int screenWidth, int displayWidth);
+// The strip's width: the screen's, and more where a copy reads past it (the
+// right-aligned copy ends 12 pixels beyond it), so that a line as wide as the
+// display fits within what every copy shows.
+int stripWidth(int screenWidth, int displayWidth);
 
 // The prompter's printer: the line is taken with its formats from the
 // magnified script, the markers "^" and "~" are removed, the line is aligned
-// or its text highlight is carried on with blanks, and it is printed with a
-// line spacing of at least the strip height. Nothing is laid out but the line.
+// across the screen's width as the editor aligns it (the blanks at a wrap
+// not counted) or its text highlight is carried on with blanks, and it is
+// printed with a line spacing of at least the strip height. Nothing is laid
+// out but the line. An aligned line never starts left of the part of the
+// strip the display shows: one too wide to end where its alignment says
+// starts there instead.
 class RichTextLinePrinter final : public LinePrinter {
 public:
     RichTextLinePrinter(const platform::RichText& script, const ProcessingTables& tables, int screenWidth,
@@ -62,6 +70,7 @@ public:
 private:
     const platform::RichText& script_;
     const ProcessingTables& tables_;
+    int screenWidth_;
     StripOffsets offsets_;
     double twipsPerPixelY_;
     int alignmentMode_ = 0; // 0 left, 1 centred, 2 right: read from the script's first character

@@ -48,6 +48,10 @@ PrompterRun::PrompterRun(Services services, Surfaces surfaces, LinePrinter& prin
     , geo_(geometry)
     , view_(std::move(view))
 {
+    // The copies read the strip as far as a right-aligned display reaches.
+    const int width = stripWidth(geo_.screenWidth, geo_.displayWidth);
+    if (stripSurface_.width() < width)
+        stripSurface_.resize(width, std::max(1, stripSurface_.height()));
 }
 
 double PrompterRun::now() { return double(clock_.counter()) / double(clock_.frequency()); }

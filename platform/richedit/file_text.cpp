@@ -17,8 +17,9 @@ bool report(const rtf::ReadProgress& progress, qint64 done, qint64 total)
     return !progress || progress(std::min(done, total), total);
 }
 
-// Appends text with CR LF and lone CR turned into '\n'; a CR at the end of
-// one piece and an LF at the start of the next are one break.
+// Appends text with CR LF, lone CR, form feed and vertical tab turned into
+// '\n'; a CR at the end of one piece and an LF at the start of the next are
+// one break.
 class BreakNormalizer {
 public:
     explicit BreakNormalizer(QString& out)
@@ -38,7 +39,7 @@ public:
                 continue;
             }
             afterCr_ = c == u'\r';
-            out_.append(afterCr_ ? QChar(u'\n') : c);
+            out_.append(afterCr_ || c == u'\f' || c == u'\v' ? QChar(u'\n') : c);
         }
     }
 
@@ -96,20 +97,23 @@ std::optional<QByteArray> readFileBytes(QIODevice& file, const rtf::ReadProgress
     return bytes;
 }
 
-std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgress& progress)
+std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgress& progress, const ByteWatch& watch)
 {
     const QByteArray head = file.peek(3);
     // UTF-16 takes two bytes a character, as its text does: read it whole.
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
         const auto bytes = readFileBytes(file, progress);
-        if (!bytes)
+        if (!bytes || (watch && !watch(*bytes)))
             return std::nullopt;
         return rtf::decodePlainText(*bytes);
     }
 
     const bool marked = head.startsWith("\xEF\xBB\xBF");
-    if (marked)
+    if (marked) {
+        if (watch && !watch(head))
+            return std::nullopt;
         file.skip(3);
+    }
     const qint64 start = file.pos();
     const qint64 size = std::max<qint64>(0, file.size() - start);
 
@@ -125,6 +129,7 @@ std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgres
     // Progress in bytes of the file's size; a second reading covers only
     // what the first had not shown, so it never goes back.
     qint64 done = 0;
+    qint64 watched = 0; // how far watch has seen, from start
     double shownBefore = 0, shown = 0;
     QByteArray piece, tail;
     auto readAgain = [&] {
@@ -140,6 +145,11 @@ std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgres
         if (n < 0)
             return std::nullopt;
         piece.resize(n);
+        if (watch && done + n > watched) {
+            if (!watch(QByteArrayView(piece).sliced(std::max<qint64>(0, watched - done))))
+                return std::nullopt;
+            watched = done + n;
+        }
         if (n == 0) {
             // A file that is UTF-8 up to a character cut off at its end.
             const qsizetype cut = utf8 ? cutOffUtf8Bytes(tail) : 0;

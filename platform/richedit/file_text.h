@@ -7,8 +7,10 @@
 #include "platform/rtf/read_progress.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -27,12 +29,19 @@ inline constexpr qint64 kFileReadPiece = qint64(1) << 20;
 // stopped.
 std::optional<QByteArray> readFileBytes(QIODevice& file, const rtf::ReadProgress& progress = {});
 
+// Shown each byte of a file once, in order from its start, as a read takes
+// it; false stops the read.
+using ByteWatch = std::function<bool(QByteArrayView bytes)>;
+
 // A plain-text file read and decoded piece by piece, as
 // rtf::decodePlainText decodes the same bytes: UTF-8 (also after a byte
 // order mark), UTF-16 with a byte order mark, else Windows-1252; paragraphs
 // separated by '\n'. The file's bytes are never held whole beside the text
 // (UTF-16, as compact as its text, excepted). progress counts bytes of the
-// file's size, read again when the bytes turn out not to be UTF-8.
-std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgress& progress = {});
+// file's size, read again when the bytes turn out not to be UTF-8; watch
+// sees every byte once, the first time it is read. Nothing when reading
+// fails or either stopped it.
+std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgress& progress = {},
+                                         const ByteWatch& watch = {});
 
 } // namespace platform

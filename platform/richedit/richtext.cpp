@@ -837,6 +837,20 @@ void RichText::setDefaultColor(Color c)
     emit defaultColorChanged();
 }
 
+double RichText::tabStopDistance() const
+{
+    return doc_->defaultTextOption().tabStopDistance();
+}
+
+void RichText::setTabStopDistance(double pixels)
+{
+    QTextOption option = doc_->defaultTextOption();
+    if (!(pixels > 0) || option.tabStopDistance() == pixels)
+        return;
+    option.setTabStopDistance(pixels);
+    doc_->setDefaultTextOption(option);
+}
+
 int RichText::find(const QString& what, int start)
 {
     if (what.isEmpty() || start > length())
@@ -1114,20 +1128,31 @@ QSizeF RichText::printedSize(int start, int length, int wrapWidth) const
     return {wrapWidth > 0 ? size.width() : line.idealWidth(), size.height()};
 }
 
-void RichText::printRange(int start, int length, Surface& surface, PrintWrap wrap) const
+void RichText::printRange(int start, int length, Surface& surface, PrintWrap wrap, PrintPlace place) const
 {
     if (length <= 0 || surface.width() <= 0 || surface.height() <= 0)
         return;
+    const int width = place.width > 0 ? place.width : surface.width();
     QTextDocument line;
-    layOutForPrint(start, length, line, wrap == PrintWrap::Wrap ? surface.width() : 0);
-    line.setTextWidth(surface.width());
+    layOutForPrint(start, length, line, wrap == PrintWrap::Wrap ? width : 0);
+    line.setTextWidth(width);
+    double shift = 0;
+    if (place.leftmost > 0) {
+        line.documentLayout()->documentSize(); // lays it out: the rows' places are known before drawing
+        for (QTextBlock b = line.begin(); b.isValid(); b = b.next()) {
+            const QTextLayout* tl = b.layout();
+            for (int i = 0; i < tl->lineCount(); ++i)
+                shift = std::max(shift, place.leftmost - (tl->position().x() + tl->lineAt(i).naturalTextRect().left()));
+        }
+    }
     const QRectF clip(0, 0, surface.width(), surface.height());
     const QColor text = defaultColor_.toQColor();
     surface.paint([&](QPainter& p) {
         p.setRenderHint(QPainter::TextAntialiasing, true);
         p.setClipRect(clip);
+        p.translate(shift, 0);
         QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = clip;
+        ctx.clip = clip.translated(-shift, 0);
         ctx.palette.setColor(QPalette::Text, text);
         line.documentLayout()->draw(&p, ctx);
     });

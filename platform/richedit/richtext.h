@@ -30,6 +30,14 @@ class Surface;
 // Paragraph alignment with the numbers the system stores.
 enum class Alignment { Left = 0, Right = 1, Center = 2 };
 
+// Where RichText::printRange lays a range out on its surface: aligned across
+// the first `width` pixels (all of them when 0), and moved right as far as
+// needed for none of its rows to start left of `leftmost`.
+struct PrintPlace {
+    int width = 0;
+    double leftmost = 0;
+};
+
 // A rich-text document with a selection: the content and formats of a
 // rich-text box without any widget. Hidden boxes use it directly; RichEdit
 // shows one on screen.
@@ -72,6 +80,11 @@ public:
     // it: the result is then false, content and selection as they were.
     QByteArray textRtf() const;
     bool setTextRtf(const QByteArray& rtf, const rtf::ReadProgress& progress = {});
+    // Plain text whose paragraphs are split at '\n' alone (as
+    // readPlainTextFile gives it) in place of the content, in the default
+    // font and colour; caret to 0. progress may stop it: false, content and
+    // selection as they were.
+    bool setPlainText(const QString& text, const rtf::ReadProgress& progress);
 
     enum class FileType { Rtf = 0, Text = 1 };
     // Replaces the content by the file's (caret at 0). Plain text comes in in
@@ -205,6 +218,10 @@ public:
     void setDefaultFont(const QString& name, double points);
     Color defaultColor() const { return defaultColor_; }
     void setDefaultColor(Color c);
+    // Distance between the tab stops, in unzoomed pixels: half an inch (48)
+    // unless set. A magnified copy of a script magnifies it with its fonts.
+    double tabStopDistance() const;
+    void setTabStopDistance(double pixels);
 
     // Case-insensitive search for what from start to the end; selects and
     // returns the match's position, or -1 (selection unchanged).
@@ -242,14 +259,16 @@ public:
 
     // --- printing --------------------------------------------------------
     // Prints the characters start .. start + length - 1 onto the surface:
-    // laid out from its top left across its width without wrapping (a
-    // display line is never broken again), alignment and line spacing as the
-    // paragraphs have them, cut off at the surface's edges, text backgrounds
-    // drawn, grey-scale antialiasing only. The rest of the surface is kept.
-    // With PrintWrap::Wrap the range wraps within the surface's width instead
-    // (inside a word that is wider than a row).
+    // laid out from its top left across its width (or the place's) without
+    // wrapping (a display line is never broken again), alignment and line
+    // spacing as the paragraphs have them, tab stops as the box has them, cut
+    // off at the surface's edges, text backgrounds drawn, grey-scale
+    // antialiasing only. The rest of the surface is kept. With
+    // PrintWrap::Wrap the range wraps within that width instead (inside a
+    // word that is wider than a row).
     enum class PrintWrap { None, Wrap };
-    void printRange(int start, int length, Surface& surface, PrintWrap wrap = PrintWrap::None) const;
+    void printRange(int start, int length, Surface& surface, PrintWrap wrap = PrintWrap::None,
+                    PrintPlace place = {}) const;
     // The size, in unzoomed pixels, that printRange gives the range: on one
     // row (wrapWidth 0), or wrapped within wrapWidth.
     QSizeF printedSize(int start, int length, int wrapWidth = 0) const;
@@ -339,8 +358,6 @@ private:
     // it, content as it was); caret to 0 when done.
     template <class Read>
     bool readWhole(Read read);
-    // Plain text, its paragraphs split at '\n', in place of the content.
-    bool setPlainText(const QString& text, const rtf::ReadProgress& progress);
     template <class Read>
     auto readCharFormats(Read read) const -> std::optional<decltype(read(std::declval<const QTextCharFormat&>()))>;
     void mergeSelCharFormat(const QTextCharFormat& f);

@@ -57,24 +57,48 @@ constexpr char16_t kSymbol[224] = {
     0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0,
 };
 
-// Wingdings' list bullets; its other glyphs have no Unicode character a
-// text font is sure to draw.
-char16_t wingdings(unsigned char byte)
-{
-    switch (byte) {
-    case 0x6C: return 0x25CF; // black circle
-    case 0x6E: return 0x25A0; // black square
-    case 0x6F: return 0x25A1; // white square
-    case 0x71: return 0x2751; // shadowed white square
-    case 0x76: return 0x2756; // black diamond minus white X
-    case 0x96: case 0xB7: return 0x2022;
-    case 0xA7: return 0x25AA; // small black square
-    case 0xD8: return 0x27A2; // arrowhead
-    case 0xFB: return 0x2717; // ballot X
-    case 0xFC: return 0x2713; // check mark
-    default: return 0;
-    }
-}
+// Wingdings' characters from 0x20 on, as Unicode; 0 where none in the Basic
+// Multilingual Plane stands for the glyph (those stay in the symbol area and
+// show where the font is installed) and where the nearest is ASCII, which a
+// writer puts out as a byte that reads as another glyph. 0xB7 (a clock) and
+// 0x96 are the bullet: office suites write their bullet there.
+constexpr char16_t kWingdings[224] = {
+    // 0x20
+    0x0020, 0x270F, 0x2702, 0x2701, 0,      0,      0,      0,
+    0x260E, 0x2706, 0x2709, 0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0x231B, 0x2328,
+    0,      0,      0,      0,      0,      0,      0x2707, 0x270D,
+    // 0x40
+    0,      0x270C, 0,      0,      0,      0x261C, 0x261E, 0x261D,
+    0x261F, 0x270B, 0x263A, 0,      0x2639, 0,      0x2620, 0x2690,
+    0,      0x2708, 0x263C, 0,      0x2744, 0,      0x271E, 0,
+    0x2720, 0x2721, 0x262A, 0x262F, 0x0950, 0x2638, 0x2648, 0x2649,
+    // 0x60
+    0x264A, 0x264B, 0x264C, 0x264D, 0x264E, 0x264F, 0x2650, 0x2651,
+    0x2652, 0x2653, 0,      0,      0x25CF, 0x274D, 0x25A0, 0x25A1,
+    0,      0x2751, 0x2752, 0x2B27, 0x29EB, 0x25C6, 0x2756, 0x2B25,
+    0x2327, 0x2353, 0x2318, 0x2740, 0x273F, 0x275D, 0x275E, 0,
+    // 0x80
+    0x24EA, 0x2460, 0x2461, 0x2462, 0x2463, 0x2464, 0x2465, 0x2466,
+    0x2467, 0x2468, 0x2469, 0x24FF, 0x2776, 0x2777, 0x2778, 0x2779,
+    0x277A, 0x277B, 0x277C, 0x277D, 0x277E, 0x277F, 0x2022, 0,
+    0,      0,      0,      0,      0,      0,      0x00B7, 0x2022,
+    // 0xA0
+    0x25AA, 0x25CB, 0x2B55, 0,      0x25C9, 0x25CE, 0,      0x25AA,
+    0x25FB, 0,      0x2726, 0x2605, 0x2736, 0x2734, 0x2739, 0x2735,
+    0,      0x2316, 0x27E1, 0x2311, 0,      0x272A, 0x2730, 0x2022,
+    0,      0,      0,      0,      0,      0,      0,      0,
+    // 0xC0
+    0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0x232B, 0x2326, 0,
+    0x27A2, 0,      0,      0,      0x27B2, 0,      0,      0,
+    // 0xE0
+    0,      0,      0,      0,      0,      0,      0,      0,
+    0x2794, 0,      0,      0,      0,      0,      0,      0x21E6,
+    0x21E8, 0x21E7, 0x21E9, 0x2B04, 0x21F3, 0x2B01, 0x2B00, 0x2B03,
+    0x2B02, 0x25AD, 0x25AB, 0x2717, 0x2713, 0x2612, 0x2611, 0,
+};
 
 QByteArray codecName(int codePage)
 {
@@ -106,6 +130,15 @@ QString decode1252(const char* data, qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         d[i] = cp1252ToUnicode(static_cast<unsigned char>(data[i]));
     return out;
+}
+
+// Symbol's own names.
+bool isSymbolFontName(const QString& family)
+{
+    for (const char* n : {"Symbol", "OpenSymbol", "StarSymbol"})
+        if (family.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -179,19 +212,16 @@ char16_t fromSymbolArea(char16_t ch, SymbolArea area)
     char16_t mapped = 0;
     switch (area) {
     case SymbolArea::Symbol: mapped = kSymbol[byte - 0x20]; break;
-    case SymbolArea::Wingdings: mapped = wingdings(byte); break;
+    case SymbolArea::Wingdings: mapped = kWingdings[byte - 0x20]; break;
     case SymbolArea::None:
     case SymbolArea::Own: break;
     }
     return mapped ? mapped : ch;
 }
 
-bool isSymbolFontName(const QString& family)
+bool bytesAreGlyphs(SymbolArea area, bool markedSymbol)
 {
-    for (const char* n : {"Symbol", "OpenSymbol", "StarSymbol"})
-        if (family.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return markedSymbol || area == SymbolArea::Symbol || area == SymbolArea::Wingdings;
 }
 
 QString decodeCodePage(int codePage, const char* data, qsizetype size)

@@ -43,8 +43,10 @@ SymbolArea symbolAreaOfFont(const QString& family, bool markedSymbol = false);
 // the character itself when none is known.
 char16_t fromSymbolArea(char16_t ch, SymbolArea area);
 
-// Fonts whose byte values are glyphs of their own, by name: the writer keeps
-// their text out of byte escapes, so it reads back as written.
-bool isSymbolFontName(const QString& family);
+// Whether a font's bytes are its glyphs, the one at U+F000 plus the byte,
+// rather than text of a code page: fonts marked as symbol fonts, and Symbol
+// and Wingdings by name. Other dingbat fonts unmarked are often Unicode
+// fonts; their bytes stay text.
+bool bytesAreGlyphs(SymbolArea area, bool markedSymbol);
 
 } // namespace platform::rtf

@@ -106,7 +106,7 @@ QString decodePlainText(const QByteArray& bytes)
     else
         text = decodeText8(bytes);
 
-    // One pass: CR LF and lone CR become '\n'.
+    // One pass: CR LF, lone CR, form feed and vertical tab become '\n'.
     QString out(text.size(), Qt::Uninitialized);
     QChar* d = out.data();
     qsizetype n = 0;
@@ -116,6 +116,8 @@ QString decodePlainText(const QByteArray& bytes)
             d[n++] = u'\n';
             if (i + 1 < text.size() && text.at(i + 1) == u'\n')
                 ++i;
+        } else if (c == u'\f' || c == u'\v') {
+            d[n++] = u'\n';
         } else {
             d[n++] = c;
         }

@@ -11,8 +11,8 @@ namespace platform::rtf {
 
 // Plain-text scripts (.TXT). Reading takes UTF-8, with or without a byte
 // order mark, UTF-16 (LE or BE) with a byte order mark, and falls back to Windows-1252 when the bytes are not valid
-// UTF-8. CR LF, LF and CR all end a paragraph: the result separates
-// paragraphs with '\n' only.
+// UTF-8. CR LF, LF and CR all end a paragraph, and so do a form feed and a
+// vertical tab: the result separates paragraphs with '\n' only.
 QString decodePlainText(const QByteArray& bytes);
 
 // Replaces the document's content by text (paragraphs separated by '\n') in

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +50,10 @@ enum class Kw {
     FootnoteNumber, FootnoteStart, EndnoteStart, NoteFormat, NoteType,
     NestTableProps,
     Field, FieldInstruction,
+    // lists: a label's group (its text is the label), the tables of list
+    // definitions and their overrides, and what in them and in a paragraph
+    // says which list level a paragraph's label belongs to; an associated font
+    ListText, ListTable, List, ListLevel, ListOverride, ListId, Ls, Ilvl, Af,
     // groups whose text is not document text
     SkipDestination,
 };
@@ -163,6 +168,17 @@ const KeywordTable& keywords()
         add("nesttableprops", Kw::NestTableProps);
         add("field", Kw::Field);
         add("fldinst", Kw::FieldInstruction);
+        add("listtext", Kw::ListText);
+        add("pntext", Kw::ListText);
+        add("listtable", Kw::ListTable);
+        add("listoverridetable", Kw::ListTable);
+        add("list", Kw::List);
+        add("listlevel", Kw::ListLevel);
+        add("listoverride", Kw::ListOverride);
+        add("listid", Kw::ListId);
+        add("ls", Kw::Ls);
+        add("ilvl", Kw::Ilvl);
+        add("af", Kw::Af);
         add("emdash", Kw::Char, 0x2014);
         add("endash", Kw::Char, 0x2013);
         add("lquote", Kw::Char, 0x2018);
@@ -199,8 +215,8 @@ const KeywordTable& keywords()
         add("rtlmark", Kw::Char, 0x200F);
         for (auto w : {"info", "stylesheet", "pict", "object", "header", "headerl", "headerr",
                        "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
-                       "themedata", "colorschememapping", "latentstyles", "datastore", "listtable",
-                       "listoverridetable", "revtbl", "rsidtbl", "xmlnstbl", "pgdsctbl", "filetbl",
+                       "themedata", "colorschememapping", "latentstyles", "datastore", "revtbl",
+                       "rsidtbl", "xmlnstbl", "pgdsctbl", "filetbl",
                        "generator", "annotation", "atnid", "atnauthor", "atndate", "atnref",
                        "atnparent", "atrfstart", "atrfend", "bkmkstart", "bkmkend", "shp",
                        "shpinst", "shprslt", "shppict", "nonshppict", "sp", "sn", "sv", "mmathPr",
@@ -211,9 +227,8 @@ const KeywordTable& keywords()
                        "blipuid", "passwordhash", "protusertbl", "wgrffmtfilter",
                        // the fallback text for readers that do not read \nestcell
                        "nonesttables",
-                       // list definitions, also outside their table
-                       "list", "listlevel", "leveltext", "levelnumbers", "listname",
-                       "listoverride", "listpicture"})
+                       // parts of list definitions no label is read from
+                       "leveltext", "levelnumbers", "listname", "listpicture"})
             add(w, Kw::SkipDestination);
         return t;
     }();
@@ -222,19 +237,26 @@ const KeywordTable& keywords()
 
 // NestTableProps: a nested table's row properties, of which only the row's
 // end is read. FieldInstruction: a field's instruction, kept as text.
-enum class Dest { Body, FontTable, ColourTable, Upr, NestTableProps, FieldInstruction };
+// ListTable: list definitions and their overrides, read for their fonts.
+enum class Dest { Body, FontTable, ColourTable, Upr, NestTableProps, FieldInstruction, ListTable };
 
 struct GroupState {
     CharState ch;
     ParaState para;
     int uc = 1;
     Dest dest = Dest::Body;
+    bool label = false;  // in a list label's group
+    bool fontNamed = false; // \f given since the label's group began or \plain
+    int assocFont = -1;  // \af: the associated font; -1 none
+    int listOverride = 0; // the paragraph's \ls and \ilvl
+    int listLevel = 0;
 };
 
 struct FontEntry {
     QString name;
     int codePage = 0; // 0: the document's
-    bool symbol = false;
+    SymbolArea area = SymbolArea::None;
+    bool symbol = false; // its bytes are its glyphs
 };
 
 // The font table by number. Tables number their fonts 0, 1, 2, ...: those
@@ -288,14 +310,8 @@ private:
     int count_ = 0;
 };
 
-// Symbol fonts (\fcharset2, or named as one) place their glyphs at byte
-// values of their own; list bullets are the ones a script needs: 0xB7 (the
-// bullet of Symbol) and 0x96 (written by office suites for OpenSymbol's).
-// The character of one such byte; 0 when it reads as in the code page.
-char16_t symbolFontChar(unsigned char byte)
-{
-    return byte == 0xB7 || byte == 0x96 ? u'\u2022' : 0;
-}
+// CharState::font of text in no font of the table: the document's font.
+constexpr int kNoFont = std::numeric_limits<int>::min();
 
 // A character of the file as text: line ends and Qt's frame markers would
 // split or break the document's blocks and read as blanks; other control
@@ -309,9 +325,15 @@ char16_t textChar(char16_t c)
     return c;
 }
 
+// Segment::label of text outside a list label, and of a label whose group
+// names its font (\f); otherwise it is the label's associated font, -1 none.
+constexpr int kNoLabel = -3;
+constexpr int kLabelFontNamed = -2;
+
 struct Segment {
     QString text;
     CharState st;
+    int label = kNoLabel;
 };
 
 // A paragraph's runs. Cleared between paragraphs without freeing, so the
@@ -327,13 +349,14 @@ public:
     const Segment* end() const { return v_.data() + n_; }
     void clear() { n_ = 0; }
     void pop_back() { --n_; }
-    Segment& push(const CharState& st)
+    Segment& push(const CharState& st, int label)
     {
         if (n_ == v_.size())
             v_.push_back(Segment{});
         Segment& seg = v_[n_++];
         seg.text.resize(0);
         seg.st = st;
+        seg.label = label;
         return seg;
     }
 
@@ -429,8 +452,7 @@ private:
             }
         }
         const FontEntry* font = fonts_.find(st.font);
-        const SymbolArea area = font ? symbolAreaOfFont(fontTableName(font->name), font->symbol) : SymbolArea::None;
-        entries_.push_back({st, make(st), area});
+        entries_.push_back({st, make(st), font ? font->area : SymbolArea::None});
         slots_[i] = static_cast<std::uint32_t>(entries_.size());
         last_ = &entries_.back();
         return *last_;
@@ -591,7 +613,11 @@ private:
 
     // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte; a text
     // font does not draw them, so they go in as the characters they show.
-    // In a text font the same characters are the text's own and stay.
+    // The parser shows them by the font they were read in; what it left
+    // reaches here in a symbol font only where a later font table gave the
+    // font's number to one, and is shown by the font it is given, so that a
+    // writer's output of it reads back the same. In a text font the same
+    // characters are the text's own and stay.
     void showSymbolArea()
     {
         char16_t* d = reinterpret_cast<char16_t*>(text_.data());
@@ -670,6 +696,7 @@ public:
         if (stack_.empty())
             stack_.push_back(last_);
         dropHigh();
+        showLabels();
         emit_.finish(segs_, top().para, top().ch);
     }
 
@@ -732,9 +759,129 @@ private:
             if (stack_.size() == fields_.back().depth)
                 endField();
         }
+        if (top().dest == Dest::ListTable)
+            endListGroup();
         if (stack_.size() == 1)
             last_ = top();
         stack_.pop_back();
+    }
+
+    // The list table: the font each level of a list gives its label, and the
+    // list each override (a paragraph's \ls) stands for.
+    void listWord(Kw kw, int v)
+    {
+        const std::size_t depth = stack_.size();
+        switch (kw) {
+        case Kw::List:
+            listRead_ = ListRead{};
+            listRead_.listDepth = depth;
+            return;
+        case Kw::ListLevel:
+            if (listRead_.listDepth == 0 || listRead_.levelDepth != 0)
+                return; // a level outside a list (an override's) gives no label's font
+            listRead_.levelDepth = depth;
+            listRead_.level = -1;
+            if (listRead_.fonts.size() < kMaxListLevels) {
+                listRead_.level = static_cast<int>(listRead_.fonts.size());
+                listRead_.fonts.push_back(-1);
+            }
+            return;
+        case Kw::F:
+            if (listRead_.levelDepth != 0 && listRead_.level >= 0)
+                listRead_.fonts[listRead_.level] = v;
+            return;
+        case Kw::ListId:
+            if (overrideDepth_ != 0)
+                overrideList_ = v;
+            else if (listRead_.listDepth != 0 && listRead_.levelDepth == 0)
+                listRead_.listId = v;
+            return;
+        case Kw::ListOverride:
+            overrideDepth_ = depth;
+            overrideList_ = overrideLs_ = 0;
+            return;
+        case Kw::Ls:
+            if (overrideDepth_ != 0)
+                overrideLs_ = v;
+            return;
+        default: return;
+        }
+    }
+
+    // The group of the table's list, level or override being read ends.
+    void endListGroup()
+    {
+        const std::size_t depth = stack_.size();
+        if (listRead_.levelDepth == depth) {
+            listRead_.levelDepth = 0;
+        } else if (listRead_.listDepth == depth) {
+            if (listFonts_.size() < kMaxLists || listFonts_.count(listRead_.listId))
+                listFonts_[listRead_.listId] = std::move(listRead_.fonts);
+            listRead_ = ListRead{};
+        }
+        if (overrideDepth_ == depth) {
+            if (listOverrides_.size() < kMaxLists || listOverrides_.count(overrideLs_))
+                listOverrides_[overrideLs_] = overrideList_;
+            overrideDepth_ = 0;
+        }
+    }
+
+    SymbolArea areaOfFont(int font) const
+    {
+        const FontEntry* f = fonts_.find(font);
+        return f ? f->area : SymbolArea::None;
+    }
+
+    // The font the list table gives the label of the paragraph's list level.
+    SymbolArea levelFontArea()
+    {
+        const GroupState& g = top();
+        const auto o = listOverrides_.find(g.listOverride);
+        if (o == listOverrides_.end())
+            return SymbolArea::None;
+        const auto l = listFonts_.find(o->second);
+        if (l == listFonts_.end() || g.listLevel < 0 || g.listLevel >= static_cast<int>(l->second.size()))
+            return SymbolArea::None;
+        return areaOfFont(l->second[g.listLevel]);
+    }
+
+    // Symbol-area characters of the paragraph's list labels in a font that
+    // places none there: a word processor's label of a symbol font's bullet
+    // written without the font, its list table naming fonts its font table
+    // may lack. They show as the list level's font shows them; a label that
+    // names no font of its own, as its associated font does, else as Word's
+    // usual bullets, which all but Symbol's bullet are Wingdings' (and its
+    // table shows that one too). In a text font the label names they stay.
+    void showLabels()
+    {
+        if (!labels_)
+            return;
+        labels_ = false;
+        std::optional<SymbolArea> level;
+        for (std::size_t k = 0; k < segs_.size(); ++k) {
+            Segment& seg = segs_[k];
+            if (seg.label == kNoLabel || areaOfFont(seg.st.font) != SymbolArea::None)
+                continue;
+            QChar* d = seg.text.data();
+            const qsizetype n = seg.text.size();
+            qsizetype i = 0;
+            while (i < n && static_cast<char16_t>(d[i].unicode() - 0xF020) > 0xDF)
+                ++i;
+            if (i == n)
+                continue;
+            if (!level)
+                level = levelFontArea();
+            SymbolArea area = *level;
+            if (area == SymbolArea::None && seg.label != kLabelFontNamed) {
+                area = areaOfFont(seg.label);
+                if (area == SymbolArea::None)
+                    area = SymbolArea::Wingdings;
+            }
+            if (area == SymbolArea::None)
+                continue;
+            for (; i < n; ++i)
+                d[i] = QChar(fromSymbolArea(d[i].unicode(), area));
+        }
     }
 
     bool startsWith(std::string_view s) const
@@ -900,7 +1047,7 @@ private:
             starred_ = false;
             if (kw == Kw::Ud)
                 return;
-            if (stack_.size() > 1 && kw != Kw::NestTableProps && kw != Kw::FieldInstruction) {
+            if (stack_.size() > 1 && kw != Kw::NestTableProps && kw != Kw::FieldInstruction && kw != Kw::ListTable) {
                 flushBytes();
                 skipGroup();
                 closeSkipped();
@@ -1048,6 +1195,27 @@ private:
             skipGroup();
             closeSkipped();
             return;
+        case Kw::ListTable:
+            if (stack_.size() < 2)
+                return;
+            if (flat_) {
+                skipGroup();
+                closeSkipped();
+                return;
+            }
+            g.dest = Dest::ListTable;
+            return;
+        case Kw::List: case Kw::ListLevel: case Kw::ListOverride:
+            // Read in their tables; elsewhere their text is no document text.
+            if (g.dest == Dest::ListTable && !flat_) {
+                listWord(kw, v);
+                return;
+            }
+            if (stack_.size() < 2)
+                return;
+            skipGroup();
+            closeSkipped();
+            return;
         case Kw::Field:
             // Its group ends the field, and its instruction is kept until then.
             if (g.dest == Dest::Body && !flat_ && fields_.size() < kMaxFields
@@ -1096,6 +1264,10 @@ private:
             }
             return;
         }
+        if (g.dest == Dest::ListTable) {
+            listWord(kw, v);
+            return;
+        }
         if (g.dest == Dest::ColourTable) {
             const int c = std::clamp(v, 0, 255);
             if (kw == Kw::Red) { red_ = c; colourPending_ = true; }
@@ -1125,8 +1297,14 @@ private:
         CharState& ch = g.ch;
         const bool on = !has || v != 0;
         switch (kw) {
-        case Kw::Plain: flushBytes(); ch = CharState{}; ch.font = deff_; return;
-        case Kw::F: flushBytes(); ch.font = v; return;
+        case Kw::Plain:
+            flushBytes();
+            ch = CharState{};
+            ch.font = deff_;
+            g.assocFont = -1;
+            g.fontNamed = false;
+            return;
+        case Kw::F: flushBytes(); ch.font = v; g.fontNamed = true; return;
         case Kw::Fs: if (v > 0) ch.halfPoints = std::min(v, kMaxHalfPoints); return;
         case Kw::B: ch.bold = on; return;
         case Kw::I: ch.italic = on; return;
@@ -1135,7 +1313,19 @@ private:
         case Kw::Strike: ch.strike = on; return;
         case Kw::Cf: ch.fg = std::max(v, -1); return;
         case Kw::Cb: case Kw::Highlight: ch.bg = std::max(v, -1); return;
-        case Kw::Pard: g.para = ParaState{}; emit_.restated(); return;
+        case Kw::Pard:
+            g.para = ParaState{};
+            g.listOverride = g.listLevel = 0;
+            emit_.restated();
+            return;
+        case Kw::ListText:
+            flushBytes();
+            g.label = stack_.size() > 1; // a group's, never the document's
+            g.fontNamed = false;
+            return;
+        case Kw::Af: g.assocFont = std::max(v, -1); return;
+        case Kw::Ls: g.listOverride = v; return;
+        case Kw::Ilvl: g.listLevel = v; return;
         case Kw::Ql: g.para.align = Align::Left; return;
         case Kw::Qc: g.para.align = Align::Center; return;
         case Kw::Qr: g.para.align = Align::Right; return;
@@ -1196,6 +1386,7 @@ private:
         const FontEntry* f = fonts_.find(font);
         cpFontPage_ = f ? f->codePage : 0;
         cpFontSymbol_ = f && f->symbol;
+        cpFontArea_ = f ? f->area : SymbolArea::None;
         cpFont_ = font;
         cpFontsChanged_ = fontsChanged_;
     }
@@ -1258,8 +1449,9 @@ private:
         }
         if (g.dest != Dest::Body && g.dest != Dest::FieldInstruction)
             return;
-        // Plain ASCII goes straight in, unless a multi-byte character is open.
-        if (plain && bytes_.empty()) {
+        // Plain ASCII goes straight in, unless a multi-byte character is open
+        // or the bytes are a symbol font's glyphs.
+        if (plain && bytes_.empty() && !symbolFont()) {
             if (g.dest == Dest::FieldInstruction)
                 instruction(QString(QLatin1StringView(s, n)));
             else
@@ -1274,16 +1466,52 @@ private:
         }
     }
 
-    Segment& segment() { return segment(top().ch); }
+    Segment& segment()
+    {
+        const GroupState& g = top();
+        return segment(g.ch, labelOf(g));
+    }
 
-    Segment& segment(const CharState& st)
+    static int labelOf(const GroupState& g)
+    {
+        return !g.label ? kNoLabel : g.fontNamed ? kLabelFontNamed : g.assocFont;
+    }
+
+    // A character of the symbol area (a symbol font's byte is the one at
+    // U+F000 plus the byte) as the character it shows in the font it is
+    // written in. One the font's table gives goes in in the document's font:
+    // a system may have no Symbol or Wingdings, or stand in one of another
+    // encoding that draws none of them. ASCII (Symbol's digits, punctuation,
+    // blanks) every font draws: it stays in the font, and so does what the
+    // table does not give, which the font shows where installed. 0xB7
+    // (Symbol's bullet) and 0x96 (where office suites write OpenSymbol's)
+    // are the bullet in any font whose bytes are its glyphs, also one whose
+    // other glyphs are its own.
+    void symbolAreaChar(char16_t c)
+    {
+        lookUpFont();
+        const char16_t shown =
+            (c == 0xF0B7 || c == 0xF096) && cpFontSymbol_ ? u'\u2022' : fromSymbolArea(c, cpFontArea_);
+        if (shown == c || shown < 0x80) {
+            segment().text.append(QChar(shown));
+            return;
+        }
+        const GroupState& g = top();
+        CharState st = g.ch;
+        st.font = kNoFont;
+        segment(st, labelOf(g)).text.append(QChar(shown));
+    }
+
+    Segment& segment(const CharState& st, int label = kNoLabel)
     {
         dropHigh();
         ++textCount_;
         sawText_ = true;
         cellTab_ = false;
-        if (segs_.empty() || !(segs_.back().st == st))
-            return segs_.push(st);
+        if (segs_.empty() || !(segs_.back().st == st) || segs_.back().label != label) {
+            labels_ = labels_ || label != kNoLabel;
+            return segs_.push(st, label);
+        }
         return segs_.back();
     }
 
@@ -1305,10 +1533,9 @@ private:
         }
         if (g.dest != Dest::Body)
             return;
-        // Symbol fonts' glyphs as Unicode sit at U+F000 plus their byte.
-        if (c >= 0xF000 && c <= 0xF0FF && symbolFont()) {
-            if (const char16_t sym = symbolFontChar(static_cast<unsigned char>(c & 0xFF)))
-                c = sym;
+        if (c >= 0xF020 && c <= 0xF0FF) {
+            symbolAreaChar(c);
+            return;
         }
         // \u gives UTF-16 units: a high surrogate waits for its low half in
         // the very next character; unpaired halves become U+FFFD.
@@ -1333,16 +1560,20 @@ private:
     {
         if (bytes_.empty() || stack_.empty())
             return;
-        QString text;
         if (symbolFont()) {
-            // Byte by byte: the code page's reading of a symbol byte is not the glyph.
+            // Byte by byte: the code page's reading of a symbol byte is not the
+            // glyph. Control bytes are no glyphs.
             for (const char b : bytes_) {
-                const char16_t sym = symbolFontChar(static_cast<unsigned char>(b));
-                text += sym ? QString(QChar(sym)) : decodeCodePage(codePage(), &b, 1);
+                const auto byte = static_cast<unsigned char>(b);
+                if (byte >= 0x20)
+                    symbolAreaChar(static_cast<char16_t>(0xF000 + byte));
+                else if (const char16_t t = textChar(byte))
+                    segment().text.append(QChar(t));
             }
-        } else {
-            text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+            bytes_.clear();
+            return;
         }
+        QString text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
         bytes_.clear();
         qsizetype n = 0;
         for (const QChar c : text)
@@ -1423,6 +1654,7 @@ private:
     {
         flushBytes();
         dropHigh();
+        showLabels();
         ++textCount_;
         emit_.paragraph(segs_, top().para, top().ch, true);
         segs_.clear();
@@ -1440,7 +1672,9 @@ private:
         FontEntry e;
         e.name = fontName_.trimmed();
         e.codePage = entryCodePage();
-        e.symbol = fontCharset_ == 2 || isSymbolFontName(e.name);
+        // By the name as a writer puts it back, so what is written reads the same.
+        e.area = symbolAreaOfFont(fontTableName(e.name), fontCharset_ == 2);
+        e.symbol = bytesAreGlyphs(e.area, fontCharset_ == 2);
         fonts_.set(fontNum_, std::move(e));
         ++fontsChanged_;
         fontName_.clear();
@@ -1485,6 +1719,7 @@ private:
     unsigned fontsChanged_ = 1; // counts changes of the font table
     int cpFontPage_ = 0;
     bool cpFontSymbol_ = false;
+    SymbolArea cpFontArea_ = SymbolArea::None;
     struct Notes {
         long long start = 1;
         long long count = 0;
@@ -1516,6 +1751,24 @@ private:
 
     bool colourPending_ = false;
     int red_ = 0, green_ = 0, blue_ = 0;
+
+    // Lists by \listid: their levels' fonts; overrides: \ls to \listid.
+    static constexpr std::size_t kMaxListLevels = 9;
+    static constexpr std::size_t kMaxLists = 4096;
+    struct ListRead {
+        std::size_t listDepth = 0;  // the nesting of the list's group; 0: none open
+        std::size_t levelDepth = 0; // of its level's group
+        int level = -1;             // the level's index; -1: past the last kept
+        int listId = 0;
+        std::vector<int> fonts;
+    };
+    ListRead listRead_;
+    std::size_t overrideDepth_ = 0;
+    int overrideList_ = 0;
+    int overrideLs_ = 0;
+    std::unordered_map<int, std::vector<int>> listFonts_;
+    std::unordered_map<int, int> listOverrides_;
+    bool labels_ = false; // the paragraph holds text of a list label
 };
 
 RtfReadResult parseInto(const QByteArray& rtf, QTextCursor& cursor, bool whole, const ReadProgress& progress)

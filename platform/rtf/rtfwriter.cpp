@@ -156,8 +156,8 @@ private:
         if (family.isEmpty())
             family = QStringLiteral("Arial");
         r.font = fontIndex(family);
-        r.symbolFont = isSymbolFontName(family);
         r.area = symbolAreaOfFont(family);
+        r.symbolFont = bytesAreGlyphs(r.area, false);
         r.halfPoints = spec.halfPoints;
         r.bold = spec.bold;
         r.italic = spec.italic;
@@ -244,17 +244,19 @@ private:
         return false;
     }
 
-    // `bytes`: characters of Windows-1252 may go as byte escapes; otherwise
-    // all but ASCII go as \u. In a symbol font a character of the symbol area
-    // goes as the one a reader shows for it, so what is read back writes the
-    // same bytes again.
+    // `bytes`: characters of Windows-1252 may go as byte escapes. Otherwise a
+    // reader takes the font's bytes for its glyphs (Symbol's "a" is alpha):
+    // text goes as \u, which a reader keeps as written, but for ASCII the
+    // font draws as itself (blanks, Symbol's digits). In a symbol font a
+    // character of the symbol area goes as the one a reader shows for it, so
+    // what is read back writes the same bytes again.
     void text(const QChar* s, int n, bool bytes, SymbolArea area = SymbolArea::None)
     {
         for (int i = 0; i < n; ++i) {
             char16_t c = s[i].unicode();
             if (c >= 0xF020 && c <= 0xF0FF && area != SymbolArea::None)
                 c = fromSymbolArea(c, area);
-            if (c >= 0x20 && c < 0x80) {
+            if (c >= 0x20 && c < 0x80 && (bytes || fromSymbolArea(0xF000 + c, area) == c)) {
                 if (delimit_) {
                     body_ += ' ';
                     delimit_ = false;

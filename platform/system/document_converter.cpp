@@ -583,8 +583,14 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
             last.exitCode != kRestartRequested || start == 3)
             break;
     }
-    if (last.end == Run::End::NotStarted)
-        return fail(Failure::Failed, QStringLiteral("%1 could not be started: %2").arg(program_, last.error));
+    if (last.end == Run::End::NotStarted) {
+        // The system's reason, without the call that gave it ("execve: "),
+        // which goes to the terminal with whatever earlier starts said.
+        const qsizetype call = last.error.lastIndexOf(u": ");
+        const QString reason = call >= 0 ? last.error.mid(call + 2) : last.error;
+        const QString detail = QStringLiteral("%1 could not be started: %2").arg(program_, last.error);
+        return suiteFailed(path, reason.isEmpty() ? QString() : reason + u'.', said, detail, Failure::NotStarted);
+    }
     if (last.end == Run::End::Cancelled)
         return fail(Failure::Cancelled, QStringLiteral("cancelled"));
     if (last.end == Run::End::TimedOut)
@@ -616,20 +622,25 @@ std::optional<QByteArray> OfficeConverter::convert(const QString& launcher, cons
                        said);
 }
 
-std::optional<QByteArray> OfficeConverter::suiteFailed(const QString& path, const QString& why, const QByteArray& said)
+std::optional<QByteArray> OfficeConverter::suiteFailed(const QString& path, const QString& why, const QByteArray& said,
+                                                       const QString& detail, Failure failure)
 {
     // The suite's own words (a stack dump, internal error codes) are for
     // whoever reads the terminal; the operator is told why in plain words.
-    if (!said.trimmed().isEmpty()) {
+    if (!said.trimmed().isEmpty() || !detail.isEmpty()) {
         const QString program = QCoreApplication::applicationName();
-        const QByteArray head = ((program.isEmpty() ? QString() : program + QStringLiteral(": ")) +
-                                 QStringLiteral("converting %1, %2 said:\n").arg(path, program_))
-                                    .toLocal8Bit();
-        const QByteArray text = head + said + (said.endsWith('\n') ? "" : "\n");
+        const QString converting = (program.isEmpty() ? QString() : program + QStringLiteral(": ")) +
+                                   QStringLiteral("converting %1, ").arg(path);
+        QByteArray text;
+        if (!said.trimmed().isEmpty())
+            text += (converting + QStringLiteral("%1 said:\n").arg(program_)).toLocal8Bit() + said +
+                    (said.endsWith('\n') ? "" : "\n");
+        if (!detail.isEmpty())
+            text += (converting + detail + u'\n').toLocal8Bit();
         std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
         std::fflush(stderr);
     }
-    return fail(Failure::Failed, why);
+    return fail(failure, why);
 }
 
 OfficeConverter::Run OfficeConverter::runOnce(const QString& program, const QStringList& arguments,

@@ -32,8 +32,9 @@ public:
         None,
         NotInstalled,
         Cancelled,
-        Failed,  // the suite failed, or ran out of time: lastError() says how
-        Refused, // the converter's own refusal before the suite ran: lastError() says why, whole
+        Failed,     // the suite failed, or ran out of time: lastError() says how
+        NotStarted, // the suite could not be started: lastError() gives the system's reason
+        Refused,    // the converter's own refusal before the suite ran: lastError() says why, whole
     };
 
     virtual ~DocumentConverter() = default;
@@ -112,7 +113,10 @@ private:
     Run runOnce(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                 int timeLimitMs);
     Waited serve(Waiting& waiting, int timeLimitMs);
-    std::optional<QByteArray> suiteFailed(const QString& path, const QString& why, const QByteArray& said);
+    // Fails saying why; what the suite said, and detail for the terminal
+    // alone, go to standard error.
+    std::optional<QByteArray> suiteFailed(const QString& path, const QString& why, const QByteArray& said,
+                                          const QString& detail = {}, Failure failure = Failure::Failed);
 
     QString program_;
     int timeLimitMs_;

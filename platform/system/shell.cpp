@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
 
@@ -30,7 +31,17 @@ bool DesktopShell::openWith(const QString& path)
     dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Program:"));
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    return QProcess::startDetached(dialog->selectedFiles().first(), {path});
+    const QString program = dialog->selectedFiles().first();
+    if (QProcess::startDetached(program, {path}))
+        return true;
+    // The operator chose something: silence here would look like a program still starting.
+    MessageBoxRequest failed;
+    failed.title = request.title;
+    failed.text = QStringLiteral("%1 could not be started, so %2 was not opened.")
+                      .arg(QFileInfo(program).fileName(), QFileInfo(path).fileName());
+    failed.icon = MessageIcon::Exclamation;
+    buildMessageBox(failed)->exec();
+    return false;
 }
 
 } // namespace platform

@@ -487,76 +487,262 @@ WordContent zipContent(QIODevice& file)
     return refused("It is a ZIP archive that holds no Word document.");
 }
 
-// Characters only binary data holds: controls other than the usual spacing
-// and the old end-of-file mark.
-bool isBinaryCharacter(char32_t c)
+// A file's first bytes (kHeadBytes of them, or all of a shorter file), its
+// last ones, and its size: what a format's header is checked against.
+// Fields past the head read as nothing.
+struct Sample {
+    QByteArrayView head;
+    QByteArrayView tail;
+    qint64 size = 0;
+
+    bool has(qsizetype n) const { return head.size() >= n; }
+    quint8 u8(qsizetype i) const { return i >= 0 && i < head.size() ? quint8(head[i]) : 0; }
+    quint16 le16(qsizetype i) const { return quint16(u8(i) | u8(i + 1) << 8); }
+    quint32 le32(qsizetype i) const { return quint32(le16(i)) | quint32(le16(i + 2)) << 16; }
+    quint16 be16(qsizetype i) const { return quint16(u8(i) << 8 | u8(i + 1)); }
+    quint32 be32(qsizetype i) const { return quint32(be16(i)) << 16 | be16(i + 2); }
+    bool at(qsizetype pos, std::string_view signature) const
+    {
+        return pos >= 0 && pos + qsizetype(signature.size()) <= head.size() &&
+               std::string_view(head.data() + pos, signature.size()) == signature;
+    }
+};
+
+bool isDigit(quint8 c)
 {
-    if (c < 0x20)
-        return c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x1A;
-    return c == 0x7F || (c >= 0x80 && c < 0xA0);
+    return c >= '0' && c <= '9';
 }
 
-// Bytes Windows-1252 leaves undefined, or gives to controls only binary data holds.
-bool isBinaryIn1252(quint8 b)
+// "%PDF-1.7", then what only a PDF file holds: the comment of high bytes
+// that marks it binary on its second line, an object ("1 0 obj") in its
+// head, or the end-of-file mark in its tail. A text about PDF files may
+// begin with the same letters.
+bool isPdf(const Sample& s)
 {
-    return (b < 0x80 && isBinaryCharacter(b)) || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    if (!s.at(0, "%PDF-") || !isDigit(s.u8(5)) || s.u8(6) != '.' || !isDigit(s.u8(7)))
+        return false;
+    qsizetype line = s.head.indexOf('\n');
+    if (const qsizetype cr = s.head.indexOf('\r'); cr >= 0 && (line < 0 || cr < line))
+        line = cr;
+    if (line >= 0) {
+        qsizetype at = line;
+        while (at < s.head.size() && (s.head[at] == '\r' || s.head[at] == '\n'))
+            ++at;
+        if (s.u8(at) == '%' && s.has(at + 5) && s.u8(at + 1) >= 0x80 && s.u8(at + 2) >= 0x80 &&
+            s.u8(at + 3) >= 0x80 && s.u8(at + 4) >= 0x80)
+            return true;
+    }
+    static const QRegularExpression object(QStringLiteral(R"((?:^|[\r\n])\s*\d+\s+\d+\s+obj\b)"));
+    return object.match(QString::fromLatin1(s.head)).hasMatch() || s.tail.indexOf("%%EOF") >= 0;
 }
 
-// Formats whose first bytes say plainly that a file holds no text, as the
-// operator knows them. A text may begin with the same letters by chance, so
-// the start must also hold a byte no text holds (a NUL or another control);
-// a PDF file may be all ASCII and counts by its signature alone.
+// A pointer to the document area inside the file, and small numbers for
+// the product and the file type.
+bool isWordPerfect(const Sample& s)
+{
+    return s.at(0, "\xFFWPC") && s.has(10) && s.le32(4) >= 16 && s.le32(4) <= quint64(s.size) && s.u8(8) < 0x20 &&
+           s.u8(9) < 0x40;
+}
+
+bool isCompoundFile(const Sample& s)
+{
+    return s.at(0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+}
+
+// A first entry's local header with a known method and a name, or the end
+// record of an empty archive, which is then the whole file.
+bool isZip(const Sample& s)
+{
+    if (s.at(0, "PK\x03\x04")) {
+        const quint16 method = s.le16(8), nameLength = s.le16(26);
+        const bool known = (method <= 14 && method != 7 && method != 11 && method != 13) || method == 18 ||
+                           method == 19 || (method >= 93 && method <= 99);
+        return s.has(30) && known && nameLength > 0 && 30 + qint64(nameLength) <= s.size;
+    }
+    return s.at(0, "PK\x05\x06") && s.has(22) && s.le32(12) == 0 && s.le32(16) == 0 &&
+           22 + qint64(s.le16(20)) == s.size;
+}
+
+// The signature, then the header chunk of 13 bytes.
+bool isPng(const Sample& s)
+{
+    return s.at(0, "\x89PNG\r\n\x1A\n") && s.be32(8) == 13 && s.at(12, "IHDR");
+}
+
+// The start of the image, then a segment (a frame, tables, application
+// data or a comment) that ends inside the file, where the next one starts.
+bool isJpeg(const Sample& s)
+{
+    if (!s.at(0, "\xFF\xD8\xFF") || !s.has(6))
+        return false;
+    const quint8 marker = s.u8(3);
+    const bool segment = (marker >= 0xC0 && marker <= 0xCF) || marker == 0xDB || marker == 0xDD ||
+                         (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    const qint64 next = 4 + qint64(s.be16(4));
+    return segment && s.be16(4) >= 2 && next <= s.size && (next >= s.head.size() || s.u8(next) == 0xFF);
+}
+
+// The screen's size (a text's letters would make it 8192 or more), then,
+// after the colour table the header announces, a block: an extension, an
+// image or the end.
+bool isGif(const Sample& s)
+{
+    if ((!s.at(0, "GIF87a") && !s.at(0, "GIF89a")) || !s.has(13))
+        return false;
+    const quint8 packed = s.u8(10);
+    const qsizetype colours = packed & 0x80 ? 3 * (qsizetype(2) << (packed & 7)) : 0;
+    const quint8 block = s.u8(13 + colours);
+    return s.le16(6) > 0 && s.le16(6) < 0x2000 && s.le16(8) > 0 && s.le16(8) < 0x2000 &&
+           (13 + colours >= s.head.size() || block == '!' || block == ',' || block == ';');
+}
+
+// Reserved fields of zero, and an information header of a known size.
+bool isBmp(const Sample& s)
+{
+    const quint32 header = s.le32(14);
+    return s.at(0, "BM") && s.has(18) && s.le32(6) == 0 &&
+           (header == 12 || header == 16 || header == 40 || header == 52 || header == 56 || header == 64 ||
+            header == 108 || header == 124) &&
+           s.le32(10) >= 14 + header && s.le32(10) <= quint64(s.size);
+}
+
+// The first directory inside the file.
+bool isTiff(const Sample& s)
+{
+    const quint32 directory = s.at(0, std::string_view("II*\0", 4))   ? s.le32(4)
+                              : s.at(0, std::string_view("MM\0*", 4)) ? s.be32(4)
+                                                                       : 0;
+    return s.has(8) && directory >= 8 && directory < quint64(s.size);
+}
+
+bool isWebP(const Sample& s)
+{
+    return s.at(0, "RIFF") && s.at(8, "WEBPVP8");
+}
+
+// At least one image, whose first entry has its reserved byte zero, one
+// plane (or none given) and a known colour depth.
+bool isIcon(const Sample& s)
+{
+    const quint16 bits = s.le16(12);
+    const bool depth = bits == 0 || bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    return s.at(0, std::string_view("\0\0\x01\0", 4)) && s.has(14) && s.le16(4) > 0 && s.u8(9) == 0 &&
+           s.le16(10) <= 1 && depth;
+}
+
+// The whole identification: 32 or 64 bits, either byte order, version 1.
+bool isElf(const Sample& s)
+{
+    return s.at(0, "\x7F" "ELF") && (s.u8(4) == 1 || s.u8(4) == 2) && (s.u8(5) == 1 || s.u8(5) == 2) && s.u8(6) == 1;
+}
+
+// A DOS header pointing at a Windows header ("PE"), or at least a DOS
+// header that reads as one: fewer than 512 bytes in the last page, a page
+// or more, and a header of at least two paragraphs inside the file.
+bool isWindowsProgram(const Sample& s)
+{
+    if (!s.at(0, "MZ") || !s.has(0x1C))
+        return false;
+    const quint32 windows = s.le32(0x3C);
+    if (s.has(0x40) && windows >= 0x40 && s.at(qsizetype(windows), std::string_view("PE\0\0", 4)))
+        return true;
+    return s.le16(2) < 512 && s.le16(4) >= 1 && s.le16(8) >= 2 && qint64(s.le16(8)) * 16 <= s.size;
+}
+
+// Deflate, and no reserved flag.
+bool isGzip(const Sample& s)
+{
+    return s.at(0, "\x1F\x8B") && s.has(10) && s.u8(2) == 8 && (s.u8(3) & 0xE0) == 0;
+}
+
+// A block size, then the mark of a block or of the stream's end.
+bool isBzip2(const Sample& s)
+{
+    return s.at(0, "BZh") && s.u8(3) >= '1' && s.u8(3) <= '9' &&
+           (s.at(4, "1AY&SY") || s.at(4, "\x17\x72\x45\x38\x50\x90"));
+}
+
+// The stream's flags, and their checksum.
+bool isXz(const Sample& s)
+{
+    if (!s.at(0, std::string_view("\xFD" "7zXZ\0", 6)) || !s.has(12) || s.u8(6) != 0 || (s.u8(7) & 0xF0) != 0)
+        return false;
+    return crc32(0, reinterpret_cast<const Bytef*>(s.head.data() + 6), 2) == s.le32(8);
+}
+
+// The frame header's reserved bit clear.
+bool isZstandard(const Sample& s)
+{
+    return s.at(0, "\x28\xB5\x2F\xFD") && s.has(5) && (s.u8(4) & 0x08) == 0;
+}
+
+bool is7Zip(const Sample& s)
+{
+    return s.at(0, "7z\xBC\xAF\x27\x1C") && s.has(8) && s.u8(6) == 0;
+}
+
+bool isRar(const Sample& s)
+{
+    return s.at(0, std::string_view("Rar!\x1A\x07\x00", 7)) || s.at(0, std::string_view("Rar!\x1A\x07\x01\x00", 8));
+}
+
+// Formats that say plainly that a file holds no text, as the operator
+// knows them, each with the evidence its header gives.
 struct BinaryFormat {
-    std::string_view signature;
+    bool (*holds)(const Sample&);
     const char* name;
-    bool alone = false;
-    // A second mark further in (WebP within RIFF), checked when not empty.
-    qsizetype alsoAt = 0;
-    std::string_view also = {};
 };
 constexpr BinaryFormat kBinaryFormats[] = {
-    {"%PDF-", "a PDF document", true},
-    {"\xFFWPC", "a WordPerfect document"},
-    {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "an Office file of the older kind (a .doc, .xls or .ppt file, for example)"},
-    {"PK\x03\x04", "a ZIP archive (a .docx, .odt or .zip file, for example)"},
-    {"PK\x05\x06", "a ZIP archive (a .docx, .odt or .zip file, for example)"},
-    {"\x89PNG\r\n\x1A\n", "a PNG picture"},
-    {"\xFF\xD8\xFF", "a JPEG picture"},
-    {"GIF87a", "a GIF picture"},
-    {"GIF89a", "a GIF picture"},
-    {"BM", "a BMP picture", false, 6, std::string_view("\0\0\0\0", 4)},
-    {std::string_view("II*\0", 4), "a TIFF picture"},
-    {std::string_view("MM\0*", 4), "a TIFF picture"},
-    {"RIFF", "a WebP picture", false, 8, "WEBP"},
-    {std::string_view("\0\0\x01\0", 4), "an icon (ICO)"},
-    {"\x7F" "ELF", "a program or library (ELF)"},
-    {"MZ", "a Windows program or library (EXE, DLL)"},
-    {"\x1F\x8B", "a gzip-compressed file"},
-    {"BZh", "a bzip2-compressed file"},
-    {std::string_view("\xFD" "7zXZ\0", 6), "an xz-compressed file"},
-    {"\x28\xB5\x2F\xFD", "a Zstandard-compressed file"},
-    {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
-    {"Rar!\x1A\x07", "a RAR archive"},
+    {isPdf, "a PDF document"},
+    {isWordPerfect, "a WordPerfect document"},
+    {isCompoundFile, "an Office file of the older kind (a .doc, .xls or .ppt file, for example)"},
+    {isZip, "a ZIP archive (a .docx, .odt or .zip file, for example)"},
+    {isPng, "a PNG picture"},
+    {isJpeg, "a JPEG picture"},
+    {isGif, "a GIF picture"},
+    {isBmp, "a BMP picture"},
+    {isTiff, "a TIFF picture"},
+    {isWebP, "a WebP picture"},
+    {isIcon, "an icon (ICO)"},
+    {isElf, "a program or library (ELF)"},
+    {isWindowsProgram, "a Windows program or library (EXE, DLL)"},
+    {isGzip, "a gzip-compressed file"},
+    {isBzip2, "a bzip2-compressed file"},
+    {isXz, "an xz-compressed file"},
+    {isZstandard, "a Zstandard-compressed file"},
+    {is7Zip, "a 7-Zip archive"},
+    {isRar, "a RAR archive"},
 };
 
-// A byte of binary data, which confirms a signature.
-bool holdsBinaryByte(const QByteArray& head)
-{
-    return std::any_of(head.begin(), head.end(), [](char c) { return quint8(c) < 0x80 && isBinaryCharacter(quint8(c)); });
-}
-
-// What the start of a file says it is, when it plainly says so; nothing else.
-const char* binaryFormatOf(const QByteArray& head)
+const char* binaryFormatOf(const Sample& sample)
 {
     for (const BinaryFormat& f : kBinaryFormats)
-        if (at(head, 0, f.signature) && (f.also.empty() || at(head, f.alsoAt, f.also)) &&
-            (f.alone || holdsBinaryByte(head)))
+        if (f.holds(sample))
             return f.name;
     return nullptr;
 }
 
-// Whether all eight bytes are printable ASCII, text alike in every encoding
-// checked here but UTF-16.
+// Controls no text holds. Text holds tabs and line and page breaks;
+// terminal output escapes, bells and backspaces; old files an end-of-file
+// mark.
+constexpr bool isBinaryControl(char32_t c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x07 && c != 0x08 &&
+           c != 0x1A && c != 0x1B;
+}
+
+// A UTF-16 character no text holds: those controls, and the C1 controls.
+constexpr bool isBinaryUnit(char16_t u)
+{
+    return isBinaryControl(u) || (u >= 0x80 && u < 0xA0);
+}
+
+// No text: more than one byte (or UTF-16 character) in this many of them is one no text holds.
+constexpr qint64 kBinaryShare = 50;
+// The tail a PDF's end-of-file mark is looked for in.
+constexpr qsizetype kTailBytes = 1024;
+
+// Whether all eight bytes are printable ASCII.
 bool isPrintableAscii(quint64 bytes)
 {
     constexpr quint64 kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
@@ -565,102 +751,6 @@ bool isPrintableAscii(quint64 bytes)
     const quint64 del = (notDel - kOnes) & ~notDel & kHighBits;
     return ((bytes & kHighBits) | belowSpace | del) == 0;
 }
-
-// Whether bytes, fed piece by piece, are valid UTF-8 (shortest forms, no
-// surrogates) or UTF-16 of the given byte order, and whether their
-// characters are those of text; for UTF-8, whether they are text in
-// Windows-1252 as well.
-class TextCheck {
-public:
-    enum class Form { Utf8, Utf16LE, Utf16BE };
-    explicit TextCheck(Form form)
-        : form_(form)
-        , text1252_(form == Form::Utf8)
-    {
-    }
-
-    void feed(QByteArrayView bytes)
-    {
-        const qsizetype size = bytes.size();
-        for (qsizetype i = 0; i < size && (valid_ || text1252_);) {
-            // The bulk of a text: nothing to look at closer.
-            if (form_ == Form::Utf8 && (needed_ == 0 || !valid_) && i + 8 <= size) {
-                quint64 eight;
-                std::memcpy(&eight, bytes.data() + i, 8);
-                if (isPrintableAscii(eight)) {
-                    i += 8;
-                    continue;
-                }
-            }
-            const auto b = quint8(bytes[i++]);
-            if (form_ == Form::Utf8) {
-                text1252_ = text1252_ && !isBinaryIn1252(b);
-                if (valid_)
-                    utf8(b);
-            } else if (pendingByte_ < 0) {
-                pendingByte_ = b;
-            } else {
-                utf16(form_ == Form::Utf16LE ? char16_t(pendingByte_ | b << 8) : char16_t(pendingByte_ << 8 | b));
-                pendingByte_ = -1;
-            }
-        }
-    }
-    // Valid to its end: no character cut short.
-    bool isValid() const { return valid_ && needed_ == 0 && pendingByte_ < 0 && highSurrogate_ == 0; }
-    bool isText() const { return isValid() && clean_; }
-    bool mayBeText() const { return valid_ && clean_; }
-    bool isText1252() const { return text1252_; }
-
-private:
-    void character(char32_t c) { clean_ = clean_ && !isBinaryCharacter(c); }
-    void utf8(quint8 b)
-    {
-        if (needed_ == 0) {
-            if (b < 0x80)
-                return character(b);
-            if (b >= 0xC2 && b <= 0xDF)
-                needed_ = 1, code_ = b & 0x1F, least_ = 0x80;
-            else if ((b & 0xF0) == 0xE0)
-                needed_ = 2, code_ = b & 0x0F, least_ = 0x800;
-            else if (b >= 0xF0 && b <= 0xF4)
-                needed_ = 3, code_ = b & 0x07, least_ = 0x10000;
-            else
-                valid_ = false;
-            return;
-        }
-        if ((b & 0xC0) != 0x80) {
-            valid_ = false;
-            return;
-        }
-        code_ = code_ << 6 | (b & 0x3F);
-        if (--needed_ == 0) {
-            valid_ = code_ >= least_ && code_ <= 0x10FFFF && (code_ < 0xD800 || code_ > 0xDFFF);
-            character(code_);
-        }
-    }
-    void utf16(char16_t unit)
-    {
-        if (highSurrogate_ != 0) {
-            valid_ = QChar::isLowSurrogate(unit);
-            highSurrogate_ = 0;
-        } else if (QChar::isHighSurrogate(unit)) {
-            highSurrogate_ = unit;
-        } else {
-            valid_ = !QChar::isLowSurrogate(unit);
-            character(unit);
-        }
-    }
-
-    Form form_;
-    bool valid_ = true;
-    bool clean_ = true;
-    bool text1252_;
-    int needed_ = 0; // continuation bytes still to come
-    char32_t code_ = 0;
-    char32_t least_ = 0;
-    int pendingByte_ = -1;
-    char16_t highSurrogate_ = 0;
-};
 
 // Feeds the whole file to feed, piece by piece, until feed has seen enough
 // (false); false when the file cannot be read.
@@ -678,66 +768,6 @@ bool forEachPiece(QIODevice& file, Feed&& feed)
         if (n == 0 || !feed(QByteArrayView(piece.constData(), n)))
             return true;
     }
-}
-
-// Text as a plain-text load reads it: UTF-16 after its byte order mark,
-// UTF-8 after its own, else UTF-8 when it is valid UTF-8 and Windows-1252
-// when not. Every byte is read: text at the start of a file says nothing of
-// the rest, and binary data read as text is garbage.
-bool isPlainText(QIODevice& file)
-{
-    if (!file.seek(0))
-        return false;
-    const QByteArray mark = file.peek(3);
-    TextCheck check(mark.startsWith("\xFF\xFE")   ? TextCheck::Form::Utf16LE
-                    : mark.startsWith("\xFE\xFF") ? TextCheck::Form::Utf16BE
-                                                  : TextCheck::Form::Utf8);
-    // Only unmarked text may be Windows-1252.
-    const bool may1252 = !mark.startsWith("\xEF\xBB\xBF");
-    bool stillText = true;
-    if (!forEachPiece(file, [&](QByteArrayView bytes) {
-            check.feed(bytes);
-            stillText = (may1252 && check.isText1252()) || check.mayBeText();
-            return stillText;
-        }))
-        return false;
-    if (!stillText)
-        return false;
-    return check.isValid() ? check.isText() : may1252 && check.isText1252();
-}
-
-// Whether the file holds a NUL byte; for UTF-16 (units counted from the
-// file's start), a NUL character.
-bool holdsNul(QIODevice& file, bool utf16)
-{
-    bool found = false;
-    qint64 offset = 0;
-    bool zeroBefore = false;
-    forEachPiece(file, [&](QByteArrayView bytes) {
-        if (!utf16) {
-            found = std::memchr(bytes.data(), 0, std::size_t(bytes.size())) != nullptr;
-            return !found;
-        }
-        for (const char b : bytes) {
-            found = offset++ % 2 == 1 && zeroBefore && b == 0;
-            if (found)
-                return false;
-            zeroBefore = b == 0;
-        }
-        return true;
-    });
-    return found;
-}
-
-// Whether the whole file reads as text in UTF-16 of that byte order.
-bool isUtf16Text(QIODevice& file, TextCheck::Form form)
-{
-    TextCheck check(form);
-    return forEachPiece(file, [&](QByteArrayView bytes) {
-               check.feed(bytes);
-               return check.mayBeText();
-           }) &&
-           check.isText();
 }
 
 // The start of the text, as characters, without a byte order mark or blanks.
@@ -783,9 +813,27 @@ bool isWebArchive(const QString& text)
     return mime;
 }
 
+// Markup the suite reads: an XML declaration, a doctype, or the root of a
+// web page or of Word's own XML. A script may begin with a cue in angle
+// brackets ("<MUSIC UP>"), which is text.
+bool isMarkup(const QString& text)
+{
+    static const QRegularExpression start(
+        QStringLiteral(R"(^<(\?xml\s|!doctype\s|html[\s>]|w:wordDocument[\s>]|pkg:package[\s>]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return start.match(text).hasMatch();
+}
+
+WordContent wordContentFromVerdict(QIODevice& file)
+{
+    TextVerdict verdict(file.size());
+    forEachPiece(file, [&](QByteArrayView bytes) { return verdict.feed(bytes); });
+    return verdict.asWordContent();
+}
+
 } // namespace
 
-WordContent wordContentOf(QIODevice& file)
+std::optional<WordContent> wordFormOf(QIODevice& file)
 {
     const QByteArray head = readAt(file, 0, kHeadBytes);
     if (head.isEmpty())
@@ -796,7 +844,7 @@ WordContent wordContentOf(QIODevice& file)
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
         return zipContent(file);
     if (rtf::isRtf(head))
-        return {Kind::RichText, {}};
+        return WordContent{Kind::RichText, {}};
     // Word before the compound file: for Windows 1 and 2, for DOS (and
     // Write), for the Macintosh 1 to 5.
     for (std::string_view old : {"\x9B\xA5", "\xDB\xA5", "\x31\xBE\x00\x00", "\x32\xBE\x00\x00", "\xFE\x32\x00",
@@ -804,27 +852,30 @@ WordContent wordContentOf(QIODevice& file)
         if (at(head, 0, old))
             return word();
     const QString text = leadingText(head);
-    if (text.startsWith(u'<')) {
+    if (isMarkup(text)) {
         // HTML, as Word saves a web page; any other markup (Word's own XML) is the suite's to judge.
         if (text.contains(u"<html", Qt::CaseInsensitive) || text.contains(u"<!doctype html", Qt::CaseInsensitive))
-            return {Kind::WebPage, {}};
+            return WordContent{Kind::WebPage, {}};
         // OpenDocument as one XML file names its type in its root.
         static const QRegularExpression flatType(QStringLiteral(R"(office:mimetype\s*=\s*["']([^"']+)["'])"));
         if (const auto m = flatType.match(text); m.hasMatch())
             if (auto package = packageOfType(m.captured(1).toLatin1()))
                 return *package;
         if (text.contains(u"schemas.microsoft.com/office/2006/xmlPackage"))
-            return {Kind::FlatXml, {}};
+            return WordContent{Kind::FlatXml, {}};
         // Word 2003 XML, or markup the suite may know.
         return word();
     }
     if (isWebArchive(text))
-        return {Kind::WebArchive, {}};
-    if (const char* format = binaryFormatOf(head))
-        return {Kind::Refused, QStringLiteral("It is %1, not a Word document.").arg(QString::fromUtf8(format))};
-    if (isPlainText(file))
-        return {Kind::PlainText, {}};
-    return refused("It is not a Word document: its content is in none of Word's formats.");
+        return WordContent{Kind::WebArchive, {}};
+    return std::nullopt;
+}
+
+WordContent wordContentOf(QIODevice& file)
+{
+    if (auto form = wordFormOf(file))
+        return *form;
+    return wordContentFromVerdict(file);
 }
 
 WordContent wordContentOf(const QString& path)
@@ -837,31 +888,151 @@ WordContent wordContentOf(const QString& path)
     return wordContentOf(file);
 }
 
-QString notTextReason(QIODevice& file)
+TextVerdict::TextVerdict(qint64 size)
+    : size_(size)
 {
-    const QByteArray head = readAt(file, 0, kHeadBytes);
-    if (rtf::isRtf(head))
+}
+
+TextVerdict::Form TextVerdict::formOf(const QByteArray& head)
+{
+    if (head.startsWith("\xFF\xFE"))
+        return Form::Utf16LE;
+    if (head.startsWith("\xFE\xFF"))
+        return Form::Utf16BE;
+    // Without a mark, by its pattern: a NUL as every other byte, the high
+    // byte of mostly ASCII text, and hardly one between. Stray NULs are no
+    // pattern, whatever the length of the file.
+    qsizetype end = head.size();
+    while (end > 0 && head[end - 1] == '\0')
+        --end;
+    qsizetype nulAt[2] = {0, 0};
+    for (qsizetype i = 0; i < end; ++i)
+        nulAt[i & 1] += head[i] == '\0';
+    const qsizetype units = std::max<qsizetype>(end / 2, 1);
+    for (const int high : {1, 0})
+        if (nulAt[high] * 2 >= units && nulAt[1 - high] * 4 <= nulAt[high])
+            return high == 1 ? Form::Utf16LE : Form::Utf16BE;
+    return Form::Bytes;
+}
+
+void TextVerdict::byte(quint8 b)
+{
+    if (b != 0) {
+        binary_ += offset_ - end_ + isBinaryControl(b); // the NULs before it, and itself
+        end_ = offset_ + 1;
+    }
+    if ((offset_ & 1) == 0) {
+        lowByte_ = b;
+    } else if (const auto littleEnd = char16_t(lowByte_ | b << 8); littleEnd != 0) {
+        const qint64 zeros = offset_ / 2 - unitsEnd_;
+        binaryUnits_[0] += zeros + isBinaryUnit(littleEnd);
+        binaryUnits_[1] += zeros + isBinaryUnit(char16_t(lowByte_ << 8 | b));
+        unitsEnd_ = offset_ / 2 + 1;
+    }
+    ++offset_;
+}
+
+void TextVerdict::judgeHead()
+{
+    headJudged_ = true;
+    rtf_ = rtf::isRtf(head_);
+    form_ = formOf(head_);
+    if (!rtf_)
+        headFormat_ = binaryFormatOf(Sample{head_, {}, size_});
+}
+
+bool TextVerdict::feed(QByteArrayView bytes)
+{
+    if (head_.size() < kHeadBytes)
+        head_.append(bytes.first(std::min<qsizetype>(kHeadBytes - head_.size(), bytes.size())));
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        // The bulk of a text: nothing in it to count.
+        if ((offset_ & 1) == 0 && i + 8 <= size) {
+            quint64 eight;
+            std::memcpy(&eight, bytes.data() + i, 8);
+            if (isPrintableAscii(eight)) {
+                const qint64 zeros = offset_ / 2 - unitsEnd_;
+                binary_ += offset_ - end_;
+                binaryUnits_[0] += zeros;
+                binaryUnits_[1] += zeros;
+                offset_ += 8;
+                end_ = offset_;
+                unitsEnd_ = offset_ / 2;
+                i += 8;
+                continue;
+            }
+        }
+        byte(quint8(bytes[i++]));
+    }
+    // Up to twice the tail is kept, so that small pieces cost little.
+    if (size >= kTailBytes) {
+        tail_ = bytes.last(kTailBytes).toByteArray();
+    } else {
+        tail_.append(bytes);
+        if (tail_.size() > 2 * kTailBytes)
+            tail_ = tail_.right(kTailBytes);
+    }
+    if (!headJudged_ && head_.size() >= std::min<qint64>(kHeadBytes, size_))
+        judgeHead();
+    if (!headJudged_ || rtf_)
+        return true;
+    // Known before the end: a format, or more of what no text holds than
+    // the whole file could make up for. A big file of either is not read on.
+    const qint64 counted = form_ == Form::Bytes ? binary_ : binaryUnits_[form_ == Form::Utf16LE ? 0 : 1];
+    const qint64 most = form_ == Form::Bytes ? size_ : size_ / 2;
+    return !headFormat_ && counted * kBinaryShare <= most;
+}
+
+const char* TextVerdict::format() const
+{
+    if (headJudged_ ? rtf_ : rtf::isRtf(head_))
+        return nullptr;
+    if (headFormat_)
+        return headFormat_;
+    return binaryFormatOf(Sample{head_, QByteArrayView(tail_).last(std::min(tail_.size(), kTailBytes)), offset_});
+}
+
+bool TextVerdict::isText() const
+{
+    if ((headJudged_ ? rtf_ : rtf::isRtf(head_)))
+        return true;
+    if (format())
+        return false;
+    switch (headJudged_ ? form_ : formOf(head_)) {
+    case Form::Bytes:
+        return binary_ * kBinaryShare <= end_;
+    case Form::Utf16LE:
+        return binaryUnits_[0] * kBinaryShare <= unitsEnd_;
+    case Form::Utf16BE:
+        return binaryUnits_[1] * kBinaryShare <= unitsEnd_;
+    }
+    return true;
+}
+
+QString TextVerdict::notTextReason() const
+{
+    if (isText())
         return {};
-    if (const char* format = binaryFormatOf(head))
-        return QStringLiteral("It is %1, not text.").arg(QString::fromUtf8(format));
-    // NUL bytes are binary data unless the file is UTF-16: after its mark, as
-    // the load reads it, without a NUL character; without a mark, when it
-    // reads as text in one byte order or the other.
-    const bool marked = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
-    if (!holdsNul(file, false) || (marked && !holdsNul(file, true)) ||
-        (!marked && (isUtf16Text(file, TextCheck::Form::Utf16LE) || isUtf16Text(file, TextCheck::Form::Utf16BE))))
-        return {};
+    if (const char* name = format())
+        return QStringLiteral("It is %1, not text.").arg(QString::fromUtf8(name));
     return QStringLiteral("It holds binary data, not text.");
 }
 
-QString notTextReason(const QString& path)
+WordContent TextVerdict::asWordContent() const
 {
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return notTextReason(file);
+    if (isText())
+        return {Kind::PlainText, {}};
+    if (const char* name = format())
+        return {Kind::Refused, QStringLiteral("It is %1, not a Word document.").arg(QString::fromUtf8(name))};
+    return refused("It is not a Word document: its content is in none of Word's formats.");
+}
+
+QString notTextReason(QIODevice& file)
+{
+    TextVerdict verdict(file.size());
+    forEachPiece(file, [&](QByteArrayView bytes) { return verdict.feed(bytes); });
+    return verdict.notTextReason();
 }
 
 } // namespace platform

@@ -462,7 +462,6 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
     const QString good = write("good.txt", "text");
     const Case cases[] = {
         {"unreadable", dir.filePath("gone.txt"), true, "I could not load " + dir.filePath("gone.txt") + ".", ""},
-        {"not rtf", write("bad.rtf", "plain words"), true, "I could not load " + dir.filePath("bad.rtf") + ".", ""},
         // The converter ran and failed: its reason reaches the operator, never
         // a doubt whether it is installed.
         {"word", doc, true, "I could not load " + doc + ".\n\nLibreOffice Writer could not convert it.", ""},
@@ -474,6 +473,10 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
          "I could not load " + doc +
              ".\n\nLibreOffice Writer could not convert it:\nIt took too long: it was stopped after 120 seconds.",
          "", Failure::Failed, "It took too long: it was stopped after 120 seconds."},
+        // It never ran: no word of a conversion, but that it could not be started, and the system's reason.
+        {"word, the suite could not be started", doc, true,
+         "I could not load " + doc + ".\n\nLibreOffice Writer could not be started: No such file or directory.", "",
+         Failure::NotStarted, "No such file or directory."},
         // Refused by the converter before LibreOffice Writer ran: its own words, whole.
         {"word, refused before the conversion", doc, true,
          "I could not load " + doc + ".\n\nIts XML does not read as a Word document.", "", Failure::Refused,
@@ -525,7 +528,7 @@ TEST_F(FileCommandsTest, FailuresShowCouldNotLoadFile)
         EXPECT_EQ(docs.recentFiles.entries(), QStringList{good});
         EXPECT_EQ(read(recentFolder + "files.ini"), listBefore);
     }
-    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc, doc}))
+    EXPECT_EQ(converter.asked, (QStringList{doc, doc, doc, doc, doc, doc}))
         << "only the regular Word file reaches the converter";
 }
 
@@ -595,9 +598,10 @@ TEST_F(FileCommandsTest, WhatIsNoWordDocumentIsRefusedAtOnceAndRtfOrTextUnderAWo
     EXPECT_EQ(fake.dialogs.asked().size(), 3u) << "no refusal, no question";
 }
 
-// A file whose bytes say plainly that it is no text (a known format, or NUL
-// bytes that are no UTF-16) is refused under any name, saying what it is,
-// before anything changes; under a Word name the same formats are named too.
+// A file whose bytes say plainly that it is no text (a known format its
+// header confirms, or binary data making up a real share of it) is refused
+// under any name, saying what it is, before anything changes; under a Word
+// name the same formats are named too.
 // Text in every encoding the load reads, RTF, and text that merely begins as
 // a format's mark does, load as before.
 TEST_F(FileCommandsTest, WhatIsPlainlyNoTextIsRefusedUnderAnyNameAndTextInEveryEncodingLoads)
@@ -691,8 +695,9 @@ TEST_F(FileCommandsTest, WhatIsPlainlyNoTextIsRefusedUnderAnyNameAndTextInEveryE
         {"utf16 little.txt", utf16(script, true), script},
         {"utf16 big.txt", utf16(script, false), script},
         {"windows 1252.txt", "Good evening, caf\xE9 \x93quoted\x94.\r\nSecond line.", script},
-        // Control characters are text too; the editor leaves them out, as it always did.
-        {"controls.txt", "Page one\fPage two\x1B[0m\x07\x1A", "Page onePage two[0m"},
+        // Control characters are text too; the editor leaves them out, as it always did, but a page
+        // break (form feed) or Word's line break (vertical tab) separates as a paragraph break does.
+        {"controls.txt", "Page one\fPage two\x1B[0m\x07\x1A ends.\vNext", "Page one\nPage two[0m ends.\nNext"},
         {"marks.txt", "MZ and BM, GIF89a and BZh91AY&SY, II* and RIFF....WEBP: letters only.",
          "MZ and BM, GIF89a and BZh91AY&SY, II* and RIFF....WEBP: letters only."},
         {"data.rtf", rtfWithData, "Hello."},
@@ -715,6 +720,61 @@ TEST_F(FileCommandsTest, WhatIsPlainlyNoTextIsRefusedUnderAnyNameAndTextInEveryE
     load(write("unmarked.txt", utf16(script, true).mid(2)));
     EXPECT_EQ(fake.dialogs.asked().size(), asked);
     EXPECT_EQ(docs.ScriptFileName, dir.filePath("unmarked.txt"));
+}
+
+// Real scripts load whatever they begin with and whatever stray bytes a
+// terminal or a crash left in them, read once, before anything changes, as
+// the text they are: under any name, an RTF or a Word name too, where what
+// the file holds decides. An empty file under an RTF name loads as nothing.
+TEST_F(FileCommandsTest, RealScriptsLoadAsTextUnderAnyName)
+{
+    QByteArray log; // three stray NULs in 120,003 bytes
+    for (int i = 0; log.size() < 120003; ++i)
+        log += "[" + QByteArray::number(i) + "] \x1B[32mok\x1B[0m build step done\r\n";
+    log.truncate(120003);
+    for (const qsizetype at : {1001, 50000, 90003})
+        log[at] = '\0';
+    // What the editor keeps of it: no NUL, no escape.
+    const auto logText = [](const QByteArray& bytes) {
+        return QString::fromLatin1(bytes).remove(QChar(0)).remove(QChar(0x1B)).replace(QStringLiteral("\r\n"),
+                                                                                        QStringLiteral("\n"));
+    };
+    const QByteArray cues = "<MUSIC UP>\r\nGood evening, caf\xE9 \x93open\x94.\r\n<APPLAUSE>";
+    const QString cuesText = QString::fromUtf8("<MUSIC UP>\nGood evening, caf\xC3\xA9 \xE2\x80\x9Copen\xE2\x80\x9D.\n<APPLAUSE>");
+    const QByteArray script = "Good evening.\r\nSecond line.";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString loads;
+    } cases[] = {
+        {"shell.log", log, logText(log)},
+        {"shell-even.log", log.chopped(1), logText(log.chopped(1))},
+        {"crashed.txt", script + QByteArray(8193, '\0'), "Good evening.\nSecond line."},
+        {"tour.txt", "MZ tour notes\n\x1B[1;31mStage left\x1B[0m", "MZ tour notes\n[1;31mStage left[0m"},
+        {"printing", "%PDF-1.7 is what the printer wants.\r\n", "%PDF-1.7 is what the printer wants.\n"},
+        {"cues.doc", cues, cuesText},
+        {"cues-empty-line.doc", "\r\n" + cues, "\n" + cuesText},
+        {"notes.rtf", script, "Good evening.\nSecond line."},
+        {"empty.rtf", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.box.clear();
+        const QString path = write(c.name, c.bytes);
+        load(path);
+        EXPECT_TRUE(fake.dialogs.asked().empty()) << fake.dialogs.asked().back().text.toStdString();
+        EXPECT_TRUE(editor.box.text() == c.loads) << editor.box.text().left(200).toStdString();
+        EXPECT_EQ(docs.ScriptFileName, path);
+        EXPECT_EQ(docs.ScriptFileType, PlainTextFile);
+        EXPECT_EQ(docs.recentFiles.entries().value(0), path);
+        if (!c.loads.isEmpty()) {
+            // Plain text takes the editor's look, whatever the name.
+            editor.box.select(editor.box.length() - 1, 1);
+            EXPECT_EQ(editor.box.selFontName(), "Courier New");
+            EXPECT_EQ(editor.box.selColor(), platform::Color(0x00FF00));
+        }
+    }
+    EXPECT_TRUE(converter.asked.isEmpty());
 }
 
 // Every Word name, in either case, against what the file holds: a Word
@@ -1348,7 +1408,8 @@ TEST_F(FileCommandsTest, CancellingABigLoadLeavesEverythingAsItWas)
 }
 
 // A file of a few megabytes is read from disk and decoded piece by piece
-// inside the progress: the first tenth of it shows, and Cancel stops it there.
+// inside the progress, before anything is asked: the first tenth of it
+// shows, and Cancel stops it there.
 TEST_F(FileCommandsTest, ReadingAFileFromDiskIsInsideTheProgressAndCancel)
 {
     QByteArray bytes;
@@ -1375,6 +1436,7 @@ TEST_F(FileCommandsTest, ReadingAFileFromDiskIsInsideTheProgressAndCancel)
     // Reading the file is the first 40 %; its first quarter is the disk.
     EXPECT_LT(firstShown, 10) << "the reading from disk shows";
     EXPECT_EQ(painted.percents().back(), firstShown) << "it stopped where it was cancelled";
+    EXPECT_TRUE(fake.dialogs.asked().empty()) << "the reading comes before the append question";
     EXPECT_EQ(editor.box.text(), "kept");
     EXPECT_TRUE(docs.ScriptFileName.isEmpty());
     EXPECT_FALSE(commands.form31().isVisible());

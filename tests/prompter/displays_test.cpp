@@ -8,6 +8,7 @@
 #include "prompter/form4.h"
 #include "prompter/speaker_script.h"
 #include "prompter/start_prompter.h"
+#include "prompter_engine/line_printer.h"
 #include "prompter_engine/script_lines.h"
 #include "prompter_mirrored/form20.h"
 #include "prompter_timed/timed_window.h"
@@ -207,7 +208,8 @@ TEST(CommandLineDisplays, WithoutItTheWindowCoversThePrimaryScreen)
         const Seen seen = rig.run();
         ASSERT_TRUE(seen.ran);
         EXPECT_EQ(seen.window, QRect(0, 0, 3840, 1080));
-        EXPECT_EQ(seen.stripWidth, 3840);
+        // The strip is as wide as the screen, and reaches as far as the copies read.
+        EXPECT_EQ(seen.stripWidth, prompter::stripWidth(3840, seen.display.width()));
     }
 }
 
@@ -289,6 +291,7 @@ TEST(CommandLineDisplays, EveryWindowLiesOnTheScreens)
         EXPECT_GE(seen.window.height(), 480);
         EXPECT_LE(seen.display.width(), c.window.width());
         EXPECT_LE(seen.display.height(), c.window.height());
-        EXPECT_LE(seen.stripWidth, c.window.width());
+        // The strip also holds the 12 columns a right-aligned copy reads past the screen.
+        EXPECT_LE(seen.stripWidth, c.window.width() + 12);
     }
 }

@@ -1,5 +1,7 @@
 #include "prompter_engine/prompter_run.h"
 
+#include "platform/richedit/richtext.h"
+#include "prompter_engine/line_printer.h"
 #include "prompter_engine/pacing.h"
 #include "prompter_engine/run_clock.h"
 #include "run_fixture.h"
@@ -491,6 +493,64 @@ TEST(PrompterRun, ScriptShorterThanTheDisplayWaitsForExitOnly)
     EXPECT_EQ(f.run.StopLine, 0);
     f.run.CurrentRow = RunFixture::H - 20; // the display's first row is row 0
     f.expectDisplayMatchesRowMap("short script");
+}
+
+// A right-aligned title as wide as the display shows whole: on the display,
+// on the mirrored display and on the speaker's.
+TEST(PrompterRun, ATitleAsWideAsTheDisplayShowsWhole)
+{
+    constexpr int W = RunFixture::W;
+    platform::RichText doc;
+    doc.setText(QStringLiteral("Wide Title"));
+    doc.selectAll();
+    doc.setSelAlignment(platform::Alignment::Right);
+    // The largest size at which it still fits the display.
+    double size = 10;
+    while (doc.selectAll(), doc.setSelFontSize(size + 0.5), doc.printedSize(0, doc.length()).width() <= W)
+        size += 0.5;
+    doc.selectAll();
+    doc.setSelFontSize(size);
+    ASSERT_GT(doc.printedSize(0, doc.length()).width(), W - 12);
+
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "two displays");
+        RunFixture f({60});
+        f.tables.lineTable[0] = {0, std::int32_t(doc.length())};
+        RichTextLinePrinter printer(doc, f.tables, RunFixture::ScreenW, W);
+        PrompterRun& r = f.make(!mirrored, &printer);
+        r.mirrorCopies = mirrored;
+        f.fp.eventPump.onEveryPass([&](int pass) {
+            if (pass == 50)
+                f.run.ExitRequest = 1;
+        });
+        r.run();
+        // The display shows the title's ink as wide as it is printed with room to spare.
+        platform::Surface alone(2 * W, 60, f.bg);
+        alone.clear();
+        RichTextLinePrinter(doc, f.tables, 2 * W, 2 * W).printLine(1, alone);
+        const auto span = [&](const platform::Surface& s, int top) {
+            int first = -1, last = -1;
+            for (int x = 0; x < s.width(); ++x)
+                for (int y = top; y < top + 60; ++y)
+                    if (s.pixel(x, y) != f.bg) {
+                        if (first < 0)
+                            first = x;
+                        last = x;
+                        break;
+                    }
+            return std::pair{first, last};
+        };
+        const auto [first, last] = span(f.display, 10);
+        const auto [ownFirst, ownLast] = span(alone, 0);
+        ASSERT_GT(ownFirst, W);
+        ASSERT_GE(first, 0);
+        EXPECT_NEAR(last - first, ownLast - ownFirst, 1);
+        if (!mirrored) {
+            for (int y = 10; y < 70; ++y)
+                for (int x = 0; x < W; ++x)
+                    ASSERT_EQ(f.speakerDisplay.pixel(W - 1 - x, y), f.display.pixel(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST(StopLine, TopEdgeLineClampedToTheScript)

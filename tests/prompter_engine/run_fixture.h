@@ -48,7 +48,8 @@ struct RunFixture {
         fp.eventPump.setPassLimit(200000);
     }
 
-    prompter::PrompterRun& make(bool twoDisplays = false)
+    // A run that prints through `lines` instead of the coding printer.
+    prompter::PrompterRun& make(bool twoDisplays = false, prompter::LinePrinter* lines = nullptr)
     {
         if (twoDisplays)
             speaker = std::make_unique<prompter::SpeakerMirror>(speakerDisplay, strip);
@@ -70,7 +71,8 @@ struct RunFixture {
         };
         r = std::make_unique<prompter::PrompterRun>(
             prompter::PrompterRun::Services{fp.clock, fp.eventPump, fp.joystick},
-            prompter::PrompterRun::Surfaces{display, strip, speaker.get()}, printer, tables, settings, run, memory,
+            prompter::PrompterRun::Surfaces{display, strip, speaker.get()}, lines ? *lines : printer, tables, settings,
+            run, memory,
             prompter::RunGeometry{W, H, ScreenW}, view);
         r->lineCount = int(tables.lineTable.size());
         r->sliderMax = r->lineCount;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What must hold for any plain-text file, shared by the libFuzzer target and
-// the replay test: the file reads the same piece by piece as whole; its text
+// the replay test: the file reads the same piece by piece as whole, showing
+// each of its bytes once to whoever watches the read; its text
 // goes into a box and on into another as rich text (as a load stages it and
 // puts it into the editor) unchanged but for what a script cannot hold;
 // saved as RTF it loads back as the same text and writes the same bytes
@@ -17,13 +18,13 @@
 
 namespace plaintexttest {
 
-inline std::optional<QString> readAsFile(const QByteArray& bytes)
+inline std::optional<QString> readAsFile(const QByteArray& bytes, const platform::ByteWatch& watch = {})
 {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return platform::readPlainTextFile(buffer);
+    return platform::readPlainTextFile(buffer, {}, watch);
 }
 
 // The text a script holds of decoded text: every paragraph or line break is
@@ -46,9 +47,15 @@ inline QString scriptText(const QString& decoded)
 // Returns an empty string when every property holds, else what failed.
 inline const char* checkPlainTextInput(const QByteArray& input)
 {
-    const std::optional<QString> read = readAsFile(input);
+    QByteArray watched;
+    const std::optional<QString> read = readAsFile(input, [&watched](QByteArrayView bytes) {
+        watched.append(bytes);
+        return true;
+    });
     if (!read)
         return "the file does not read";
+    if (watched != input)
+        return "the read did not show every byte once, in order";
     const QString decoded = platform::rtf::decodePlainText(input);
     if (*read != decoded)
         return "read piece by piece differs from the whole";

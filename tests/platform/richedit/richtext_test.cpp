@@ -870,6 +870,43 @@ TEST(RichTextPrint, AlignmentTrailingBlanksAndLineSpacing)
     EXPECT_LT(textInk(st).bottom, 60) << "a small minimum leaves natural spacing";
 }
 
+// A place aligns the range across part of the surface, and moves it right
+// where its alignment would start it left of the place's leftmost column;
+// the tab stops are the box's.
+TEST(RichTextPrint, PlaceAlignsWithinItsWidthAndKeepsRowsRightOfItsLeftmost)
+{
+    RichText box;
+    box.setDefaultFont(QStringLiteral("Arial"), 20);
+    box.setText(QStringLiteral("Right\tedge"));
+    box.selectAll();
+    box.setSelAlignment(Alignment::Right);
+    Surface s(600, 50, kBack);
+    box.printRange(0, box.length(), s, RichText::PrintWrap::None, platform::PrintPlace{400, 0});
+    const Ink within = textInk(s);
+    ASSERT_TRUE(within.any());
+    EXPECT_LT(within.right, 400);
+    EXPECT_GT(within.right, 395);
+
+    // Leftmost right of where the alignment puts the text: it starts there, whole.
+    const int leftmost = within.left + 30;
+    s.clear();
+    box.printRange(0, box.length(), s, RichText::PrintWrap::None, platform::PrintPlace{400, double(leftmost)});
+    const Ink moved = textInk(s);
+    EXPECT_GE(moved.left, leftmost); // past the first letter's own margin
+    EXPECT_LE(moved.left, leftmost + 3);
+    EXPECT_NEAR(moved.right - moved.left, within.right - within.left, 1);
+    // Left of it, nothing changes.
+    s.clear();
+    box.printRange(0, box.length(), s, RichText::PrintWrap::None, platform::PrintPlace{400, double(within.left - 30)});
+    EXPECT_EQ(textInk(s).left, within.left);
+
+    // The tab after "Right" reaches the stop at 144 pixels instead of 96.
+    box.setTabStopDistance(box.tabStopDistance() * 3);
+    s.clear();
+    box.printRange(0, box.length(), s, RichText::PrintWrap::None, platform::PrintPlace{400, 0});
+    EXPECT_NEAR(textInk(s).left, within.left - 48, 1);
+}
+
 TEST(RichTextPrint, LargeGlyphsHaveInk)
 {
     RichText box;

@@ -70,6 +70,9 @@ TEST(PlainText, EveryLineEndIsOneParagraphBreak)
     EXPECT_EQ(decodePlainText("a\n\rb"), "a\n\nb"); // LF then CR: two ends
     EXPECT_EQ(decodePlainText("a\r\r\n"), "a\n\n");
     EXPECT_EQ(decodePlainText("\xE9\r\n"), "\u00e9\n");
+    // A page break (form feed) and Word's line break (vertical tab) separate what they stand between.
+    EXPECT_EQ(decodePlainText("ends.\fPage two\vline\r\n\f"), "ends.\nPage two\nline\n\n");
+    EXPECT_EQ(decodePlainText(QByteArray("\xFF\xFE" "a\0\f\0b\0\v\0c\0", 12)), "a\nb\nc");
 }
 
 TEST(PlainText, WritesUtf8WithCrLf)

@@ -4,6 +4,9 @@
 #include "rtf_test_util.h"
 
 #include <QFile>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <vector>
 
@@ -271,13 +274,16 @@ TEST(RtfForeignFiles, SymbolAreaCharactersReadAsTheCharactersTheyShow)
         {doc("\\f6\\u61623?\\u61656?\\f7\\u61692?"), "•¬✓"},
         // The name as it is written back decides: read again, it is "Symbol".
         {doc("\\f8\\u61623?"), "•"},
-        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset2 Symbol;}}{\\listtext\\f0 \\u61623\\'3f\\tab}Item\\par}", "•\tItem"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}{\\listtext\\f1 \\u61623\\'3f\\tab}Item\\par}", "•\tItem"},
         // Fonts with glyphs of their own keep them; by \\fcharset2 a bullet is still a bullet.
         {doc("\\f3\\u61623?\\u61473?"), "\uF0B7\uF021"},
         {doc("\\f4\\u61623?\\u61473?"), "•\uF021"},
         // A later font table renames a font that text before it in the
-        // paragraph still uses: the text is read as in the font it is given.
-        {"{\\rtf1{\\fonttbl{\\f3 Webdings;}}\\f3 a\\u61607?{\\fonttbl{\\f3 Symbol;}}b\\par}", "a♣b"},
+        // paragraph still uses: the text is read as in the font it is given
+        // (and "b", a byte in Symbol, is its beta).
+        {"{\\rtf1{\\fonttbl{\\f3 Webdings;}}\\f3 a\\u61607?{\\fonttbl{\\f3 Symbol;}}b\\par}", "a♣β"},
+        // A byte shows as the font it was written in did.
+        {"{\\rtf1{\\fonttbl{\\f3 Symbol;}}\\f3 a{\\fonttbl{\\f3 Arial;}}b\\par}", "αb"},
         // Symbol has no glyph there; and outside the area nothing changes.
         {doc("\\f1\\u61568?\\u61680?\\u61471?\\u63743?\\u61440?"), "\uF080\uF0F0\uF01F\uF8FF\uF000"},
     });
@@ -299,6 +305,163 @@ TEST(RtfForeignFiles, SymbolAreaCharactersInATextFontStay)
         {"{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f9 " + body + "}", kept},                  // a font the table lacks
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset2 ;}}\\f0 \\u61623?}", "•"},              // unnamed, but marked
         {"{\\rtf1{\\fonttbl{\\f0 Symbola;}{\\f1 Symbol Sans;}}\\f0 " + body + "\\f1 \\u61623?}", "\uF0B7 \uF0D8 \uF0FC \uF021\uF0B7"},
+    });
+}
+
+// A symbol font's byte is the glyph its \u form names (U+F000 plus the
+// byte), however it is written: as Word writes its list bullets and Insert >
+// Symbol characters, as an escape, as a raw byte, as \u either way round;
+// never as a letter of the document's code page.
+TEST(RtfForeignFiles, SymbolFontBytesShowTheGlyphsOfTheirUnicodeForms)
+{
+    const struct {
+        unsigned char byte;
+        const char* symbol; // UTF-8
+        const char* wingdings;
+    } glyphs[] = {
+        {0xB7, "•", "•"}, {0xA7, "♣", "▪"}, {0xD8, "¬", "➢"}, {0xFC, "⎫", "✓"}, {0xFB, "⎦", "✗"},
+        {0xA8, "♦", "◻"}, {0x61, "α", "♋"}, {0x6C, "λ", "●"}, {0x6E, "ν", "■"}, {0x71, "θ", "❑"},
+        {0x76, "ϖ", "❖"}, {0x4A, "ϑ", "☺"}, {0x41, "Α", "✌"}, {0x20, " ", " "},
+    };
+    // Word's font table: Symbol and Wingdings marked as symbol fonts.
+    const QByteArray fonts = "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}"
+                             "{\\f3\\fbidi \\froman\\fcharset2\\fprq2{\\*\\panose 05050102010706020507}Symbol;}"
+                             "{\\f10\\fbidi \\fnil\\fcharset2\\fprq2{\\*\\panose 05000000000000000000}Wingdings;}}";
+    std::vector<Case> cases;
+    std::vector<QByteArray> texts; // keeps each case's expected text alive
+    texts.reserve(std::size(glyphs) * 2);
+    for (const auto& g : glyphs) {
+        const int unit = 0xF000 + g.byte;
+        const QByteArray hex = QByteArray::number(g.byte, 16);
+        const QByteArray forms[] = {
+            "\\'" + hex,
+            QByteArray(1, static_cast<char>(g.byte)),
+            "\\u" + QByteArray::number(unit) + "\\'3f",     // the office suite's
+            "\\u" + QByteArray::number(unit - 0x10000) + "?", // Word's
+        };
+        for (const auto& [font, glyph] : {std::pair{"3", g.symbol}, std::pair{"10", g.wingdings}}) {
+            // A list label and a symbol in the text, each in the font.
+            texts.push_back(QByteArray(glyph) + "\tItem " + glyph);
+            for (const char* page : {"", "\\ansicpg1251"})
+                for (const QByteArray& form : forms)
+                    cases.push_back({"{\\rtf1\\ansi" + QByteArray(page) + "\\deff0" + fonts +
+                                         "{\\listtext\\pard\\plain\\f" + font + "\\fs24 " + form + "\\tab}Item {\\f" +
+                                         font + " " + form + "}\\par}",
+                                     texts.back().constData()});
+        }
+    }
+    expectTexts(cases);
+
+    // What the table gives shows in the document's font (this system's
+    // Symbol may draw none of it); ASCII, and what the table does not give,
+    // stay in the font.
+    QTextDocument shown;
+    ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff0" + fonts + "\\f0 x\\f3\\'61(\\u61623?\\f10\\'fc\\'24}", shown).ok);
+    EXPECT_EQ(rawText(shown), QString::fromUtf8("xα(•✓\uF024"));
+    const char* families[] = {"Times New Roman", "", "Symbol", "", "", "Wingdings"};
+    for (int i = 0; i < static_cast<int>(std::size(families)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(family(formatAt(shown, i)), QString::fromLatin1(families[i]));
+    }
+
+    // Every byte of either font, however marked, reads to what writes and
+    // reads back the same.
+    for (const char* table : {"{\\f1\\fcharset2 Symbol;}", "{\\f1 Symbol;}", "{\\f1\\fcharset2 Wingdings;}",
+                              "{\\f1 Wingdings;}", "{\\f1\\fcharset2 Webdings;}", "{\\f1\\fcharset2 Symbol MT;}"}) {
+        SCOPED_TRACE(table);
+        QByteArray body;
+        for (int b = 0x20; b < 0x100; ++b)
+            body += "\\'" + QByteArray::number(b, 16);
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}" + QByteArray(table) + "}\\f1 " + body + "\\f0 a\\par}", doc).ok);
+        const QByteArray once = writeRtf(doc);
+        QTextDocument again;
+        ASSERT_TRUE(readRtf(once, again).ok);
+        EXPECT_EQ(rawText(again), rawText(doc));
+        EXPECT_EQ(writeRtf(again), once);
+    }
+}
+
+// Bullets and symbols of Word's symbol fonts draw in the editor: every
+// character has a glyph in the font it resolves to (where the system's
+// "Symbol" is a font of its own encoding, which draws no Unicode bullet or
+// Greek letter, the characters do not stay in it).
+TEST(RtfForeignFiles, SymbolFontCharactersDrawWithGlyphs)
+{
+    QTextDocument doc;
+    QFont font("Arial");
+    font.setPointSize(12);
+    doc.setDefaultFont(font);
+    ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Calibri;}{\\f3\\fcharset2 Symbol;}{\\f10\\fcharset2 Wingdings;}}"
+                        "{\\listtext\\pard\\plain\\f3 \\'b7\\tab}A\\par{\\listtext\\pard\\plain\\f10 \\'a7\\tab}B\\par"
+                        "{\\listtext\\pard\\plain \\u61623\\'3f\\tab}C {\\f3 a\\'b1\\'d8\\u61636?}{\\f10\\'fc\\'d8\\'76\\'6e\\'71}\\par}",
+                        doc)
+                    .ok);
+    EXPECT_EQ(rawText(doc), QString::fromUtf8("•\tA\n▪\tB\n•\tC α±¬⊗✓➢❖■❑"));
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QTextLayout layout(frag.text(), frag.charFormat().font().resolve(doc.defaultFont()));
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                SCOPED_TRACE(frag.text().toStdString() + " in " + run.rawFont().familyName().toStdString());
+                for (const quint32 glyph : run.glyphIndexes())
+                    EXPECT_NE(glyph, 0u);
+            }
+        }
+    }
+}
+
+// A list label holds its bullet as the symbol font's character (U+F0B7 for
+// Symbol's, U+F0A7 for Wingdings' square), at times without that font: the
+// office suite writes a Word document's labels with no font, or only an
+// associated one, and a list table whose level fonts its font table may
+// lack. The label shows the bullet by what the file does say, else as
+// Word's usual bullets; the text outside labels keeps its characters.
+TEST(RtfForeignFiles, ListLabelsShowTheirBulletsWhateverNamesTheFont)
+{
+    const QByteArray fonts = "{\\fonttbl{\\f0\\froman\\fcharset0 Calibri;}{\\f1\\froman\\fcharset2 Symbol;}"
+                             "{\\f2\\fnil\\fcharset2 Wingdings;}{\\f3\\fmodern\\fcharset0 Courier New;}{\\f4\\fnil Wingdings;}}";
+    // Lists 1 (levels in Symbol, Courier New, Wingdings) and 2 (in fonts
+    // the table lacks), overridden as \ls1 and \ls2; an override's own
+    // level does not change its list's.
+    const QByteArray lists =
+        "{\\*\\listtable{\\list\\listtemplateid5{\\listlevel\\levelnfc23{\\leveltext \\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360}"
+        "{\\listlevel\\levelnfc23{\\leveltext \\'01o;}{\\levelnumbers;}\\f3}{\\listlevel\\levelnfc23{\\leveltext \\'01\\u-3929 ?;}"
+        "{\\levelnumbers;}\\f2}\\listid7}"
+        "{\\list\\listtemplateid6{\\listlevel{\\leveltext \\'01\\u61623 ?;}\\f9}{\\listlevel\\f10}{\\listlevel\\f11}\\listid8}}"
+        "{\\listoverridetable{\\listoverride\\listid7\\listoverridecount1{\\lfolevel{\\listlevel\\f2}}\\ls1}"
+        "{\\listoverride\\listid8\\listoverridecount0\\ls2}}";
+    auto doc = [&](const QByteArray& body) { return "{\\rtf1\\ansi\\deff0" + fonts + lists + body + "}"; };
+    const QByteArray bullet = "\\u61623\\'3f", square = "\\u61607\\'3f";
+    expectTexts({
+        // The office suite's labels of a Word document, after \plain with no
+        // font, before the paragraph's list: by its list table's fonts where
+        // the font table holds them, else as Word's bullets.
+        {doc("\\pard\\plain{\\listtext\\pard\\plain " + bullet + "\\tab}\\ilvl0\\ls1 One\\par"
+             "\\pard\\plain{\\listtext\\pard\\plain " + square + "\\tab}\\ilvl0\\ls1 Two\\par"
+             "\\pard\\plain{\\listtext\\pard\\plain " + square + "\\tab}\\ilvl2\\ls1 Three\\par"
+             "\\pard\\plain{\\listtext\\pard\\plain " + bullet + "\\tab}\\ilvl0\\ls2 Four\\par"
+             "\\pard\\plain{\\listtext\\pard\\plain o\\tab}\\ilvl1\\ls2 Five\\par"
+             "\\pard\\plain{\\listtext\\pard\\plain " + square + "\\tab}\\ilvl2\\ls2 Six\\par"),
+         "•\tOne\n♣\tTwo\n▪\tThree\n•\tFour\no\tFive\n▪\tSix"},
+        // Word's order: the paragraph's list first, then its label.
+        {doc("\\pard\\ls1\\ilvl2{\\listtext\\pard\\plain " + square + "\\tab}A\\par\\pard\\ls1\\ilvl1{\\listtext\\pard\\plain " +
+             square + "\\tab}B\\par"),
+         "▪\tA\n▪\tB"},
+        // Only an associated font: its glyphs (Symbol's club), by name too.
+        {doc("{\\listtext\\pard\\plain \\rtlch\\af1 \\ltrch " + square + "\\tab}A\\par"
+             "{\\listtext\\pard\\plain \\rtlch\\af4 \\ltrch " + square + "\\tab}B\\par"
+             "{\\listtext\\pard\\plain \\rtlch\\af0 \\ltrch " + square + "\\tab}C\\par"),
+         "♣\tA\n▪\tB\n▪\tC"},
+        // A label in the font of its glyphs reads as that font shows them.
+        {doc("\\ls1{\\listtext\\pard\\plain\\f2 " + bullet + "\\tab}A\\par"), "•\tA"},
+        // Old-style numbering's label, with no font and no list.
+        {doc("{\\pntext\\pard\\plain " + bullet + "\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}A\\par"), "•\tA"},
+        // Outside the label the same characters in a text font stay.
+        {doc("{\\listtext\\pard\\plain " + bullet + "\\tab}" + bullet + " A\\par"), "•\t\uF0B7 A"},
     });
 }
 

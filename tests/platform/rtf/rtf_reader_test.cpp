@@ -149,7 +149,7 @@ TEST(RtfReader, SymbolFontBulletsReadAsBullets)
         {"\\f3\\'b7\\f4\\'96\\f1 \xb7", "•••"},     // by charset, by name, as a raw byte
         {"\\f1\\u61623?\\f2\\u-3946?", "••"},          // as the symbol area of Unicode (U+F0B7, U+F096)
         {"\\f0\\'96\\'b7", "–·"},                   // in a text font the same bytes are text
-        {"\\f1 a\\'41\\f0\\'96", "aA–"},                 // a symbol font's other bytes read as before
+        {"\\f1 a\\'41\\f0\\'96", "αΑ–"},                 // a symbol font's other bytes are its glyphs too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -371,7 +371,7 @@ TEST(RtfReader, FontsAreFoundByNumberHoweverTheyAreNumbered)
         {"301", "F301", "a"},      {"2147483647", "Max", "a"}, {"-3", "Negative", "a"},
         {"1000000", "Far", "a"},   {"7", "Seven again", "a"},  {"302", "", "a"},
         {"999999", "", "a"},       {"5000", "Cyrillic", "\\'e0"},
-        {"6000", "Symbol", "\\'b7"},
+        {"6000", "", "\\'b7"}, // Symbol's bullet, shown in the document's font
     };
     QByteArray body;
     for (const Case& c : cases)

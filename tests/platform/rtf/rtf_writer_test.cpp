@@ -309,7 +309,7 @@ TEST(RtfWriter, TextInASymbolFontReadsBackAsWritten)
         EXPECT_EQ(read.toPlainText(), text + "x");
         EXPECT_EQ(write(read), rtf);
         // The conventional shape elsewhere: byte escapes for Windows-1252.
-        const bool symbol = QString(font).compare("Symbol", Qt::CaseInsensitive) == 0 || QString(font) == "OpenSymbol";
+        const bool symbol = QString(font) != "Arial";
         EXPECT_EQ(str(rtf).find("\\'b7") == std::string::npos, symbol) << str(rtf);
         EXPECT_EQ(str(rtf).find("\\u183?") != std::string::npos, symbol) << str(rtf);
     }
@@ -340,7 +340,7 @@ TEST(RtfWriter, SymbolAreaCharactersReadBackAsWritten)
         {"Arial", "\uF0B7 \uF0D8 \uF0FC \uF021 \uF080", "\\u-3913? \\u-3880? \\u-3844? \\u-4063? \\u-3968?"},
         {"DejaVu Sans", "\uF0B7 \uF0D8 \uF0FC \uF021 \uF080", "\\u-3913? \\u-3880?"},
         {"Symbol", "\u2022 \u00AC \u23AB ! \uF080", "\\u8226? \\u172? \\u9131? ! \\u-3968?"},
-        {"Wingdings", "\u2022 \u27A2 \u2713 \uF021 \uF080", "\\'95 \\u10146? \\u10003? \\u-4063?"},
+        {"Wingdings", "\u2022 \u27A2 \u2713 \u270F \u24EA", "\\u8226? \\u10146? \\u10003? \\u9999? \\u9450?"},
         {"Webdings", "\uF0B7 \uF0D8 \uF0FC \uF021 \uF080", "\\u-3913? \\u-3880?"},
     };
     for (const auto& c : cases) {

@@ -478,6 +478,35 @@ TEST(OpenWithDialog, NamesTheFileItChoosesAProgramFor)
     EXPECT_TRUE(seen.namesOnly);
 }
 
+// A chosen program that cannot be started is said, not passed over in silence.
+TEST(OpenWithDialog, SaysWhenTheChosenProgramCannotStart)
+{
+    QTemporaryDir dir;
+    const QString notAProgram = dir.filePath("notes.txt");
+    QFile f(notAProgram);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a program\n");
+    f.close();
+
+    QString said;
+    QTimer answer; // ends with the test, whatever the shell did
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(notAProgram);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            said = box->text();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    HangGuard guard("the open-with dialog and its message");
+    DesktopShell shell;
+    EXPECT_FALSE(shell.openWith("/opt/orvello/OrvelloLiteManual.pdf"));
+    EXPECT_EQ(said, "notes.txt could not be started, so OrvelloLiteManual.pdf was not opened.");
+}
+
 // Where the program names an area for dialogs (the operator's display), the
 // message boxes and file dialogs centre there, a box once it has fitted its
 // text; where it names none, they go where they went before.

@@ -1,8 +1,10 @@
 #include "platform/system/document_converter.h"
 
+#include "platform/richedit/richtext.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/system/word_unpack.h"
 #include "tests/support/failing_disk.h"
+#include "tests/support/office_files.h"
 #include "tests/support/patience.h"
 
 #include <QCoreApplication>
@@ -364,6 +366,9 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
                      .arg(0x1dd7e57 + i, 0, 16);
     const auto signalName = [](int signal) { return QString::fromLocal8Bit(::strsignal(signal)); };
     const QString spoke = dir.filePath("spoke");
+    // A launcher whose interpreter is gone: the system cannot start it.
+    const QString unstartable = dir.filePath("unstartable-office");
+    writeExecutable(unstartable, "#!/no/such/interpreter\n");
     using Failure = platform::DocumentConverter::Failure;
     const struct {
         const char* name;
@@ -404,6 +409,8 @@ echo; echo "${1#-env:UserInstallation=file://}"; exit 77)";
         {"time limit", fakeProgram(dir, "echo 'Warning: failed to launch javaldx'; : > " + spoke + "; exec sleep 30"),
          temp, 2500, "document", Failure::Failed, "It took too long: it was stopped after 2.5 seconds.", "javaldx",
          true},
+        {"cannot be started", unstartable, temp, 20000, "document", Failure::NotStarted,
+         QString::fromLocal8Bit(std::strerror(ENOENT)) + ".", "could not be started: "},
         {"the unpacking refuses it", copyingProgram(dir), temp, 20000, kCutFlatXml, Failure::Refused,
          "Its XML does not read as a Word document.", nullptr},
         {"no temporary folder", copyingProgram(dir), dir.filePath("gone"), 20000, "document", Failure::Refused,
@@ -982,7 +989,9 @@ TEST(OfficeConverter, ADocumentAsOneXmlFileReachesTheSuiteAsAPackage)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("args"))) << "the suite started";
 }
 
-TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
+// Skips the test where the office suite is missing (fails it in CI, whose
+// setup installs it): the caller returns when the test is skipped or failed.
+void requireOfficeSuite()
 {
     if (QStandardPaths::findExecutable("soffice").isEmpty()) {
         // The setup script installs it: in CI its absence is a fault, not a reason to skip.
@@ -990,6 +999,13 @@ TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
             FAIL() << "soffice is not installed; scripts/deps.sh installs libreoffice-writer-nogui";
         GTEST_SKIP() << "soffice is not installed";
     }
+}
+
+TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
+{
+    requireOfficeSuite();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
     // Word documents the suite made from show.rtf beside them: made once, not
     // at every run, since each start of the suite costs seconds. One
     // converter reads them all, in one profile: Word 97 and its template,
@@ -1032,4 +1048,69 @@ TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
     ASSERT_TRUE(xcu.open(QIODevice::ReadOnly));
     EXPECT_EQ(recordedVersion(xcu.readAll()).toStdString(), (told.captured(1) + "." + told.captured(2)).toStdString());
     EXPECT_FALSE(QFileInfo::exists(folder + "/profile/user/GraphicsRenderTests.log"));
+}
+
+// A bulleted list as Word makes one: its levels' bullets in Symbol, Courier
+// New and Wingdings, and a check mark put in as a Wingdings symbol. The
+// suite's rich text gives the bullets as private-use characters with no
+// font and a list table whose fonts its font table lacks; loaded, the text
+// shows them as Word draws them.
+TEST(OfficeConverter, RealConversionShowsAWordListsBulletsAndSymbols)
+{
+    requireOfficeSuite();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+    using namespace testsupport;
+    const QByteArray ns = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+    auto level = [](int n, const QString& text, const QByteArray& font) {
+        return R"(<w:lvl w:ilvl=")" + QByteArray::number(n) +
+               R"("><w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val=")" + text.toUtf8() +
+               R"("/><w:lvlJc w:val="left"/><w:pPr><w:ind w:left=")" + QByteArray::number(720 * (n + 1)) +
+               R"(" w:hanging="360"/></w:pPr><w:rPr><w:rFonts w:ascii=")" + font + R"(" w:hAnsi=")" + font +
+               R"(" w:hint="default"/></w:rPr></w:lvl>)";
+    };
+    const QByteArray numbering = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:numbering )" + ns +
+                                 R"(><w:abstractNum w:abstractNumId="0"><w:multiLevelType w:val="hybridMultilevel"/>)" +
+                                 level(0, QString(QChar(0xF0B7)), "Symbol") + level(1, "o", "Courier New") +
+                                 level(2, QString(QChar(0xF0A7)), "Wingdings") +
+                                 R"(</w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>)";
+    auto item = [](int n, const char* text) {
+        return R"(<w:p><w:pPr><w:numPr><w:ilvl w:val=")" + QByteArray::number(n) +
+               R"("/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>)" + QByteArray(text) + "</w:t></w:r></w:p>";
+    };
+    const QByteArray document =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document )" + ns + "><w:body>" + item(0, "One") +
+        item(1, "Two") + item(2, "Three") +
+        R"(<w:p><w:r><w:t xml:space="preserve">Done </w:t></w:r><w:r><w:sym w:font="Wingdings" w:char="F0FC"/></w:r></w:p>)"
+        "</w:body></w:document>";
+    const QByteArray relations = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                 R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                                 R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)";
+    const QByteArray docx = zip({
+        {"[Content_Types].xml",
+         kTypesHead + R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                      R"(<Override PartName="/word/document.xml" ContentType=")" + kWordMain + R"("/>)"
+                      R"(<Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/></Types>)"},
+        {"_rels/.rels", relations + R"(officeDocument" Target="word/document.xml"/></Relationships>)"},
+        {"word/_rels/document.xml.rels", relations + R"(numbering" Target="numbering.xml"/></Relationships>)"},
+        {"word/document.xml", document},
+        {"word/numbering.xml", numbering},
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.docx");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(docx) == docx.size());
+    file.close();
+
+    OfficeConverter converter;
+    const auto rtf = converter.toRtf(path);
+    ASSERT_TRUE(rtf) << converter.lastError().toStdString();
+    ASSERT_TRUE(rtf->contains("\\listtext")) << "the suite wrote no list labels: " << rtf->constData();
+    platform::RichText box;
+    ASSERT_TRUE(box.setTextRtf(*rtf));
+    // The suite puts a blank before each label of its own.
+    QStringList paragraphs = box.text().trimmed().split('\n');
+    for (QString& p : paragraphs)
+        p = p.trimmed();
+    EXPECT_EQ(paragraphs.join('\n').toStdString(), "\u2022\tOne\no\tTwo\n\u25AA\tThree\nDone \u2713");
 }

@@ -4,10 +4,17 @@
 #include "tests/support/thread_cpu_timer.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <vector>
 
@@ -60,6 +67,61 @@ QByteArray localHeaderCutShort()
             le16(quint16(name.size())) + le16(0) + le16(0) + le16(0) + le16(0) + le32(0) +
             le32(directoryAt + directorySize + 22) + name;
     return file + endRecord(1, directorySize, directoryAt, "PK\x03\x04");
+}
+
+QString notTextOf(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    EXPECT_TRUE(buffer.open(QIODevice::ReadOnly));
+    return platform::notTextReason(buffer);
+}
+
+// Compressed by zlib: as gzip (windowBits 31) or as bare deflate data (-15).
+QByteArray compressed(const QByteArray& data, int windowBits)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray picture(const char* format)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    image.save(&out, format);
+    return out.data();
+}
+
+QByteArray printedPdf()
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&out);
+    QPainter painter(&pdf);
+    painter.drawText(100, 100, QStringLiteral("Good evening."));
+    painter.end();
+    return out.data();
+}
+
+QByteArray utf16Unmarked(const QString& text, bool littleEnd)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+        out.append(littleEnd ? low : high).append(littleEnd ? high : low);
+    }
+    return out;
 }
 
 } // namespace
@@ -258,14 +320,17 @@ TEST(WordContent, HostileFilesAreJudgedWithinTheirBytesAndAtOnce)
     }
 }
 
-// Text loads as the plain-text load would read it, so what it reads as
-// garbage is no text: all of the file is looked at, in the encoding that load
-// would choose (UTF-16 or UTF-8 after their marks, else UTF-8 when valid,
-// else Windows-1252).
+// Text under a Word name loads as text, judged by all of its bytes as under
+// any other name: what a text may hold (a stray byte, a character cut short)
+// leaves it text, and binary data anywhere in it, making up a real share of
+// it, makes it none.
 TEST(WordContent, PlainTextIsReadAsTextAndBinaryDataIsNot)
 {
     const char* const kNoWordFormat = "It is not a Word document: its content is in none of Word's formats.";
     const QByteArray words(6000, 'w');
+    QFile self(QCoreApplication::applicationFilePath());
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    const QByteArray program = self.read(1 << 16);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -278,22 +343,23 @@ TEST(WordContent, PlainTextIsReadAsTextAndBinaryDataIsNot)
         {"UTF-16, big end first", QByteArray("\xFE\xFF\0W\0o\0r\0d\0s", 12), true},
         {"Windows-1252", "caf\xE9, \x93quoted\x94 \x85", true},
         {"text that starts as a mail would", "Title: The show\r\nHost: Anne\r\n\r\nGood evening.", true},
+        // A cue in angle brackets is no markup: the script is text, in its own encoding.
+        {"a cue first, in Windows-1252", "<MUSIC UP>\r\nCaf\xE9 \x93open\x94.\r\n<APPLAUSE>", true},
         // Past the first pieces the file is read in, characters across them.
         {"long UTF-8", QByteArray("Good evening, caf\xC3\xA9 \xE2\x82\xAC.\r\n").repeated(5000), true},
         {"long Windows-1252, an undefined byte at its end",
-         QByteArray("Good evening, caf\xE9.\r\n").repeated(5000) + "\x8D", false},
-        {"a NUL after 70,000 bytes of text", QByteArray(70000, 'w') + '\0', false},
+         QByteArray("Good evening, caf\xE9.\r\n").repeated(5000) + "\x8D", true},
+        {"a NUL after 70,000 bytes of text", QByteArray(70000, 'w') + '\0', true},
         {"a control character", "words\x01words", false},
-        {"DEL", "words\x7Fwords", false},
-        {"a byte Windows-1252 leaves undefined", "words\x81words", false},
-        // Valid UTF-8 is read as UTF-8, whose C1 controls are no text.
-        {"UTF-8 holding a C1 control", "words\xC2\x85words", false},
-        {"UTF-8 after its mark, then a byte that is none", "\xEF\xBB\xBFwords\xFFwords", false},
+        {"DEL", "words\x7Fwords", true},
+        {"a byte Windows-1252 leaves undefined", "words\x81words", true},
+        {"UTF-8 holding a C1 control", "words\xC2\x85words", true},
+        {"UTF-8 after its mark, then a byte that is none", "\xEF\xBB\xBFwords\xFFwords", true},
         {"UTF-16 holding a NUL", QByteArray("\xFF\xFEW\0\0\0s\0", 8), false},
-        {"UTF-16 of an odd length", QByteArray("\xFF\xFEW\0o", 5), false},
-        {"UTF-16 with a lone surrogate", QByteArray("\xFF\xFEW\0\x3D\xD8W\0", 8), false},
-        {"UTF-16 cut inside a pair", QByteArray("\xFF\xFEW\0\x3D\xD8", 6), false},
-        {"words, then binary data", words + QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8), false},
+        {"UTF-16 of an odd length", QByteArray("\xFF\xFEW\0o", 5), true},
+        {"UTF-16 with a lone surrogate", QByteArray("\xFF\xFEW\0\x3D\xD8W\0", 8), true},
+        {"UTF-16 cut inside a pair", QByteArray("\xFF\xFEW\0\x3D\xD8", 6), true},
+        {"words, then a program", words + program, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,4 +415,85 @@ TEST(WordContent, WhatIsNoRegularFileIsLeftToTheLoadAndAnUnreadableFileIsRefused
     const WordContent content = platform::wordContentOf(locked);
     EXPECT_EQ(content.kind, Kind::Refused);
     EXPECT_TRUE(content.reason.startsWith("It cannot be read: ")) << content.reason.toStdString();
+}
+
+// A text is refused only on evidence no text can give: a format's signature
+// that its own header confirms, or bytes no text holds making up a real
+// share of it. Stray NULs, a zero-filled end, terminal escapes and a start
+// that looks like a signature leave a text text, at an odd length as at an
+// even one; files of every known format, and binary data, say what they are.
+TEST(TextVerdict, TextIsTextAtAnyLengthAndBinaryFilesSayWhatTheyAre)
+{
+    QByteArray log; // a shell log: colour codes, and three stray NULs
+    for (int i = 0; log.size() < 120003; ++i)
+        log += "[" + QByteArray::number(i) + "] \x1B[32mok\x1B[0m build step done\r\n";
+    log.truncate(120003);
+    for (const qsizetype at : {1001, 50000, 90003})
+        log[at] = '\0';
+    const QByteArray colours = "\x1B[1;31mStage left\x1B[0m, then the \x1B[32mcue\x1B[0m.\n";
+    const QString evening = QStringLiteral("Good evening, caf\u00e9.\r\n").repeated(50);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } texts[] = {
+        {"a log with stray NULs", log},
+        {"a script zero-filled at its end, as a crash leaves it",
+         QByteArray("Good evening.\r\n").repeated(300) + QByteArray(8193, '\0')},
+        {"a script that begins as a Windows program, colour codes in its head", "MZ tour notes\n" + colours.repeated(90)},
+        {"a call sheet that begins as a GIF picture, colour codes in its head", "GIF89a stills\n" + colours},
+        {"notes that begin as a PDF document", "%PDF-1.7 is what the printer wants.\r\nPages follow.\r\n"},
+        {"a terminal's bells and backspaces", "Spinning |\b/\b-\b\\\b done\x07\n\x1B]0;build\x07\n"},
+        {"Windows-1252, a byte it leaves undefined", "caf\xE9 \x93quoted\x94 \x81 and more words."},
+        {"UTF-16 without its mark, little end first", utf16Unmarked(evening, true)},
+        {"UTF-16 without its mark, big end first", utf16Unmarked(evening, false)},
+        {"UTF-16 after its mark, a byte more", "\xFF\xFE" + utf16Unmarked(evening, true) + "x"},
+        {"RTF with binary data", "{\\rtf1{\\*\\blob\\bin6 " + QByteArray("\0\x01\x02\0\xFF\0", 6) + "}Hello.\\par}"},
+    };
+    for (const auto& c : texts)
+        for (const QByteArray& bytes : {c.bytes, c.bytes.chopped(1)}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << bytes.size() << " bytes");
+            EXPECT_EQ(notTextOf(bytes).toStdString(), "");
+        }
+
+    QFile self(QCoreApplication::applicationFilePath());
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    const QByteArray program = self.read(1 << 16);
+    QByteArray windows = "MZ" + QByteArray(0x3A, '\0') + testsupport::le32(0x80) + QByteArray(0x40, '\0');
+    windows += QByteArray("PE\0\0\x4C\x01\x03\0", 8) + QByteArray(200, '\0');
+    QByteArray records;
+    for (quint32 i = 1; i <= 500; ++i)
+        records += testsupport::le32(i * 7);
+    QByteArray noise; // compresses to data of no known format
+    for (int i = 0; i < 4000; ++i)
+        noise += QByteArray::number(QRandomGenerator(quint32(i)).generate()) + ' ';
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } binaries[] = {
+        {"a PDF document", printedPdf(), "It is a PDF document, not text."},
+        {"a PNG picture", picture("PNG"), "It is a PNG picture, not text."},
+        {"a JPEG picture", picture("JPEG"), "It is a JPEG picture, not text."},
+        {"a BMP picture", picture("BMP"), "It is a BMP picture, not text."},
+        {"a program", program, "It is a program or library (ELF), not text."},
+        {"a Windows program", windows, "It is a Windows program or library (EXE, DLL), not text."},
+        {"a ZIP archive", testsupport::zip({{"notes.txt", log, true}}),
+         "It is a ZIP archive (a .docx, .odt or .zip file, for example), not text."},
+        {"a gzip-compressed log", compressed(log, 31), "It is a gzip-compressed file, not text."},
+        {"compressed data of no known format", compressed(noise, -15), "It holds binary data, not text."},
+        {"records of numbers", records, "It holds binary data, not text."},
+        {"UTF-16 of NUL characters", "\xFF\xFE" + QByteArray("W\0\0\0", 4).repeated(100) + "W",
+         "It holds binary data, not text."},
+    };
+    for (const auto& c : binaries)
+        for (const QByteArray& bytes : {c.bytes, c.bytes.chopped(1)}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << bytes.size() << " bytes");
+            EXPECT_EQ(notTextOf(bytes).toStdString(), c.reason);
+        }
+
+    // A big file of a known format is known by its head: it is not read on.
+    platform::TextVerdict big(qint64(400) << 20);
+    EXPECT_FALSE(big.feed(program));
+    platform::TextVerdict script(qint64(400) << 20);
+    EXPECT_TRUE(script.feed(log));
 }

@@ -2,7 +2,8 @@
 
 // What must hold for any input of the Word content check and unpackers,
 // shared by their libFuzzer targets and the replay test: a verdict comes
-// with a reason exactly when it refuses, an unpacked package is a sound
+// with a reason exactly when it refuses, and is the same however the file
+// comes in pieces, an unpacked package is a sound
 // stored ZIP whose every name stays inside it, and a page is never larger
 // than the archive it came from.
 
@@ -13,6 +14,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -137,6 +139,15 @@ inline const char* checkContentInput(const QByteArray& input)
     const QString notText = platform::notTextReason(buffer);
     if ((content.kind == Kind::PlainText || content.kind == Kind::RichText) && !notText.isEmpty())
         return "text under a Word name is no text under another";
+    // However the file comes in pieces (cutting its head, a character, a
+    // UTF-16 unit anywhere), the verdict is the same.
+    const qsizetype piece = 1 + input.size() % 13;
+    platform::TextVerdict verdict(input.size());
+    for (qsizetype at = 0; at < input.size(); at += piece)
+        if (!verdict.feed(QByteArrayView(input).sliced(at, std::min(piece, input.size() - at))))
+            break;
+    if (verdict.notTextReason() != notText)
+        return "the verdict piece by piece differs from the whole";
     if (content.kind == Kind::FlatXml)
         return checkFlatXmlInput(input);
     if (content.kind == Kind::WebArchive)
