@@ -30,7 +30,7 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
     // Dialogs show where the operator's windows go.
     platform::Screens& screens = platform.screens;
     screens.setDialogArea([&state, &screens]() -> std::optional<platform::ScreenRect> {
-        const std::optional<QRect> area = operatorDialogArea(state, screens);
+        const std::optional<QRect> area = operatorDialogArea(state.commandLine, screens);
         if (!area)
             return std::nullopt;
         return platform::ScreenRect{area->x(), area->y(), area->x() + area->width(), area->y() + area->height()};

@@ -150,10 +150,9 @@ std::optional<QRect> commandLineOperatorDisplay(const CommandLineRects& commandL
     return std::nullopt;
 }
 
-std::optional<QRect> operatorDialogArea(const AppState& state, platform::Screens& screens)
+std::optional<QRect> operatorDialogArea(const CommandLineRects& commandLine, platform::Screens& screens)
 {
-    return commandLineOperatorDisplay(state.commandLine, screenLayoutOf(screens),
-                                      state.settings.DisplayMode == TwoDisplays);
+    return commandLineOperatorDisplay(commandLine, screenLayoutOf(screens), true);
 }
 
 bool display2Missing(const DisplayRect& display2, const CommandLineRects& commandLine, const ScreenLayout& screens)

@@ -59,9 +59,10 @@ QRect besideDisplay(const QRect& screen, const QRect& display2);
 std::optional<QRect> commandLineOperatorDisplay(const CommandLineRects& commandLine, const ScreenLayout& screens,
                                                 bool twoDisplays);
 
-// Where dialogs centre: the operator's display of the command line, with the
-// displays the settings name; nothing (the screens' own choice) without one.
-std::optional<QRect> operatorDialogArea(const AppState& state, platform::Screens& screens);
+// Where dialogs centre: the operator's display of the command line, never
+// display 2 whatever the arrangement (dialogs show before the settings are
+// read); nothing (the screens' own choice) without a command line.
+std::optional<QRect> operatorDialogArea(const CommandLineRects& commandLine, platform::Screens& screens);
 
 // Display 2 of the two-display arrangement (as GetMonitorRect gave it) is
 // missing when it was not found or has no width or height, when the screens

@@ -157,8 +157,8 @@ TEST_F(CommandLineDisplaysTest, StartUpSetupAndF1AgreeOnAMissingDisplay2)
 
 namespace {
 
-// Dialogs and the file commands' progress box show where the operator's
-// windows go: display 1 of the command line, or the part of the screen that
+// Dialogs and the file commands' progress box show on the operator's
+// display: display 1 of the command line, or the part of the screen that
 // display 2 leaves; without a command line, on the primary screen as ever.
 TEST_F(CommandLineDisplaysTest, DialogsCentreOnTheOperatorsDisplay)
 {
@@ -177,6 +177,9 @@ TEST_F(CommandLineDisplaysTest, DialogsCentreOnTheOperatorsDisplay)
         bool played = false;
         scenario = [&](Form1& e) {
             played = true;
+            EXPECT_EQ(fake.screens.dialogArea(), c.area);
+            // Display 2 is no place for dialogs whatever the arrangement.
+            state.settings.DisplayMode = OneDisplay;
             EXPECT_EQ(fake.screens.dialogArea(), c.area);
             documents::Form31 progress(&fake.screens);
             progress.showWith(QStringLiteral("Loading File."));
