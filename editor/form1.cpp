@@ -488,7 +488,8 @@ void Form1::showCriticalMessage(const QString& title, const QString& text)
     request.text = text;
     request.buttons = platform::MessageButtons::Ok;
     request.icon = platform::MessageIcon::Critical;
-    request.parent = this;
+    // Without a parent, as the prompter windows show it: the same box in the
+    // same place, however far the editor's window has come.
     platform_.dialogs.messageBox(request);
 }
 

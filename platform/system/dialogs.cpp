@@ -46,6 +46,18 @@ std::vector<ButtonChoice> buttonsOf(MessageButtons buttons)
     return {{QMessageBox::Ok, AnswerOk}};
 }
 
+// On the area the program names for dialogs; where it names none, a dialog
+// over its parent as Qt puts it, and one without a parent on the primary
+// monitor (not wherever the pointer or the active window happens to be), so
+// that the same box shows in the same place whoever asks for it.
+void placeDialog(QWidget& dialog, Screens& screens)
+{
+    if (dialog.parentWidget())
+        centreOnNamedDialogArea(dialog, screens);
+    else
+        centreOnDialogArea(dialog, screens);
+}
+
 // A message box fits itself to its text while it handles its show event,
 // and Qt places it there: the centring comes after.
 class MessageBox final : public QMessageBox {
@@ -61,7 +73,7 @@ protected:
     {
         QMessageBox::showEvent(event);
         if (screens_)
-            centreOnNamedDialogArea(*this, *screens_);
+            placeDialog(*this, *screens_);
     }
 
 private:
@@ -222,7 +234,7 @@ protected:
     {
         QFileDialog::showEvent(event);
         if (screens_)
-            centreOnNamedDialogArea(*this, *screens_);
+            placeDialog(*this, *screens_);
     }
 
 private:
@@ -287,7 +299,7 @@ bool QtDialogs::choosePrinter(PrinterChoice& choice, QWidget* parent)
         // Laid out, the dialog has its size before it shows; placed, Qt
         // leaves it where it is.
         dialog.adjustSize();
-        centreOnNamedDialogArea(dialog, *screens_);
+        placeDialog(dialog, *screens_);
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -88,8 +88,9 @@ public:
 };
 
 // The dialogs centre on the area the program names for dialogs (see
-// Screens::setDialogArea); where it names none, or without screens, Qt
-// places them (over their parent).
+// Screens::setDialogArea); where it names none, those with a parent go over
+// it and those without centre on the primary monitor. Without screens, Qt
+// places them.
 class QtDialogs final : public Dialogs {
 public:
     QtDialogs() = default;
@@ -106,7 +107,7 @@ private:
 };
 
 // The parts of QtDialogs::messageBox around its modal loop. With screens, the
-// box centres on their named dialog area once it has fitted itself to its text.
+// box is placed as QtDialogs places it, once it has fitted itself to its text.
 std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request, Screens* screens = nullptr);
 int answerOf(const QMessageBox& box, MessageButtons buttons);
 
@@ -114,8 +115,8 @@ enum class FileDialogMode { Open, Save };
 
 // Every file dialog the program shows, built and not yet shown: openFile,
 // saveFile and the shell's choice of a program run it. lastFilter stands for
-// a request's filterIndex of 0. With screens, the dialog centres on their
-// named dialog area when shown.
+// a request's filterIndex of 0. With screens, the dialog is placed as
+// QtDialogs places it.
 std::unique_ptr<QFileDialog> buildFileDialog(const FileDialogRequest& request, FileDialogMode mode,
                                              int lastFilter = 1, Screens* screens = nullptr);
 

@@ -509,11 +509,11 @@ TEST(OpenWithDialog, SaysWhenTheChosenProgramCannotStart)
 
 // Where the program names an area for dialogs (the operator's display), the
 // message boxes and file dialogs centre there, a box once it has fitted its
-// text; where it names none, they go where they went before.
+// text; where it names none, a box without a parent centres on the primary
+// monitor, whoever shows it.
 TEST(DialogPlacement, DialogsCentreOnTheAreaTheProgramNames)
 {
     QtScreens screens;
-    const ScreenRect area{100, 50, 500, 350};
     QRect seen;
     testsupport::ModalAnswers answers([&](QWidget& w) {
         seen = w.frameGeometry();
@@ -522,33 +522,38 @@ TEST(DialogPlacement, DialogsCentreOnTheAreaTheProgramNames)
         else if (auto* dialog = qobject_cast<QDialog*>(&w))
             dialog->reject();
     });
-    const auto centred = [&](const QRect& r) {
-        return r.x() == area.left + (area.width() - r.width()) / 2 && r.y() == area.top + (area.height() - r.height()) / 2;
+    const auto centredOn = [&](const ScreenRect& area) {
+        return seen.x() == area.left + (area.width() - seen.width()) / 2
+            && seen.y() == area.top + (area.height() - seen.height()) / 2;
     };
     MessageBoxRequest message{"Display 2 Not Available",
                               "A text long enough to make the box wider than it starts, which it only does once shown.",
                               MessageButtons::Ok, MessageIcon::Critical};
-
-    QRect unnamed;
-    {
-        QtDialogs dialogs(screens);
-        EXPECT_EQ(dialogs.messageBox(message), AnswerOk);
-        unnamed = seen;
-    }
-    screens.setDialogArea([&] { return std::optional<ScreenRect>(area); });
     QtDialogs dialogs(screens);
-    EXPECT_EQ(dialogs.messageBox(message), AnswerOk);
-    EXPECT_TRUE(centred(seen)) << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
-    EXPECT_FALSE(centred(unnamed));
-    EXPECT_EQ(seen.size(), unnamed.size());
 
+    EXPECT_EQ(dialogs.messageBox(message), AnswerOk);
+    EXPECT_TRUE(centredOn(screens.primaryRect()));
+    const QSize fitted = seen.size();
+
+    const ScreenRect area{100, 50, 500, 350};
+    screens.setDialogArea([&] { return std::optional<ScreenRect>(area); });
+    QWidget parent;
+    parent.setGeometry(400, 400, 300, 300);
+    parent.show();
+    for (QWidget* p : {static_cast<QWidget*>(nullptr), &parent}) {
+        message.parent = p;
+        EXPECT_EQ(dialogs.messageBox(message), AnswerOk);
+        EXPECT_TRUE(centredOn(area)) << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
+        EXPECT_EQ(seen.size(), fitted);
+    }
     for (const bool save : {false, true}) {
         seen = {};
         FileDialogRequest request;
         request.title = "Load Text";
         request.filter = "All Documents (*.*)|*.*";
+        request.parent = &parent;
         save ? dialogs.saveFile(request) : dialogs.openFile(request);
-        EXPECT_TRUE(centred(seen)) << (save ? "save" : "open");
+        EXPECT_TRUE(centredOn(area)) << (save ? "save" : "open");
     }
     screens.setDialogArea({});
 }
