@@ -24,6 +24,28 @@ std::vector<QRect> primaryFirst(const ScreenLayout& screens)
     return order;
 }
 
+// What display 2 leaves of a screen: the screen when they do not meet, else
+// the largest strip beside, above or below display 2's part of it.
+QRect besideDisplay(const QRect& screen, const QRect& display2)
+{
+    const QRect taken = screen & display2;
+    if (taken.isEmpty())
+        return screen;
+    const int screenRight = screen.x() + screen.width(), screenBottom = screen.y() + screen.height();
+    const int takenRight = taken.x() + taken.width(), takenBottom = taken.y() + taken.height();
+    const QRect sides[] = {
+        {screen.x(), screen.y(), taken.x() - screen.x(), screen.height()},   // left
+        {takenRight, screen.y(), screenRight - takenRight, screen.height()}, // right
+        {screen.x(), screen.y(), screen.width(), taken.y() - screen.y()},    // above
+        {screen.x(), takenBottom, screen.width(), screenBottom - takenBottom}, // below
+    };
+    QRect best;
+    for (const QRect& side : sides)
+        if (area(side) > area(best))
+            best = side;
+    return best;
+}
+
 } // namespace
 
 ScreenLayout screenLayoutOf(platform::Screens& screens)
@@ -67,7 +89,8 @@ QRect shownPart(const QRect& display, const ScreenLayout& screens)
     for (std::size_t j = 0; j < ny; ++j)
         for (std::size_t i = 0; i < nx; ++i) {
             const QPoint corner(xs[i], ys[j]);
-            const bool shown = std::any_of(parts.begin(), parts.end(), [&](const QRect& p) { return p.contains(corner); });
+            const bool shown =
+                std::any_of(parts.begin(), parts.end(), [&](const QRect& p) { return p.contains(corner); });
             shownCells(i + 1, j + 1) = shownCells(i, j + 1) + shownCells(i + 1, j) - shownCells(i, j) + (shown ? 1 : 0);
         }
     QRect best;
@@ -100,26 +123,6 @@ QRect windowOnScreens(const QRect& display, const ScreenLayout& screens, QSize s
     const int x = std::clamp(shown.x(), screen.x(), screen.x() + screen.width() - size.width());
     const int y = std::clamp(shown.y(), screen.y(), screen.y() + screen.height() - size.height());
     return {QPoint(x, y), size};
-}
-
-QRect besideDisplay(const QRect& screen, const QRect& display2)
-{
-    const QRect taken = screen & display2;
-    if (taken.isEmpty())
-        return screen;
-    const int screenRight = screen.x() + screen.width(), screenBottom = screen.y() + screen.height();
-    const int takenRight = taken.x() + taken.width(), takenBottom = taken.y() + taken.height();
-    const QRect sides[] = {
-        {screen.x(), screen.y(), taken.x() - screen.x(), screen.height()},   // left
-        {takenRight, screen.y(), screenRight - takenRight, screen.height()}, // right
-        {screen.x(), screen.y(), screen.width(), taken.y() - screen.y()},    // above
-        {screen.x(), takenBottom, screen.width(), screenBottom - takenBottom}, // below
-    };
-    QRect best;
-    for (const QRect& side : sides)
-        if (area(side) > area(best))
-            best = side;
-    return best;
 }
 
 std::optional<QRect> commandLineOperatorDisplay(const CommandLineRects& commandLine, const ScreenLayout& screens,

@@ -45,10 +45,6 @@ QRect shownPart(const QRect& display, const ScreenLayout& screens);
 // the screens show nothing of the display.
 QRect windowOnScreens(const QRect& display, const ScreenLayout& screens, QSize smallest = {});
 
-// What display 2 leaves of a screen: the screen when they do not meet, else
-// the largest strip beside, above or below display 2's part of it.
-QRect besideDisplay(const QRect& screen, const QRect& display2);
-
 // The rectangle the operator's windows cover when the command line gives the
 // displays: display 1 as a window sized from it (at least the control strip's
 // frame). A display 1 without an area, or wholly off the screens, gives way
