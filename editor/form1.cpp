@@ -745,6 +745,9 @@ void Form1::runClose()
         return;
     if (closeEditor(state_, *this) == CloseOutcome::KeepOpen) {
         closeState_ = CloseState::Open;
+        // Back to the text, as after every command's dialog: the keyboard
+        // would otherwise stay on Exit, where a Space asks again.
+        rtb1->setFocus();
         return;
     }
     // The shut-down has run; the window goes unless its hook closed it already.

@@ -462,6 +462,40 @@ TEST_F(Form1Loaded, CloseFlowTable)
     }
 }
 
+// The toolbar's Exit kept open by the question leaves the keyboard with the
+// text, as every other command's dialog does: typing goes on, and a Space does
+// not press Exit again.
+TEST_F(Form1Loaded, AnExitKeptOpenGivesTheTextTheKeyboard)
+{
+    vexel::VexelButton* exit = form->button("ExitButton");
+    ASSERT_TRUE(exit);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const std::pair<const char*, std::function<void(Form17&)>> answers[] = {
+        {"Cancel", [](Form17& q) { QTest::mouseClick(q.Cancel, Qt::LeftButton, {}, QPoint(20, 10)); }},
+        {"Esc", [](Form17& q) { QTest::keyClick(&q, Qt::Key_Escape); }},
+        {"closed by the window manager", [](Form17& q) { q.close(); }},
+    };
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        type("typed");
+        answerQuestion = answer;
+        events.clear();
+        QTest::mouseClick(exit, Qt::LeftButton, {}, QPoint(10, 10));
+        settle();
+        ASSERT_TRUE(form->isVisible());
+        ASSERT_EQ(events, std::vector<std::string>{"question"});
+        ASSERT_TRUE(form->focusWidget());
+        EXPECT_EQ(form->focusWidget(), form->rtb1);
+        const QString before = form->rtb1->doc().text();
+        QTest::keyClick(form->focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_EQ(events, std::vector<std::string>{"question"}); // not asked again
+        EXPECT_EQ(form->rtb1->doc().text().size(), before.size() + 1);
+    }
+}
+
 TEST_F(Form1Loaded, TheQuestionsIconPlaysUntilAnswered)
 {
     type("typed");
