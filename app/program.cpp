@@ -3,12 +3,14 @@
 #include "platform/system/key_handoff.h"
 #include "platform/system/platform_services.h"
 #include "shared_state/command_line.h"
+#include "shared_state/display_geometry.h"
 #include "editor/form1.h"
 #include "startup/form2.h"
 #include "shared_state/screen_metrics.h"
 #include "vexel/vexel_button.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -25,6 +27,15 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
     state.commandLine = parseCommandLineRects(start.arguments.join(u' '));
     QDir::setCurrent(start.paths.programFolder);
     state.screen = measureScreen(platform.screens);
+    // Dialogs show where the operator's windows go.
+    platform::Screens& screens = platform.screens;
+    screens.setDialogArea([&state, &screens]() -> std::optional<platform::ScreenRect> {
+        const std::optional<QRect> area = operatorDialogArea(state.commandLine, screens);
+        if (!area)
+            return std::nullopt;
+        return platform::ScreenRect{area->x(), area->y(), area->x() + area->width(), area->y() + area->height()};
+    });
+    const auto forgetArea = qScopeGuard([&screens] { screens.setDialogArea({}); });
 
     // Keys typed right after Start are the editor's, and those typed right
     // after a dialog closes the window's below it, though the desktop still

@@ -60,7 +60,7 @@ FileCommands::~FileCommands() = default;
 Form31& FileCommands::form31()
 {
     if (!form31_)
-        form31_ = std::make_unique<Form31>();
+        form31_ = std::make_unique<Form31>(&platform_.screens);
     return *form31_;
 }
 

@@ -187,7 +187,7 @@ Form13::~Form13() = default;
 
 void Form13::run()
 {
-    platform::centreOnPrimaryScreen(*this, platform_.screens);
+    platform::centreOnDialogArea(*this, platform_.screens);
     show();
     activateWindow();
     platform::Clock& clock = platform_.clock;

@@ -1,6 +1,7 @@
 #include "documents/form31.h"
 
 #include "editor/input_hold.h"
+#include "platform/system/screens.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,8 +14,9 @@
 
 namespace documents {
 
-Form31::Form31(QWidget* parent)
+Form31::Form31(platform::Screens* screens, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , screens_(screens)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAutoFillBackground(true);
@@ -49,7 +51,9 @@ Form31::~Form31() = default;
 void Form31::place()
 {
     if (!placed_) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (screens_) {
+            platform::centreOnDialogArea(*this, *screens_);
+        } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect r = screen->geometry();
             move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
         }

@@ -22,12 +22,17 @@ namespace orvello {
 class InputHold;
 }
 
+namespace platform {
+class Screens;
+}
+
 namespace documents {
 
 class Form31 : public QWidget {
     Q_OBJECT
 public:
-    explicit Form31(QWidget* parent = nullptr);
+    // With screens, the box centres on their dialog area; else on the primary screen.
+    explicit Form31(platform::Screens* screens = nullptr, QWidget* parent = nullptr);
     ~Form31() override;
 
     // Shows the window (centred the first time) with caption, and repaints it.
@@ -58,6 +63,7 @@ private:
     void showBox();
     void handBackKeyboard();
 
+    platform::Screens* screens_ = nullptr;
     bool placed_ = false;
     bool holding_ = false;
     QPointer<QWidget> keyboardOwner_; // the active window when the box showed

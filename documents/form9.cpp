@@ -17,7 +17,7 @@ Form9::Form9(platform::Platform& platform)
     pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
     setPalette(pal);
     resize(430, 319); // the stored 6450 × 4785 twips
-    platform::centreOnPrimaryScreen(*this, platform.screens);
+    platform::centreOnDialogArea(*this, platform.screens);
 }
 
 PrinterChoiceCommand::PrinterChoiceCommand(platform::Platform& platform, orvello::AppState& state,
@@ -40,7 +40,7 @@ void PrinterChoiceCommand::SelectPrinter_Click()
     const double tppY = state_.screen.TwipsPerPixelY > 0 ? state_.screen.TwipsPerPixelY : 15;
     const double k = tppX / 15;
     form9_->resize(int(platform::nearestInt(k * 8192 / tppX)), int(platform::nearestInt(k * 6105 / tppY)));
-    platform::centreOnPrimaryScreen(*form9_, platform_.screens);
+    platform::centreOnDialogArea(*form9_, platform_.screens);
     try {
         platform::PrinterChoice choice = printer_.choice();
         if (platform_.dialogs.choosePrinter(choice, form9_.get()))

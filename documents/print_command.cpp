@@ -158,7 +158,7 @@ Form31& PrintCommand::progressWindow()
     if (progressWindow_)
         return progressWindow_();
     if (!ownWindow_)
-        ownWindow_ = std::make_unique<Form31>();
+        ownWindow_ = std::make_unique<Form31>(&platform_.screens);
     return *ownWindow_;
 }
 

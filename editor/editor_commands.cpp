@@ -15,6 +15,7 @@
 #include "platform/system/platform_services.h"
 #include "platform/system/shell.h"
 #include "editor/editor_startup.h"
+#include "shared_state/display_geometry.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
@@ -193,6 +194,9 @@ void EditorCommands::setup()
     a.showSetupWindow = showSetupWindow_;
     a.processPending = [this] { platform_.eventPump.processPending(); };
     a.getMonitorRect = [this](int n, DisplayRect& rect) { window_.getMonitorRect(n, rect); };
+    a.display2Missing = [this](const DisplayRect& display2) {
+        return orvello::display2Missing(display2, state_.commandLine, orvello::screenLayoutOf(platform_.screens));
+    };
     a.showCriticalMessage = [this](const QString& title, const QString& text) {
         window_.showCriticalMessage(title, text);
     };
@@ -206,7 +210,7 @@ void EditorCommands::setup()
 void EditorCommands::shortcuts()
 {
     Form15 window(state_.screen, &window_.windowWidget());
-    centreOnPrimaryScreen(window, platform_.screens);
+    centreOnDialogArea(window, platform_.screens);
     runModal(window);
     focusEditor();
 }
@@ -214,7 +218,7 @@ void EditorCommands::shortcuts()
 void EditorCommands::about()
 {
     Form21 window(state_.screen, &window_.windowWidget());
-    centreOnPrimaryScreen(window, platform_.screens);
+    centreOnDialogArea(window, platform_.screens);
     runModal(window);
 }
 

@@ -1,5 +1,6 @@
 #include "editor/editor_load.h"
 
+#include "shared_state/display_geometry.h"
 #include "shared_state/file_locations.h"
 
 namespace orvello {
@@ -31,6 +32,7 @@ SettingsLoadResult runEditorLoad(AppState& state, EditorLoadActions& actions, co
     const SettingsLoadResult loaded = loadSettings(state.SettingsFolder + SettingsFileName, s,
                                                    {screen.ScreenHeightPixels, state.AppFolder});
     checkSpacingTurboAndSpeedFactor(s, state.run);
+    checkDisplayMode(s);
     actions.setTooltips();
     checkControllerButtonActions(s);
     actions.fillFontSizes();
@@ -57,11 +59,12 @@ SettingsLoadResult runEditorLoad(AppState& state, EditorLoadActions& actions, co
         const DisplayRect display1 = state.MonitorRect;
         state.MonitorRect = DisplayRect{};
         actions.getMonitorRect(2, state.MonitorRect);
-        const Display2Check check =
-            checkDisplay2(screen.ScaleX, display1, state.MonitorRect, s.PrompterWidth);
-        if (check.displayMissing)
-            actions.showCriticalMessage(QString::fromUtf8(kDisplay2MissingTitle),
-                                        QString::fromUtf8(kDisplay2MissingText));
+        if (actions.display2Missing(state.MonitorRect)) {
+            actions.showCriticalMessage(QString::fromLatin1(display2MissingTitle),
+                                        QString::fromLatin1(display2MissingText));
+            return loaded;
+        }
+        const Display2Check check = checkDisplay2(screen.ScaleX, display1, state.MonitorRect, s.PrompterWidth);
         if (check.sliderValue)
             actions.setSliderValue(*check.sliderValue);
         if (check.sliderWidest)

@@ -34,6 +34,9 @@ public:
     virtual void applyLayout(const ToolbarLayout& toolbar, const EditorBodyLayout& body) = 0;
     // Display n's rectangle into rect; rect stays as it was when there is no display n.
     virtual void getMonitorRect(int n, DisplayRect& rect) = 0;
+    // Whether display 2, as getMonitorRect gave it, counts as missing (see
+    // display2Missing in shared_state/display_geometry.h).
+    virtual bool display2Missing(const DisplayRect& display2) = 0;
     // Restores the window to rect and maximises it there.
     virtual void placeOnDisplay(const DisplayRect& rect) = 0;
     virtual void setTooltips() = 0;            // from the commands' rows

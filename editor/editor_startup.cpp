@@ -67,10 +67,6 @@ Display2Check checkDisplay2(double scaleX, const DisplayRect& display1, const Di
                             int sliderValue, int sliderWidest, int sliderNarrowest)
 {
     Display2Check check;
-    if (display2.isEmpty()) {
-        check.displayMissing = true;
-        return check;
-    }
     if (display2.Width >= display1.Width)
         return check;
     for (int v = sliderWidest; v <= sliderNarrowest; ++v) {

@@ -55,10 +55,9 @@ inline constexpr int kSliderDesignValue = 310;
 // The slider value for the stored width, held within the slider's range.
 int initialSliderValue(double prompterWidthLoaded);
 
-// The display-2 check, when two displays are set up. display2 all zero means
-// there is no display 2.
+// The display-2 check, when two displays are set up and display 2 is there
+// (see display2Missing in shared_state/display_geometry.h).
 struct Display2Check {
-    bool displayMissing = false;        // show the "Display 2 Not Available" message
     std::optional<int> sliderValue;     // raise the slider to this value (narrower editor)
     std::optional<int> sliderWidest;    // new Max: the editor may get no wider
     friend bool operator==(const Display2Check&, const Display2Check&) = default;
@@ -67,12 +66,6 @@ struct Display2Check {
 Display2Check checkDisplay2(double scaleX, const DisplayRect& display1, const DisplayRect& display2,
                             int sliderValue, int sliderWidest = kSliderWidest,
                             int sliderNarrowest = kSliderNarrowest);
-
-inline constexpr char kDisplay2MissingTitle[] = "Display 2 Not Available";
-inline constexpr char kDisplay2MissingText[] =
-    "I can only detect 1 available display, and you have specified two displays in the Setup.  "
-    "Please enable Display 2 using the Display Properties Settings, or select a single monitor "
-    "setting in the Setup Menu.";
 
 // The editor's change notification. Returns false while the program itself
 // changes the editor (nothing happens then); else marks a non-empty text

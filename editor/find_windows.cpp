@@ -150,7 +150,7 @@ void SearchDialog::finishLoad()
             useFlatLook(*b);
     if (replaceBox_)
         replaceBox_->installEventFilter(this);
-    centreOnPrimaryScreen(*this, platform_.screens);
+    centreOnDialogArea(*this, platform_.screens);
 }
 
 void SearchDialog::setMessage(const QString& text) { Label1->setText(text); }

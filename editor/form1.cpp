@@ -12,6 +12,7 @@
 #include "platform/surface/surface_view.h"
 #include "platform/system/blocked_close.h"
 #include "platform/system/platform_services.h"
+#include "shared_state/display_geometry.h"
 #include "shared_state/file_locations.h"
 #include "editor/form11.h"
 #include "editor/form17.h"
@@ -367,10 +368,17 @@ void Form1::getMonitorRect(int n, DisplayRect& rect)
     GetMonitorRect(std::int16_t(n), state_.commandLine, platform_.screens, rect);
 }
 
+bool Form1::display2Missing(const DisplayRect& display2)
+{
+    return orvello::display2Missing(display2, state_.commandLine, screenLayoutOf(platform_.screens));
+}
+
 void Form1::placeOnDisplay(const DisplayRect& rect)
 {
-    if (rect.Width > 0 && rect.Height > 0)
-        setGeometry(rect.Left, rect.Top, rect.Width, rect.Height);
+    // Not past the screens, and not at all where they show nothing of it.
+    const QRect shown = shownPart(toQRect(rect), screenLayoutOf(platform_.screens));
+    if (!shown.isEmpty())
+        setGeometry(shown);
 }
 
 void Form1::setTooltips()
@@ -480,7 +488,8 @@ void Form1::showCriticalMessage(const QString& title, const QString& text)
     request.text = text;
     request.buttons = platform::MessageButtons::Ok;
     request.icon = platform::MessageIcon::Critical;
-    request.parent = this;
+    // Without a parent, as the prompter windows show it: the same box in the
+    // same place, however far the editor's window has come.
     platform_.dialogs.messageBox(request);
 }
 

@@ -124,6 +124,7 @@ public:
     QSizeF widthCaptionSize(double pointSize) override;
     void applyLayout(const ToolbarLayout& toolbar, const EditorBodyLayout& body) override;
     void getMonitorRect(int n, DisplayRect& rect) override;
+    bool display2Missing(const DisplayRect& display2) override;
     void placeOnDisplay(const DisplayRect& rect) override;
     void setTooltips() override;
     void fillFontSizes() override;

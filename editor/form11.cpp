@@ -93,7 +93,7 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
             state_.settings.IgnoreTwoDisplayNotice = 1;
         done();
     });
-    centreOnPrimaryScreen(*this, platform_.screens);
+    centreOnDialogArea(*this, platform_.screens);
 }
 
 void Form11::run()

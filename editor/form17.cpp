@@ -115,7 +115,7 @@ Form17::Form17(platform::Platform& platform, AppState& state, QWidget* parent)
     connect(Cancel, &vexel::VexelButton::Click, this, [this] { answer(SaveQuestionInput::CancelClicked); });
     installEventFilter(this);
 
-    centreOnPrimaryScreen(*this, platform_.screens);
+    centreOnDialogArea(*this, platform_.screens);
 }
 
 Form17::~Form17() { Picture1->setSurface(nullptr); }

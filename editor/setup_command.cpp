@@ -1,6 +1,7 @@
 #include "editor/setup_command.h"
 
 #include "editor/editor_startup.h"
+#include "shared_state/display_geometry.h"
 
 #include <QScrollBar>
 
@@ -30,13 +31,9 @@ QString runSetupCommand(AppState& state, QScrollBar& slider, const SetupCommandA
     if (a.getMonitorRect)
         a.getMonitorRect(2, state.MonitorRect);
     const DisplayRect display2 = state.MonitorRect;
-    if (display2.isEmpty()) {
+    if (a.display2Missing && a.display2Missing(display2)) {
         if (a.showCriticalMessage)
-            a.showCriticalMessage(
-                QStringLiteral("Display 2 Not Available"),
-                QStringLiteral("I can only detect 1 available display, and you have specified two displays in the "
-                               "Setup.  Please enable Display 2 using the Display Properties Settings, or select a "
-                               "single monitor setting in the Setup Menu."));
+            a.showCriticalMessage(QString::fromLatin1(display2MissingTitle), QString::fromLatin1(display2MissingText));
         return spacing;
     }
     if (display2.Width >= display1.Width) {

@@ -21,6 +21,9 @@ struct SetupCommandActions {
     std::function<void()> showSetupWindow;
     std::function<void()> processPending;
     std::function<void(int n, DisplayRect& rect)> getMonitorRect;
+    // Whether display 2, as getMonitorRect gave it, counts as missing (see
+    // display2Missing in shared_state/display_geometry.h).
+    std::function<bool(const DisplayRect& display2)> display2Missing;
     std::function<void(const QString& title, const QString& text)> showCriticalMessage;
 };
 

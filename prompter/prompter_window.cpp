@@ -14,6 +14,7 @@
 #include "prompter_engine/speaker_mirror.h"
 #include "prompter/speaker_script.h"
 #include "prompter/start_prompter.h"
+#include "shared_state/display_geometry.h"
 #include "shared_state/monitors.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
@@ -131,15 +132,13 @@ bool PrompterWindowBase::findDisplays(bool withDisplay2, QSize& d1, QSize& d2)
         return true;
     st.MonitorRect = {};
     orvello::GetMonitorRect(2, st.commandLine, plat.screens, st.MonitorRect);
-    d2 = QSize(st.MonitorRect.Width, st.MonitorRect.Height);
-    if (!display2Missing(st.settings.DisplayMode, d2)) {
-        d2 = shownPart(st.MonitorRect).size();
+    d2 = shownPart(st.MonitorRect).size();
+    if (st.settings.DisplayMode == orvello::OneDisplay
+        || !orvello::display2Missing(st.MonitorRect, st.commandLine, orvello::screenLayoutOf(plat.screens)))
         return true;
-    }
     platform::MessageBoxRequest m;
-    m.title = QStringLiteral("Display 2 Not Available");
-    m.text = QStringLiteral("I can only detect 1 available display.  Please enable Display 2 using the Display "
-                            "Properties Settings menu.");
+    m.title = QString::fromLatin1(orvello::display2MissingTitle);
+    m.text = QString::fromLatin1(orvello::display2MissingText);
     m.icon = platform::MessageIcon::Critical;
     plat.dialogs.messageBox(m);
     return false;
@@ -372,17 +371,9 @@ QRect PrompterWindowBase::operatorScreen() const
 
 std::optional<QRect> PrompterWindowBase::commandLineScreen() const
 {
-    const orvello::CommandLineRects& c = ctx_.state.commandLine;
-    if (c.CmdLineRectsGiven != 1)
-        return std::nullopt;
-    orvello::DisplayRect d1;
-    orvello::GetMonitorRect(1, c, ctx_.platform.screens, d1);
-    if (d1.Width <= 0 || d1.Height <= 0)
-        return std::nullopt;
-    // Never smaller than the frame the control strip is laid out in.
-    QRect screen = shownPart(d1);
-    screen.setSize(screen.size().expandedTo(QSize(640, 480)));
-    return screen;
+    const orvello::AppState& st = ctx_.state;
+    return orvello::commandLineOperatorDisplay(st.commandLine, orvello::screenLayoutOf(ctx_.platform.screens),
+                                               st.settings.DisplayMode == orvello::TwoDisplays);
 }
 
 double PrompterWindowBase::layoutScaleX() const
@@ -394,11 +385,7 @@ double PrompterWindowBase::layoutScaleX() const
 
 QRect PrompterWindowBase::shownPart(const orvello::DisplayRect& display) const
 {
-    const QRect r(display.Left, display.Top, display.Width, display.Height);
-    if (display.Width <= 0 || display.Height <= 0)
-        return r;
-    const platform::ScreenRect desktop = ctx_.platform.screens.virtualDesktop();
-    return shownOnDesktop(r, QRect(desktop.left, desktop.top, desktop.width(), desktop.height()));
+    return orvello::shownPart(orvello::toQRect(display), orvello::screenLayoutOf(ctx_.platform.screens));
 }
 
 void PrompterWindowBase::holdCursor(const QRect& display)

@@ -121,9 +121,10 @@ protected:
     void makeRun(int displayWidth, int displayHeight, RunView view);
 
     // The rectangle a prompter window covers and lays itself out for, in
-    // the desktop's pixels: display 1 where the command line gives the
-    // displays (as much of it as the screens show, and at least 640 x 480),
-    // else the primary screen wherever the desktop puts it.
+    // the desktop's pixels: where the command line gives the displays, the
+    // operator's display it makes of them (see
+    // orvello::commandLineOperatorDisplay), else the primary screen wherever
+    // the desktop puts it.
     QRect operatorScreen() const;
 
     // A hand controller's pointer: kept on the display (in the window's
@@ -154,10 +155,11 @@ protected:
     platform::UpDown* Vscroll2 = nullptr;
 
 private:
-    // Display 1 from the command line, when it gives one with an area, as
-    // much of it as the screens show but at least 640 x 480.
+    // The operator's display the command line gives, wholly on the screens
+    // and never over the speaker's; nothing without a command line.
     std::optional<QRect> commandLineScreen() const;
-    // As much of a display as the screens show: nothing is sized past them.
+    // As much of a display as the screens show (nothing when they show
+    // none of it): nothing is sized past them.
     QRect shownPart(const orvello::DisplayRect& display) const;
     // The operator's screen against the 640-pixel frame.
     double layoutScaleX() const;

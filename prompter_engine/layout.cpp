@@ -2,7 +2,6 @@
 
 #include "prompter_engine/font_fitting.h"
 #include "platform/numbers.h"
-#include "shared_state/shared_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,19 +147,6 @@ PrompterLayout prompterLayout(const LayoutInput& in, const TextAreaStyle& style)
 platform::Color clockCaptionColor(platform::Color scriptBackground)
 {
     return scriptBackground == platform::colors::white ? platform::colors::black : platform::colors::white;
-}
-
-bool display2Missing(int displayMode, QSize display2)
-{
-    return displayMode != orvello::OneDisplay && (display2.width() <= 0 || display2.height() <= 0);
-}
-
-QRect shownOnDesktop(const QRect& display, const QRect& desktop)
-{
-    const QRect shown = display & desktop;
-    if (!shown.isEmpty())
-        return shown;
-    return {display.topLeft(), display.size().boundedTo(desktop.size())};
 }
 
 int sliderLargeChange(int lineCount) { return std::max(1, int(platform::nearestInt(lineCount * 0.05))); }

@@ -98,15 +98,6 @@ int timedStripLeft(int screenWidth);
 // The text area, slider, cue strip, line strip and speaker pictures.
 PrompterLayout prompterLayout(const LayoutInput& in, const TextAreaStyle& style = normalTextArea());
 
-// True when two displays are configured but display 2 was not found, or was
-// given no area (a width or height of 0 or less).
-bool display2Missing(int displayMode, QSize display2);
-
-// The part of a display's rectangle that the desktop's screens can show; a
-// rectangle wholly off them keeps its place but grows no larger than the
-// desktop. A window or surface sized from a display never needs more.
-QRect shownOnDesktop(const QRect& display, const QRect& desktop);
-
 // The clock captions are white, or black on a white script background.
 platform::Color clockCaptionColor(platform::Color scriptBackground);
 

@@ -150,7 +150,7 @@ Form12::Form12(platform::Platform& platform, AppState& state, const QStringList&
     connect(Save, &vexel::VexelButton::Click, this, [this] { finish(true); });
     connect(ExitButton, &vexel::VexelButton::Click, this, [this] { finish(false); });
     setup::previewEscape(*this, [this] { finish(false); });
-    centreOnPrimaryScreen(*this, platform_.screens);
+    centreOnDialogArea(*this, platform_.screens);
 }
 
 void Form12::layOutPreview(int sliderValue)

@@ -208,7 +208,7 @@ Form3::Form3(platform::Platform& platform, AppState& state, QWidget* parent)
         showPanel(false);
     });
     setup::previewEscape(*this, [this] { logic_.exit(); });
-    centreOnPrimaryScreen(*this, platform_.screens);
+    centreOnDialogArea(*this, platform_.screens);
 }
 
 std::array<vexel::VexelButton*, 6> Form3::leftColumn() const

@@ -153,7 +153,7 @@ Form30::Form30(platform::Platform& platform, AppState& state, QWidget* parent)
         });
     }
     connect(ExitButton, &vexel::VexelButton::Click, this, [this] { closed_ = true; });
-    centreOnPrimaryScreen(*this, platform_.screens);
+    centreOnDialogArea(*this, platform_.screens);
 }
 
 void Form30::closeCodeEditors()

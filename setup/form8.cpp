@@ -137,7 +137,7 @@ Form8::Form8(platform::Platform& platform, AppState& state, SetupWindowHost& hos
     connect(ExitButton, &vexel::VexelButton::Click, this, &Form8::exitWindow);
     setup::previewEscape(*this, [this] { exitWindow(); });
 
-    centreOnPrimaryScreen(*this, platform_.screens);
+    centreOnDialogArea(*this, platform_.screens);
     blockedCloses_ = std::make_unique<platform::BlockedCloseRequests>(*this, [this] { outsideCloseWhenFree(); });
     platform_.eventPump.processPending();
 }

@@ -2,6 +2,8 @@
 
 #include "platform/numbers.h"
 
+#include <QRegularExpression>
+
 namespace orvello {
 
 CommandLineRects parseCommandLineRects(const QString& commandLine)
@@ -21,10 +23,13 @@ CommandLineRects parseCommandLineRects(const QString& commandLine)
     std::int16_t* fields[8] = {&out.CmdLineRect1.Left, &out.CmdLineRect1.Top, &out.CmdLineRect1.Width,
                                &out.CmdLineRect1.Height, &out.CmdLineRect2.Left, &out.CmdLineRect2.Top,
                                &out.CmdLineRect2.Width, &out.CmdLineRect2.Height};
-    for (int f = 0; f < 8; ++f) {
-        const QString field = text.mid(f * 5, 4);
+    // A number ends at a blank, however many characters it has: "1920" and
+    // "0" read alike whether padded to four characters or not.
+    static const QRegularExpression blanks(QStringLiteral("[ \t\r\n]+"));
+    const QStringList numbers = text.split(blanks, Qt::SkipEmptyParts);
+    for (int f = 0; f < 8 && f < numbers.size(); ++f) {
         // A value that does not fit 16 bits leaves the field at 0.
-        if (auto v = platform::toInt16(platform::lenientNumber(field)))
+        if (auto v = platform::toInt16(platform::lenientNumber(numbers[f])))
             *fields[f] = *v;
     }
     return out;

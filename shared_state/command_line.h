@@ -6,9 +6,9 @@
 
 namespace orvello {
 
-// Reads the display geometry from the command line: eight four-character
-// fields (left, top, width, height of display 1, then of display 2), one
-// separator character between fields.
+// Reads the display geometry from the command line: up to eight numbers
+// separated by blanks (left, top, width, height of display 1, then of
+// display 2), each as long as it is; numbers past the eighth are ignored.
 CommandLineRects parseCommandLineRects(const QString& commandLine);
 
 } // namespace orvello

@@ -390,6 +390,12 @@ void checkSpacingTurboAndSpeedFactor(Settings& s, RunVariables& run)
         s.MaxSpeedFactor = 1.0;
 }
 
+void checkDisplayMode(Settings& s)
+{
+    if (s.DisplayMode != OneDisplay && s.DisplayMode != OneDisplayMirrored && s.DisplayMode != TwoDisplays)
+        s.DisplayMode = OneDisplay;
+}
+
 void checkControllerButtonActions(Settings& s)
 {
     for (auto member : {&Settings::ControllerButton1Action, &Settings::ControllerButton2Action})

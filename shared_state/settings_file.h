@@ -83,6 +83,9 @@ QString settingsMovedText(const QString& refusedPath, const QString& reason, con
 // LineSpacingIndex into 1..36; ScrollStep from TurboScroll; MaxSpeedFactor
 // outside 0.1..5 becomes 1.
 void checkSpacingTurboAndSpeedFactor(Settings& s, RunVariables& run);
+// A DisplayMode other than one display, mirrored or two displays becomes one
+// display: no prompter window serves any other.
+void checkDisplayMode(Settings& s);
 // ControllerButton1Action and 2 outside 0..10 become 0.
 void checkControllerButtonActions(Settings& s);
 // ShuttleButton1Action to 5 outside 0..8 become their defaults 5, 4, 8, 2, 3.

@@ -13,8 +13,8 @@
 
 namespace orvello {
 
-// The values Settings::DisplayMode names. The setting keeps whatever number
-// the file held, so these are values to compare with, not a closed set.
+// The values Settings::DisplayMode names. The file may hold any number; the
+// start-up's checks read any other as OneDisplay.
 enum DisplayModeKind : std::int16_t {
     OneDisplay = 0,
     OneDisplayMirrored = 1,
@@ -128,11 +128,10 @@ struct DisplayRect {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
 
-    bool isEmpty() const { return Left == 0 && Top == 0 && Width == 0 && Height == 0; }
     friend bool operator==(const DisplayRect&, const DisplayRect&) = default;
 };
 
-// The display geometry given on the command line (four-character fields).
+// The display geometry given on the command line (eight numbers).
 struct CommandLineRect {
     std::int16_t Left = 0;
     std::int16_t Top = 0;

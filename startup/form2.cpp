@@ -47,7 +47,7 @@ Form2::Form2(platform::Platform& platform, AppState& state, QWidget* parent)
     StartButton->setGeometry(181, height() - 48 - 10, 128, 48);
     connect(StartButton, &vexel::VexelButton::Click, this, [this] { StartChoice = 1; });
 
-    centreOnPrimaryScreen(*this, platform_.screens);
+    centreOnDialogArea(*this, platform_.screens);
 }
 
 Form2::~Form2()

@@ -2,6 +2,7 @@
 
 #include "platform/system/printer.h"
 #include "platform/system/printer_setup_dialog.h"
+#include "platform/system/screens.h"
 
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -45,12 +46,45 @@ std::vector<ButtonChoice> buttonsOf(MessageButtons buttons)
     return {{QMessageBox::Ok, AnswerOk}};
 }
 
+// On the area the program names for dialogs; where it names none, a dialog
+// over its parent as Qt puts it, and one without a parent on the primary
+// monitor (not wherever the pointer or the active window happens to be), so
+// that the same box shows in the same place whoever asks for it.
+void placeDialog(QWidget& dialog, Screens& screens)
+{
+    if (dialog.parentWidget())
+        centreOnNamedDialogArea(dialog, screens);
+    else
+        centreOnDialogArea(dialog, screens);
+}
+
+// A message box fits itself to its text while it handles its show event,
+// and Qt places it there: the centring comes after.
+class MessageBox final : public QMessageBox {
+public:
+    MessageBox(const MessageBoxRequest& request, Screens* screens)
+        : QMessageBox(toQtIcon(request.icon), request.title, request.text, QMessageBox::NoButton, request.parent)
+        , screens_(screens)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (screens_)
+            placeDialog(*this, *screens_);
+    }
+
+private:
+    Screens* screens_;
+};
+
 } // namespace
 
-std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request)
+std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request, Screens* screens)
 {
-    auto box = std::make_unique<QMessageBox>(toQtIcon(request.icon), request.title, request.text,
-                                             QMessageBox::NoButton, request.parent);
+    std::unique_ptr<QMessageBox> box = std::make_unique<MessageBox>(request, screens);
     const auto choices = buttonsOf(request.buttons);
     QPushButton* defaultButton = nullptr;
     for (const auto& choice : choices) {
@@ -78,7 +112,7 @@ int answerOf(const QMessageBox& box, MessageButtons buttons)
 
 int QtDialogs::messageBox(const MessageBoxRequest& request)
 {
-    const auto box = buildMessageBox(request);
+    const auto box = buildMessageBox(request, screens_);
     box->exec();
     return answerOf(*box, request.buttons);
 }
@@ -160,9 +194,10 @@ struct IconProviderHolder {
 // opened, and a name can still be typed without its extension.
 class FileDialog final : private IconProviderHolder, public QFileDialog {
 public:
-    FileDialog(QWidget* parent, const QString& title, bool save, const QString& suffix)
+    FileDialog(QWidget* parent, const QString& title, bool save, const QString& suffix, Screens* screens)
         : QFileDialog(parent, title)
         , openSuffix_(save ? QString() : suffix)
+        , screens_(screens)
     {
         // Qt's own dialog: a desktop's dialog would name files its own way
         // and pass over accept() below. The provider is in place before the
@@ -194,14 +229,23 @@ public:
         QFileDialog::accept();
     }
 
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QFileDialog::showEvent(event);
+        if (screens_)
+            placeDialog(*this, *screens_);
+    }
+
 private:
     QString openSuffix_;
+    Screens* screens_;
 };
 
 std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, FileDialogMode mode,
-                                              int lastFilter)
+                                              int lastFilter, Screens* screens)
 {
-    const auto dialog = buildFileDialog(request, mode, lastFilter);
+    const auto dialog = buildFileDialog(request, mode, lastFilter, screens);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
     return FileDialogResult{dialog->selectedFiles().first(),
@@ -210,13 +254,14 @@ std::optional<FileDialogResult> runFileDialog(const FileDialogRequest& request, 
 
 } // namespace
 
-std::unique_ptr<QFileDialog> buildFileDialog(const FileDialogRequest& request, FileDialogMode mode, int lastFilter)
+std::unique_ptr<QFileDialog> buildFileDialog(const FileDialogRequest& request, FileDialogMode mode, int lastFilter,
+                                             Screens* screens)
 {
     const bool save = mode == FileDialogMode::Save;
     QString suffix = request.defaultSuffix;
     if (suffix.startsWith(u'.'))
         suffix.remove(0, 1);
-    auto dialog = std::make_unique<FileDialog>(request.parent, request.title, save, suffix);
+    auto dialog = std::make_unique<FileDialog>(request.parent, request.title, save, suffix, screens);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The script save asks about the name it finally writes itself (see Dialogs).
@@ -236,7 +281,7 @@ std::unique_ptr<QFileDialog> buildFileDialog(const FileDialogRequest& request, F
 
 std::optional<FileDialogResult> QtDialogs::openFile(const FileDialogRequest& request)
 {
-    auto result = runFileDialog(request, FileDialogMode::Open, lastOpenFilter_);
+    auto result = runFileDialog(request, FileDialogMode::Open, lastOpenFilter_, screens_);
     if (result && result->filterIndex > 0)
         lastOpenFilter_ = result->filterIndex;
     return result;
@@ -244,12 +289,18 @@ std::optional<FileDialogResult> QtDialogs::openFile(const FileDialogRequest& req
 
 std::optional<FileDialogResult> QtDialogs::saveFile(const FileDialogRequest& request)
 {
-    return runFileDialog(request, FileDialogMode::Save, 1);
+    return runFileDialog(request, FileDialogMode::Save, 1, screens_);
 }
 
 bool QtDialogs::choosePrinter(PrinterChoice& choice, QWidget* parent)
 {
     PrinterSetupDialog dialog(choice, systemPrinters(), parent);
+    if (screens_) {
+        // Laid out, the dialog has its size before it shows; placed, Qt
+        // leaves it where it is.
+        dialog.adjustSize();
+        placeDialog(dialog, *screens_);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return false;
     choice = dialog.chosen();

@@ -13,6 +13,7 @@ class QWidget;
 namespace platform {
 
 struct PrinterChoice;
+class Screens;
 
 // Answers of a message box.
 enum MessageAnswer : int { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
@@ -86,27 +87,37 @@ public:
     virtual bool choosePrinter(PrinterChoice&, QWidget* /*parent*/) { return false; }
 };
 
+// The dialogs centre on the area the program names for dialogs (see
+// Screens::setDialogArea); where it names none, those with a parent go over
+// it and those without centre on the primary monitor. Without screens, Qt
+// places them.
 class QtDialogs final : public Dialogs {
 public:
+    QtDialogs() = default;
+    explicit QtDialogs(Screens& screens) : screens_(&screens) {}
+
     int messageBox(const MessageBoxRequest& request) override;
     std::optional<FileDialogResult> openFile(const FileDialogRequest& request) override;
     std::optional<FileDialogResult> saveFile(const FileDialogRequest& request) override;
     bool choosePrinter(PrinterChoice& choice, QWidget* parent) override;
 
 private:
+    Screens* screens_ = nullptr;
     int lastOpenFilter_ = 1;
 };
 
-// The parts of QtDialogs::messageBox around its modal loop.
-std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request);
+// The parts of QtDialogs::messageBox around its modal loop. With screens, the
+// box is placed as QtDialogs places it, once it has fitted itself to its text.
+std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request, Screens* screens = nullptr);
 int answerOf(const QMessageBox& box, MessageButtons buttons);
 
 enum class FileDialogMode { Open, Save };
 
 // Every file dialog the program shows, built and not yet shown: openFile,
 // saveFile and the shell's choice of a program run it. lastFilter stands for
-// a request's filterIndex of 0.
+// a request's filterIndex of 0. With screens, the dialog is placed as
+// QtDialogs places it.
 std::unique_ptr<QFileDialog> buildFileDialog(const FileDialogRequest& request, FileDialogMode mode,
-                                             int lastFilter = 1);
+                                             int lastFilter = 1, Screens* screens = nullptr);
 
 } // namespace platform

@@ -47,7 +47,7 @@ private:
     QtCursorControl cursor_;
     LinuxJoystick joystick_;
     LockFileSingleInstance singleInstance_;
-    QtDialogs dialogs_;
+    QtDialogs dialogs_{screens_};
     QtClipboard clipboard_;
     Platform platform_;
 };

@@ -149,10 +149,30 @@ std::vector<MonitorInfo> QtScreens::monitors()
     return result;
 }
 
-void centreOnPrimaryScreen(QWidget& window, Screens& screens)
+ScreenRect Screens::dialogArea()
 {
-    const ScreenRect area = screens.primaryRect();
-    window.move(area.left + (area.width() - window.width()) / 2, area.top + (area.height() - window.height()) / 2);
+    if (const std::optional<ScreenRect> named = namedDialogArea())
+        return *named;
+    return primaryRect();
+}
+
+namespace {
+
+// With its frame, where the window has one yet: move() places the frame.
+void centreOn(QWidget& window, const ScreenRect& area)
+{
+    const QSize size = window.frameGeometry().size();
+    window.move(area.left + (area.width() - size.width()) / 2, area.top + (area.height() - size.height()) / 2);
+}
+
+} // namespace
+
+void centreOnDialogArea(QWidget& window, Screens& screens) { centreOn(window, screens.dialogArea()); }
+
+void centreOnNamedDialogArea(QWidget& window, Screens& screens)
+{
+    if (const std::optional<ScreenRect> area = screens.namedDialogArea())
+        centreOn(window, *area);
 }
 
 } // namespace platform

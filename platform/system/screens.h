@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,13 +75,28 @@ public:
     }
 
     std::optional<MonitorInfo> monitorInfo(MonitorHandle handle);
+
+    // The area the program's windows and dialogs centre on, when the program
+    // names one: asked at every centring, so it follows the monitors as
+    // they change. Nothing leaves the choice to the system.
+    void setDialogArea(std::function<std::optional<ScreenRect>()> area) { dialogArea_ = std::move(area); }
+    std::optional<ScreenRect> namedDialogArea() const { return dialogArea_ ? dialogArea_() : std::nullopt; }
+    // The named area, else the primary monitor.
+    ScreenRect dialogArea();
+
+private:
+    std::function<std::optional<ScreenRect>()> dialogArea_;
 };
+
+// Moves a top-level window to the centre of the screens' dialog area.
+void centreOnDialogArea(QWidget& window, Screens& screens);
+
+// Moves a window to the centre of the area the program names for dialogs;
+// where it names none, the window stays where it is.
+void centreOnNamedDialogArea(QWidget& window, Screens& screens);
 
 // The screens Qt knows (QGuiApplication::screens()); handles are positions in
 // that list plus 1.
-// Moves a top-level window to the centre of the primary monitor.
-void centreOnPrimaryScreen(QWidget& window, Screens& screens);
-
 class QtScreens final : public Screens {
 public:
     int widthPixels() override;

@@ -1,4 +1,5 @@
 #include "editor/editor_load.h"
+#include "shared_state/display_geometry.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,15 @@ public:
     {
         if (n >= 1 && n <= int(displays.size()))
             rect = displays[size_t(n - 1)];
+    }
+    // The displays found are the screens.
+    bool display2Missing(const DisplayRect& display2) override
+    {
+        ScreenLayout screens;
+        for (const DisplayRect& d : displays)
+            screens.monitors.push_back(toQRect(d));
+        screens.primary = screens.monitors.front();
+        return orvello::display2Missing(display2, {}, screens);
     }
     void placeOnDisplay(const DisplayRect& rect) override
     {
@@ -190,6 +200,30 @@ TEST(EditorLoad, TwoDisplaysSetUp)
         EXPECT_EQ(state.settings.DisplayMode, 4) << c.what;
         if (c.displays.size() == 1) {
             EXPECT_EQ(window.messageTitle, QStringLiteral("Display 2 Not Available"));
+        }
+    }
+}
+
+// No prompter window serves another arrangement: F1 and Start would do
+// nothing. It is read as one display, and written back so at the next save.
+TEST(EditorLoad, AnUnknownDisplayArrangementIsReadAsOneDisplay)
+{
+    for (auto [stored, read] : {std::pair{0, 0}, {1, 1}, {4, 4}, {2, 0}, {3, 0}, {5, 0}, {7, 0}, {-1, 0}, {32767, 0}}) {
+        QTemporaryDir dir;
+        Settings s;
+        setDefaultSettings(s, {1080, dir.path()}, 26);
+        s.DisplayMode = std::int16_t(stored);
+        s.IgnoreTwoDisplayNotice = 1;
+        ASSERT_TRUE(saveSettings(dir.filePath(QStringLiteral("orvellolite.ini")), s));
+
+        AppState state;
+        FakeWindow window(state);
+        ASSERT_EQ(runEditorLoad(state, window, {dir.path(), dir.path()}), SettingsLoadResult::Read);
+        EXPECT_EQ(state.settings.DisplayMode, read) << stored;
+        EXPECT_EQ(formatSettings(state.settings).split('\n')[6], QByteArray(" ") + QByteArray::number(read) + " \r")
+            << stored;
+        if (read != 4) {
+            EXPECT_TRUE(window.messageTitle.isEmpty()) << stored;
         }
     }
 }

@@ -82,14 +82,13 @@ TEST(EditorStartup, Display2Check)
         int sliderValue;
         Display2Check expected;
     } cases[] = {
-        {"no display 2", {}, 12, {true, {}, {}}},
-        {"1024 wide", {1920, 0, 1024, 768}, 12, {false, 317, 317}},
-        {"1280 wide, equality fits", {1920, 0, 1280, 1024}, 12, {false, 231, 231}},
-        {"1280 wide, slider narrower already", {1920, 0, 1280, 1024}, 300, {false, {}, 231}},
-        {"1280 wide, slider at the limit", {1920, 0, 1280, 1024}, 231, {false, {}, 231}},
-        {"800 wide: nothing fits", {1920, 0, 800, 600}, 12, {false, {}, {}}},
-        {"as wide", {1920, 0, 1920, 1080}, 12, {false, {}, {}}},
-        {"wider", {-2560, 0, 2560, 1440}, 12, {false, {}, {}}},
+        {"1024 wide", {1920, 0, 1024, 768}, 12, {317, 317}},
+        {"1280 wide, equality fits", {1920, 0, 1280, 1024}, 12, {231, 231}},
+        {"1280 wide, slider narrower already", {1920, 0, 1280, 1024}, 300, {{}, 231}},
+        {"1280 wide, slider at the limit", {1920, 0, 1280, 1024}, 231, {{}, 231}},
+        {"800 wide: nothing fits", {1920, 0, 800, 600}, 12, {{}, {}}},
+        {"as wide", {1920, 0, 1920, 1080}, 12, {{}, {}}},
+        {"wider", {-2560, 0, 2560, 1440}, 12, {{}, {}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkDisplay2(3.0, d1, c.d2, c.sliderValue), c.expected) << c.what;

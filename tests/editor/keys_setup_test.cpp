@@ -1,6 +1,7 @@
 // The editor's keys and toolbar through the window, and the Setup command.
 
 #include "editor/setup_command.h"
+#include "shared_state/display_geometry.h"
 #include "tests/editor/editor_fixture.h"
 #include "vexel/vexel_button.h"
 
@@ -164,6 +165,14 @@ struct SetupRun {
         a.getMonitorRect = [this](int n, DisplayRect& r) {
             if (n >= 1 && std::size_t(n) <= displays.size())
                 r = displays[std::size_t(n - 1)];
+        };
+        // The displays found are the screens.
+        a.display2Missing = [this](const DisplayRect& display2) {
+            ScreenLayout screens;
+            for (const DisplayRect& d : displays)
+                screens.monitors.push_back(toQRect(d));
+            screens.primary = screens.monitors.empty() ? QRect() : screens.monitors.front();
+            return orvello::display2Missing(display2, state.commandLine, screens);
         };
         a.showCriticalMessage = [this](const QString& title, const QString&) { messages << title; };
         return runSetupCommand(state, slider, a);

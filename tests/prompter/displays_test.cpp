@@ -228,33 +228,67 @@ TEST(CommandLineDisplays, Display2WithoutAnAreaIsMissing)
         }
 }
 
-// A display far larger than the screens is given as much as they show: no
-// window or surface grows past them. A tiny display 1 still holds the
-// window's controls.
-TEST(CommandLineDisplays, DisplaySizesAreBounded)
+// Whatever the command line says, every window lies wholly on the screens,
+// the operator's holds its 640 x 480 control frame, and none covers display 2
+// unless display 1 itself does; a display 2 the screens cannot show is missing.
+TEST(CommandLineDisplays, EveryWindowLiesOnTheScreens)
 {
+    const QRect Left(0, 0, 1920, 1080), Right(1920, 0, 1920, 1080), Whole(0, 0, 3840, 1080);
+    const QRect Missing(-1, -1, 0, 0);
     struct Case {
         const char* commandLine;
         Kind kind;
-        QRect window, speaker;
+        QRect window, speaker; // speaker: empty without one, Missing for the message
     };
     const Case cases[] = {
-        {"0000 0000 1920 1080 1920 0000 9999 9999", Kinds[0], {0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
-        {"0000 0000 1920 1080 1920 0000 9999 9999", Kinds[3], {0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
-        {"0000 0000 9999 9999 1920 0000 1920 1080", Kinds[0], {0, 0, 3840, 1080}, {1920, 0, 1920, 1080}},
-        {"0000 0000 9999 9999 0000 0000 0000 0000", Kinds[2], {0, 0, 3840, 1080}, {}},
-        // Wholly off the screens: where it was asked for, no larger than they are.
-        {"0000 0000 1920 1080 5000 0000 9999 9999", Kinds[0], {0, 0, 1920, 1080}, {5000, 0, 3840, 1080}},
-        {"0100 0050 0010 0010 1920 0000 1920 1080", Kinds[0], {100, 50, 640, 480}, {1920, 0, 1920, 1080}},
+        // Numbers of any length.
+        {"0 0 1920 1080 1920 0 1920 1080", Kinds[0], Left, Right},
+        {"0 0 1920 1080 1920 0 1920 1080", Kinds[3], Left, Right},
+        // Larger than the screens: as much as they show.
+        {"0000 0000 1920 1080 1920 0000 9999 9999", Kinds[0], Left, Right},
+        {"0000 0000 1920 1080 1920 0000 9999 9999", Kinds[3], Left, Right},
+        {"0000 0000 9999 9999 1920 0000 1920 1080", Kinds[0], Whole, Right},
+        {"0000 0000 9999 9999 0000 0000 0000 0000", Kinds[2], Whole, {}},
+        {"3648 972 1920 1080", Kinds[4], {3200, 600, 640, 480}, {}},
+        {"0 0 1920 1080 3648 972 1920 1080", Kinds[0], Left, {3648, 972, 192, 108}},
+        // A tiny display 1 still holds the controls, on the screen.
+        {"0100 0050 0010 0010 1920 0000 1920 1080", Kinds[0], {100, 50, 640, 480}, Right},
         {"0100 0050 0010 0010 0000 0000 0000 0000", Kinds[4], {100, 50, 640, 480}, {}},
+        {"3700 1000 100 50", Kinds[1], {3200, 600, 640, 480}, {}},
+        {"-100 -100 200 200", Kinds[2], {0, 0, 640, 480}, {}},
+        // Display 1 of no use: the screen, less display 2 where there is one.
+        {"0 0 -1920 1080 1920 0 1920 1080", Kinds[0], Left, Right},
+        {"5000 0 1920 1080 1920 0 1920 1080", Kinds[3], Left, Right},
+        {"0 0 0 0 0 0 1920 1080", Kinds[0], Right, Left},
+        {"0 0 1920 0 0 0 3840 500", Kinds[0], {0, 500, 3840, 580}, {0, 0, 3840, 500}},
+        {"9000 9000 1920 1080", Kinds[2], Whole, {}},
+        {"0 0 -1920 1080 1920 0 1920 1080", Kinds[1], Whole, {}},
+        // Display 2 that the screens do not show, or that leaves display 1 no room.
+        {"0000 0000 1920 1080 5000 0000 9999 9999", Kinds[0], {}, Missing},
+        {"0 0 1920 1080 -3000 0 1920 1080", Kinds[3], {}, Missing},
+        {"0 0 1920 1080 1920 0 100000 100000", Kinds[0], {}, Missing},
+        {"0 0 -1 -1 0 0 3840 1080", Kinds[0], {}, Missing},
+        {"0 0 0 0 0 0 3500 1080", Kinds[3], {}, Missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind.name << ", " << c.commandLine);
         DisplaysRig rig(c.kind, QLatin1String(c.commandLine));
         const Seen seen = rig.run();
+        if (c.speaker == Missing) {
+            EXPECT_FALSE(seen.ran);
+            ASSERT_EQ(rig.fp.dialogs.asked().size(), 1u);
+            EXPECT_EQ(rig.fp.dialogs.asked()[0].title, QStringLiteral("Display 2 Not Available"));
+            EXPECT_TRUE(rig.editorShown);
+            continue;
+        }
         ASSERT_TRUE(seen.ran);
+        EXPECT_TRUE(rig.fp.dialogs.asked().empty());
         EXPECT_EQ(seen.window, c.window);
         EXPECT_EQ(seen.speaker, c.speaker);
+        EXPECT_TRUE(Whole.contains(seen.window));
+        EXPECT_TRUE(seen.speaker.isEmpty() || Whole.contains(seen.speaker));
+        EXPECT_GE(seen.window.width(), 640);
+        EXPECT_GE(seen.window.height(), 480);
         EXPECT_LE(seen.display.width(), c.window.width());
         EXPECT_LE(seen.display.height(), c.window.height());
         // The strip also holds the 12 columns a right-aligned copy reads past the screen.

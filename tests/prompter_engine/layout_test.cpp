@@ -155,15 +155,6 @@ TEST(PrompterLayout, OtherResolutionsScaleFontsAndDesignWidths)
     EXPECT_DOUBLE_EQ(c.captionPointSize, 6.4);
 }
 
-TEST(Display2Check, OnlyTwoDisplayModesNeedDisplay2WithAnArea)
-{
-    EXPECT_FALSE(display2Missing(0, QSize(0, 0)));
-    EXPECT_TRUE(display2Missing(4, QSize(0, 0)));
-    EXPECT_FALSE(display2Missing(4, QSize(1280, 1024)));
-    EXPECT_TRUE(display2Missing(4, QSize(0, 768)));
-    EXPECT_TRUE(display2Missing(4, QSize(1280, -1)));
-}
-
 TEST(RunSetup, SliderLargeChange)
 {
     const std::pair<int, int> cases[] = {{1, 1}, {10, 1}, {29, 1}, {30, 2}, {40, 2}, {50, 2}, {70, 4}, {100, 5}};

@@ -1,7 +1,9 @@
 #include "platform/system/dialogs.h"
 
 #include "platform/system/printer_setup_dialog.h"
+#include "platform/system/screens.h"
 #include "platform/system/shell.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/patience.h"
 
 #include <QApplication>
@@ -503,4 +505,55 @@ TEST(OpenWithDialog, SaysWhenTheChosenProgramCannotStart)
     DesktopShell shell;
     EXPECT_FALSE(shell.openWith("/opt/orvello/OrvelloLiteManual.pdf"));
     EXPECT_EQ(said, "notes.txt could not be started, so OrvelloLiteManual.pdf was not opened.");
+}
+
+// Where the program names an area for dialogs (the operator's display), the
+// message boxes and file dialogs centre there, a box once it has fitted its
+// text; where it names none, a box without a parent centres on the primary
+// monitor, whoever shows it.
+TEST(DialogPlacement, DialogsCentreOnTheAreaTheProgramNames)
+{
+    QtScreens screens;
+    QRect seen;
+    testsupport::ModalAnswers answers([&](QWidget& w) {
+        seen = w.frameGeometry();
+        if (auto* box = qobject_cast<QMessageBox*>(&w))
+            box->button(QMessageBox::Ok)->click();
+        else if (auto* dialog = qobject_cast<QDialog*>(&w))
+            dialog->reject();
+    });
+    const auto centredOn = [&](const ScreenRect& area) {
+        return seen.x() == area.left + (area.width() - seen.width()) / 2
+            && seen.y() == area.top + (area.height() - seen.height()) / 2;
+    };
+    MessageBoxRequest message{"Display 2 Not Available",
+                              "A text long enough to make the box wider than it starts, which it only does once shown.",
+                              MessageButtons::Ok, MessageIcon::Critical};
+    QtDialogs dialogs(screens);
+
+    EXPECT_EQ(dialogs.messageBox(message), AnswerOk);
+    EXPECT_TRUE(centredOn(screens.primaryRect()));
+    const QSize fitted = seen.size();
+
+    const ScreenRect area{100, 50, 500, 350};
+    screens.setDialogArea([&] { return std::optional<ScreenRect>(area); });
+    QWidget parent;
+    parent.setGeometry(400, 400, 300, 300);
+    parent.show();
+    for (QWidget* p : {static_cast<QWidget*>(nullptr), &parent}) {
+        message.parent = p;
+        EXPECT_EQ(dialogs.messageBox(message), AnswerOk);
+        EXPECT_TRUE(centredOn(area)) << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
+        EXPECT_EQ(seen.size(), fitted);
+    }
+    for (const bool save : {false, true}) {
+        seen = {};
+        FileDialogRequest request;
+        request.title = "Load Text";
+        request.filter = "All Documents (*.*)|*.*";
+        request.parent = &parent;
+        save ? dialogs.saveFile(request) : dialogs.openFile(request);
+        EXPECT_TRUE(centredOn(area)) << (save ? "save" : "open");
+    }
+    screens.setDialogArea({});
 }
