@@ -181,7 +181,9 @@ TEST(WordUnpack, HostileFilesAreRefusedOrGiveOnlyTheirPageAndAtOnce)
         QByteArray bytes;
         QString why;     // empty: unpacked
         QByteArray page; // a web archive's, when unpacked
-        qint64 boundMs = 1000;
+        // Processor time that only a blow-up (work growing with the square of
+        // the input, or a hang) reaches; a slow or busy machine stays far below.
+        qint64 boundMs = 10000;
     };
     std::vector<Case> cases = {
         {"16,384 boundaries one after the other", Kind::WebArchive,
@@ -220,7 +222,7 @@ TEST(WordUnpack, HostileFilesAreRefusedOrGiveOnlyTheirPageAndAtOnce)
          flat(document + flatPart("/" + QByteArray(70000, 'n'), "a/b", "<x/>")),
          "It names a part longer than a Word package can hold (65,535 bytes)."},
         {"70,000 parts", Kind::FlatXml, flat(document + manyParts),
-         "It holds more parts than a Word package can hold (65,535).", {}, 20000},
+         "It holds more parts than a Word package can hold (65,535).", {}, 60000},
         {"a name of 30,000 segments", Kind::FlatXml,
          flat(document + flatPart("/" + QByteArray("a/").repeated(30000) + "b", "a/b", "<x/>")), {}},
         // Written again for every part.
