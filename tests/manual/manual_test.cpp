@@ -304,7 +304,7 @@ TEST_F(ManualPdf, NamesTheSetupWindowsButtonsAndSettings)
 
 TEST_F(ManualPdf, GivesTheCommandLineForTwoDisplays)
 {
-    expectMentions({"OrvelloLite [L1 T1 W1 H1 L2 T2 W2 H2]", "OrvelloLite 0000 0000 1920 1080 1920 0000 1920 1080",
+    expectMentions({"OrvelloLite [L1 T1 W1 H1 L2 T2 W2 H2]", "OrvelloLite 0 0 1920 1080 1920 0 1920 1080",
                     "display 1 (the operator's)", "display 2 (the speaker's)"});
 }
 
