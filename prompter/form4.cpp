@@ -5,13 +5,13 @@
 #include "prompter/artwork.h"
 #include "prompter_engine/input_keys.h"
 #include "prompter/speaker_script.h"
+#include "prompter/up_down.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
-#include <QSpinBox>
 
 namespace prompter {
 
@@ -127,10 +127,7 @@ bool Form4::setUp()
     show();
 
     placeCueArrow(layout_.cueArrowMin);
-    // Wide enough for the strip's largest position, so its digits read whole.
-    const QSize fits = Vscroll2->sizeHint();
-    Vscroll2->setGeometry(layout_.cueStrip.x(), layout_.cueStrip.y(), std::max(layout_.cueStrip.width(), fits.width()),
-                          std::max(24, fits.height()));
+    Vscroll2->setGeometry(layout_.controls.cueControl);
     startSliderAndSpeed();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "prompter_engine/speaker_mirror.h"
 #include "prompter/speaker_script.h"
 #include "prompter/start_prompter.h"
+#include "prompter/up_down.h"
 #include "shared_state/monitors.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
@@ -23,7 +24,6 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 namespace prompter {
 
@@ -113,10 +113,10 @@ void PrompterWindowBase::makeSliders(bool sliderJumps, bool drawsCueArrow)
             if (run_)
                 run_->sliderChanged(v);
         });
-    Vscroll2 = new QSpinBox(this);
+    Vscroll2 = new UpDown(this);
     Vscroll2->hide();
     if (drawsCueArrow)
-        connect(Vscroll2, &QSpinBox::valueChanged, this, [this](int v) {
+        connect(Vscroll2, &QAbstractSlider::valueChanged, this, [this](int v) {
             cueArrowValue_ = v;
             drawCueArrow();
         });

@@ -20,7 +20,6 @@
 class QImage;
 class QLabel;
 class QScrollBar;
-class QSpinBox;
 
 namespace platform {
 struct Platform;
@@ -35,6 +34,7 @@ namespace prompter {
 class IdleLayoutHold;
 class InputAdapter;
 class SpeakerScriptM;
+class UpDown;
 class RichTextLinePrinter;
 
 // What a prompter window reads from the editor and the program.
@@ -61,7 +61,7 @@ public:
     SpeakerScriptM* speaker() { return speaker_.get(); }
     QWidget* displayView() const;
     QScrollBar* lineSlider() const { return Vscroll1; }
-    QSpinBox* cueArrowControl() const { return Vscroll2; }
+    UpDown* cueArrowControl() const { return Vscroll2; }
     // The operator leaves from outside the window (the program is asked to
     // end): the run ends as Esc ends it. Nothing once the run was left.
     void requestLeave();
@@ -151,7 +151,7 @@ protected:
     platform::SurfaceView* view1_ = nullptr;
     platform::SurfaceView* view3_ = nullptr;
     QScrollBar* Vscroll1 = nullptr;
-    QSpinBox* Vscroll2 = nullptr;
+    UpDown* Vscroll2 = nullptr;
 
 private:
     // Display 1 from the command line, when it gives one with an area, as

@@ -67,6 +67,11 @@ int textMargin(const LayoutInput& in)
     return platform::clampToInt16(platform::floorInt((in.screenWidth - cue - slider - (in.editorWidth - 28)) / 2));
 }
 
+QRect cueArrowControl(int screenWidth, int screenHeight, bool mirrored)
+{
+    return QRect(mirrored ? screenWidth - 18 : 0, screenHeight - 480 + 445, 18, 32);
+}
+
 ControlStripLayout normalControlStrip(const LayoutInput& in)
 {
     const double ox = (in.screenWidth - 640) / 2.0;
@@ -79,6 +84,7 @@ ControlStripLayout normalControlStrip(const LayoutInput& in)
     c.elapsedClock = QRect(px(ox + 500), oy + 445, 65, 16);
     c.remainingClock = QRect(px(ox + 500), oy + 462, 65, 16);
     c.exitButton = QRect(in.screenWidth - 68, oy + 445, 68, 33);
+    c.cueControl = cueArrowControl(in.screenWidth, in.screenHeight, false);
     c.clockPointSize = 12 * in.twipsPerPixel / 15;
     c.captionPointSize = 8 * in.twipsPerPixel / 15;
     return c;

@@ -45,6 +45,7 @@ struct ControlStripLayout {
     QRect elapsedClock;
     QRect remainingClock;
     QRect exitButton;
+    QRect cueControl;       // Vscroll2, the cue arrow's up-down control
     double clockPointSize = 12;   // at the screen's twips per pixel
     double captionPointSize = 8;
 };
@@ -85,6 +86,10 @@ int textMargin(const LayoutInput& in);
 // The normal prompter window's control strip: a 640 x 480 frame at the
 // bottom centre of the screen, the Exit button at the screen's right edge.
 ControlStripLayout normalControlStrip(const LayoutInput& in);
+
+// The cue arrow's up-down control (Vscroll2): 18 x 32 at the screen's left
+// edge, or its right edge in a mirrored window, level with the control strip.
+QRect cueArrowControl(int screenWidth, int screenHeight, bool mirrored);
 
 // Left edge of the timed windows' 540-pixel control strip: centred (ties to
 // even), or 30 when that leaves less than 70 pixels on the right.

@@ -6,6 +6,7 @@
 #include "prompter_engine/input_keys.h"
 #include "prompter_engine/layout.h"
 #include "prompter/mirrored_caption.h"
+#include "prompter/up_down.h"
 #include "prompter_mirrored/form6.h"
 #include "prompter_mirrored/mirrored_artwork.h"
 #include "vexel/vexel.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 namespace prompter_mirrored {
 

@@ -14,8 +14,8 @@ TimedControlStrip timedControlStrip(int W, int H, double tpp, bool mirrored)
     c.clockPointSize = 12 * scale;
     c.captionPointSize = 8 * scale;
     c.durationPointSize = 20 * scale;
+    c.cueControl = prompter::cueArrowControl(W, H, mirrored);
     if (!mirrored) {
-        c.cueControl = QRect(0, top, 18, 32);
         c.exitButton = QRect(W - 68, top, 68, 33);
         c.elapsedCaption = QRect(x0, oy + 446, 65, 15);
         c.remainingCaption = QRect(x0, oy + 463, 65, 15);
@@ -26,7 +26,6 @@ TimedControlStrip timedControlStrip(int W, int H, double tpp, bool mirrored)
         c.durationBar = QRect(c.durationText.x() + 80 + 3, top, 100, 33);
         c.startButton = QRect(c.durationBar.x() + 100 + 10, top, 80, 33);
     } else {
-        c.cueControl = QRect(W - 18, top, 18, 32);
         c.exitButton = QRect(0, top, 68, 33);
         c.startButton = QRect(x0, top, 80, 33);
         c.durationBar = QRect(x0 + 80 + 10, top, 100, 33);

@@ -7,6 +7,7 @@
 #include "prompter/mirrored_caption.h"
 #include "prompter_engine/speaker_mirror.h"
 #include "prompter/speaker_script.h"
+#include "prompter/up_down.h"
 #include "prompter_engine/input_adapter.h"
 #include "vexel/vexel.h"
 #include "vexel/vexel_button.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 namespace prompter_timed {
 

@@ -6,6 +6,7 @@
 #include "prompter_engine/script_lines.h"
 #include "prompter/speaker_script.h"
 #include "prompter/start_prompter.h"
+#include "prompter/up_down.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/numbered_script.h"
 #include "tests/support/window_rig.h"
@@ -16,7 +17,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QTextDocument>
 #include <QTest>
 #include <QTimerEvent>
@@ -792,12 +792,24 @@ TEST(PrompterInput, EventsSteerARunningPrompter)
              EXPECT_EQ(run.Direction + 2 * run.ReverseRequest, 1 + 2);
              EXPECT_FALSE(f.forwardIconView()->isVisible());
              EXPECT_TRUE(f.reverseIconView()->isVisible());
-             // The cue position control shows its value whole.
-             QSpinBox* cue = f.cueArrowControl();
+             // The cue arrow's up-down control: two arrows at the screen's
+             // left edge, level with the control strip and clear of the
+             // script. Its lower arrow moves the cue arrow a step down, its
+             // upper one a step up, and the display keeps the keys.
+             UpDown* cue = f.cueArrowControl();
              ASSERT_TRUE(cue->isVisible());
-             const QFontMetrics fm(cue->font());
-             EXPECT_GE(cue->width(), fm.horizontalAdvance(QString::number(cue->maximum())) + 20);
-             EXPECT_GT(cue->maximum(), 99);
+             EXPECT_EQ(cue->geometry(), QRect(0, 768 - 480 + 445, 18, 32));
+             EXPECT_FALSE(cue->geometry().intersects(f.displayView()->geometry()));
+             EXPECT_EQ(cue->minimum(), 0);
+             EXPECT_EQ(cue->maximum(), f.layout().cueArrowMin);
+             const int top = cue->value();
+             ASSERT_LT(top, cue->maximum());
+             QTest::mouseClick(cue, Qt::LeftButton, {}, QPoint(9, 24));
+             EXPECT_EQ(cue->value(), top + 1);
+             EXPECT_EQ(S.CueArrowTop, top + 1);
+             QTest::mouseClick(cue, Qt::LeftButton, {}, QPoint(9, 8));
+             EXPECT_EQ(S.CueArrowTop, top);
+             EXPECT_EQ(f.focusWidget(), f.displayView());
          }},
         {"Esc leaves", [&](Form4& f) { key(f.displayView(), Qt::Key_Escape); }},
     };

@@ -2,6 +2,7 @@
 #include "platform/richedit/richtext.h"
 #include "prompter/speaker_script.h"
 #include "prompter/start_prompter.h"
+#include "prompter/up_down.h"
 #include "prompter_timed/timed_window.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/numbered_script.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSpinBox>
 #include <QMouseEvent>
 #include <QScrollBar>
 
