@@ -37,9 +37,10 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
     });
     const auto forgetArea = qScopeGuard([&screens] { screens.setDialogArea({}); });
 
-    // Keys typed right after Start are the editor's, and those typed right
-    // after a dialog closes the window's below it, though the desktop still
-    // sends them to the window the operator has left.
+    // Keys typed right after Start are the editor's, also those a window of
+    // its start-up (the notice) would take before it is on screen, and those
+    // typed right after a dialog closes the window's below it, though the
+    // desktop still sends them to the window the operator has left.
     platform::KeyHandOff keys;
     Form2 form2(platform, state);
     QObject::connect(form2.StartButton, &vexel::VexelButton::Click, &form2, [&] { keys.leave(form2); });
@@ -51,6 +52,7 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
         if (start.prepareEditor)
             start.prepareEditor(*form1);
         form1->load();
+        keys.targetStarted();
     });
     if (form2.run() != Form2::Result::Started || !form1)
         return 0;

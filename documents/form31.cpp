@@ -35,11 +35,11 @@ Form31::Form31(platform::Screens* screens, QWidget* parent)
     Label1->setGeometry(2, 2, width() - 4, height() - 4);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->setGeometry((width() - 90) / 2, 50, 90, 28);
-    CancelButton->hide();
-    // Keys typed on during a load must not answer it: only Esc or a click
-    // cancels, so the button never takes the keyboard.
+    // Only a click presses it: with the keyboard it would take a Space or an
+    // Enter typed on for the editor as a Cancel.
     CancelButton->setFocusPolicy(Qt::NoFocus);
     CancelButton->setAutoDefault(false);
+    CancelButton->hide();
     connect(CancelButton, &QPushButton::clicked, this, [this] {
         if (onCancel_)
             onCancel_();
@@ -147,8 +147,17 @@ void Form31::disableCancel()
 
 bool Form31::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && onCancel_) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && onCancel_) {
         onCancel_();
+        return true;
+    }
+    // The box has the keyboard, but no key of its own but Esc: the rest are
+    // dropped, as the other windows drop theirs.
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride
+                     || type == QEvent::Shortcut;
+    if (key && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        event->accept();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -5,7 +5,8 @@
 // A conversion, or a load that takes long, gets a Cancel button (and Esc):
 // the box then takes the keyboard and the program's other windows take no
 // input, and it gives the keyboard back to the window it took it from when
-// it hides. It changes in place: a box that went away and came back would
+// it hides. Only a click on Cancel or Esc cancels: other keys typed at the
+// box are dropped, as the other windows drop theirs. It changes in place: a box that went away and came back would
 // look, for that moment, as if the load were over.
 
 #include <QPointer>

@@ -745,9 +745,10 @@ void Form1::runClose()
         return;
     if (closeEditor(state_, *this) == CloseOutcome::KeepOpen) {
         closeState_ = CloseState::Open;
-        // Back to the text, as after every command's dialog: the keyboard
-        // would otherwise stay on Exit, where a Space asks again.
-        rtb1->setFocus();
+        // As after every other command's dialog, the script takes the keys
+        // again, not the control that asked for the close.
+        activateWindow();
+        focusEditor();
         return;
     }
     // The shut-down has run; the window goes unless its hook closed it already.

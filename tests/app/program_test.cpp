@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QWindow>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -121,16 +123,16 @@ TEST_F(ProgramTest, ClosingTheStartWindowEndsTheProgram)
 // Keys typed the moment Start or the two-display notice's OK is clicked: the
 // desktop still sends them to the window just left, and they must reach the
 // editor, in order, in its own font and colour.
-class KeysRightAfterStart : public ProgramTest, public ::testing::WithParamInterface<bool> {
-protected:
-    static void postKeys(QWindow* window, const QString& text)
-    {
-        for (QChar c : text) {
-            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key(c.toUpper().unicode()), {}, c));
-            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key(c.toUpper().unicode()), {}, c));
-        }
+// As the desktop addresses keys: to the window that had the keyboard when they were typed.
+void postKeys(QWindow* window, const QString& text)
+{
+    for (QChar c : text) {
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key(c.toUpper().unicode()), {}, c));
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key(c.toUpper().unicode()), {}, c));
     }
-};
+}
+
+class KeysRightAfterStart : public ProgramTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(KeysRightAfterStart, ReachTheEditor)
 {
@@ -171,5 +173,69 @@ TEST_P(KeysRightAfterStart, ReachTheEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterStartAndAfterTheNotice, KeysRightAfterStart, ::testing::Bool());
+
+// Typing on from Start while the editor starts up: the keys typed before the
+// notice is on screen are the editor's, wherever the desktop sent them (the
+// start window, the editor, the notice just mapped), and a Space among them
+// does not answer the notice. They follow its answer, in order, before what is
+// typed after it; only a key typed once the notice shows answers it.
+TEST_F(ProgramTest, KeysTypedBeforeTheNoticeShowsWaitForItsAnswer)
+{
+    Settings settings = testsupport::programSettings(dir.path(), 1080);
+    settings.IgnoreTwoDisplayNotice = 0;
+    ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, settings));
+    fake.eventPump.deliverQtEvents(true);
+    fake.eventPump.at(20, [&] {
+        Form2* form2 = startWindow();
+        ASSERT_NE(form2, nullptr);
+        QTest::mouseClick(form2->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
+        postKeys(form2->windowHandle(), "one ");
+    });
+    struct TypedOnShow : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<Form1*>(watched))
+                postKeys(static_cast<QWidget*>(watched)->windowHandle(), "two ");
+            if (event->type() == QEvent::Show && qobject_cast<Form11*>(watched))
+                postKeys(static_cast<QWidget*>(watched)->windowHandle(), "three ");
+            return false;
+        }
+    } typedOnShow;
+    qApp->installEventFilter(&typedOnShow);
+    QPointer<Form1> editor;
+    start.prepareEditor = [&](Form1& e) { editor = &e; };
+    int notices = 0;
+    QString typedWhileTheNoticeShowed = "(never looked)";
+    std::function<void()> answerOnceShown;
+    testsupport::ModalAnswers answers([&](QWidget& w) {
+        auto* notice = qobject_cast<Form11*>(&w);
+        if (!notice)
+            return;
+        ++notices;
+        answerOnceShown = [&, notice = QPointer<Form11>(notice)] {
+            if (!notice || !notice->windowHandle()->isExposed()) {
+                QTimer::singleShot(0, answerOnceShown);
+                return;
+            }
+            typedWhileTheNoticeShowed = editor ? editor->rtb1->doc().text() : "(no editor)";
+            // Its OK has the keyboard: a Space answers it, and typing goes on.
+            postKeys(notice->windowHandle(), " ");
+            postKeys(notice->windowHandle(), "four");
+        };
+        answerOnceShown();
+    });
+    QString typed;
+    start.runEditor = [&](Form1& e) {
+        for (int pass = 0; pass < 200 && e.rtb1->doc().text().size() < 18; ++pass)
+            fake.eventPump.processPending();
+        typed = e.rtb1->doc().text();
+        return 0;
+    };
+    runProgram(fake.platform, state, start);
+    qApp->removeEventFilter(&typedOnShow);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(typedWhileTheNoticeShowed, "");
+    EXPECT_EQ(typed, "one two three four");
+}
 
 } // namespace

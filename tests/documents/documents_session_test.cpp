@@ -289,6 +289,62 @@ TEST_F(DocumentsSessionTest, ReturnTwiceInALoadedScriptIsSavedWithBothBreaksAndT
     });
 }
 
+// While a long load's box offers Cancel it has the keyboard, and keys typed
+// on (a Space, Enter, Tab, letters) neither press its Cancel nor reach the
+// text, old or new, whichever window they are addressed to: only Esc or a
+// click on Cancel cancels.
+TEST_F(DocumentsSessionTest, KeysTypedDuringALongLoadNeitherCancelItNorReachTheText)
+{
+    QFile in(dir.filePath("long.rtf"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ");
+    for (int i = 1; i <= 8000; ++i)
+        in.write("Line " + QByteArray::number(i) + " of a long script.\\par\n");
+    in.write("Last line.}");
+    in.close();
+    run([&](Form1& f) {
+        documents::Form31& box = session.files->form31();
+        const auto typeOn = [&](QWindow* to) {
+            for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_A, Qt::Key_B})
+                QTest::keyClick(to, key);
+            QTest::keyClicks(box.windowHandle() == to ? static_cast<QWidget*>(&box) : f.rtb1, " typed ");
+        };
+        for (const bool thenEsc : {true, false}) {
+            SCOPED_TRACE(thenEsc ? "then Esc" : "typing only");
+            bool typed = false;
+            fake.eventPump.onEveryPass([&](int) {
+                if (typed || !box.isVisible() || !box.CancelButton->isVisible() || !box.CancelButton->isEnabled())
+                    return;
+                typed = true;
+                typeOn(box.windowHandle());
+                typeOn(f.windowHandle());
+                EXPECT_TRUE(box.isVisible()) << "the load was cancelled";
+                if (thenEsc)
+                    QTest::keyClick(box.windowHandle(), Qt::Key_Escape);
+            });
+            fake.clock.setAdvancePerRead(platform::Clock::kCounterFrequency / 2);
+            fake.dialogs.chooseFile(dir.filePath("long.rtf"));
+            click(f, "LoadText");
+            fake.clock.setAdvancePerRead(0);
+            fake.eventPump.onEveryPass(nullptr);
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+
+            ASSERT_TRUE(typed) << "the load was too short to offer Cancel";
+            EXPECT_FALSE(box.isVisible());
+            const QString text = f.rtb1->doc().text();
+            if (thenEsc) {
+                EXPECT_EQ(text, "");
+            } else {
+                EXPECT_TRUE(text.startsWith("Line 1 of a long script.\n")) << text.left(40).toStdString();
+                EXPECT_TRUE(text.endsWith("Line 8000 of a long script.\nLast line.")) << text.right(40).toStdString();
+                EXPECT_FALSE(text.contains("typed"));
+            }
+        }
+        state.editor.ScriptDirty = 0;
+    });
+}
+
 // Keys typed as soon as a long load's progress box has gone go to the
 // script, in order, and act: Ctrl+End takes the caret to the end, and the
 // typed text lands there. They come on the first pass of the event loop

@@ -525,6 +525,51 @@ TEST_F(Form1Loaded, ExitButtonClosesTheEditor)
     EXPECT_TRUE(QFile::exists(settingsPath()));
 }
 
+// A close the operator calls off (the question's Cancel or Esc, after the
+// Exit button or the window manager's close) gives the text the keyboard
+// back, as every other command does after its dialog: typing goes on into
+// the script, and a Space does not press Exit again.
+TEST_F(Form1Loaded, ACloseCalledOffGivesTheTextTheKeyboardBack)
+{
+    auto cancel = [](Form17& q) { QTest::mouseClick(q.Cancel, Qt::LeftButton, {}, QPoint(20, 10)); };
+    auto escape = [](Form17& q) { QTest::keyClick(&q, Qt::Key_Escape); };
+    auto exitButton = [this] { QTest::mouseClick(form->button("ExitButton"), Qt::LeftButton, {}, QPoint(10, 10)); };
+    auto windowManager = [this] {
+        QCloseEvent e;
+        QCoreApplication::sendEvent(form->windowHandle(), &e);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> close;
+        std::function<void(Form17&)> answer;
+    } cases[] = {
+        {"Exit, Cancel", exitButton, cancel},
+        {"Exit, Esc", exitButton, escape},
+        {"window manager, Cancel", windowManager, cancel},
+        {"window manager, Esc", windowManager, escape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->rtb1->doc().clear();
+        type("typed");
+        events.clear();
+        answerQuestion = c.answer;
+        c.close();
+        settle();
+        ASSERT_EQ(events, std::vector<std::string>{"question"});
+        ASSERT_TRUE(form->isVisible());
+        EXPECT_EQ(form->focusWidget(), form->rtb1);
+
+        // As the desktop sends keys: to the editor's window, which hands them on.
+        QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+        QTest::keyClick(form->windowHandle(), Qt::Key_X);
+        settle();
+        EXPECT_EQ(events.size(), 1u) << "asked again";
+        EXPECT_EQ(form->rtb1->doc().text(), "typed x");
+    }
+    state.editor.ScriptDirty = 0;
+}
+
 // Only an answer ends the editor with changed text: a second close from
 // anywhere while the question or the save dialog is open neither ends the
 // program nor hides the editor.

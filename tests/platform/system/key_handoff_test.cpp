@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 // A window with a text box that takes its keys.
@@ -128,6 +130,113 @@ TEST(KeyHandOff, KeysOfAWindowLeftWaitForTheTarget)
     TypedWindow::settle([&] { return editor.box->text().size() >= 2; });
     EXPECT_EQ(editor.box->text(), "ab");
     EXPECT_EQ(start.box->text(), "");
+}
+
+// While the target starts up, a modal window of its start-up (a notice) takes
+// only what is typed once it is on screen: keys already on their way, whether
+// to the window left, to the target or to the new window itself, wait for the
+// target and reach it in order. Once the start-up is over, a window takes
+// every key typed at it.
+TEST(KeyHandOff, KeysTypedBeforeAStartUpWindowShowsWaitForTheTarget)
+{
+    platform::KeyHandOff handOff;
+    TypedWindow start;
+    start.showActive();
+    handOff.leave(start.window);
+    postKeys(start.window.windowHandle(), "a ");
+
+    TypedWindow editor;
+    handOff.setTarget(editor.window);
+    editor.window.show();
+    editor.window.activateWindow();
+    editor.box->setFocus();
+    TypedWindow notice(Qt::ApplicationModal);
+    notice.window.show();
+    notice.window.activateWindow();
+    // Typed before the notice was on screen: the desktop had them for the editor or the notice.
+    postKeys(editor.window.windowHandle(), "b ");
+    postKeys(notice.window.windowHandle(), "c ");
+    TypedWindow::settle([&] { return notice.window.windowHandle()->isExposed() && notice.window.isActiveWindow(); });
+    ASSERT_TRUE(notice.window.windowHandle()->isExposed());
+    EXPECT_EQ(notice.box->text(), "");
+    EXPECT_EQ(editor.box->text(), "");
+
+    // Typed once it shows: the notice's own; the editor's window keeps its keys.
+    postKeys(notice.window.windowHandle(), "x");
+    postKeys(editor.window.windowHandle(), "y");
+    TypedWindow::settle([&] { return !notice.box->text().isEmpty(); });
+    EXPECT_EQ(notice.box->text(), "x");
+    EXPECT_EQ(editor.box->text(), "");
+
+    notice.window.hide();
+    editor.showActive();
+    TypedWindow::settle([&] { return editor.box->text().size() >= 7; });
+    EXPECT_EQ(editor.box->text(), "a b c y");
+    EXPECT_EQ(handOff.held(), 0u);
+
+    handOff.targetStarted();
+    TypedWindow dialog(Qt::ApplicationModal);
+    dialog.window.show();
+    dialog.window.activateWindow();
+    dialog.box->setFocus();
+    postKeys(dialog.window.windowHandle(), "d");
+    TypedWindow::settle([&] { return !dialog.box->text().isEmpty(); });
+    EXPECT_EQ(dialog.box->text(), "d");
+    EXPECT_EQ(editor.box->text(), "a b c y");
+}
+
+// Qt drops a key the desktop sends to a window that a modal window blocks
+// (the editor, while the notice of its start-up is up), before any filter
+// sees it. It is readdressed to the notice, and still reaches the editor once
+// the notice has gone; the notice's own keys stay the notice's.
+TEST(KeyHandOff, KeysTheDesktopSendsToTheTargetUnderAStartUpWindowWaitForIt)
+{
+    platform::KeyHandOff handOff;
+    TypedWindow editor;
+    handOff.setTarget(editor.window);
+    editor.showActive();
+    TypedWindow notice(Qt::ApplicationModal);
+    notice.showActive();
+    TypedWindow::settle([&] { return notice.window.windowHandle()->isExposed(); });
+
+    // As the X server sends a key: the window that has the keyboard, the key's number, the time.
+    const auto offer = [&](std::uint8_t type, const QWidget& to, std::uint8_t code, std::uint32_t time) {
+        xcb_key_press_event_t e{};
+        e.response_type = type;
+        e.event = xcb_window_t(to.winId());
+        e.detail = code;
+        e.time = time;
+        EXPECT_FALSE(handOff.nativeEventFilter("xcb_generic_event_t", &e, nullptr)) << "Qt goes on with it";
+        return e.event;
+    };
+    // And as Qt then hands it to the window it is addressed to.
+    const auto post = [](QWindow* to, QEvent::Type type, QChar c, std::uint8_t code, std::uint32_t time) {
+        auto* key = new QKeyEvent(type, Qt::Key(c.toUpper().unicode()), {}, code, c.unicode(), 0, c);
+        key->setTimestamp(time);
+        QCoreApplication::postEvent(to, key);
+    };
+    const auto noticeId = xcb_window_t(notice.window.winId());
+    EXPECT_EQ(offer(XCB_KEY_PRESS, editor.window, 38, 5000), noticeId);
+    EXPECT_EQ(offer(XCB_KEY_RELEASE, editor.window, 38, 5040), noticeId);
+    post(notice.window.windowHandle(), QEvent::KeyPress, 'a', 38, 5000);
+    post(notice.window.windowHandle(), QEvent::KeyRelease, 'a', 38, 5040);
+    EXPECT_EQ(offer(XCB_KEY_PRESS, notice.window, 53, 5100), noticeId);
+    post(notice.window.windowHandle(), QEvent::KeyPress, 'x', 53, 5100);
+    post(notice.window.windowHandle(), QEvent::KeyRelease, 'x', 53, 5140);
+    TypedWindow::settle([&] { return !notice.box->text().isEmpty(); });
+    EXPECT_EQ(notice.box->text(), "x");
+    EXPECT_EQ(editor.box->text(), "");
+
+    notice.window.hide();
+    editor.showActive();
+    TypedWindow::settle([&] { return !editor.box->text().isEmpty(); });
+    EXPECT_EQ(editor.box->text(), "a");
+    EXPECT_EQ(handOff.held(), 0u);
+
+    // Once the start-up is over, a key for a blocked window is left to Qt.
+    handOff.targetStarted();
+    notice.showActive();
+    EXPECT_EQ(offer(XCB_KEY_PRESS, editor.window, 38, 6000), xcb_window_t(editor.window.winId()));
 }
 
 } // namespace
