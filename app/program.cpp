@@ -10,6 +10,8 @@
 #include "vexel/vexel_button.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QScopeGuard>
 
 #include <memory>
@@ -45,13 +47,34 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
     Form2 form2(platform, state);
     QObject::connect(form2.StartButton, &vexel::VexelButton::Click, &form2, [&] { keys.leave(form2); });
     std::unique_ptr<Form1> form1;
+    // The start window goes once another window of the program has the
+    // keyboard: gone before the editor is on screen, it would leave keys typed
+    // meanwhile to no window of the program, and the desktop drops them.
+    QMetaObject::Connection closeStart;
+    const auto unloadStart = [&] {
+        QObject::disconnect(closeStart);
+        if (form2.isVisible())
+            form2.unload();
+    };
     form2.setLoadEditor([&] {
         form1 = std::make_unique<Form1>(platform, state, start.paths);
         keys.setTarget(*form1);
-        form1->setCloseStartWindow([&] { form2.unload(); });
+        form1->setCloseStartWindow([&] {
+            const QWindow* focus = QGuiApplication::focusWindow();
+            if (focus && focus != form2.windowHandle()) {
+                unloadStart();
+                return;
+            }
+            closeStart = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &form2,
+                                          [&](QWindow* now) {
+                                              if (now && now != form2.windowHandle())
+                                                  unloadStart();
+                                          });
+        });
         if (start.prepareEditor)
             start.prepareEditor(*form1);
         form1->load();
+        unloadStart();
         keys.targetStarted();
     });
     if (form2.run() != Form2::Result::Started || !form1)

@@ -46,7 +46,7 @@ SettingsLoadResult runEditorLoad(AppState& state, EditorLoadActions& actions, co
     actions.setEditorZoom(editorZoom(screen.ScaleX));
     actions.applyAppearance(editorAppearance(s));
     actions.loadMenuIcons();
-    actions.showWindow();
+    actions.showWindow(s.IgnoreTwoDisplayNotice != 0);
 
     if (s.IgnoreTwoDisplayNotice == 0) {
         state.dialog.TwoDisplayNoticeDone = 0;

@@ -52,7 +52,9 @@ public:
     virtual void setEditorZoom(const EditorZoom& zoom) = 0;
     virtual void applyAppearance(const EditorAppearance& appearance) = 0;
     virtual void loadMenuIcons() = 0;
-    virtual void showWindow() = 0;
+    // Shows the editor; one that the notice follows at once leaves the
+    // keyboard where it is for the notice to take.
+    virtual void showWindow(bool takeKeyboard) = 0;
     // The two-display notice, modal. Returns once it is closed, whichever way;
     // its check box sets IgnoreTwoDisplayNotice.
     virtual void showTwoDisplayNotice() = 0;

@@ -467,11 +467,17 @@ void Form1::loadMenuIcons()
     // The menus come with the editor commands.
 }
 
-void Form1::showWindow()
+void Form1::showWindow(bool takeKeyboard)
 {
     setWindowState(windowState() | Qt::WindowMaximized);
+    // Took the keyboard for the moment before the notice shows over it, the
+    // editor would be the window the desktop sends keys to while the notice
+    // blocks it, and they would be dropped: the start window keeps them.
+    setAttribute(Qt::WA_ShowWithoutActivating, !takeKeyboard);
     show();
-    activateWindow();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (takeKeyboard)
+        activateWindow();
     rtb1->setFocus();
 }
 

@@ -136,7 +136,7 @@ public:
     void setEditorZoom(const EditorZoom& zoom) override;
     void applyAppearance(const EditorAppearance& appearance) override;
     void loadMenuIcons() override;
-    void showWindow() override;
+    void showWindow(bool takeKeyboard) override;
     void showTwoDisplayNotice() override;
     void showCriticalMessage(const QString& title, const QString& text) override;
 

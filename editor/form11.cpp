@@ -36,7 +36,9 @@ Form11::Form11(platform::Platform& platform, AppState& state, QWidget* parent)
     , platform_(platform)
     , state_(state)
 {
-    setWindowModality(Qt::ApplicationModal);
+    // Modal to the editor alone: the start window, on its way out, still
+    // takes the keys typed before the notice is on screen.
+    setWindowModality(Qt::WindowModal);
     setFixedSize(9200 / 15, 6750 / 15);
     setAutoFillBackground(true);
     QPalette pal = palette();

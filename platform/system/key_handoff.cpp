@@ -6,6 +6,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,32 @@ xcb_connection_t* xConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Whether Qt drops input for `window`: a modal window other than its own
+// blocks it.
+bool blockedByModal(const QWindow* window)
+{
+    const QWindow* modal = QGuiApplication::modalWindow();
+    if (!window || !modal || window == modal)
+        return false;
+    for (const QWindow* p = window->transientParent(); p; p = p->transientParent())
+        if (p == modal)
+            return false;
+    if (modal->modality() == Qt::ApplicationModal)
+        return true;
+    for (const QWindow* p = modal->transientParent(); p; p = p->transientParent())
+        if (p == window)
+            return true;
+    return false;
+}
+
+QWindow* windowOfId(std::uint32_t id)
+{
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->handle() && w->winId() == id)
+            return w;
+    return nullptr;
+}
+
 // Served once everything queued before it has been: the events typed before
 // a window went on screen.
 const QEvent::Type kQueueMark = QEvent::Type(QEvent::registerEventType());
@@ -66,8 +93,13 @@ KeyHandOff::KeyHandOff()
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
         markAtom_ = reply ? reply->atom : 0;
         std::free(reply);
-        if (markAtom_ != 0)
+        if (markAtom_ != 0) {
             QCoreApplication::instance()->installNativeEventFilter(this);
+            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+                if (now && !blockedByModal(now))
+                    resendWaiting();
+            });
+        }
     }
 }
 
@@ -95,7 +127,7 @@ void KeyHandOff::targetStarted()
     startingUp_ = false;
     covers_.clear();
     keysDownForTarget_.clear();
-    redirected_.clear();
+    resendWaiting();
 }
 
 bool KeyHandOff::leftExplicitly(const QWidget* window) const
@@ -140,37 +172,6 @@ KeyHandOff::Cover* KeyHandOff::coverOf(const QWidget* window)
     return it != covers_.end() ? &*it : nullptr;
 }
 
-const KeyHandOff::Cover* KeyHandOff::coverUp() const
-{
-    const auto it = std::find_if(covers_.rbegin(), covers_.rend(),
-                                 [](const Cover& c) { return c.window && c.window->isVisible(); });
-    return it != covers_.rend() ? &*it : nullptr;
-}
-
-bool KeyHandOff::waitsForTarget(std::uint32_t id) const
-{
-    const auto is = [id](const QWidget* w) {
-        // Only a window that has its X11 window already: asking for the id would make one.
-        const QWindow* handle = w ? w->windowHandle() : nullptr;
-        return handle && handle->handle() && handle->winId() == id;
-    };
-    return is(target_) || std::any_of(left_.begin(), left_.end(), [&](const QPointer<QWidget>& w) { return is(w); });
-}
-
-bool KeyHandOff::redirectedFromTarget(const QKeyEvent& key)
-{
-    const auto it = std::find_if(redirected_.begin(), redirected_.end(), [&](const Redirected& r) {
-        return r.time == std::uint32_t(key.timestamp()) && r.code == key.nativeScanCode()
-               && r.press == (key.type() != QEvent::KeyRelease);
-    });
-    if (it == redirected_.end())
-        return false;
-    // A press's shortcut check comes first, with the same time and key.
-    if (key.type() != QEvent::ShortcutOverride)
-        redirected_.erase(it);
-    return true;
-}
-
 void KeyHandOff::coverShown(QWidget& window)
 {
     // Shown again: it is on screen anew once exposed again.
@@ -198,6 +199,38 @@ void KeyHandOff::customEvent(QEvent* event)
         cover->queuePassed = true;
 }
 
+void KeyHandOff::keepToResend(const void* xcbKeyEvent)
+{
+    if (waiting_.size() >= kMostWaiting)
+        return; // dropped, as Qt would have
+    XKeyEvent raw{};
+    static_assert(sizeof(xcb_key_press_event_t) == std::tuple_size_v<XKeyEvent>);
+    std::memcpy(raw.data(), xcbKeyEvent, raw.size());
+    waiting_.push_back(raw);
+}
+
+void KeyHandOff::resendWaiting()
+{
+    if (waiting_.empty())
+        return;
+    std::vector<XKeyEvent> keys;
+    keys.swap(waiting_);
+    if (resender_) {
+        for (const XKeyEvent& key : keys)
+            resender_(key);
+        return;
+    }
+    xcb_connection_t* c = xConnection();
+    if (!c)
+        return;
+    for (XKeyEvent& raw : keys) {
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(raw.data());
+        key->response_type &= 0x7f;
+        xcb_send_event(c, 0, key->event, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE, raw.data());
+    }
+    xcb_flush(c);
+}
+
 bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
@@ -208,10 +241,30 @@ bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, q
         // Qt drops a key sent to a window that a modal window blocks, before
         // any filter sees it: the start-up window takes it, marked as the target's.
         auto* key = static_cast<xcb_key_press_event_t*>(message);
-        const Cover* up = startingUp_ ? coverUp() : nullptr;
-        if (up && waitsForTarget(key->event)) {
-            redirected_.push_back({key->time, key->detail, kind == XCB_KEY_PRESS});
-            key->event = xcb_window_t(up->window->winId());
+        // Qt gives a key to the window it has seen take the keyboard last (as
+        // the server's focus events, in their order, tell), else to the one
+        // addressed, and drops it there when a start-up window blocks that
+        // one: for the moment the desktop passes the keyboard on through the
+        // editor. Kept, the key is sent again once the keyboard has moved on,
+        // with the time of its typing, and waits in its place.
+        const std::uint32_t to = xFocus_ != 0 ? xFocus_ : key->event;
+        if (startingUp_ && blockedByModal(windowOfId(to))) {
+            keepToResend(key);
+            return true;
+        }
+        return false;
+    }
+    if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT) {
+        const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+        if (focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
+            if (kind == XCB_FOCUS_IN) {
+                xFocus_ = focus->event;
+                // At once, so that the keys kept come back among those typed after them.
+                if (!waiting_.empty() && !blockedByModal(windowOfId(xFocus_)))
+                    resendWaiting();
+            } else if (focus->event == xFocus_) {
+                xFocus_ = 0;
+            }
         }
         return false;
     }
@@ -251,6 +304,14 @@ bool KeyHandOff::forTargetDuringStartUp(const QWidget* window, const QKeyEvent& 
     return cover && typedBefore(*cover, key);
 }
 
+bool KeyHandOff::releaseHeld(const QKeyEvent& press) const
+{
+    return std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+        return h.forTarget && h.key->type() == QEvent::KeyRelease && h.key->key() == press.key()
+               && std::int32_t(std::uint32_t(h.key->timestamp()) - std::uint32_t(press.timestamp())) >= 0;
+    });
+}
+
 bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -285,7 +346,7 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
     if (!window)
         return false;
     const auto& key = *static_cast<const QKeyEvent*>(event);
-    bool forTarget = leftExplicitly(window) || redirectedFromTarget(key) || forTargetDuringStartUp(window, key);
+    bool forTarget = leftExplicitly(window) || forTargetDuringStartUp(window, key);
     // A key pressed for the target is released there, wherever the desktop
     // sends the release.
     const auto down = std::find(keysDownForTarget_.begin(), keysDownForTarget_.end(), key.key());
@@ -293,7 +354,9 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
         forTarget = true;
         if (type == QEvent::KeyRelease)
             keysDownForTarget_.erase(down);
-    } else if (forTarget && startingUp_ && type == QEvent::KeyPress && down == keysDownForTarget_.end()) {
+    } else if (forTarget && startingUp_ && type == QEvent::KeyPress && down == keysDownForTarget_.end()
+               && !releaseHeld(key)) {
+        // (A press sent again comes after its own release: that key is up.)
         keysDownForTarget_.push_back(key.key());
     }
     // A window left explicitly, or a modal window once gone (a dialog the
@@ -309,8 +372,16 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
         if (held_.empty() || (held_.front().forTarget && window != target_.data()))
             return false;
     }
-    if (type != QEvent::ShortcutOverride)
-        held_.push_back({std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event->clone())), forTarget});
+    if (type != QEvent::ShortcutOverride) {
+        // A key sent again arrives after keys typed later: by the server's
+        // time it goes back to its place among those held for the target.
+        auto at = held_.end();
+        if (forTarget && key.timestamp() != 0)
+            while (at != held_.begin() && std::prev(at)->forTarget && std::prev(at)->key->timestamp() != 0
+                   && std::int32_t(std::uint32_t(std::prev(at)->key->timestamp()) - std::uint32_t(key.timestamp())) > 0)
+                --at;
+        held_.insert(at, {std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event->clone())), forTarget});
+    }
     event->accept();
     deliver();
     return true;

@@ -14,15 +14,18 @@
 // whatever window the desktop hands them to: a modal window the start-up
 // shows over it (a notice) takes only the keys typed once it is on screen,
 // and the others wait for the target. Keys addressed to the target itself
-// wait for it too.
+// wait for it too. Held keys for the target keep the order of their typing
+// (the server's time), also when one comes back late.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,9 +52,16 @@ public:
     // Keys held and not yet delivered.
     std::size_t held() const { return held_.size(); }
 
-    // On X11: hears the moment a start-up window went on screen, and hands
-    // it the keys the desktop sends to the windows it blocks, which Qt would
-    // drop.
+    // An X11 key event as the server sends it (32 bytes).
+    using XKeyEvent = std::array<char, 32>;
+    // Where the keys kept from Qt are sent again; the X server unless set.
+    void setResender(std::function<void(const XKeyEvent&)> resender) { resender_ = std::move(resender); }
+
+    // On X11: hears the moment a start-up window went on screen, follows
+    // the keyboard's focus as Qt does, and keeps the keys that Qt would drop
+    // for a window the start-up window blocks (the desktop passes the
+    // keyboard on through the editor for a moment), to send them again once
+    // the keyboard has reached a window that takes them.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 protected:
@@ -74,14 +84,6 @@ private:
         std::uint32_t xTime = 0;       // X11: the server's time at the exposure
     };
 
-    // A key the desktop sent to the target or a window left for it while a
-    // start-up window blocked them, given to that window instead.
-    struct Redirected {
-        std::uint32_t time = 0;
-        std::uint32_t code = 0;
-        bool press = false;
-    };
-
     bool leftExplicitly(const QWidget* window) const;
     // Where a held key goes now; null while it must wait.
     QWidget* destination(const Held& held) const;
@@ -89,11 +91,13 @@ private:
     void coverShown(QWidget& window);
     void coverExposed(Cover& cover);
     Cover* coverOf(const QWidget* window);
-    // The start-up window on screen now, if any.
-    const Cover* coverUp() const;
-    // Whether X11 window `id` is the target's or that of a window left for it.
-    bool waitsForTarget(std::uint32_t id) const;
-    bool redirectedFromTarget(const QKeyEvent& key);
+    // Whether the release of this press is held for the target already.
+    bool releaseHeld(const QKeyEvent& press) const;
+    // X11: a key Qt would drop is kept and sent again through the server once
+    // the keyboard has reached a window that takes it.
+    void keepToResend(const void* xcbKeyEvent);
+    void resendWaiting();
+    static constexpr std::size_t kMostWaiting = 256;
     // Whether the key was typed before `cover` went on screen.
     static bool typedBefore(const Cover& cover, const QKeyEvent& key);
     // Whether a key addressed to `window` is the target's because it was on
@@ -105,8 +109,10 @@ private:
     bool startingUp_ = false;
     std::vector<Cover> covers_;
     std::vector<int> keysDownForTarget_; // a key pressed for the target is released there too
-    std::vector<Redirected> redirected_;
+    std::vector<XKeyEvent> waiting_;
+    std::function<void(const XKeyEvent&)> resender_;
     std::uint32_t markAtom_ = 0;         // X11
+    std::uint32_t xFocus_ = 0;           // X11: the window the focus events gave the keyboard last
     std::deque<Held> held_;
     bool delivering_ = false;
 };

@@ -94,7 +94,7 @@ public:
         appearance = a;
     }
     void loadMenuIcons() override { calls.push_back("icons"); }
-    void showWindow() override { calls.push_back("show"); }
+    void showWindow(bool) override { calls.push_back("show"); }
     void showTwoDisplayNotice() override
     {
         calls.push_back("notice");

@@ -185,58 +185,83 @@ TEST(KeyHandOff, KeysTypedBeforeAStartUpWindowShowsWaitForTheTarget)
     EXPECT_EQ(editor.box->text(), "a b c y");
 }
 
-// Qt drops a key the desktop sends to a window that a modal window blocks
-// (the editor, while the notice of its start-up is up), before any filter
-// sees it. It is readdressed to the notice, and still reaches the editor once
-// the notice has gone; the notice's own keys stay the notice's.
-TEST(KeyHandOff, KeysTheDesktopSendsToTheTargetUnderAStartUpWindowWaitForIt)
+// Qt hands a key to the window it has seen take the keyboard last and drops
+// it there when a modal window blocks that one: for a moment the desktop
+// passes the keyboard on through the editor while its start-up's notice is
+// up. Such a key is kept and sent again, as the server sent it, once the
+// keyboard reaches a window that takes it; held for the editor, it goes back
+// to its place among the keys typed after it. Once the start-up is over, Qt
+// deals with every key itself.
+TEST(KeyHandOff, KeysQtWouldDropUnderAStartUpWindowComeBackInTheirPlace)
 {
     platform::KeyHandOff handOff;
+    std::vector<platform::KeyHandOff::XKeyEvent> sentAgain;
+    handOff.setResender([&](const platform::KeyHandOff::XKeyEvent& e) { sentAgain.push_back(e); });
+    TypedWindow start;
+    start.showActive();
+    handOff.leave(start.window);
     TypedWindow editor;
     handOff.setTarget(editor.window);
-    editor.showActive();
-    TypedWindow notice(Qt::ApplicationModal);
+    editor.window.show();
+    // Modal to the editor, as the program's notice is.
+    TypedWindow notice(Qt::WindowModal);
+    notice.window.setParent(&editor.window, Qt::Tool);
     notice.showActive();
     TypedWindow::settle([&] { return notice.window.windowHandle()->isExposed(); });
 
-    // As the X server sends a key: the window that has the keyboard, the key's number, the time.
-    const auto offer = [&](std::uint8_t type, const QWidget& to, std::uint8_t code, std::uint32_t time) {
+    // As the X server sends them: the keyboard's focus, and keys with their window, number and time.
+    const auto focusIn = [&](const QWidget& to) {
+        xcb_focus_in_event_t e{};
+        e.response_type = XCB_FOCUS_IN;
+        e.event = xcb_window_t(to.winId());
+        e.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        EXPECT_FALSE(handOff.nativeEventFilter("xcb_generic_event_t", &e, nullptr));
+    };
+    const auto offer = [&](const QWidget& to, std::uint8_t code, std::uint32_t time) {
         xcb_key_press_event_t e{};
-        e.response_type = type;
+        e.response_type = XCB_KEY_PRESS;
         e.event = xcb_window_t(to.winId());
         e.detail = code;
         e.time = time;
-        EXPECT_FALSE(handOff.nativeEventFilter("xcb_generic_event_t", &e, nullptr)) << "Qt goes on with it";
-        return e.event;
+        return handOff.nativeEventFilter("xcb_generic_event_t", &e, nullptr);
     };
-    // And as Qt then hands it to the window it is addressed to.
-    const auto post = [](QWindow* to, QEvent::Type type, QChar c, std::uint8_t code, std::uint32_t time) {
-        auto* key = new QKeyEvent(type, Qt::Key(c.toUpper().unicode()), {}, code, c.unicode(), 0, c);
-        key->setTimestamp(time);
-        QCoreApplication::postEvent(to, key);
+    // And as Qt then hands a key to a window that takes it.
+    const auto post = [](QWindow* to, QChar c, std::uint8_t code, std::uint32_t time) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            auto* key = new QKeyEvent(type, Qt::Key(c.toUpper().unicode()), {}, code, c.unicode(), 0, c);
+            key->setTimestamp(time);
+            QCoreApplication::postEvent(to, key);
+        }
     };
-    const auto noticeId = xcb_window_t(notice.window.winId());
-    EXPECT_EQ(offer(XCB_KEY_PRESS, editor.window, 38, 5000), noticeId);
-    EXPECT_EQ(offer(XCB_KEY_RELEASE, editor.window, 38, 5040), noticeId);
-    post(notice.window.windowHandle(), QEvent::KeyPress, 'a', 38, 5000);
-    post(notice.window.windowHandle(), QEvent::KeyRelease, 'a', 38, 5040);
-    EXPECT_EQ(offer(XCB_KEY_PRESS, notice.window, 53, 5100), noticeId);
-    post(notice.window.windowHandle(), QEvent::KeyPress, 'x', 53, 5100);
-    post(notice.window.windowHandle(), QEvent::KeyRelease, 'x', 53, 5140);
-    TypedWindow::settle([&] { return !notice.box->text().isEmpty(); });
-    EXPECT_EQ(notice.box->text(), "x");
-    EXPECT_EQ(editor.box->text(), "");
+
+    // Typed at the start window before and after the one the editor had for a moment.
+    EXPECT_FALSE(offer(start.window, 38, 5000));
+    post(start.window.windowHandle(), 'a', 38, 5000);
+    focusIn(editor.window);
+    EXPECT_TRUE(offer(editor.window, 56, 5010)) << "kept from Qt, which would drop it";
+    EXPECT_TRUE(sentAgain.empty()) << "the keyboard is still where the key would be dropped";
+    focusIn(start.window);
+    ASSERT_EQ(sentAgain.size(), 1u);
+    const auto* again = reinterpret_cast<const xcb_key_press_event_t*>(sentAgain.front().data());
+    EXPECT_EQ(again->detail, 56);
+    EXPECT_EQ(again->time, 5010u);
+    EXPECT_EQ(again->event, xcb_window_t(editor.window.winId()));
+    EXPECT_FALSE(offer(start.window, 54, 5020));
+    post(start.window.windowHandle(), 'c', 54, 5020);
+    // Back from the server after the key typed later.
+    post(start.window.windowHandle(), 'b', 56, 5010);
+    TypedWindow::settle([&] { return handOff.held() == 6; });
 
     notice.window.hide();
     editor.showActive();
-    TypedWindow::settle([&] { return !editor.box->text().isEmpty(); });
-    EXPECT_EQ(editor.box->text(), "a");
-    EXPECT_EQ(handOff.held(), 0u);
+    TypedWindow::settle([&] { return editor.box->text().size() >= 3; });
+    EXPECT_EQ(editor.box->text(), "abc");
+    EXPECT_EQ(notice.box->text(), "");
 
-    // Once the start-up is over, a key for a blocked window is left to Qt.
     handOff.targetStarted();
     notice.showActive();
-    EXPECT_EQ(offer(XCB_KEY_PRESS, editor.window, 38, 6000), xcb_window_t(editor.window.winId()));
+    focusIn(editor.window);
+    EXPECT_FALSE(offer(editor.window, 38, 6000)) << "Qt's own way once the start-up is over";
 }
 
 } // namespace
