@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -105,6 +107,7 @@ KeyHandOff::KeyHandOff()
 
 KeyHandOff::~KeyHandOff()
 {
+    releaseBridge();
     if (auto* app = QCoreApplication::instance())
         app->removeNativeEventFilter(this);
 }
@@ -259,6 +262,10 @@ bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, q
         if (focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
             if (kind == XCB_FOCUS_IN) {
                 xFocus_ = focus->event;
+                // The desktop has given the window below a dialog the keyboard.
+                if (bridge_ && bridge_->windowHandle() && bridge_->windowHandle()->handle()
+                    && bridge_->winId() == focus->event)
+                    releaseBridge();
                 // At once, so that the keys kept come back among those typed after them.
                 if (!waiting_.empty() && !blockedByModal(windowOfId(xFocus_)))
                     resendWaiting();
@@ -304,6 +311,29 @@ bool KeyHandOff::forTargetDuringStartUp(const QWidget* window, const QKeyEvent& 
     return cover && typedBefore(*cover, key);
 }
 
+void KeyHandOff::bridgeFrom(QWidget& window)
+{
+    // A dialog that had the keyboard goes: the desktop gives it to the window
+    // below only in its own time, and keys typed meanwhile reach no window of
+    // the program. The window below holds the keyboard until it is active.
+    if (!window.isWindow() || window.windowModality() == Qt::NonModal || !window.isActiveWindow())
+        return;
+    QWidget* below = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (!below || !below->isVisible() || below->isActiveWindow() || !xConnection())
+        return;
+    releaseBridge();
+    bridge_ = below;
+    below->grabKeyboard();
+    // Should the desktop never activate it, the keyboard is not kept from other programs.
+    QTimer::singleShot(kBridgeMs, this, [this] { releaseBridge(); });
+}
+
+void KeyHandOff::releaseBridge()
+{
+    if (QWidget* w = std::exchange(bridge_, nullptr))
+        w->releaseKeyboard();
+}
+
 bool KeyHandOff::releaseHeld(const QKeyEvent& press) const
 {
     return std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
@@ -327,6 +357,8 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
             coverExposed(*cover);
         return false;
     }
+    if (type == QEvent::Hide && watched->isWidgetType())
+        bridgeFrom(*static_cast<QWidget*>(watched));
     if (type == QEvent::WindowActivate || (type == QEvent::Hide && watched->isWidgetType()
                                            && static_cast<QWidget*>(watched)->isWindow())) {
         if (!held_.empty()) {

@@ -91,6 +91,11 @@ private:
     void coverShown(QWidget& window);
     void coverExposed(Cover& cover);
     Cover* coverOf(const QWidget* window);
+    // X11: the window below a dialog that goes holds the keyboard until the
+    // desktop has made it active, at most kBridgeMs.
+    void bridgeFrom(QWidget& window);
+    void releaseBridge();
+    static constexpr int kBridgeMs = 1000;
     // Whether the release of this press is held for the target already.
     bool releaseHeld(const QKeyEvent& press) const;
     // X11: a key Qt would drop is kept and sent again through the server once
@@ -113,6 +118,7 @@ private:
     std::function<void(const XKeyEvent&)> resender_;
     std::uint32_t markAtom_ = 0;         // X11
     std::uint32_t xFocus_ = 0;           // X11: the window the focus events gave the keyboard last
+    QPointer<QWidget> bridge_;           // X11: holds the keyboard for the moment after a dialog
     std::deque<Held> held_;
     bool delivering_ = false;
 };

@@ -95,7 +95,9 @@ for round in 1 2 3; do
   mkdir -p "$dir/program" "$dir/config" "$dir/runtime"
   chmod 700 "$dir/runtime"
   cp "$program" "$dir/program/"
-  export XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir/runtime"
+  # The save dialog opens in the home folder of a first start: a short name to type.
+  mkdir -p "$dir/home"
+  export HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir/runtime"
   log="$dir/program.log"
   "$dir/program/$(basename "$program")" >"$log" 2>&1 &
   pid=$!
@@ -124,7 +126,7 @@ for round in 1 2 3; do
     done
   fi
   wait_for_focus "$editor" "the editor"
-  saved="$dir/typed.rtf"
+  saved="$dir/home/typed.rtf"
   xdotool key ctrl+s
   for _ in $(seq 1 $((patience * 10))); do
     dialog=$(xdotool search --onlyvisible --name "Save Text" 2>/dev/null | head -1) && [ -n "$dialog" ] && break
@@ -133,13 +135,13 @@ for round in 1 2 3; do
   [ -n "${dialog:-}" ] || fail "no save dialog"
   wait_for_focus "$dialog" "the save dialog"
   xdotool key ctrl+a
-  xdotool type --delay 10 "$saved"
+  xdotool type --delay 10 "typed.rtf"
   xdotool key Return
   for _ in $(seq 1 $((patience * 10))); do
     [ -s "$saved" ] && break
     sleep 0.1
   done
-  [ -s "$saved" ] || fail "nothing saved"
+  [ -s "$saved" ] || fail "nothing saved; windows: $(wmctrl -l | tr '\n' ';')"
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   # The script's one paragraph: what follows the last control word before "\par".
