@@ -38,43 +38,15 @@ log="$CLOSE_WORK/program.log"
 # lost, in seconds: a wait ends as soon as what it waits for is there, and a
 # busy machine may take many times as long as a quiet one.
 patience=120
-openbox >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true' EXIT
-for _ in $(seq 1 $((patience * 10))); do
-  wmctrl -m >/dev/null 2>&1 && break
-  sleep 0.1
-done
-wmctrl -m >/dev/null 2>&1 || { echo "outside_close: no window manager" >&2; exit 1; }
+# shellcheck source=../support/x_program.sh
+. "$(dirname "$0")/../support/x_program.sh"
+start_window_manager outside_close
 
 fail() {
   echo "outside_close: $*" >&2
   sed 's/^/  program: /' "$log" >&2 || true
   kill -KILL "$pid" 2>/dev/null || true
   exit 1
-}
-
-# The id of a visible window of the program with the given size now.
-window_now() {
-  local id
-  for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
-    if [ "${WIDTH:-0}" -eq "$1" ] && [ "${HEIGHT:-0}" -eq "$2" ]; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
-
-# The same, waiting for it while the program runs.
-window_of_size() {
-  for _ in $(seq 1 $((patience * 10))); do
-    kill -0 "$pid" 2>/dev/null || return 1
-    window_now "$1" "$2" && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # Whether a visible window of the program has the given size now.
@@ -84,23 +56,6 @@ showing() {
 
 visible() {
   xdotool search --onlyvisible --class OrvelloLite 2>/dev/null | grep -qx "$1"
-}
-
-click_in() {
-  local id=$1 x=$2 y=$3
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
-}
-
-# Waits until window $1 has the keyboard's focus: the window manager hands it
-# over in its own time (after a dialog closes, once the program takes it), and
-# keys typed before that go elsewhere.
-wait_for_focus() {
-  for _ in $(seq 1 $((patience * 10))); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$2 never got the keyboard's focus"
 }
 
 # A click into the editor's text, which then takes the keys.

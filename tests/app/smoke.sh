@@ -54,30 +54,8 @@ fail() {
   exit 1
 }
 
-# The id of a visible window of the program with the given size, waiting for
-# it while the program runs.
-window_of_size() {
-  local w=$1 h=$2 id
-  for _ in $(seq 1 $((patience * 10))); do
-    kill -0 "$pid" 2>/dev/null || return 1
-    for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
-      if [ "${WIDTH:-0}" -eq "$w" ] && [ "${HEIGHT:-0}" -eq "$h" ]; then
-        echo "$id"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-# Clicks at (x, y) inside window id.
-click_in() {
-  local id=$1 x=$2 y=$3
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
-}
+# shellcheck source=../support/x_program.sh
+. "$(dirname "$0")/../support/x_program.sh"
 
 "$1" >"$log" 2>&1 &
 pid=$!

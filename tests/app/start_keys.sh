@@ -23,55 +23,15 @@ fi
 export QT_QPA_PLATFORM=xcb
 patience=120
 typed="the quick brown fox jumps over the lazy dog"
-openbox >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true' EXIT
-for _ in $(seq 1 $((patience * 10))); do
-  wmctrl -m >/dev/null 2>&1 && break
-  sleep 0.1
-done
-wmctrl -m >/dev/null 2>&1 || { echo "start_keys: no window manager" >&2; exit 1; }
+# shellcheck source=../support/x_program.sh
+. "$(dirname "$0")/../support/x_program.sh"
+start_window_manager start_keys
 
 fail() {
   echo "start_keys: $*" >&2
   sed 's/^/  program: /' "$log" >&2 || true
   kill -KILL "$pid" 2>/dev/null || true
   exit 1
-}
-
-window_now() {
-  local id
-  for id in $(xdotool search --onlyvisible --class OrvelloLite 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
-    if [ "${WIDTH:-0}" -eq "$1" ] && [ "${HEIGHT:-0}" -eq "$2" ]; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
-
-window_of_size() {
-  for _ in $(seq 1 $((patience * 10))); do
-    kill -0 "$pid" 2>/dev/null || return 1
-    window_now "$1" "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-click_in() {
-  local id=$1 x=$2 y=$3
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
-}
-
-wait_for_focus() {
-  for _ in $(seq 1 $((patience * 10))); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$2 never got the keyboard's focus"
 }
 
 # Whether $1 is what typing $typed gives: the keys up to the notice's showing,
