@@ -58,6 +58,13 @@ bool blockedByModal(const QWindow* window)
     return false;
 }
 
+// How long after `since` the X server's time `at` is: negative when before.
+// The server's times wrap around after 49 days.
+std::int32_t serverTimeAfter(std::uint64_t at, std::uint64_t since)
+{
+    return std::int32_t(std::uint32_t(at) - std::uint32_t(since));
+}
+
 QWindow* windowOfId(std::uint32_t id)
 {
     for (QWindow* w : QGuiApplication::allWindows())
@@ -293,9 +300,8 @@ bool KeyHandOff::typedBefore(const Cover& cover, const QKeyEvent& key)
 {
     if (!cover.exposed)
         return true;
-    // The server's times, which wrap around after 49 days.
     if (cover.xWindow != 0 && key.timestamp() != 0)
-        return !cover.xTimeKnown || std::int32_t(std::uint32_t(key.timestamp()) - cover.xTime) < 0;
+        return !cover.xTimeKnown || serverTimeAfter(key.timestamp(), cover.xTime) < 0;
     return !cover.queuePassed;
 }
 
@@ -325,7 +331,10 @@ void KeyHandOff::bridgeFrom(QWidget& window)
     bridge_ = below;
     below->grabKeyboard();
     // Should the desktop never activate it, the keyboard is not kept from other programs.
-    QTimer::singleShot(kBridgeMs, this, [this] { releaseBridge(); });
+    QTimer::singleShot(kBridgeMs, this, [this, held = QPointer<QWidget>(below)] {
+        if (bridge_ == held)
+            releaseBridge();
+    });
 }
 
 void KeyHandOff::releaseBridge()
@@ -338,7 +347,7 @@ bool KeyHandOff::releaseHeld(const QKeyEvent& press) const
 {
     return std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
         return h.forTarget && h.key->type() == QEvent::KeyRelease && h.key->key() == press.key()
-               && std::int32_t(std::uint32_t(h.key->timestamp()) - std::uint32_t(press.timestamp())) >= 0;
+               && serverTimeAfter(h.key->timestamp(), press.timestamp()) >= 0;
     });
 }
 
@@ -410,7 +419,7 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
         auto at = held_.end();
         if (forTarget && key.timestamp() != 0)
             while (at != held_.begin() && std::prev(at)->forTarget && std::prev(at)->key->timestamp() != 0
-                   && std::int32_t(std::uint32_t(std::prev(at)->key->timestamp()) - std::uint32_t(key.timestamp())) > 0)
+                   && serverTimeAfter(std::prev(at)->key->timestamp(), key.timestamp()) > 0)
                 --at;
         held_.insert(at, {std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event->clone())), forTarget});
     }
