@@ -161,6 +161,36 @@ ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules 
     QTextOption& option = rules.option;
     tl.setTextOption(option);
     const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    // Qt breaks a line at a word boundary unless the line's first word alone
+    // is wider than the line, and then anywhere; it finds that out by
+    // measuring the whole word, on every line it fills. Over one word
+    // thousands of lines long (a file of one unbroken line) that is
+    // quadratic. The same two steps are taken here, word boundary first,
+    // and the advance left of such a word says, exactly, when its rest still
+    // cannot fit: the line is then broken anywhere at once. Qt's line keeps
+    // the height of the tallest text its measuring passed over, to the
+    // word's end; a line broken at once has that height when it is as tall
+    // as the word's rest was at its last measuring, and is measured else.
+    QTextOption wordWrap = option;
+    wordWrap.setWrapMode(QTextOption::WordWrap);
+    QTextOption anywhere = option;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
+    if (wordOrAnywhere)
+        tl.setTextOption(wordWrap);
+    const auto breakAnywhere = [&](QTextLine& line, double width) {
+        tl.setTextOption(anywhere);
+        line.setLineWidth(width);
+        tl.setTextOption(wordOrAnywhere ? wordWrap : option);
+    };
+    struct Metrics {
+        double ascent = 0, descent = 0, leading = 0;
+        explicit Metrics(const QTextLine& l) : ascent(l.ascent()), descent(l.descent()), leading(l.leading()) {}
+        Metrics() = default;
+        bool operator==(const Metrics&) const = default;
+    };
+    std::int64_t wordRest = 0; // the advance of the over-wide word from the next line's start
+    int wordEnd = 0;           // where that word and the blanks after it end
+    Metrics wordRestMetrics;   // of the word's rest at its last measuring
     Paragraph p;
     std::int64_t y = 0;
     tl.beginLayout();
@@ -178,20 +208,39 @@ ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules 
                 right -= rules.textIndent;
             firstLine = false;
         }
-        line.setLineWidth(real(right - left));
-        if (fixed(line.naturalTextWidth()) > right - left) {
-            // A word wider than the line: break inside it, as Qt's layout does.
-            line.setLineWidth(real(right - left));
-            if (fixed(line.naturalTextWidth()) > right - left) {
-                if (wordOrAnywhere) {
-                    option.setWrapMode(QTextOption::WrapAnywhere);
-                    tl.setTextOption(option);
+        const std::int64_t width = right - left;
+        if (wordOrAnywhere) {
+            // The word boundary's line unless its first word overflows it
+            // (measured as Qt's layout measures it, trailing blanks it
+            // counts included).
+            bool brokenInWord = false;
+            if (wordRest > width) {
+                breakAnywhere(line, real(width));
+                brokenInWord = Metrics(line) == wordRestMetrics;
+            }
+            if (!brokenInWord) {
+                line.setLineWidth(real(width));
+                brokenInWord = fixed(line.naturalTextWidth()) > width;
+                if (brokenInWord) {
+                    wordRest = fixed(line.horizontalAdvance());
+                    wordEnd = line.textStart() + line.textLength();
+                    wordRestMetrics = Metrics(line);
+                    breakAnywhere(line, real(width));
                 }
-                line.setLineWidth(std::max(line.naturalTextWidth(), real(right - left)));
-                if (wordOrAnywhere) {
-                    option.setWrapMode(QTextOption::WordWrap);
-                    tl.setTextOption(option);
-                }
+            }
+            // Not even one character fits: the line holds as many as its
+            // first one's width does.
+            if (brokenInWord && fixed(line.naturalTextWidth()) > width)
+                breakAnywhere(line, std::max(line.naturalTextWidth(), real(width)));
+            const bool inWord = brokenInWord && line.textStart() + line.textLength() < wordEnd;
+            wordRest = inWord ? wordRest - fixed(line.horizontalAdvance()) : 0;
+        } else {
+            line.setLineWidth(real(width));
+            if (fixed(line.naturalTextWidth()) > width) {
+                // A word wider than the line: break inside it, as Qt's layout does.
+                line.setLineWidth(real(width));
+                if (fixed(line.naturalTextWidth()) > width)
+                    line.setLineWidth(std::max(line.naturalTextWidth(), real(width)));
             }
         }
 
@@ -206,6 +255,7 @@ ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules 
         y += advance;
     }
     tl.endLayout();
+    tl.setTextOption(option);
     p.height = y;
     p.lines = std::max(1, tl.lineCount());
     std::vector<LineBox> boxes;

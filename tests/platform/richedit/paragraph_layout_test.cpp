@@ -136,6 +136,55 @@ TEST(ParagraphLayout, PlacesEveryLineAsQtsLayoutAtEveryWidth)
     }
 }
 
+// A word wider than the line is broken anywhere, also where it runs on for
+// hundreds of lines, changes its format inside, or nearly fits at its end.
+TEST(ParagraphLayout, BreaksAWordManyLinesLongAsQtsLayout)
+{
+    const QString x(3000, u'x');
+    QString wide;
+    for (int i = 0; i < 400; ++i)
+        wide += i % 7 ? QStringLiteral("W") : QStringLiteral("ii");
+    const QString hebrew(900, QChar(0x05D0));
+    // Each paragraph's runs, a bold one after a plain one.
+    const std::vector<std::vector<QString>> paragraphs = {
+        {x + QStringLiteral(" and then words that fit")},
+        {QStringLiteral("Words first ") + x},
+        {wide, wide + QStringLiteral(" next"), QStringLiteral("word")},
+        {x.left(1000) + QChar(QChar::SoftHyphen) + x.left(700) + QStringLiteral("   "), QStringLiteral("tail")},
+        {hebrew + QStringLiteral(" ") + hebrew},
+        {x.left(40), x.left(40), x.left(40), x.left(40) + QStringLiteral("\t") + x.left(300)},
+    };
+    const auto make = [&](bool ourLayout, double width) {
+        auto doc = std::make_unique<QTextDocument>();
+        if (ourLayout)
+            doc->setDocumentLayout(new ParagraphLayout(doc.get()));
+        doc->setDocumentMargin(1.0);
+        QFont f("Arial");
+        f.setPointSizeF(12);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        doc->setDefaultFont(f);
+        doc->setPageSize(QSizeF(width, 8000000));
+        QTextCursor c(doc.get());
+        for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+            if (k > 0)
+                c.insertBlock();
+            for (std::size_t r = 0; r < paragraphs[k].size(); ++r) {
+                QTextCharFormat cf;
+                cf.setFontWeight(r % 2 ? QFont::Bold : QFont::Normal);
+                cf.setFontPointSize(r % 2 ? 15 : 12);
+                c.insertText(paragraphs[k][r], cf);
+            }
+        }
+        return doc;
+    };
+    for (double width : {250.3, 97.0, 31.0}) {
+        SCOPED_TRACE(width);
+        auto a = make(true, width);
+        auto b = make(false, width);
+        EXPECT_EQ(placement(*a), placement(*b));
+    }
+}
+
 // Scrolled through, a long script keeps the laid-out lines and glyphs of
 // the paragraphs around the view only; those it let go of are laid out
 // again when shown, where they were.
