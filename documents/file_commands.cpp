@@ -378,11 +378,11 @@ FileCommands::LoadOutcome FileCommands::stageAndInsert(bool append, FileRead& re
         rtb2_.setSelStart(0);
         rtb2_.replaceSelection(QStringLiteral("~\n^----\n"));
     }
-    for (int at = rtb2_.find(QStringLiteral("\t"), 0); at >= 0; at = rtb2_.find(QStringLiteral("\t"), at)) {
-        rtb2_.replaceSelection(QStringLiteral(" "));
-        if (!staging.cleaning(0, 0.2, at, rtb2_.length()))
-            return LoadOutcome::Cancelled;
-    }
+    // Every tab becomes one blank in the tab's own format, all in one pass: a
+    // search and a replacement for each tab take time quadratic in a paragraph's length.
+    const auto replacing = [&](qint64 done, qint64 total) { return staging.cleaning(0, 0.2, done, total); };
+    if (!rtb2_.replaceCharacter(u'\t', u' ', replacing))
+        return LoadOutcome::Cancelled;
     if (!(this->*reader.takeFormats)(staging))
         return LoadOutcome::Cancelled;
 

@@ -444,6 +444,46 @@ int RichText::replaceAll(const QString& what, const QString& with)
     return count;
 }
 
+bool RichText::replaceCharacter(QChar what, QChar with, const rtf::ReadProgress& progress)
+{
+    EditScope scope(*this);
+    const QTextCursor before = cursor();
+    const int anchor = before.anchor(), position = before.position();
+    rtf::ProgressGate gate(progress, length());
+    // A run of text in one format goes in again whole, in that format: one
+    // edit a run rather than one a character, and no more runs than before.
+    struct Run {
+        int start;
+        QString text;
+        QTextCharFormat format;
+    };
+    std::vector<Run> runs;
+    QTextCursor c(doc_);
+    c.beginEditBlock();
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        if (!gate.keepGoing(length() - b.position()))
+            break;
+        runs.clear();
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (QString text = f.text(); text.contains(what))
+                runs.push_back({f.position(), std::move(text), f.charFormat()});
+        }
+        // The same length in place of the same length: the positions stay.
+        for (Run& r : runs) {
+            c.setPosition(r.start);
+            c.setPosition(r.start + int(r.text.size()), QTextCursor::KeepAnchor);
+            c.insertText(r.text.replace(what, with), r.format);
+        }
+    }
+    c.endEditBlock();
+    QTextCursor after = cursor();
+    after.setPosition(anchor);
+    after.setPosition(position, QTextCursor::KeepAnchor);
+    setCursor(after);
+    return !gate.stopped();
+}
+
 // --- paragraphs ----------------------------------------------------------------
 
 int RichText::paragraphCount() const

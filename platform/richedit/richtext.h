@@ -123,6 +123,12 @@ public:
     // edit: one layout pass and one notification. The caret ends after the
     // last inserted text; with no match nothing changes. Returns the count.
     int replaceAll(const QString& what, const QString& with);
+    // Every `what` (exactly that character) becomes `with` (no break), in
+    // the format it had, in one edit and one pass over the text: a load's
+    // tabs becoming blanks. The selection stays where it was. progress counts characters
+    // of the text and may stop it part way: false then, with what was
+    // replaced until then replaced.
+    bool replaceCharacter(QChar what, QChar with, const rtf::ReadProgress& progress = {});
     // Rich text of the selection, and replacing the selection by rich text
     // (caret after it; what is not RTF goes in as plain text). progress only
     // follows the replacement, which is never stopped half done.

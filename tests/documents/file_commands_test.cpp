@@ -722,6 +722,33 @@ TEST_F(FileCommandsTest, WhatIsPlainlyNoTextIsRefusedUnderAnyNameAndTextInEveryE
     EXPECT_EQ(docs.ScriptFileName, dir.filePath("unmarked.txt"));
 }
 
+// Every tab of a loaded file becomes a blank in the tab's own format, also
+// tens of thousands of them in one paragraph (a table's row, a line of
+// columns).
+TEST_F(FileCommandsTest, TabsBecomeBlanksInTheirOwnFormatHoweverManyInAParagraph)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString loads;
+        int boldFrom; // the first bold character, -1 none
+    } cases[] = {
+        {"cells.rtf", "{\\rtf1 " + QByteArray("\\cell ").repeated(20000) + "{\\b x\\tab}\\row}",
+         QString(20000, u' ') + QStringLiteral("x "), 20000},
+        {"columns.txt", QByteArray("a\tb\t").repeated(20000), QStringLiteral("a b ").repeated(20000), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.box.clear();
+        load(write(c.name, c.bytes));
+        ASSERT_EQ(editor.box.text(), c.loads);
+        for (const int at : {0, 1, int(c.loads.size()) - 2, int(c.loads.size()) - 1}) {
+            editor.box.select(at, 1);
+            EXPECT_EQ(editor.box.selBold(), c.boldFrom >= 0 && at >= c.boldFrom) << at;
+        }
+    }
+}
+
 // Real scripts load whatever they begin with and whatever stray bytes a
 // terminal or a crash left in them, read once, before anything changes, as
 // the text they are: under any name, an RTF or a Word name too, where what

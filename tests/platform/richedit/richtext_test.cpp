@@ -231,6 +231,64 @@ TEST(RichTextContent, ReplaceAllAsOneMatchAtATime)
     }
 }
 
+// A load's tabs become blanks in one pass, each in its own format, as Replace
+// All makes them; the selection stays.
+TEST(RichTextContent, ReplaceCharacterAsReplaceAll)
+{
+    const QString longLine = QString(20000, u'\t') + QStringLiteral("end");
+    const char* const texts[] = {
+        "\tone\t\ttwo\n\tthree\t",
+        "no tab at all\nat all",
+        "\t",
+        "a\t\t\t\t\tb\n\n\t\n",
+    };
+    std::vector<QString> cases(std::begin(texts), std::end(texts));
+    cases.push_back(longLine);
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        auto make = [&] {
+            auto t = std::make_unique<RichText>();
+            t->setText(text);
+            // Formats that differ from character to character, in runs of one to three.
+            for (int i = 0; i < std::min(t->length(), 60); i += 3) {
+                t->select(i, 1);
+                t->setSelBold(true);
+                t->select(i + 1, 2);
+                t->setSelColor(Color(0x0000FF));
+            }
+            t->select(3, std::min(2, std::max(0, t->length() - 3)));
+            return t;
+        };
+        const auto ours = make();
+        const auto all = make();
+        const int selStart = ours->selStart(), selLength = ours->selLength();
+        EXPECT_TRUE(ours->replaceCharacter(u'\t', u' '));
+        all->replaceAll(QStringLiteral("\t"), QStringLiteral(" "));
+        EXPECT_EQ(ours->text(), all->text());
+        EXPECT_EQ(ours->textRtf(), all->textRtf());
+        EXPECT_EQ(ours->selStart(), selStart);
+        EXPECT_EQ(ours->selLength(), selLength);
+    }
+
+    // Stopped part way, the paragraphs before the stop have blanks, the rest their tabs.
+    RichText t;
+    QString lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QStringLiteral("a\tb\n");
+    t.setText(lines);
+    int asked = 0;
+    EXPECT_FALSE(t.replaceCharacter(u'\t', u' ', [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, t.length());
+        EXPECT_GT(done, 0);
+        ++asked;
+        return false;
+    }));
+    EXPECT_EQ(asked, 1);
+    const QString after = t.text();
+    EXPECT_TRUE(after.startsWith(QStringLiteral("a b\na b\n")));
+    EXPECT_TRUE(after.endsWith(QStringLiteral("a\tb\na\tb\n")));
+}
+
 TEST(RichTextContent, FindIsCaseInsensitiveFromStartAndSelectsTheMatch)
 {
     RichText t;
