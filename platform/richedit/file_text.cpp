@@ -4,7 +4,6 @@
 #include "platform/rtf/plaintext.h"
 
 #include <QIODevice>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -48,27 +47,6 @@ private:
     bool afterCr_ = false;
 };
 
-// How many bytes at the end of tail belong to a UTF-8 sequence cut off
-// there: its lead byte announces more bytes than follow it. 0 when none. A
-// byte that leads no character (C0, C1, F5 to FF) holds nothing back: the
-// decoder has already taken it for a bad byte.
-qsizetype cutOffUtf8Bytes(QByteArrayView tail)
-{
-    for (qsizetype back = 1; back <= std::min<qsizetype>(4, tail.size()); ++back) {
-        const auto c = static_cast<unsigned char>(tail[tail.size() - back]);
-        if ((c & 0xC0) == 0x80)
-            continue; // a continuation byte: look further back
-        const int length = c < 0xC2 || c > 0xF4 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        return length > back ? back : 0;
-    }
-    return 0;
-}
-
-bool hasHighBytes(QByteArrayView bytes)
-{
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 QString decode1252(QByteArrayView bytes)
 {
     return rtf::decodeCodePage(rtf::kCodePage1252, bytes.data(), bytes.size());
@@ -99,9 +77,9 @@ std::optional<QByteArray> readFileBytes(QIODevice& file, const rtf::ReadProgress
 
 std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgress& progress, const ByteWatch& watch)
 {
-    const QByteArray head = file.peek(3);
+    const QByteArray head = file.peek(rtf::kEncodingHeadBytes);
     // UTF-16 takes two bytes a character, as its text does: read it whole.
-    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+    if (rtf::encodingOf(head) != rtf::TextEncoding::Bytes) {
         const auto bytes = readFileBytes(file, progress);
         if (!bytes || (watch && !watch(*bytes)))
             return std::nullopt;
@@ -110,7 +88,7 @@ std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgres
 
     const bool marked = head.startsWith("\xEF\xBB\xBF");
     if (marked) {
-        if (watch && !watch(head))
+        if (watch && !watch(head.first(3)))
             return std::nullopt;
         file.skip(3);
     }
@@ -120,21 +98,29 @@ std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgres
     QString text;
     text.reserve(size); // one character a byte at the most
     BreakNormalizer breaks(text);
-    // UTF-8 unless a byte shows otherwise (a marked file is UTF-8 whatever
-    // follows); then Windows-1252 for the whole file. Text that was all ASCII
-    // up to there reads the same in both and stays; other text is read again.
-    bool utf8 = true;
-    bool asciiSoFar = true;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // UTF-8, each stray byte its Windows-1252 character, unless the whole
+    // shows it is no UTF-8 (a marked file is UTF-8 whatever follows): then
+    // Windows-1252 throughout, read again unless what was read reads the
+    // same in both.
+    rtf::Utf8Reader utf8(marked);
+    bool finished = false;
+    bool as1252 = false;
     // Progress in bytes of the file's size; a second reading covers only
     // what the first had not shown, so it never goes back.
     qint64 done = 0;
     qint64 watched = 0; // how far watch has seen, from start
     double shownBefore = 0, shown = 0;
-    QByteArray piece, tail;
+    QByteArray piece;
+    QString decoded;
+    // After the last byte: false when the file must be read again as Windows-1252.
+    auto finish = [&] {
+        finished = true;
+        utf8.finish(decoded);
+        return utf8.isUtf8() || utf8.same1252();
+    };
     auto readAgain = [&] {
         breaks.restart();
-        utf8 = false;
+        as1252 = true;
         done = 0;
         shownBefore = shown;
         return file.seek(start);
@@ -151,12 +137,12 @@ std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgres
             watched = done + n;
         }
         if (n == 0) {
-            // A file that is UTF-8 up to a character cut off at its end.
-            const qsizetype cut = utf8 ? cutOffUtf8Bytes(tail) : 0;
-            if (cut == 0)
+            // A file shorter than its size said: its end is known only now.
+            if (as1252 || finished)
                 break;
-            if (marked) {
-                breaks.append(QString(cut, QChar::ReplacementCharacter));
+            decoded.clear();
+            if (finish()) {
+                breaks.append(decoded);
                 break;
             }
             if (!readAgain())
@@ -164,29 +150,19 @@ std::optional<QString> readPlainTextFile(QIODevice& file, const rtf::ReadProgres
             continue;
         }
         done += n;
-        if (!utf8) {
+        if (as1252) {
             breaks.append(decode1252(piece));
         } else {
-            const QString decoded = decoder(piece);
-            if (!decoder.hasError() || marked) {
-                breaks.append(decoded);
-                asciiSoFar = asciiSoFar && !hasHighBytes(piece);
-                tail = (tail + piece).right(4);
-            } else if (asciiSoFar) {
-                utf8 = false;
-                breaks.append(decode1252(piece));
-            } else {
+            decoded.clear();
+            utf8.read(piece, decoded);
+            // Read to its size: whether it is UTF-8 is known before the
+            // progress says "done".
+            if (done >= size && !finish()) {
                 if (!readAgain())
                     return std::nullopt;
                 continue;
             }
-            // Read to its size and cut off inside a character: not UTF-8
-            // after all, which is known before the progress says "done".
-            if (done >= size && !marked && cutOffUtf8Bytes(tail) > 0) {
-                if (!readAgain())
-                    return std::nullopt;
-                continue;
-            }
+            breaks.append(decoded);
         }
         const double share = size > 0 ? double(done) / double(size) : 1.0;
         shown = share >= 1 ? 1.0 : shownBefore + (1 - shownBefore) * share;

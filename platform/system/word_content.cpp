@@ -1,5 +1,6 @@
 #include "platform/system/word_content.h"
 
+#include "platform/rtf/plaintext.h"
 #include "platform/rtf/rtfreader.h"
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ namespace {
 using Kind = WordContent::Kind;
 
 constexpr qint64 kHeadBytes = 4096;
+static_assert(kHeadBytes >= rtf::kEncodingHeadBytes, "the head tells the encoding as the load reads it");
 // The end record of a ZIP archive, and the longest comment that may follow it.
 constexpr qint64 kEndRecord = 22;
 constexpr qint64 kMaxComment = 0xFFFF;
@@ -722,19 +724,10 @@ const char* binaryFormatOf(const Sample& sample)
     return nullptr;
 }
 
-// Controls no text holds. Text holds tabs and line and page breaks;
-// terminal output escapes, bells and backspaces; old files an end-of-file
-// mark.
-constexpr bool isBinaryControl(char32_t c)
-{
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x07 && c != 0x08 &&
-           c != 0x1A && c != 0x1B;
-}
-
 // A UTF-16 character no text holds: those controls, and the C1 controls.
 constexpr bool isBinaryUnit(char16_t u)
 {
-    return isBinaryControl(u) || (u >= 0x80 && u < 0xA0);
+    return rtf::isBinaryControl(u) || (u >= 0x80 && u < 0xA0);
 }
 
 // No text: more than one byte (or UTF-16 character) in this many of them is one no text holds.
@@ -895,30 +888,22 @@ TextVerdict::TextVerdict(qint64 size)
 
 TextVerdict::Form TextVerdict::formOf(const QByteArray& head)
 {
-    if (head.startsWith("\xFF\xFE"))
+    // As the load decodes the same bytes.
+    switch (rtf::encodingOf(head)) {
+    case rtf::TextEncoding::Utf16LE:
         return Form::Utf16LE;
-    if (head.startsWith("\xFE\xFF"))
+    case rtf::TextEncoding::Utf16BE:
         return Form::Utf16BE;
-    // Without a mark, by its pattern: a NUL as every other byte, the high
-    // byte of mostly ASCII text, and hardly one between. Stray NULs are no
-    // pattern, whatever the length of the file.
-    qsizetype end = head.size();
-    while (end > 0 && head[end - 1] == '\0')
-        --end;
-    qsizetype nulAt[2] = {0, 0};
-    for (qsizetype i = 0; i < end; ++i)
-        nulAt[i & 1] += head[i] == '\0';
-    const qsizetype units = std::max<qsizetype>(end / 2, 1);
-    for (const int high : {1, 0})
-        if (nulAt[high] * 2 >= units && nulAt[1 - high] * 4 <= nulAt[high])
-            return high == 1 ? Form::Utf16LE : Form::Utf16BE;
+    case rtf::TextEncoding::Bytes:
+        break;
+    }
     return Form::Bytes;
 }
 
 void TextVerdict::byte(quint8 b)
 {
     if (b != 0) {
-        binary_ += offset_ - end_ + isBinaryControl(b); // the NULs before it, and itself
+        binary_ += offset_ - end_ + rtf::isBinaryControl(b); // the NULs before it, and itself
         end_ = offset_ + 1;
     }
     if ((offset_ & 1) == 0) {

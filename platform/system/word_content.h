@@ -50,8 +50,8 @@ std::optional<WordContent> wordFormOf(QIODevice& file);
 // header confirms (a text may begin with the same letters), or bytes no text
 // holds (NUL and the controls no text uses) making up a real share of it.
 // A run of NULs at the end, as a crashed write leaves, counts for nothing;
-// UTF-16, after its byte order mark or recognised by a NUL at every other
-// byte of its head, is judged by its characters. RTF is text.
+// UTF-16, with or without its byte order mark as the load tells it
+// (rtf::encodingOf), is judged by its characters. RTF is text.
 class TextVerdict {
 public:
     // size: the file's, for a verdict known before its end.

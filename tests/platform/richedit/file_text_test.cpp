@@ -53,11 +53,16 @@ TEST(FileText, PlainTextReadInPiecesIsTheTextOfTheWholeBytes)
         {"four bytes across a piece boundary", asciiUpTo(2) + clef + "x"},
         {"CR LF across a piece boundary", asciiUpTo(1) + "\r\nnext line\r"},
         {"CR at a piece's end, CR after it", asciiUpTo(1) + "\r\rx"},
-        // 1252 after ASCII only: the ASCII read so far stays as it is.
+        // A stray byte in UTF-8 reads as its 1252 character, wherever it falls.
         {"1252 byte in the second piece", asciiUpTo(0) + "Caf\xE9\r\n" + e},
-        // 1252 after UTF-8 text: the whole file is read again as 1252.
-        {"1252 byte after UTF-8", e + asciiUpTo(2) + "\xE9 and \x80"},
+        {"1252 byte after UTF-8", e + asciiUpTo(2) + "\xE9 and " + euro},
         {"1252 in the first piece", "Caf\xE9 " + e + "\r\n" + asciiUpTo(0)},
+        {"a lead byte at a piece's end, broken off by the next", asciiUpTo(1) + "\xE2" + "x" + euro},
+        {"a lead byte and a follower at a piece's end, broken off", asciiUpTo(2) + "\xE2\x82" + "x" + euro},
+        // Mostly not UTF-8: 1252 throughout, read again where UTF-8 was read.
+        {"1252 with a UTF-8 character by chance", "\xC9\x94" + asciiUpTo(2) + "caf\xE9 na\xEFve \x93"},
+        {"1252 all through", QByteArray("Caf\xE9 \x93open\x94.\r\n").repeated(100000)},
+        {"1252 ending in a lead byte", "Caf\xE9 " + asciiUpTo(0) + "\xE9"},
         {"a character cut off at the end", e + "text \xE2\x82"},
         {"a cut-off character after ASCII pieces", asciiUpTo(0) + asciiUpTo(0) + "\xF0\x9D"},
         {"overlong and surrogate forms", "a\xC0\xAF b\xED\xA0\x80 c"},
@@ -72,6 +77,9 @@ TEST(FileText, PlainTextReadInPiecesIsTheTextOfTheWholeBytes)
                           QStringLiteral("Hello\r\nw\u00f6rld\r"))},
         {"UTF-16 BE, odd length", QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom)(
                                       QStringLiteral("Hi\nthere")) + QByteArray("\x00", 1)},
+        {"UTF-16 LE without its mark", QStringEncoder(QStringEncoder::Utf16LE)(
+                                           QString::fromUtf8("Привет, мир!\r\n").repeated(100000))},
+        {"UTF-16 BE without its mark", QStringEncoder(QStringEncoder::Utf16BE)(QString::fromUtf8("Привет"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +120,8 @@ TEST(FileText, PlainTextSavedReadsBackAsTheSameText)
 TEST(FileText, ReadingFollowsItsProgressAndStopsWhenToldTo)
 {
     const QByteArray ascii = asciiUpTo(0) + asciiUpTo(0) + asciiUpTo(kFileReadPiece / 2);
-    const QByteArray reread = "\xC3\xA9" + ascii + "\xE9"; // read twice: UTF-8, then 1252
+    // Read twice: as UTF-8, then as 1252 (one UTF-8 character, by chance, against three stray bytes).
+    const QByteArray reread = "\xC9\x94" + ascii + "\xE9\xE9\xE9";
     struct Case {
         const char* name;
         QByteArray bytes;

@@ -6,9 +6,22 @@
 
 using platform::rtf::decodePlainText;
 using platform::rtf::encodePlainText;
+using platform::rtf::TextEncoding;
 
 namespace {
 
+QByteArray utf16(const QString& text, bool littleEnd)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+        out.append(littleEnd ? low : high).append(littleEnd ? high : low);
+    }
+    return out;
+}
+
+// UTF-8, a byte that is none reading as its Windows-1252 character; text
+// mostly not UTF-8 is Windows-1252 throughout.
 TEST(PlainText, DecodesUtf8WithOrWithoutBomElse1252)
 {
     struct Case {
@@ -21,12 +34,24 @@ TEST(PlainText, DecodesUtf8WithOrWithoutBomElse1252)
         {"plain", "plain"},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "café € 😀"},
         {"\xEF\xBB\xBF" "caf\xC3\xA9", "café"},
-        {"caf\xE9 \x80 \x93quoted\x94", "café € “quoted”"},  // not UTF-8: Windows-1252
-        {"\xC3\xA9 then \xE9", "Ã© then é"},                    // one bad byte: the whole file is 1252
-        {"\xC0\xAF", "À¯"},                                      // overlong form is not UTF-8
-        {"\xED\xA0\x80", "í\u00a0€"},                            // encoded surrogate is not UTF-8
-        {"\xF4\x90\x80\x80", "ô\u0090€€"},                       // beyond U+10FFFF
-        {"\xE2\x82", "â‚"},                                     // truncated sequence
+        {"caf\xE9 \x80 \x93quoted\x94", "café € “quoted”"},  // no UTF-8 at all: Windows-1252
+        {"\xC0\xAF", "À¯"},                                     // overlong form is not UTF-8
+        {"\xED\xA0\x80", "í\u00a0€"},                           // encoded surrogate is not UTF-8
+        {"\xF4\x90\x80\x80", "ô\u0090€€"},                      // beyond U+10FFFF
+        {"\xE2\x82", "â‚"},                                     // nothing but a cut character says UTF-8
+        // UTF-8 but for a few bytes pasted from elsewhere: each reads as Windows-1252.
+        {"\xC3\xA9 then \xE9.", "é then é."},
+        {"Caf\xC3\xA9, \x93\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\x94 \x96 ok", "Café, “Привет” – ok"},
+        {"\x93" "Caf\xC3\xA9\x94", "“Café”"},
+        {"\xEF\xBB\xBF" "ok \xE9 \xC3\xA9", "ok é é"},
+        // Bytes that start a character but do not finish it, in the text: stray.
+        {"\xD0\x9F\xD1\x80 \xE2\x80x \xC3 end", "Пр â€x Ã end"},
+        // The last character cut short: one replacement mark.
+        {"caf\xC3\xA9 \xE2\x82", "café \uFFFD"},
+        {"\xD0\x9F\xD1\x80\xD0", "Пр\uFFFD"},
+        {"\xEF\xBB\xBF" "a\xF0\x9F\x98", "a\uFFFD"},
+        // Windows-1252 that forms a UTF-8 character by chance (É followed by ”) stays Windows-1252.
+        {"\x93\xC9T\xC9\x94 caf\xE9, na\xEFve", "“ÉTÉ” café, naïve"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.toHex().constData());
@@ -61,6 +86,50 @@ TEST(PlainText, DecodesUtf16ByItsByteOrderMark)
     }
     // A mark after the first one is text (a no-break space of zero width), not eaten.
     EXPECT_EQ(decodePlainText(QByteArray("\xFF\xFE\xFF\xFEx\0", 6)), QString(QChar(0xFEFF)) + u'x');
+}
+
+// UTF-16 without a byte order mark, as some programs write it, reads as
+// its text in either byte order, whatever its script; text of bytes, ASCII
+// of an even length above all, is never taken for it.
+TEST(PlainText, TellsUtf16WithoutItsMarkFromTextOfBytes)
+{
+    const QString texts[] = {
+        QStringLiteral("Good evening.\r\nSecond line.\r\n"),
+        QString::fromUtf8("\xE2\x80\x9CQuoted\xE2\x80\x9D \xE2\x80\x93 and \xE2\x80\x94 dashes, it\xE2\x80\x99s\r\n"),
+        QString::fromUtf8("Привет, мир!\r\nДобрый вечер, дорогие зрители.\r\n"),
+        QString::fromUtf8("Привет"),
+        QString::fromUtf8("Да"),
+        QString::fromUtf8("Good evening \xE2\x80\x94 Добрый вечер \xE2\x80\x94 こんばんは、皆さん。\r\n"),
+        QString::fromUtf8("今晩は。ニュースの時間です。\r\n天気は晴れ。\r\n"),
+        QString::fromUtf8("你好世界\r\n"),
+        QString::fromUtf8("Καλησπέρα σας.\nשלום לכולם.\n"),
+        QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x8E\xA4 ") + QString(QChar(0xF0B7)) + " item\n",
+    };
+    for (const QString& text : texts)
+        for (const bool little : {true, false}) {
+            SCOPED_TRACE(testing::Message() << text.toStdString() << (little ? ", LE" : ", BE"));
+            const QByteArray bytes = utf16(text, little);
+            EXPECT_EQ(platform::rtf::encodingOf(bytes), little ? TextEncoding::Utf16LE : TextEncoding::Utf16BE);
+            EXPECT_EQ(decodePlainText(bytes), decodePlainText(text.toUtf8()));
+            // Zeros a crashed write left after it are no part of the pattern.
+            EXPECT_EQ(platform::rtf::encodingOf(bytes + QByteArray(600, '\0')),
+                      little ? TextEncoding::Utf16LE : TextEncoding::Utf16BE);
+        }
+
+    QByteArray log; // a terminal's log: colour codes, a stray NUL
+    for (int i = 0; log.size() < 5000; ++i)
+        log += "[" + QByteArray::number(i) + "] \x1B[32mok\x1B[0m build step done\r\n";
+    log[1001] = '\0';
+    const QByteArray bytes[] = {
+        "Good", "Good evening", QByteArray("Good evening, everybody.\r\n").repeated(40), "ab\x01" "cd",
+        "caf\xE9 na\xEFve \x93r\xE9sum\xE9\x94 ", QByteArray("Caf\xE9 \x93open\x94, d\xE9j\xE0 vu.\r\n").repeated(20),
+        "\xE9t\xE9s", QString::fromUtf8("Привет, мир!\r\nこんばんは、皆さん。\r\n").toUtf8().repeated(20),
+        QString::fromUtf8("日本語のテキスト").toUtf8(), log, log.chopped(1),
+    };
+    for (const QByteArray& b : bytes) {
+        SCOPED_TRACE(b.left(60).toHex().constData());
+        EXPECT_EQ(platform::rtf::encodingOf(b), TextEncoding::Bytes);
+    }
 }
 
 TEST(PlainText, EveryLineEndIsOneParagraphBreak)

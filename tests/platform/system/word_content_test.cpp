@@ -432,6 +432,8 @@ TEST(TextVerdict, TextIsTextAtAnyLengthAndBinaryFilesSayWhatTheyAre)
         log[at] = '\0';
     const QByteArray colours = "\x1B[1;31mStage left\x1B[0m, then the \x1B[32mcue\x1B[0m.\n";
     const QString evening = QStringLiteral("Good evening, caf\u00e9.\r\n").repeated(50);
+    const QString russian = QString::fromUtf8("Добрый вечер, дорогие зрители.").repeated(50);
+    const QString japanese = QString::fromUtf8("今晩は。ニュースの時間です。\r\n").repeated(50);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -447,6 +449,9 @@ TEST(TextVerdict, TextIsTextAtAnyLengthAndBinaryFilesSayWhatTheyAre)
         {"UTF-16 without its mark, little end first", utf16Unmarked(evening, true)},
         {"UTF-16 without its mark, big end first", utf16Unmarked(evening, false)},
         {"UTF-16 after its mark, a byte more", "\xFF\xFE" + utf16Unmarked(evening, true) + "x"},
+        {"Russian alone in UTF-16 without its mark, little end first", utf16Unmarked(russian, true)},
+        {"Russian alone in UTF-16 without its mark, big end first", utf16Unmarked(russian, false)},
+        {"Japanese in UTF-16 without its mark", utf16Unmarked(japanese, true)},
         {"RTF with binary data", "{\\rtf1{\\*\\blob\\bin6 " + QByteArray("\0\x01\x02\0\xFF\0", 6) + "}Hello.\\par}"},
     };
     for (const auto& c : texts)
