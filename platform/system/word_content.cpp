@@ -806,15 +806,20 @@ bool isWebArchive(const QString& text)
     return mime;
 }
 
-// Markup the suite reads: an XML declaration, a doctype, or the root of a
-// web page or of Word's own XML. A script may begin with a cue in angle
-// brackets ("<MUSIC UP>"), which is text.
+// Markup the suite reads: an XML declaration, a doctype, the root of Word's
+// own XML, or a web page's root followed by markup (its head or body, a
+// comment). A script may begin with a cue in angle brackets ("<MUSIC UP>",
+// "<HTML DEMO ON SCREEN>"), which is text.
 bool isMarkup(const QString& text)
 {
     static const QRegularExpression start(
-        QStringLiteral(R"(^<(\?xml\s|!doctype\s|html[\s>]|w:wordDocument[\s>]|pkg:package[\s>]))"),
+        QStringLiteral(R"(^<(\?xml\s|!doctype\s|w:wordDocument[\s>]|pkg:package[\s>]))"),
         QRegularExpression::CaseInsensitiveOption);
-    return start.match(text).hasMatch();
+    static const QRegularExpression page(
+        QStringLiteral(R"(^<html(\s+[\w:.-]+\s*=\s*("[^"]*"|'[^']*'|[^\s"'>]+))*\s*>\s*(<!--.*?-->\s*)*)"
+                       R"(<(head|body|meta|title|link|style|script|base|frameset|noscript)[\s/>])"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return start.match(text).hasMatch() || page.match(text).hasMatch();
 }
 
 WordContent wordContentFromVerdict(QIODevice& file)

@@ -804,6 +804,75 @@ TEST_F(FileCommandsTest, RealScriptsLoadAsTextUnderAnyName)
     EXPECT_TRUE(converter.asked.isEmpty());
 }
 
+// Texts written by other programs load as their writers wrote them: UTF-16
+// without its mark in either byte order, UTF-8 with a few bytes pasted in
+// from Windows-1252 or its last character cut, a Word name over a script
+// whose first cue names HTML (a web page under that name still goes to the
+// office suite). Saved as text, each writes its text's UTF-8, and loaded and
+// saved again, the same bytes.
+TEST_F(FileCommandsTest, TextsOfOtherProgramsLoadAsWrittenAndSaveClean)
+{
+    const QString english = QString::fromUtf8("\u201CGood evening\u201D \u2014 it\u2019s 8 o\u2019clock.\r\nSecond \u2013 line.\r\n");
+    const QString russian = QString::fromUtf8("Добрый вечер.\r\nНовости дня.");
+    const QString japanese = QString::fromUtf8("Good evening \u2014 こんばんは。\r\nニュースの時間です。\r\n");
+    const auto unmarked = [](const QString& text, bool little) {
+        return QByteArray(QStringEncoder(little ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE)(text));
+    };
+    const auto lines = [](QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    const QByteArray cue = "<HTML DEMO ON SCREEN>\r\nGood evening.\r\n<MUSIC UP>\r\nThe page, in <html>.\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString loads;
+    } cases[] = {
+        {"english-le.txt", unmarked(english, true), lines(english)},
+        {"english-be.txt", unmarked(english, false), lines(english)},
+        {"russian-le.txt", unmarked(russian, true), lines(russian)},
+        {"russian-be.txt", unmarked(russian, false), lines(russian)},
+        {"japanese-le.txt", unmarked(japanese, true), lines(japanese)},
+        {"japanese-be.doc", unmarked(japanese, false), lines(japanese)},
+        {"stray-quotes.txt", "Caf\xC3\xA9: \x93\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\x94 \x96 \xE2\x82\xAC 5\r\n",
+         QString::fromUtf8("Café: “Привет” – € 5\n")},
+        {"cut-short.txt", "Caf\xC3\xA9\r\n\xD0\x9F\xD1\x80\xD0\xB8\xD0", QString::fromUtf8("Café\nПри\uFFFD")},
+        {"cue.doc", cue, lines(QString::fromLatin1(cue))},
+        {"cue.txt", cue, lines(QString::fromLatin1(cue))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.box.clear();
+        load(write(c.name, c.bytes));
+        ASSERT_TRUE(fake.dialogs.asked().empty()) << fake.dialogs.asked().back().text.toStdString();
+        EXPECT_EQ(editor.box.text(), c.loads);
+        EXPECT_EQ(docs.ScriptFileType, PlainTextFile);
+
+        QByteArray saved[2];
+        for (QByteArray& bytes : saved) {
+            const QString out = dir.filePath(QStringLiteral("saved-%1.txt").arg(&bytes - saved));
+            QFile::remove(out);
+            fake.dialogs.chooseFile(out, 1);
+            commands.SaveText_Click();
+            bytes = read(out);
+            editor.box.clear();
+            load(out);
+            EXPECT_EQ(editor.box.text(), c.loads);
+        }
+        EXPECT_EQ(saved[0], QString(c.loads).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
+        EXPECT_EQ(saved[1], saved[0]);
+        ASSERT_TRUE(fake.dialogs.asked().empty()) << fake.dialogs.asked().back().text.toStdString();
+    }
+    EXPECT_TRUE(converter.asked.isEmpty());
+
+    converter.result = kRtf;
+    for (const char* page : {"<html><body><p>Words</p></body></html>", "<HTML>\r\n<HEAD><TITLE>Show</TITLE>"}) {
+        SCOPED_TRACE(page);
+        editor.box.clear();
+        const QString path = write(QStringLiteral("page.doc"), page);
+        load(path);
+        EXPECT_EQ(converter.asked.value(converter.asked.size() - 1), path);
+    }
+    EXPECT_EQ(converter.asked.size(), 2);
+}
+
 // Every Word name, in either case, against what the file holds: a Word
 // document in any of its forms goes to the converter, RTF and plain text are
 // read as what they are, and anything else, or a document locked by a

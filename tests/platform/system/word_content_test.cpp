@@ -194,7 +194,11 @@ TEST(WordContent, WordShapesAreTakenAndRtfIsReadAsRtf)
          Kind::WebPage},
         {"HTML after blanks and a doctype", "\xEF\xBB\xBF\r\n  <!DOCTYPE html><HTML><body>x</body></HTML>",
          Kind::WebPage},
-        {"HTML in UTF-16", QByteArray("\xFF\xFE<\0h\0t\0m\0l\0>\0", 14), Kind::WebPage},
+        {"HTML in UTF-16", QByteArray("\xFF\xFE<\0h\0t\0m\0l\0>\0<\0b\0o\0d\0y\0>\0", 26), Kind::WebPage},
+        {"HTML, its root's attributes over lines, a comment before its head",
+         "<html lang=\"en\"\r\n      xmlns:o='urn:schemas-microsoft-com:office:office' dir=ltr>\r\n"
+         "<!-- saved <by> a word processor -->\r\n<HEAD><title>Show</title></HEAD>",
+         Kind::WebPage},
         {"RTF", "{\\rtf1\\ansi Words\\par}", Kind::RichText},
         {"RTF after blanks and a byte order mark", "\xEF\xBB\xBF\n{ \\rtf1 Words}", Kind::RichText},
     };
@@ -345,6 +349,8 @@ TEST(WordContent, PlainTextIsReadAsTextAndBinaryDataIsNot)
         {"text that starts as a mail would", "Title: The show\r\nHost: Anne\r\n\r\nGood evening.", true},
         // A cue in angle brackets is no markup: the script is text, in its own encoding.
         {"a cue first, in Windows-1252", "<MUSIC UP>\r\nCaf\xE9 \x93open\x94.\r\n<APPLAUSE>", true},
+        {"a cue naming HTML first", "<HTML DEMO ON SCREEN>\r\nGood evening.\r\n<html> is the page's root.", true},
+        {"a cue of HTML alone, then another", "<HTML>\r\n<MUSIC UP>\r\nGood evening.", true},
         // Past the first pieces the file is read in, characters across them.
         {"long UTF-8", QByteArray("Good evening, caf\xC3\xA9 \xE2\x82\xAC.\r\n").repeated(5000), true},
         {"long Windows-1252, an undefined byte at its end",
