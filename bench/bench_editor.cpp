@@ -1209,8 +1209,59 @@ void BM_EditorLongScript(benchmark::State& st)
     benchgoals::atMost(st, "layout_ours_over_qt", 0.5);
 }
 
+// Plain text of one line: "word " over and over, BENCH_LONG_LINE_MB
+// megabytes of it (20 unless set; fractions too), loaded through File > Open
+// into the visible editor until its first paint, against the same words in
+// lines of about 5 KB, in the same run. The machine's load average beside
+// the figures, as they depend on it. Goal: one line about as fast as lines
+// (at most twice their time). BENCH_LONG_LINE_CASE=one_line (or lines)
+// loads only that one (for profiling).
+void BM_EditorLongLine(benchmark::State& st)
+{
+    Figures out;
+    const double mb = qEnvironmentVariableIsSet("BENCH_LONG_LINE_MB") ? qEnvironmentVariable("BENCH_LONG_LINE_MB").toDouble() : 20;
+    const qint64 words = qint64(mb * 1000 * 1000) / 5;
+    QByteArray oneLine = QByteArray("word ").repeated(words);
+    QByteArray lines = oneLine;
+    for (qint64 at = 5000 - 1; at < lines.size(); at += 5000)
+        lines[at] = '\n'; // a blank of every thousandth word
+    for (auto _ : st) {
+        for (const auto& [name, file] : {std::pair{"lines", &lines}, std::pair{"one_line", &oneLine}}) {
+            if (qEnvironmentVariableIsSet("BENCH_LONG_LINE_CASE") && qEnvironmentVariable("BENCH_LONG_LINE_CASE") != QLatin1String(name))
+                continue;
+            withProgram(
+                *file,
+                [&](orvello::Form1& e) {
+                    platform::RichEdit& box = *e.rtb1;
+                    const Took load = timed([&] {
+                        e.commands().run(orvello::EditorCommand::LoadText);
+                        box.viewport()->repaint();
+                    });
+                    out[std::string(name) + "_ms"] = load.cpu * 1000;
+                    out[std::string(name) + "_wall_ms"] = load.wall * 1000;
+                    out[std::string(name) + "_characters"] = box.doc().length();
+                    out[std::string(name) + "_display_lines"] = box.doc().lineCount();
+                },
+                QStringLiteral("script.txt"));
+        }
+    }
+    out["file_MB"] = oneLine.size() / 1e6;
+    if (out.count("lines_wall_ms") && out.count("one_line_wall_ms"))
+        out["one_line_over_lines"] = out["one_line_wall_ms"] / out["lines_wall_ms"];
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double load = 0;
+        if (std::fscanf(f, "%lf", &load) == 1)
+            out["machine_load_1min"] = load;
+        std::fclose(f);
+    }
+    for (const auto& [name, value] : out)
+        st.counters[name] = value;
+    benchgoals::atMost(st, "one_line_over_lines", 2);
+}
+
 } // namespace
 
+BENCHMARK(BM_EditorLongLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorLoadMemory)->ArgName("plain")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorLongScript)->ArgName("mixed")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorAfterLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
