@@ -97,6 +97,7 @@ ParagraphLayout::Paragraph ParagraphLayout::margins(const QTextBlock& block) con
     Paragraph p;
     p.topMargin = std::int32_t(fixed(bf.topMargin()));
     p.bottomMargin = std::int32_t(fixed(bf.bottomMargin()));
+    p.longText = isLong(block);
     return p;
 }
 
@@ -156,7 +157,7 @@ ParagraphLayout::LineRules ParagraphLayout::rulesFor(const QTextBlock& block) co
     return rules;
 }
 
-ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules rules)
+ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules rules, int maxLines, int sliceEnd)
 {
     QTextOption& option = rules.option;
     tl.setTextOption(option);
@@ -195,7 +196,8 @@ ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules 
     std::int64_t y = 0;
     tl.beginLayout();
     bool firstLine = true;
-    for (;;) {
+    int kept = 0;
+    for (; kept < maxLines; ++kept) {
         QTextLine line = tl.createLine();
         if (!line.isValid())
             break;
@@ -244,6 +246,8 @@ ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules 
             }
         }
 
+        if (sliceEnd >= 0 && kept > 0 && line.textStart() + line.textLength() >= sliceEnd)
+            break;
         const double height = line.height();
         const std::int64_t advance = fixed(advanceFor(rules.heightType, rules.lineHeight, height));
         std::int64_t adjust = 0;
@@ -257,15 +261,295 @@ ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules 
     tl.endLayout();
     tl.setTextOption(option);
     p.height = y;
-    p.lines = std::max(1, tl.lineCount());
+    p.lines = std::max(1, kept);
     std::vector<LineBox> boxes;
-    boxes.reserve(std::size_t(tl.lineCount()));
-    for (int i = 0; i < tl.lineCount(); ++i) {
+    boxes.reserve(std::size_t(kept));
+    for (int i = 0; i < kept; ++i) {
         const QTextLine line = tl.lineAt(i);
         boxes.push_back({line.textStart(), line.textLength(), line.cursorToX(line.textStart()), line.y()});
     }
     p.boxes = LineBoxes(boxes);
     return p;
+}
+
+namespace {
+
+// A long paragraph is laid out in pieces of about this many characters,
+// each ended after a blank when one comes soon.
+constexpr int kPieceChars = 1 << 14;
+constexpr int kPieceLookahead = 1 << 12;
+// The pieces laid out for views and the caret that are kept.
+constexpr std::size_t kKeptPieces = 16;
+
+// Where the piece of text that begins at `from` ends: after a blank, or,
+// when none comes for long, inside a word (`inWord`: where that word starts).
+struct PieceEnd {
+    int to = 0;
+    int inWord = -1;
+};
+
+PieceEnd pieceEnd(const QString& text, int from, int lookahead)
+{
+    const int length = int(text.size());
+    if (length - from <= kPieceChars + kPieceChars / 2)
+        return {length};
+    const auto blank = [&](int at) { return text.at(at) == u' ' || text.at(at) == u'\t'; };
+    const int to = from + kPieceChars;
+    for (int at = to; at < std::min(length, to + lookahead); ++at)
+        if (blank(at - 1))
+            return {at};
+    int end = std::min(length, to + lookahead);
+    if (end == length)
+        return {length};
+    if (text.at(end - 1).isHighSurrogate())
+        ++end;
+    int word = to;
+    while (word > from && !blank(word - 1))
+        --word;
+    return {end, word};
+}
+
+} // namespace
+
+bool ParagraphLayout::isLong(const QTextBlock& block)
+{
+    return block.length() - 1 > kLongParagraph;
+}
+
+void ParagraphLayout::layNextPiece(Prefix& prefix, const QString& text, const LineRules& rules, const Slicer& slice)
+{
+    const int length = int(text.size());
+    const int from = prefix.next;
+    LineRules r = rules;
+    if (from > 0)
+        r.textIndent = 0; // a first line's only
+    // A line before a word is broken inside that word when the word is
+    // wider than a line: a piece that ends inside a word must hold enough
+    // of it to show so, a line of it and more, or the lines before it could
+    // break otherwise than in the whole.
+    PieceEnd end;
+    Paragraph part;
+    for (int lookahead = kPieceLookahead;; lookahead *= 4) {
+        end = pieceEnd(text, from, lookahead);
+        part = layLines(slice(from, end.to), r, std::numeric_limits<int>::max(), end.to < length ? end.to - from : -1);
+        const std::span<const LineBox> laid = part.boxes.view();
+        if (end.inWord < 0 || end.inWord <= from
+            || std::any_of(laid.begin(), laid.end(), [&](const LineBox& b) { return from + b.start + b.length > end.inWord; }))
+            break;
+    }
+    const std::span<const LineBox> lines = part.boxes.view();
+    prefix.pieces.push_back({int(prefix.boxes.size()), int(lines.size()), from, end.to, prefix.height});
+    for (const LineBox& b : lines)
+        prefix.boxes.push_back({from + b.start, b.length, b.x, real(prefix.height) + b.y});
+    prefix.height += part.height;
+    const int next = lines.empty() ? end.to : from + lines.back().start + lines.back().length;
+    prefix.done = end.to >= length || next <= from;
+    prefix.next = prefix.done ? length : next;
+}
+
+ParagraphLayout::Paragraph ParagraphLayout::fromPrefix(Prefix&& prefix)
+{
+    Paragraph p;
+    p.height = prefix.height;
+    p.lines = std::max(1, int(prefix.boxes.size()));
+    p.boxes = LineBoxes(prefix.boxes);
+    p.pieces = std::make_shared<const std::vector<Piece>>(std::move(prefix.pieces));
+    return p;
+}
+
+ParagraphLayout::Paragraph ParagraphLayout::layPieces(const QString& text, const LineRules& rules, const Slicer& slice)
+{
+    Prefix prefix;
+    while (!prefix.done)
+        layNextPiece(prefix, text, rules, slice);
+    return fromPrefix(std::move(prefix));
+}
+
+struct ParagraphLayout::BlockText {
+    struct Run {
+        int start = 0;
+        int length = 0;
+        QTextCharFormat format;
+    };
+    int block = -1;
+    std::uint64_t signature = 0;
+    QString text;
+    std::vector<Run> runs;
+    QTextLayout layout; // reused for measuring
+};
+
+const ParagraphLayout::BlockText& ParagraphLayout::textOf(const QTextBlock& block) const
+{
+    // Read again after any change (documentChanged forgets it).
+    if (blockText_ && blockText_->block == block.blockNumber())
+        return *blockText_;
+    if (!blockText_) {
+        blockText_ = std::make_unique<BlockText>();
+        blockText_->layout.setCacheEnabled(true); // the lines' places are read after the layout
+    }
+    BlockText& t = *blockText_;
+    t.block = block.blockNumber();
+    t.text = block.text();
+    t.signature = signatureOf(block, t.text);
+    t.runs.clear();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        t.runs.push_back({f.position() - block.position(), f.length(), f.charFormat()});
+    }
+    return t;
+}
+
+void ParagraphLayout::slice(const BlockText& text, int from, int to, QTextLayout& tl) const
+{
+    tl.setText(text.text.mid(from, to - from));
+    tl.setFont(document()->defaultFont());
+    // One range a fragment, as the paragraph's own layout takes them.
+    QList<QTextLayout::FormatRange> ranges;
+    auto run = std::upper_bound(text.runs.begin(), text.runs.end(), from,
+                                [](int at, const BlockText::Run& r) { return at < r.start; });
+    if (run != text.runs.begin())
+        --run;
+    for (; run != text.runs.end() && run->start < to; ++run) {
+        const int start = std::max(run->start, from), end = std::min(run->start + run->length, to);
+        if (start < end)
+            ranges.append({start - from, end - start, run->format});
+    }
+    tl.setFormats(ranges);
+}
+
+ParagraphLayout::LongLines ParagraphLayout::longLines(const QTextBlock& block, int pos, std::int64_t y, int line) const
+{
+    const int b = block.blockNumber();
+    Paragraph& p = paragraphs_[std::size_t(b)];
+    if (!p.measured) {
+        Prefix& prefix = prefixes_[b];
+        // Its first piece at least; then on until the line that holds pos
+        // and the line at y are laid out.
+        const auto short_ = [&] {
+            return !prefix.done && (prefix.pieces.empty() || (pos >= 0 && pos >= prefix.next) || (y >= 0 && y >= prefix.height)
+                                    || (line >= 0 && line >= int(prefix.boxes.size())));
+        };
+        if (short_()) {
+            const BlockText& text = textOf(block);
+            const LineRules rules = rulesFor(block);
+            while (short_()) {
+                layNextPiece(prefix, text.text, rules, [&](int from, int to) -> QTextLayout& {
+                    QTextLayout& tl = blockText_->layout;
+                    slice(text, from, to, tl);
+                    return tl;
+                });
+            }
+        }
+        if (!prefix.done) {
+            // Its estimated height is at least what is laid out of it.
+            if (real(prefix.height) > double(p.guess)) {
+                guesses_.count(p, -1);
+                p.guess = float(real(prefix.height));
+                guesses_.count(p, 1);
+                ++revision_;
+            }
+            return {prefix.boxes, prefix.pieces, prefix.height};
+        }
+        QTextBlock near;
+        measuredHere(b, near); // takes the prefix in
+    }
+    return {p.boxes.view(), *p.pieces, p.height};
+}
+
+const QTextLayout& ParagraphLayout::pieceOf(const QTextBlock& block, const Piece& piece) const
+{
+    const int b = block.blockNumber();
+    const QPointF place(real(left_), real(top64(b) + piece.top));
+    for (LaidPiece& laid : pieces_)
+        if (laid.block == b && laid.start == piece.start) {
+            laid.layout->setPosition(place);
+            return *laid.layout;
+        }
+    if (pieces_.size() >= kKeptPieces)
+        pieces_.pop_front();
+    LaidPiece laid{b, piece.start, std::make_unique<QTextLayout>()};
+    QTextLayout& tl = *laid.layout;
+    tl.setCacheEnabled(true); // drawn, and drawn again
+    slice(textOf(block), piece.start, piece.end, tl);
+    LineRules rules = rulesFor(block);
+    if (piece.start > 0)
+        rules.textIndent = 0;
+    layLines(tl, rules, piece.lines);
+    tl.setPosition(place);
+    pieces_.push_back(std::move(laid));
+    return tl;
+}
+
+ParagraphLayout::PlacedLine ParagraphLayout::longLine(const QTextBlock& block, const LongLines& lines, int line) const
+{
+    const auto it = std::upper_bound(lines.pieces.begin(), lines.pieces.end(), line,
+                                     [](int l, const Piece& piece) { return l < piece.firstLine; });
+    const Piece& piece = lines.pieces[std::size_t(std::max(0, int(it - lines.pieces.begin()) - 1))];
+    const QTextLayout& tl = pieceOf(block, piece);
+    const int i = std::clamp(line - piece.firstLine, 0, std::max(0, tl.lineCount() - 1));
+    return {tl.lineAt(i), piece.start, tl.position()};
+}
+
+namespace {
+
+// The line of a paragraph that holds position pos, as in QTextLayout: the
+// lines' texts follow one another.
+int lineHolding(std::span<const ParagraphLayout::LineBox> boxes, int pos)
+{
+    const auto it = std::upper_bound(boxes.begin(), boxes.end(), pos,
+                                     [](int at, const ParagraphLayout::LineBox& b) { return at < b.start; });
+    return std::max(0, int(it - boxes.begin()) - 1);
+}
+
+} // namespace
+
+ParagraphLayout::PlacedLine ParagraphLayout::lineAt(const QTextBlock& block, int pos) const
+{
+    if (!block.isValid() || block.blockNumber() >= int(paragraphs_.size()))
+        return {};
+    if (!isLong(block)) {
+        const QTextLayout* tl = placed(block);
+        QTextLine line = tl->lineForTextPosition(pos);
+        if (!line.isValid() && tl->lineCount() > 0)
+            line = tl->lineAt(tl->lineCount() - 1);
+        return {line, 0, tl->position()};
+    }
+    const LongLines lines = longLines(block, pos, -1);
+    return longLine(block, lines, lineHolding(lines.boxes, pos));
+}
+
+ParagraphLayout::PlacedLine ParagraphLayout::lineAtIndex(const QTextBlock& block, int index) const
+{
+    if (!block.isValid() || block.blockNumber() >= int(paragraphs_.size()) || index < 0)
+        return {};
+    if (!isLong(block)) {
+        const QTextLayout* tl = placed(block);
+        return {tl->lineAt(index), 0, tl->position()};
+    }
+    const LongLines lines = longLines(block, -1, -1, index);
+    if (index >= int(lines.boxes.size()))
+        return {};
+    return longLine(block, lines, index);
+}
+
+int ParagraphLayout::lineIndexAt(const QTextBlock& block, int pos) const
+{
+    if (!block.isValid() || block.blockNumber() >= int(paragraphs_.size()))
+        return 0;
+    if (!isLong(block)) {
+        const QTextLine line = lineAt(block, pos).line;
+        return line.isValid() ? line.lineNumber() : 0;
+    }
+    return lineHolding(longLines(block, pos, -1).boxes, pos);
+}
+
+std::span<const ParagraphLayout::LineBox> ParagraphLayout::lineBoxesTo(int block, int pos, double y) const
+{
+    if (block < 0 || block >= int(paragraphs_.size()))
+        return {};
+    if (!paragraphs_[std::size_t(block)].longText || paragraphs_[std::size_t(block)].measured)
+        return lineBoxes(block);
+    return longLines(document()->findBlockByNumber(block), pos, y < 0 ? -1 : fixed(y)).boxes;
 }
 
 namespace {
@@ -289,6 +573,7 @@ struct Copy {
     std::int64_t height = 0;
     int lines = 1;
     ParagraphLayout::LineBoxes boxes;
+    std::shared_ptr<const std::vector<ParagraphLayout::Piece>> pieces;
     std::uint64_t signature = 0;
 };
 
@@ -442,16 +727,30 @@ private:
         QList<QTextLayout::FormatRange> ranges;
         for (std::size_t j = batch.next++; j < batch.copies.size() && !stop_; j = batch.next++) {
             Copy& c = batch.copies[j];
-            tl.setText(c.text);
-            tl.setFont(fontOf(c.baseFont));
-            ranges.clear();
-            for (const auto& [start, length, font] : c.runs)
-                ranges.append(range(start, length, fontOf(font), batch.requests[std::size_t(font)]));
-            tl.setFormats(ranges);
-            Paragraph p = layLines(tl, batch.rules[j]);
+            // The text from .. to in its runs' fonts.
+            const auto slice = [&](int from, int to) -> QTextLayout& {
+                tl.setText(from == 0 && to == c.text.size() ? c.text : c.text.mid(from, to - from));
+                tl.setFont(fontOf(c.baseFont));
+                ranges.clear();
+                auto run = std::upper_bound(c.runs.begin(), c.runs.end(), from,
+                                            [](int at, const std::array<int, 3>& r) { return at < r[0]; });
+                if (run != c.runs.begin())
+                    --run;
+                for (; run != c.runs.end() && (*run)[0] < to; ++run) {
+                    const auto& [start, length, font] = *run;
+                    const int a = std::max(start, from), b = std::min(start + length, to);
+                    if (a < b)
+                        ranges.append(range(a - from, b - a, fontOf(font), batch.requests[std::size_t(font)]));
+                }
+                tl.setFormats(ranges);
+                return tl;
+            };
+            Paragraph p = c.text.size() > kLongParagraph ? layPieces(c.text, batch.rules[j], slice)
+                                                         : layLines(slice(0, int(c.text.size())), batch.rules[j]);
             c.height = p.height;
             c.lines = p.lines;
             c.boxes = std::move(p.boxes);
+            c.pieces = std::move(p.pieces);
         }
     }
 
@@ -573,7 +872,7 @@ void ParagraphLayout::Copier::add(const QTextBlock& block, int index, const Line
     batch_.rules.push_back(rules);
 }
 
-std::shared_ptr<ParagraphLayout::Batch> ParagraphLayout::copyOut(int& from, int count) const
+std::shared_ptr<ParagraphLayout::Batch> ParagraphLayout::copyOut(int& from, int count, bool withLong) const
 {
     auto batch = std::make_shared<Batch>();
     batch->generation = generation_;
@@ -582,7 +881,7 @@ std::shared_ptr<ParagraphLayout::Batch> ParagraphLayout::copyOut(int& from, int 
     QTextBlock block = document()->findBlockByNumber(from);
     int i = from;
     for (; i < n && block.isValid() && int(batch->copies.size()) < count; ++i, block = block.next()) {
-        if (!paragraphs_[std::size_t(i)].measured)
+        if (!paragraphs_[std::size_t(i)].measured && (withLong || !paragraphs_[std::size_t(i)].longText))
             copier.add(block, i, rulesFor(block));
     }
     from = i;
@@ -634,9 +933,11 @@ void ParagraphLayout::takeIn(Batch& batch) const
             }))
             continue;
         guesses_.count(p, -1);
+        prefixes_.erase(c.index);
         p.height = c.height;
         p.lines = c.lines;
         p.boxes = std::move(c.boxes);
+        p.pieces = std::move(c.pieces);
         p.signature = c.signature;
         p.measured = true;
         guesses_.count(p, 1);
@@ -700,7 +1001,7 @@ void ParagraphLayout::batchDone()
         idle_.start(0, this);
 }
 
-void ParagraphLayout::measureAhead(int from, int count) const
+void ParagraphLayout::measureAhead(int from, int count, bool withLong) const
 {
     takeInFinished();
     // Copies are made here while the previous part is measured elsewhere.
@@ -708,7 +1009,7 @@ void ParagraphLayout::measureAhead(int from, int count) const
     std::shared_ptr<Batch> running;
     const int n = int(paragraphs_.size());
     for (int left = count; left > 0 && from < n;) {
-        std::shared_ptr<Batch> batch = copyOut(from, std::min(left, kPart));
+        std::shared_ptr<Batch> batch = copyOut(from, std::min(left, kPart), withLong);
         if (batch->copies.empty())
             break;
         left -= int(batch->copies.size());
@@ -751,16 +1052,39 @@ bool ParagraphLayout::measureInBackground()
 ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) const
 {
     ++revision_;
-    // Its glyphs are kept: the lines' places are read after the layout, and
-    // drawing needs them again.
-    block.layout()->setCacheEnabled(true);
-    ++layoutsSinceRelease_;
-    Paragraph p = layLines(*block.layout(), rulesFor(block));
+    Paragraph p;
+    if (isLong(block)) {
+        // Its own layout stays empty: the pieces are laid out when drawn. On
+        // from what a view or the caret laid out of it already.
+        const BlockText& text = textOf(block);
+        Prefix prefix;
+        if (const auto it = prefixes_.find(block.blockNumber()); it != prefixes_.end()) {
+            prefix = std::move(it->second);
+            prefixes_.erase(it);
+        }
+        const LineRules rules = rulesFor(block);
+        while (!prefix.done) {
+            layNextPiece(prefix, text.text, rules, [&](int from, int to) -> QTextLayout& {
+                QTextLayout& tl = blockText_->layout;
+                slice(text, from, to, tl);
+                return tl;
+            });
+        }
+        p = fromPrefix(std::move(prefix));
+        p.signature = text.signature;
+        p.longText = true;
+    } else {
+        // Its glyphs are kept: the lines' places are read after the layout, and
+        // drawing needs them again.
+        block.layout()->setCacheEnabled(true);
+        ++layoutsSinceRelease_;
+        p = layLines(*block.layout(), rulesFor(block));
+        p.signature = signatureOf(block, block.text());
+        p.laidOut = true;
+    }
     const Paragraph m = margins(block);
     p.topMargin = m.topMargin;
     p.bottomMargin = m.bottomMargin;
-    p.signature = signatureOf(block, block.text());
-    p.laidOut = true;
     p.measured = true;
     return p;
 }
@@ -830,6 +1154,7 @@ void ParagraphLayout::keepUnchanged(int first, int oldLast, std::vector<Paragrap
             p.height = was.height;
             p.lines = was.lines;
             p.boxes = was.boxes;
+            p.pieces = was.pieces;
             p.signature = was.signature;
             p.measured = true;
             p.laidOut = false; // its text block's layout may be another's now
@@ -886,6 +1211,13 @@ void ParagraphLayout::documentChanged(int from, int, int added)
         oldLast = old - 1;
         first = doc->begin();
     }
+    // What is laid out of long paragraphs goes with the changed ones, or
+    // with all when the paragraphs are numbered anew.
+    const auto changed = [&](int b) { return n != old || anew || (b >= fb && b <= lb); };
+    std::erase_if(pieces_, [&](const LaidPiece& laid) { return changed(laid.block); });
+    std::erase_if(prefixes_, [&](const auto& entry) { return changed(entry.first); });
+    if (blockText_ && changed(blockText_->block))
+        blockText_->block = -1;
 
     // An edit of a few paragraphs is laid out at once, so what it moved is
     // known exactly; a load or a big paste waits until something asks.
@@ -894,8 +1226,10 @@ void ParagraphLayout::documentChanged(int from, int, int added)
     std::vector<Paragraph> fresh;
     fresh.reserve(std::size_t(lb - fb + 1));
     for (QTextBlock b = first; b.isValid() && int(fresh.size()) < lb - fb + 1; b = b.next()) {
-        fresh.push_back(eager ? layOut(b) : margins(b));
-        if (!eager)
+        // A long paragraph waits, as a big change does: a view lays out what it shows of it.
+        const bool now = eager && !isLong(b);
+        fresh.push_back(now ? layOut(b) : margins(b));
+        if (!now)
             fresh.back().guess = float(guessOf(b));
     }
     if (!eager && !frameChanged && old > 0)
@@ -1091,11 +1425,16 @@ void ParagraphLayout::ensureTotals(int block, const std::function<bool(int)>& un
     int& batch = walk == Walk::Lines ? linesBatch_ : viewBatch;
     int here = 0;
     for (int i = validTo_ + 1; i <= block || (ahead_ && i == ahead_.from); ++i) {
+        // A long paragraph not measured yet holds a view up: it lays out
+        // only what it shows of it, and what lies below is estimated until
+        // the paragraph is measured elsewhere.
+        if (walk == Walk::View && !paragraphs_[std::size_t(i - 1)].measured && paragraphs_[std::size_t(i - 1)].longText)
+            break;
         // A long way is measured elsewhere; for a view, after the first few
         // paragraphs here, which it shows and this thread has the fonts of.
         if (!paragraphs_[std::size_t(i - 1)].measured && (walk == Walk::Lines || here >= kLaidOutHere)
             && (until ? n : block) - (i - 1) >= kMeasureAhead) {
-            measureAhead(i - 1, until ? batch : std::min(kMeasureBatch, block - (i - 1)));
+            measureAhead(i - 1, until ? batch : std::min(kMeasureBatch, block - (i - 1)), walk == Walk::Lines);
             batch = std::min(2 * batch, kMeasureBatch);
             if (validTo_ >= i) { // the estimate brought the totals further meanwhile
                 i = validTo_;
@@ -1202,6 +1541,13 @@ std::int64_t ParagraphLayout::top64(int block) const
         extendAheadUp(block);
     } else if (block - validTo_ <= kNear) {
         ensureTotals(block);
+        if (validTo_ < block) {
+            // The totals stopped at a long paragraph not measured yet: what
+            // follows it is placed as a far paragraph is.
+            if (ahead_)
+                return estimatedTop(block);
+            placeAhead(block, estimatedTop(block));
+        }
     } else if (ahead_) {
         // Paragraphs placed ahead stay for the view that shows them: a far
         // paragraph asked for meanwhile (a caret out of sight) is where the
@@ -1258,7 +1604,7 @@ void ParagraphLayout::extendAheadDown(int block, const std::function<bool(int)>&
     int here = 0;
     for (int i = ahead_.to + 1; ahead_ && i <= block; ++i) {
         if (!paragraphs_[std::size_t(i - 1)].measured && here >= kLaidOutHere && block - (i - 1) >= kMeasureAhead) {
-            measureAhead(i - 1, std::min(kMeasureBatch, block - (i - 1)));
+            measureAhead(i - 1, std::min(kMeasureBatch, block - (i - 1)), false);
             if (!ahead_) // the totals reached them meanwhile
                 break;
         }
@@ -1283,7 +1629,8 @@ void ParagraphLayout::extendAheadUp(int block) const
     while (ahead_ && ahead_.from > block) {
         const int i = ahead_.from - 1;
         if (i <= validTo_) {
-            ensureTotals(ahead_.from); // they meet the totals
+            // They meet the totals, past a long paragraph not measured yet too.
+            ensureTotals(ahead_.from, {}, Walk::Lines);
             return;
         }
         const Paragraph& p = measuredHere(i, near);
@@ -1634,6 +1981,10 @@ QRectF ParagraphLayout::blockBoundingRect(const QTextBlock& block) const
 {
     if (!block.isValid() || block.blockNumber() >= int(paragraphs_.size()))
         return {};
+    if (isLong(block)) {
+        const std::int64_t height = longLines(block, -1, -1).height;
+        return QRectF(real(left_), real(top64(block.blockNumber())), real(right_ - left_), real(height));
+    }
     const QTextLayout* tl = placed(block);
     return QRectF(tl->position(), tl->boundingRect().size());
 }
@@ -1649,6 +2000,8 @@ int ParagraphLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy)
 
     // What one paragraph says of the point, as Qt's layout decides it.
     auto test = [&](const QTextBlock& block, int& position) {
+        if (isLong(block))
+            return static_cast<Hit>(hitLong(block, p, accuracy == Qt::ExactHit, position));
         const QTextLayout* tl = placed(block);
         const QRectF rect = tl->boundingRect().translated(tl->position());
         position = block.position();
@@ -1704,6 +2057,96 @@ int ParagraphLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy)
     return std::clamp(position, 0, doc->rootFrame()->lastPosition());
 }
 
+int ParagraphLayout::hitLong(const QTextBlock& block, const QPointF& point, bool exact, int& position) const
+{
+    // As hitTest's own test decides for a paragraph laid out whole: 0 above
+    // it, 1 below, 2 inside, 3 on a line's text.
+    const int b = block.blockNumber();
+    const double top = real(top64(b));
+    position = block.position();
+    if (point.y() < top)
+        return 0;
+    const LongLines lines = longLines(block, -1, fixed(point.y() - top));
+    if (point.y() > top + real(lines.height)) {
+        position += block.length();
+        return 1;
+    }
+    // The first line that holds its height: the last that starts above it,
+    // or one before that reaches down to it.
+    const double y = point.y() - top;
+    const auto it = std::upper_bound(lines.boxes.begin(), lines.boxes.end(), y, [](double at, const LineBox& box) { return at < box.y; });
+    const int last = std::max(0, int(it - lines.boxes.begin()) - 1);
+    int holds = -1;
+    for (int k = last; k >= std::max(0, last - 8); --k) {
+        const PlacedLine at = longLine(block, lines, k);
+        const QRectF lr = at.line.naturalTextRect().translated(at.origin);
+        if (lr.bottom() <= point.y())
+            break;
+        if (lr.top() <= point.y())
+            holds = k;
+    }
+    if (holds < 0) {
+        // Between lines: the end of the one above.
+        const LineBox& box = lines.boxes[std::size_t(last)];
+        position += box.start + box.length;
+        return 2;
+    }
+    const PlacedLine at = longLine(block, lines, holds);
+    const QRectF lr = at.line.naturalTextRect().translated(at.origin);
+    const double x = point.x() - at.origin.x();
+    position += at.textStart + (exact ? at.line.xToCursor(x, QTextLine::CursorOnCharacter) : at.line.xToCursor(x));
+    return lr.left() <= point.x() && lr.right() >= point.x() ? 3 : 2;
+}
+
+bool ParagraphLayout::drawLong(QPainter* painter, const QTextBlock& block, const PaintContext& context, const QRectF& clip) const
+{
+    const int b = block.blockNumber();
+    const double top = real(top64(b));
+    const std::int64_t bottom = context.clip.isValid() ? fixed(context.clip.bottom() - top) : std::numeric_limits<std::int64_t>::max() / 2;
+    const LongLines lines = longLines(block, -1, std::max<std::int64_t>(0, bottom));
+    const QRectF r(real(left_), top, real(right_ - left_), real(lines.height));
+    if (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom()))
+        return paragraphs_[std::size_t(b)].measured;
+    const QBrush background = block.blockFormat().background();
+    if (background != Qt::NoBrush)
+        painter->fillRect(r, background);
+    // The pieces that hold the lines in the clip, and a line more each way
+    // (fixed line heights can draw past a line's place).
+    const std::span<const LineBox> boxes = lines.boxes;
+    int first = 0, last = int(boxes.size()) - 1;
+    if (context.clip.isValid()) {
+        const auto byY = [](double at, const LineBox& box) { return at < box.y; };
+        first = std::max(0, int(std::upper_bound(boxes.begin(), boxes.end(), context.clip.top() - top, byY) - boxes.begin()) - 2);
+        last = std::min(last, int(std::upper_bound(boxes.begin(), boxes.end(), context.clip.bottom() - top, byY) - boxes.begin()));
+    }
+    const auto pieceOfLine = [&](int line) {
+        const auto it = std::upper_bound(lines.pieces.begin(), lines.pieces.end(), line,
+                                         [](int l, const Piece& piece) { return l < piece.firstLine; });
+        return std::max(0, int(it - lines.pieces.begin()) - 1);
+    };
+    QList<QTextLayout::FormatRange> selections;
+    for (int k = pieceOfLine(first); k <= pieceOfLine(last); ++k) {
+        const Piece& piece = lines.pieces[std::size_t(k)];
+        const QTextLayout& tl = pieceOf(block, piece);
+        const int start = block.position() + piece.start;
+        const int length = int(tl.text().size());
+        selections.clear();
+        for (const Selection& s : context.selections) {
+            const int selStart = std::max(0, s.cursor.selectionStart() - start);
+            const int selEnd = std::min(length, s.cursor.selectionEnd() - start);
+            if (selEnd > selStart) {
+                QTextLayout::FormatRange o;
+                o.start = selStart;
+                o.length = selEnd - selStart;
+                o.format = s.format;
+                selections.append(o);
+            }
+        }
+        tl.draw(painter, QPointF(), selections, clip);
+    }
+    return paragraphs_[std::size_t(b)].measured;
+}
+
 void ParagraphLayout::draw(QPainter* painter, const PaintContext& context)
 {
     if (paragraphs_.empty())
@@ -1725,6 +2168,13 @@ void ParagraphLayout::draw(QPainter* painter, const PaintContext& context)
     for (QTextBlock block = document()->findBlockByNumber(b); block.isValid() && b < n; block = block.next(), ++b) {
         if (b > 0 && top64(b - 1) > end)
             break;
+        if (isLong(block)) {
+            painter->setPen(text);
+            // Not measured yet, it runs on past the clip: nothing after it shows.
+            if (!drawLong(painter, block, context, clip))
+                break;
+            continue;
+        }
         QTextLayout* tl = placed(block);
         const QRectF r = tl->boundingRect().translated(tl->position());
         if (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom()))

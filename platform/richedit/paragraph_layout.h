@@ -2,18 +2,21 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
+#include <QTextLayout>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 class QTextBlock;
 class QTextBlockFormat;
-class QTextLayout;
 
 namespace platform {
 
@@ -42,6 +45,13 @@ namespace platform {
 // margins and indents; no tables, frames, lists or floats), to the 1/64 pixel:
 // vertical positions add up in 1/64-pixel units as Qt's do. Unlike Qt's, it
 // never paginates, so it has no limit on the document's height.
+//
+// A paragraph longer than kLongParagraph characters (a file of one line)
+// is laid out in pieces of some thousand characters, each begun at one of
+// its line starts, never as a whole: Qt's layout of a paragraph takes tens of
+// bytes a character at once, and shapes all of its text before its first
+// line. Its lines are those of a whole layout, but where shaping would join
+// a character to the one before it across a line start.
 class ParagraphLayout final : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
@@ -63,8 +73,26 @@ public:
     int linesBefore(int block) const;
     // The paragraph that holds display line `line` (clamped to the document).
     int blockOfLine(int line) const;
-    // The paragraph's own layout, laid out and placed in the document.
-    const QTextLayout* laidOut(const QTextBlock& block) const { return placed(block); }
+    // Paragraphs longer than this are laid out in pieces.
+    static constexpr int kLongParagraph = 1 << 16;
+    static bool isLong(const QTextBlock& block);
+    // A laid-out line of a paragraph: the one that holds position `pos` of
+    // it (from its start), as QTextLayout::lineForTextPosition finds it, the
+    // last one past its end. It belongs to the paragraph's own layout or, in
+    // a long paragraph, to the piece of it laid out around it: its positions
+    // count from `textStart` of the paragraph, and the layout stands at
+    // `origin` in the document. Valid until the next call that lays text out.
+    struct PlacedLine {
+        QTextLine line;
+        int textStart = 0;
+        QPointF origin;
+    };
+    PlacedLine lineAt(const QTextBlock& block, int pos) const;
+    // Line `index` of paragraph `block`, laid out as lineAt gives it; an
+    // invalid line past its last.
+    PlacedLine lineAtIndex(const QTextBlock& block, int index) const;
+    // Which of its lines holds position `pos` of paragraph `block`.
+    int lineIndexAt(const QTextBlock& block, int pos) const;
     // A line of a paragraph as measured: its first character and length (as
     // QTextLine counts them) and the place of its first character from the
     // paragraph's top left.
@@ -73,6 +101,17 @@ public:
         int length = 0;
         double x = 0;
         double y = 0;
+    };
+    // A piece of a long paragraph: lines first .. first + lines - 1, laid
+    // out over its text from `start` (the first one's) to `end` (beyond the
+    // last one's, which is where its lines were measured), `top` below the
+    // paragraph's top (1/64 pixels).
+    struct Piece {
+        int firstLine = 0;
+        int lines = 0;
+        int start = 0;
+        int end = 0;
+        std::int64_t top = 0;
     };
     // The lines of a paragraph: most have one, kept in place; more go on the heap.
     class LineBoxes {
@@ -120,6 +159,11 @@ public:
     // The lines of paragraph `block`, as measured on a copy or laid out
     // (measures it when neither), and its top left in the document.
     std::span<const LineBox> lineBoxes(int block) const;
+    // The same as far as the line that holds position `pos` of it (from its
+    // start) and the line at height `y` below its top (either -1: no need):
+    // a long paragraph not measured yet is laid out from its start only so
+    // far. A view and the caret ask this way.
+    std::span<const LineBox> lineBoxesTo(int block, int pos, double y = -1) const;
     QPointF origin(int block) const;
     // The last paragraph whose top lies at or above y; 0 above the first.
     int blockAtY(double y) const;
@@ -173,6 +217,23 @@ private:
         float guess = 0;       // its height guessed from its length and size (0: none)
         bool laidOut = false;  // its text block's own layout is done
         bool measured = false; // height and lines are known (laid out, or measured from a copy)
+        bool longText = false; // longer than kLongParagraph
+        std::shared_ptr<const std::vector<Piece>> pieces; // of a long paragraph, once measured
+    };
+    // A long paragraph's lines measured so far, piece by piece from its start.
+    struct Prefix {
+        std::vector<LineBox> boxes;
+        std::vector<Piece> pieces;
+        std::int64_t height = 0;
+        int next = 0; // where its next piece begins
+        bool done = false;
+    };
+    // A long paragraph's lines: all of them once it is measured, else those
+    // of its prefix.
+    struct LongLines {
+        std::span<const LineBox> boxes;
+        std::span<const Piece> pieces;
+        std::int64_t height = 0;
     };
     // What the guesses and the heights of the measured paragraphs add up
     // to, kept as paragraphs change: the estimate's scale without a pass
@@ -201,7 +262,36 @@ private:
 
     Paragraph margins(const QTextBlock& block) const;
     LineRules rulesFor(const QTextBlock& block) const;
-    static Paragraph layLines(QTextLayout& tl, LineRules rules);
+    // Lays out all lines of tl, or the first maxLines. Laying out a piece of
+    // a longer text, sliceEnd is where its text stops short: a line that
+    // reaches it (but the first) is left out, as it might run on.
+    static Paragraph layLines(QTextLayout& tl, LineRules rules, int maxLines = std::numeric_limits<int>::max(),
+                              int sliceEnd = -1);
+    // A long paragraph of `text`, laid out piece by piece in the layouts
+    // `slice` gives of its text from .. to in its formats.
+    using Slicer = std::function<QTextLayout&(int from, int to)>;
+    static void layNextPiece(Prefix& prefix, const QString& text, const LineRules& rules, const Slicer& slice);
+    static Paragraph layPieces(const QString& text, const LineRules& rules, const Slicer& slice);
+    static Paragraph fromPrefix(Prefix&& prefix);
+    // The lines of long paragraph `block` as far as position `pos`, height
+    // `y` and line `line` (each -1: no need), laid out here so far when it is
+    // not measured; all of them once the prefix reaches its end.
+    LongLines longLines(const QTextBlock& block, int pos, std::int64_t y, int line = -1) const;
+    // A long paragraph's text and formats, as its own layout would take
+    // them: read once for the pieces laid out of it.
+    struct BlockText;
+    const BlockText& textOf(const QTextBlock& block) const;
+    // Its text from .. to in its formats, in `tl`.
+    void slice(const BlockText& text, int from, int to, QTextLayout& tl) const;
+    // A piece of long paragraph `block`, laid out and placed.
+    const QTextLayout& pieceOf(const QTextBlock& block, const Piece& piece) const;
+    // Line `line` of long paragraph `block`, in the piece that holds it.
+    PlacedLine longLine(const QTextBlock& block, const LongLines& lines, int line) const;
+    // What hitTest finds at `point` in long paragraph `block`.
+    int hitLong(const QTextBlock& block, const QPointF& point, bool exact, int& position) const;
+    // Draws long paragraph `block`; false when it is not measured yet, and
+    // may run on past the clip.
+    bool drawLong(QPainter* painter, const QTextBlock& block, const PaintContext& context, const QRectF& clip) const;
     Paragraph layOut(const QTextBlock& block) const;
     // Paragraph i, laid out here unless it is measured; `near` is a text
     // block next to it, if any (a step costs less than a search).
@@ -210,10 +300,11 @@ private:
     void startTotals() const;
     // Measures up to `count` paragraphs from `from` that are not measured yet,
     // on copies of their text, on other threads, and waits for them.
-    void measureAhead(int from, int count) const;
-    // Copies up to `count` paragraphs from `from` that are not measured yet;
-    // `from` ends after the last one looked at.
-    std::shared_ptr<Batch> copyOut(int& from, int count) const;
+    // withLong: long paragraphs too (a view waits for none of them).
+    void measureAhead(int from, int count, bool withLong) const;
+    // Copies up to `count` paragraphs from `from` that are not measured yet
+    // (the long ones only withLong); `from` ends after the last one looked at.
+    std::shared_ptr<Batch> copyOut(int& from, int count, bool withLong = true) const;
     // Starts measuring paragraphs spread over first .. last elsewhere, for
     // the estimate; false when the change is too small to need it.
     bool measureSample(int first, int last);
@@ -345,6 +436,16 @@ private:
     mutable GuessSums guesses_;
     unsigned generation_ = 0; // counts the changes that number paragraphs anew
     mutable int layoutsSinceRelease_ = 0;
+    // The pieces of long paragraphs laid out last, for a view and the caret.
+    struct LaidPiece {
+        int block = 0;
+        int start = 0;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    mutable std::deque<LaidPiece> pieces_;
+    mutable std::unique_ptr<BlockText> blockText_;
+    // Of the long paragraphs not measured yet, by number: what is laid out of them here.
+    mutable std::unordered_map<int, Prefix> prefixes_;
 };
 
 } // namespace platform

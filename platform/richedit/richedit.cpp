@@ -367,14 +367,11 @@ double RichEdit::lineTopAt(int pos) const
 {
     // Where the caret's line is found, as caretRect finds it.
     const QTextBlock block = text_->document()->findBlock(pos);
-    const QRectF br = text_->document()->documentLayout()->blockBoundingRect(block); // lays the paragraph out
-    const QTextLayout* l = block.layout();
-    if (!l || l->lineCount() == 0)
-        return br.top();
-    QTextLine line = l->lineForTextPosition(pos - block.position());
-    if (!line.isValid())
-        line = l->lineAt(l->lineCount() - 1);
-    return br.top() + line.y();
+    const auto* layout = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
+    const ParagraphLayout::PlacedLine at = layout->lineAt(block, pos - block.position()); // lays the paragraph out
+    if (!at.line.isValid())
+        return layout->blockBoundingRect(block).top();
+    return at.origin.y() + at.line.y();
 }
 
 QPoint RichEdit::posFromChar(int pos) const
@@ -412,17 +409,14 @@ QRectF RichEdit::caretRect() const
 QRectF RichEdit::caretRectAt(int pos) const
 {
     const QTextBlock block = text_->document()->findBlock(pos);
-    const QRectF br = text_->document()->documentLayout()->blockBoundingRect(block); // lays the paragraph out
-    const QTextLayout* l = block.layout();
-    if (!l || l->lineCount() == 0) {
+    const auto* layout = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
+    const int rel = pos - block.position();
+    const ParagraphLayout::PlacedLine at = layout->lineAt(block, rel); // lays the paragraph out
+    if (!at.line.isValid()) {
+        const QRectF br = layout->blockBoundingRect(block);
         return QRectF(br.left() + 1, br.top(), 0, QFontMetricsF(text_->document()->defaultFont()).height());
     }
-    const int rel = pos - block.position();
-    QTextLine line = l->lineForTextPosition(rel);
-    if (!line.isValid())
-        line = l->lineAt(l->lineCount() - 1);
-    const QPointF at = br.topLeft();
-    return QRectF(at.x() + line.cursorToX(rel), at.y() + line.y(), 0, line.height());
+    return QRectF(at.origin.x() + at.line.cursorToX(rel - at.textStart), at.origin.y() + at.line.y(), 0, at.line.height());
 }
 
 void RichEdit::scrollToCaret()
@@ -577,6 +571,20 @@ void RichEdit::handleKeyPress(QKeyEvent* e)
         pageMove(key == Qt::Key_PageDown ? 1 : -1, mods & Qt::ShiftModifier);
         return;
     }
+    if ((key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End)
+        && (mods & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        QTextCursor c = item_->textCursor();
+        double x = c.verticalMovementX();
+        if (const std::optional<int> to = longLineMove(c.position(), key, x)) {
+            c.setPosition(*to, mods & Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+            c.setVerticalMovementX(key == Qt::Key_Up || key == Qt::Key_Down ? int(std::lround(x)) : -1);
+            const unsigned scrolls = scrolls_;
+            item_->setTextCursor(c);
+            restartBlink();
+            showCaret(scrolls);
+            return;
+        }
+    }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
             text_->replaceSelection(QStringLiteral("\t"));
@@ -678,14 +686,62 @@ RichEdit::PageTarget RichEdit::pageTarget(int direction) const
     // caret: the line next to it inside the page takes the caret instead.
     if (showsWhole(line, value))
         return t;
+    const bool cutAbove = line.top() * transform().m22() <= value;
+    double x = t.x;
+    if (const std::optional<int> to = longLineMove(pos, cutAbove ? Qt::Key_Down : Qt::Key_Up, x)) {
+        if (showsWhole(caretRectAt(*to), value))
+            t.pos = *to;
+        return t;
+    }
     QTextCursor next(text_->document());
     next.setPosition(pos);
     next.setVerticalMovementX(t.x);
-    const bool cutAbove = line.top() * transform().m22() <= value;
     if (next.movePosition(cutAbove ? QTextCursor::Down : QTextCursor::Up)
         && showsWhole(caretRectAt(next.position()), value))
         t.pos = next.position();
     return t;
+}
+
+std::optional<int> RichEdit::longLineMove(int pos, int key, double& x) const
+{
+    const auto* layout = static_cast<const ParagraphLayout*>(text_->document()->documentLayout());
+    const QTextBlock block = text_->document()->findBlock(pos);
+    if (!block.isValid())
+        return std::nullopt;
+    const bool isLong = ParagraphLayout::isLong(block);
+    const int rel = pos - block.position();
+    const int index = layout->lineIndexAt(block, rel);
+    const ParagraphLayout::PlacedLine here = layout->lineAtIndex(block, index);
+    if (!here.line.isValid())
+        return std::nullopt;
+    if (key == Qt::Key_Home || key == Qt::Key_End) {
+        if (!isLong)
+            return std::nullopt;
+        int at = here.textStart + here.line.textStart();
+        if (key == Qt::Key_End) {
+            at += here.line.textLength();
+            // Before the blank that ends a wrapped line, as Qt's End does.
+            if (at < block.length() - 1 && at > 0 && text_->document()->characterAt(block.position() + at - 1).isSpace())
+                --at;
+        }
+        return block.position() + at;
+    }
+    if (x < 0)
+        x = here.line.cursorToX(rel - here.textStart);
+    const bool up = key == Qt::Key_Up;
+    QTextBlock target = block;
+    ParagraphLayout::PlacedLine to = layout->lineAtIndex(block, up ? index - 1 : index + 1);
+    if (!to.line.isValid()) {
+        target = up ? block.previous() : block.next();
+        if (!target.isValid() || (!isLong && !ParagraphLayout::isLong(target)))
+            return std::nullopt;
+        to = layout->lineAtIndex(target, up ? layout->lineIndexAt(target, target.length() - 1) : 0);
+        if (!to.line.isValid())
+            return std::nullopt;
+    } else if (!isLong) {
+        return std::nullopt;
+    }
+    return target.position() + to.textStart + to.line.xToCursor(x);
 }
 
 void RichEdit::pageMove(int direction, bool extend)

@@ -98,6 +98,12 @@ private:
     void handleKeyPress(QKeyEvent* e);
     bool handleMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& scenePos);
     void pageMove(int direction, bool extend);
+    // Where Up, Down, Home or End (`key`) takes the caret from `pos` when a
+    // long paragraph takes part, the caret's or the one it moves into (Qt's
+    // own moves know no lines of a long paragraph); none when Qt's moves do
+    // it. x: the place the caret keeps across vertical moves (-1: its own
+    // place); set for the move.
+    std::optional<int> longLineMove(int pos, int key, double& x) const;
     // Where Page Up (-1) or Page Down (1) puts the caret: a page from it,
     // on a line the page shows whole where there is one, at the caret's
     // remembered x.

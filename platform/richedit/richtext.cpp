@@ -201,15 +201,14 @@ bool RichText::readWhole(Read read)
     if (!read()) {
         // Put back as it was: nothing changed, so nothing is announced.
         QTextCursor c = cursor();
-        c.setPosition(clampPos(anchor));
-        c.setPosition(clampPos(position), QTextCursor::KeepAnchor);
+        moveCursor(c, clampPos(anchor), clampPos(position));
         setCursor(c);
         pendingChange_ = changeWasPending;
         emptiedByEdit_ = emptiedBefore;
         return false;
     }
     QTextCursor c = cursor();
-    c.setPosition(0);
+    moveCursor(c, 0, 0);
     setCursor(c);
     emptiedByEdit_ = false;
     return true;
@@ -328,7 +327,7 @@ void RichText::setSelStart(int pos)
 {
     EditScope scope(*this);
     QTextCursor c = cursor();
-    c.setPosition(clampPos(pos));
+    moveCursor(c, clampPos(pos), clampPos(pos));
     setCursor(c);
 }
 
@@ -342,9 +341,22 @@ void RichText::select(int start, int length)
     EditScope scope(*this);
     QTextCursor c = cursor();
     start = clampPos(start);
-    c.setPosition(start);
-    c.setPosition(clampPos(start + std::max(0, length)), QTextCursor::KeepAnchor);
+    moveCursor(c, start, clampPos(start + std::max(0, length)));
     setCursor(c);
+}
+
+void RichText::moveCursor(QTextCursor& c, int anchor, int position) const
+{
+    // Inside an edit block Qt leaves the cursor's x for a vertical move to
+    // be found when one comes, rather than laying out the whole text of its
+    // paragraph for it now: a second in a paragraph of megabytes. The scope
+    // this runs in says what changed, so the block's end announces nothing.
+    Q_ASSERT(insideEdit());
+    QTextCursor block(doc_);
+    block.beginEditBlock();
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    block.endEditBlock();
 }
 
 QString RichText::selText() const
@@ -439,7 +451,8 @@ int RichText::replaceAll(const QString& what, const QString& with)
     // The caret ends after the last inserted text.
     const int count = int(at.size());
     QTextCursor caret = cursor();
-    caret.setPosition(at.back() + (count - 1) * int(text.size() - what.size()) + int(text.size()));
+    const int end = at.back() + (count - 1) * int(text.size() - what.size()) + int(text.size());
+    moveCursor(caret, end, end);
     setCursor(caret);
     return count;
 }
@@ -478,8 +491,7 @@ bool RichText::replaceCharacter(QChar what, QChar with, const rtf::ReadProgress&
     }
     c.endEditBlock();
     QTextCursor after = cursor();
-    after.setPosition(anchor);
-    after.setPosition(position, QTextCursor::KeepAnchor);
+    moveCursor(after, anchor, position);
     setCursor(after);
     return !gate.stopped();
 }
@@ -981,10 +993,11 @@ int lineAtPos(std::span<const ParagraphLayout::LineBox> boxes, int rel, int text
         return -1;
     if (rel == textLength)
         return int(boxes.size()) - 1;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (boxes[i].start + boxes[i].length > rel)
-            return int(i);
-    }
+    // The lines follow one another: a search, not a walk, in a paragraph of thousands.
+    const auto it = std::partition_point(boxes.begin(), boxes.end(),
+                                         [&](const ParagraphLayout::LineBox& b) { return b.start + b.length <= rel; });
+    if (it != boxes.end())
+        return int(it - boxes.begin());
     return rel <= 0 ? 0 : int(boxes.size()) - 1;
 }
 } // namespace
@@ -995,7 +1008,7 @@ int RichText::lineLength(int pos) const
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
-    const auto& boxes = lines()->lineBoxes(block.blockNumber());
+    const auto& boxes = lines()->lineBoxesTo(block.blockNumber(), pos - block.position());
     const int i = lineAtPos(boxes, pos - block.position(), block.length() - 1);
     return i >= 0 ? boxes[std::size_t(i)].length : 0;
 }
@@ -1006,7 +1019,7 @@ int RichText::lineFromChar(int pos) const
         return 0;
     pos = clampPos(pos);
     const QTextBlock block = doc_->findBlock(pos);
-    const auto& boxes = lines()->lineBoxes(block.blockNumber());
+    const auto& boxes = lines()->lineBoxesTo(block.blockNumber(), pos - block.position());
     const int i = lineAtPos(boxes, pos - block.position(), block.length() - 1);
     return lines()->linesBefore(block.blockNumber()) + std::max(i, 0);
 }
@@ -1025,7 +1038,7 @@ QPointF RichText::charPlace(int pos) const
     const QTextBlock block = doc_->findBlock(pos);
     const int b = block.blockNumber();
     const int rel = pos - block.position();
-    const auto& boxes = lines()->lineBoxes(b);
+    const auto& boxes = lines()->lineBoxesTo(b, rel);
     const int i = lineAtPos(boxes, rel, block.length() - 1);
     if (i < 0)
         return {};
@@ -1034,7 +1047,11 @@ QPointF RichText::charPlace(int pos) const
     const QPointF at = lines()->origin(b);
     // A line's first character is where the measure put it; any other needs
     // the glyphs' places.
-    const double x = box.start == rel ? at.x() + box.x : lines()->laidOut(block)->position().x() + lines()->laidOut(block)->lineAt(i).cursorToX(rel);
+    double x = at.x() + box.x;
+    if (box.start != rel) {
+        const ParagraphLayout::PlacedLine line = lines()->lineAt(block, rel);
+        x = line.origin.x() + line.line.cursorToX(rel - line.textStart);
+    }
     return QPointF(x, at.y() + box.y);
 }
 
@@ -1084,7 +1101,7 @@ int RichText::lineStartAtY(double y) const
     int line = -1;
     for (;; --b) {
         const double top = l->origin(b).y(); // before its lines: placing it may lay it out anew
-        const auto boxes = l->lineBoxes(b);
+        const auto boxes = l->lineBoxesTo(b, -1, std::max(0.0, y - top));
         for (int i = 0; i < int(boxes.size()); ++i)
             if (top + boxes[std::size_t(i)].y <= y)
                 line = i;
@@ -1093,7 +1110,7 @@ int RichText::lineStartAtY(double y) const
     }
     for (int next = b + 1; next < n; ++next) {
         const double top = l->origin(next).y();
-        const auto boxes = l->lineBoxes(next);
+        const auto boxes = l->lineBoxesTo(next, -1, std::max(0.0, y - top));
         if (boxes.empty() || top + boxes.front().y > y)
             break;
         b = next;
@@ -1101,7 +1118,7 @@ int RichText::lineStartAtY(double y) const
         for (int i = 1; i < int(boxes.size()) && top + boxes[std::size_t(i)].y <= y; ++i)
             line = i;
     }
-    const auto boxes = l->lineBoxes(b);
+    const auto boxes = l->lineBoxesTo(b, -1, std::max(0.0, y - l->origin(b).y()));
     return doc_->findBlockByNumber(b).position() + (line >= 0 && line < int(boxes.size()) ? boxes[std::size_t(line)].start : 0);
 }
 

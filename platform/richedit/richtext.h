@@ -358,6 +358,8 @@ protected:
     // what is typed next, as a rich-edit control does.
     void notify();
     bool insideEdit() const { return editDepth_ > 0; }
+    // Sets c's anchor and position, within an edit scope.
+    void moveCursor(QTextCursor& c, int anchor, int position) const;
 
 private:
     // Replaces the whole content through read (false when progress stopped

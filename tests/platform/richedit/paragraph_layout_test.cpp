@@ -901,3 +901,163 @@ TEST(ParagraphLayout, MeasuringLeavesTheEnvironmentAlone)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(environmentWrites(), before + 1);
 }
+
+namespace {
+
+// A paragraph of some hundred thousand characters, as a file of one line
+// holds them: words of many lengths, kerning pairs, bold and larger runs, a
+// colour change inside a word, a word a piece long, tabs; short paragraphs
+// around it, as many as make it one big change.
+void fillLong(QTextDocument& doc, double width, const QString& extra = {})
+{
+    fill(doc, width, 0);
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    c.insertText(QStringLiteral("A short paragraph first."));
+    c.insertBlock();
+    static const char* const words[] = {"AVATAR", "To", "Ty", "WAVE", "the", "of", "a", "wonderful", "evening,",
+                                        "everybody.", "Welcome", "back", "—", "news", "at", "ten", "o’clock;"};
+    QTextCharFormat plain, bold, large, red;
+    bold.setFontWeight(QFont::Bold);
+    large.setFontPointSize(19);
+    red.setForeground(Qt::red);
+    std::uint32_t seed = 11;
+    int word = 0;
+    for (int length = 0; length < 150000; ++word) {
+        seed = seed * 1664525u + 1013904223u;
+        QString w = QString::fromUtf8(words[(seed >> 8) % std::size(words)]);
+        const QTextCharFormat& f = word % 23 == 0 ? bold : word % 37 == 0 ? large : plain;
+        if (word == 5000)
+            w = QString(20000, u'x'); // no blank for longer than a piece
+        if (word % 41 == 0) {
+            c.insertText(w.left(2), f);
+            c.insertText(w.mid(2), red);
+        } else {
+            c.insertText(w, f);
+        }
+        c.insertText(word % 97 == 0 ? QStringLiteral("\t") : QStringLiteral(" "), plain);
+        length += int(w.size()) + 1;
+    }
+    c.insertText(extra, plain);
+    for (int i = 0; i < 100; ++i) {
+        c.insertBlock();
+        c.insertText(QStringLiteral("Paragraph %1 after it, long enough to wrap around the line once.").arg(i));
+    }
+    c.endEditBlock();
+}
+
+// Every line's paragraph, first character, x and y, as a layout places them.
+std::vector<std::array<double, 4>> linesOf(QTextDocument& doc)
+{
+    std::vector<std::array<double, 4>> out;
+    auto* ours = dynamic_cast<ParagraphLayout*>(doc.documentLayout());
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const int n = b.blockNumber();
+        if (ours) {
+            const double top = ours->origin(n).y();
+            for (const ParagraphLayout::LineBox& box : ours->lineBoxes(n))
+                out.push_back({double(n), double(box.start), box.x, top + box.y});
+        } else {
+            const double top = doc.documentLayout()->blockBoundingRect(b).top();
+            for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                const QTextLine line = b.layout()->lineAt(i);
+                out.push_back({double(n), double(line.textStart()), line.cursorToX(line.textStart()), top + line.y()});
+            }
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<QTextDocument> longDoc(bool ourLayout, double width, const QString& extra = {})
+{
+    auto doc = std::make_unique<QTextDocument>();
+    if (ourLayout)
+        doc->setDocumentLayout(new ParagraphLayout(doc.get()));
+    fillLong(*doc, width, extra);
+    return doc;
+}
+
+} // namespace
+
+// A paragraph far longer than any a person writes is laid out in pieces, its
+// own text layout left empty: its lines are where Qt's layout of the whole
+// puts them, and so are the paragraphs after it.
+TEST(ParagraphLayout, ALongParagraphIsLaidOutInPiecesWhereQtsLayoutPutsItsLines)
+{
+    const QString hebrew = QString::fromUtf8("שלום לכולם, ערב טוב (and a word or two) מה שלומכם היום? ").repeated(700);
+    for (const auto& [width, extra] : {std::pair{250.3, QString()}, std::pair{611.75, QString()}, std::pair{311.5, hebrew}}) {
+        SCOPED_TRACE(width);
+        auto a = longDoc(true, width, extra);
+        auto b = longDoc(false, width, extra);
+        ASSERT_GT(a->findBlockByNumber(1).length(), ParagraphLayout::kLongParagraph);
+        EXPECT_EQ(linesOf(*a), linesOf(*b));
+        EXPECT_EQ(a->documentLayout()->documentSize(), b->documentLayout()->documentSize());
+        EXPECT_EQ(a->findBlockByNumber(1).layout()->lineCount(), 0);
+        EXPECT_EQ(static_cast<ParagraphLayout*>(a->documentLayout())->lineCount(), int(linesOf(*b).size()));
+    }
+}
+
+// Measured on a copy elsewhere, as the rest of a script is, a long
+// paragraph breaks as it does laid out here.
+TEST(ParagraphLayout, ALongParagraphMeasuredElsewhereBreaksAsHere)
+{
+    auto a = longDoc(true, 311.5);
+    auto* layout = static_cast<ParagraphLayout*>(a->documentLayout());
+    auto b = longDoc(false, 311.5);
+    layout->holdBackground(true);
+    ASSERT_FALSE(layout->complete());
+    while (layout->stepBackground() > 0) {
+    }
+    ASSERT_TRUE(layout->complete());
+    EXPECT_EQ(linesOf(*a), linesOf(*b));
+}
+
+// Drawn with a selection that crosses from one piece into the next, hit
+// and edited, a long paragraph is what Qt's layout of the whole makes of it.
+TEST(ParagraphLayout, ALongParagraphDrawsHitsAndEditsAsQtsLayout)
+{
+    auto a = longDoc(true, 250.3);
+    auto b = longDoc(false, 250.3);
+    const std::vector<std::array<double, 4>> lines = linesOf(*b);
+    // The first line of the third piece or so, where the view looks.
+    const auto at = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l[0] == 1 && l[1] > 40000; });
+    ASSERT_NE(at, lines.end());
+    const double top = (*at)[3] - 60;
+    const int selFrom = a->findBlockByNumber(1).position() + int((*at)[1]) - 300;
+    auto render = [&](QTextDocument& doc) {
+        QImage image(260, 200, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.translate(0, -top);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.palette.setColor(QPalette::Text, Qt::white);
+        ctx.clip = QRectF(0, top, 260, 200);
+        QAbstractTextDocumentLayout::Selection sel;
+        sel.cursor = QTextCursor(&doc);
+        sel.cursor.setPosition(selFrom);
+        sel.cursor.setPosition(selFrom + 420, QTextCursor::KeepAnchor);
+        sel.format.setBackground(Qt::blue);
+        sel.format.setForeground(Qt::yellow);
+        ctx.selections.append(sel);
+        painter.setClipRect(ctx.clip);
+        doc.documentLayout()->draw(&painter, ctx);
+        return image;
+    };
+    EXPECT_EQ(render(*a), render(*b));
+
+    for (double y = top; y < top + 200; y += 2.3)
+        for (double x = -3; x < 260; x += 17.1)
+            for (auto accuracy : {Qt::FuzzyHit, Qt::ExactHit})
+                ASSERT_EQ(a->documentLayout()->hitTest({x, y}, accuracy), b->documentLayout()->hitTest({x, y}, accuracy))
+                    << x << "," << y << " exact " << (accuracy == Qt::ExactHit);
+
+    // A word typed in its middle, and a paragraph broken off its end.
+    for (QTextDocument* doc : {a.get(), b.get()}) {
+        QTextCursor c(doc);
+        c.setPosition(selFrom);
+        c.insertText(QStringLiteral("inserted "));
+        c.setPosition(doc->findBlockByNumber(1).position() + doc->findBlockByNumber(1).length() - 2000);
+        c.insertBlock();
+    }
+    EXPECT_EQ(linesOf(*a), linesOf(*b));
+}

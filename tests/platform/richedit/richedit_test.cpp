@@ -1284,3 +1284,78 @@ TEST_F(LoadedScriptTest, VerticalMovesKeepTheCaretsXOverShortAndEmptyLines)
     goal = 7;
     keys({Key_PageDown, Key_Down, Key_PageDown, Key_Down, Key_Down, Key_PageUp, Key_Up, Key_Up});
 }
+
+// A paragraph of hundreds of thousands of characters, a file of one line,
+// is laid out only as far as the view and the caret need: the caret moves
+// over its lines with Up, Down, Home and End, into it and out of it, and
+// lands where Qt's layout of the whole text puts it; the caret's line
+// number, place and typing there are those of the whole text too.
+TEST_F(RichEditTest, TheCaretMovesOverTheLinesOfAParagraphLongerThanAnyScript)
+{
+    QString words;
+    static const char* const kWords[] = {"Good", "evening", "and", "welcome", "to", "the", "news", "at", "ten,", "everybody."};
+    for (int i = 0; words.size() < 3 * platform::ParagraphLayout::kLongParagraph; ++i)
+        words += QString::fromLatin1(kWords[(i * 7 + i / 3) % std::size(kWords)]) + u' ';
+    RichText& doc = box->doc();
+    doc.setText(QStringLiteral("A short paragraph first.\n") + words + QStringLiteral("\nA short paragraph after it."));
+    // Qt's own layout of the same text, at the same width, is the measure.
+    std::unique_ptr<QTextDocument> whole(doc.document()->clone());
+    whole->setDocumentMargin(doc.document()->documentMargin());
+    whole->setPageSize(doc.document()->pageSize());
+    whole->documentLayout()->documentSize();
+    const QTextBlock longBlock = doc.document()->findBlockByNumber(1);
+    ASSERT_TRUE(platform::ParagraphLayout::isLong(longBlock));
+    EXPECT_EQ(longBlock.layout()->lineCount(), 0) << "its own layout is never laid out";
+
+    // The line numbers and the places of characters deep inside it.
+    const QTextBlock wholeLong = whole->findBlockByNumber(1);
+    for (const int rel : {0, 5000, 100000, int(words.size()) - 1}) {
+        SCOPED_TRACE(rel);
+        const QTextLine line = wholeLong.layout()->lineForTextPosition(rel);
+        EXPECT_EQ(doc.lineFromChar(longBlock.position() + rel), 1 + line.lineNumber());
+        const QPointF at = whole->documentLayout()->blockBoundingRect(wholeLong).topLeft()
+                           + QPointF(line.cursorToX(rel), line.y());
+        EXPECT_EQ(doc.charPlace(longBlock.position() + rel), at);
+    }
+
+    QTextCursor expected(whole.get());
+    const auto press = [&](Qt::Key key, QTextCursor::MoveOperation op, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(box.get(), key, mods);
+        expected.movePosition(op, mods & Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        ASSERT_EQ(doc.selStart(), std::min(expected.position(), expected.anchor()));
+        ASSERT_EQ(doc.selStart() + doc.selLength(), std::max(expected.position(), expected.anchor()));
+    };
+    const auto from = [&](int pos) {
+        doc.setSelStart(pos);
+        expected.setPosition(pos);
+    };
+    from(longBlock.position() + 100003);
+    for (int i = 0; i < 5; ++i)
+        press(Qt::Key_Down, QTextCursor::Down);
+    press(Qt::Key_Up, QTextCursor::Up);
+    press(Qt::Key_End, QTextCursor::EndOfLine);
+    press(Qt::Key_Home, QTextCursor::StartOfLine);
+    press(Qt::Key_Down, QTextCursor::Down, Qt::ShiftModifier);
+    press(Qt::Key_End, QTextCursor::EndOfLine, Qt::ShiftModifier);
+    // Out of it at both ends, and back into it.
+    from(longBlock.position() + 20);
+    press(Qt::Key_Up, QTextCursor::Up);
+    press(Qt::Key_Down, QTextCursor::Down);
+    press(Qt::Key_Down, QTextCursor::Down);
+    from(longBlock.position() + longBlock.length() - 30);
+    press(Qt::Key_Down, QTextCursor::Down);
+    press(Qt::Key_Up, QTextCursor::Up);
+    press(Qt::Key_Up, QTextCursor::Up);
+
+    // Typed there, a word shows where Qt's layout of the whole puts it.
+    from(longBlock.position() + 70001);
+    QTest::keyClicks(box.get(), QStringLiteral("inserted "));
+    expected.insertText(QStringLiteral("inserted "));
+    EXPECT_EQ(doc.text().mid(longBlock.position() + 69990, 30), whole->toPlainText().mid(longBlock.position() + 69990, 30));
+    const int typed = longBlock.position() + 70001 + 4;
+    const QTextLine line = wholeLong.layout()->lineForTextPosition(70001 + 4);
+    EXPECT_EQ(doc.lineFromChar(typed), 1 + line.lineNumber());
+    ASSERT_EQ(doc.selStart(), longBlock.position() + 70001 + 9);
+    EXPECT_EQ(doc.charPlace(doc.selStart()).y(), whole->documentLayout()->blockBoundingRect(wholeLong).top()
+                                                     + wholeLong.layout()->lineForTextPosition(70001 + 9).y());
+}
