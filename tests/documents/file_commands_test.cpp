@@ -19,7 +19,11 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringEncoder>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -137,6 +141,17 @@ BigScript bigText()
     for (int i = 0; i < 6000; ++i) {
         s.bytes += "Line " + QByteArray::number(i) + "\tof a long plain script.\r\n";
         s.text += QStringLiteral("Line %1 of a long plain script.\n").arg(i);
+    }
+    return s;
+}
+
+// The same words in one line: a file of one paragraph far longer than any script.
+BigScript bigLine()
+{
+    BigScript s;
+    for (int i = 0; i < 6000; ++i) {
+        s.bytes += "Word " + QByteArray::number(i) + "\tof a script in one line. ";
+        s.text += QStringLiteral("Word %1 of a script in one line. ").arg(i);
     }
     return s;
 }
@@ -873,6 +888,49 @@ TEST_F(FileCommandsTest, TextsOfOtherProgramsLoadAsWrittenAndSaveClean)
     EXPECT_EQ(converter.asked.size(), 2);
 }
 
+// A script of one line, far longer than any paragraph a person writes,
+// loads as the same words in lines do: the same text in the same look, its
+// display lines those of Qt's layout of the whole, and a save writes it back
+// as it came.
+TEST_F(FileCommandsTest, OneLongLineLoadsAsTheSameWordsInLinesDo)
+{
+    const QByteArray oneLine = QByteArray("word ").repeated(40000);
+    QByteArray lines = oneLine;
+    for (qsizetype at = 4999; at < lines.size(); at += 5000)
+        lines[at] = '\n';
+    for (const auto& [name, bytes] : {std::pair{"lines.txt", lines}, std::pair{"one-line.txt", oneLine}}) {
+        SCOPED_TRACE(name);
+        editor.box.clear();
+        load(write(name, bytes));
+        ASSERT_TRUE(fake.dialogs.asked().empty());
+        const QString text = editor.box.text();
+        EXPECT_TRUE(text == QString::fromLatin1(bytes));
+        for (const int at : {0, 100000, int(text.size()) - 1}) {
+            editor.box.select(at, 1);
+            EXPECT_EQ(editor.box.selFontName(), "Courier New") << at;
+            EXPECT_EQ(editor.box.selFontSize(), 20.0) << at;
+            EXPECT_EQ(editor.box.selColor(), platform::Color(0x00FF00)) << at;
+        }
+        // Its display lines, as Qt's own layout of the whole text breaks it.
+        std::unique_ptr<QTextDocument> whole(editor.box.document()->clone());
+        whole->setDocumentMargin(editor.box.document()->documentMargin());
+        whole->setPageSize(editor.box.document()->pageSize());
+        whole->documentLayout()->documentSize();
+        std::vector<int> starts;
+        for (QTextBlock b = whole->begin(); b.isValid(); b = b.next())
+            for (int i = 0; i < b.layout()->lineCount(); ++i)
+                starts.push_back(b.position() + b.layout()->lineAt(i).textStart());
+        ASSERT_EQ(editor.box.lineCount(), int(starts.size()));
+        for (const int line : {0, 1, int(starts.size()) / 2, int(starts.size()) - 1})
+            EXPECT_EQ(editor.box.lineIndex(line), starts[std::size_t(line)]) << line;
+
+        const QString out = dir.filePath(QStringLiteral("saved-") + name);
+        fake.dialogs.chooseFile(out, 1);
+        commands.SaveText_Click();
+        EXPECT_TRUE(read(out) == QByteArray(bytes).replace("\n", "\r\n"));
+    }
+}
+
 // Every Word name, in either case, against what the file holds: a Word
 // document in any of its forms goes to the converter, RTF and plain text are
 // read as what they are, and anything else, or a document locked by a
@@ -1375,6 +1433,7 @@ TEST_F(FileCommandsTest, ABigLoadShowsItsProgressAndLoadsAllOfIt)
     } cases[] = {
         {"rtf", "big.rtf", bigRtf()},
         {"text", "big.txt", bigText()},
+        {"text of one line", "line.txt", bigLine()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1429,6 +1488,7 @@ TEST_F(FileCommandsTest, CancellingABigLoadLeavesEverythingAsItWas)
 
     const QString bigRtfPath = write("big.rtf", bigRtf().bytes);
     const QString bigTextPath = write("big.txt", bigText().bytes);
+    const QString bigLinePath = write("line.txt", bigLine().bytes);
     const QString wordPath = write("big.docx", kWordDocument);
     converter.result = bigRtf().bytes;
 
@@ -1447,6 +1507,8 @@ TEST_F(FileCommandsTest, CancellingABigLoadLeavesEverythingAsItWas)
         {"rtf, recolouring", bigRtfPath, orvello::answer::Yes, When::Cleaning, cancelByButton},
         {"text, reading", bigTextPath, orvello::answer::No, When::Reading, cancelByEsc},
         {"text, formatting, append", bigTextPath, orvello::answer::Yes, When::Cleaning, cancelByButton},
+        {"text of one line, reading", bigLinePath, orvello::answer::No, When::Reading, cancelByEsc},
+        {"text of one line, formatting", bigLinePath, orvello::answer::Yes, When::Cleaning, cancelByButton},
         {"word, converting", wordPath, orvello::answer::Yes, When::Converting, cancelByButton},
         {"word, reading", wordPath, orvello::answer::No, When::Reading, cancelByEsc},
     };
