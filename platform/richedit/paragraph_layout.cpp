@@ -1183,6 +1183,42 @@ void ParagraphLayout::keepUnchanged(int first, int oldLast, std::vector<Paragrap
     }
 }
 
+ParagraphLayout::Prefix ParagraphLayout::piecesBefore(int block, int at) const
+{
+    // A piece's lines depend on its text alone, to its end.
+    Prefix kept;
+    const Paragraph& was = paragraphs_[std::size_t(block)];
+    std::span<const LineBox> boxes;
+    std::span<const Piece> pieces;
+    std::int64_t height = 0;
+    bool whole = false; // its last piece ends at the paragraph's end, its last line with it
+    if (was.measured && was.pieces) {
+        boxes = was.boxes.view();
+        pieces = *was.pieces;
+        height = was.height;
+        whole = true;
+    } else if (const auto it = prefixes_.find(block); it != prefixes_.end()) {
+        boxes = it->second.boxes;
+        pieces = it->second.pieces;
+        height = it->second.height;
+        whole = it->second.done;
+    }
+    for (std::size_t i = 0; i + (whole ? 1 : 0) < pieces.size(); ++i) {
+        if (pieces[i].end > at)
+            break;
+        kept.pieces.push_back(pieces[i]);
+    }
+    if (kept.pieces.empty())
+        return kept;
+    const Piece& last = kept.pieces.back();
+    const int lines = last.firstLine + last.lines;
+    kept.boxes.assign(boxes.begin(), boxes.begin() + lines);
+    const LineBox& end = kept.boxes.back();
+    kept.next = end.start + end.length;
+    kept.height = kept.pieces.size() < pieces.size() ? pieces[kept.pieces.size()].top : height;
+    return kept;
+}
+
 void ParagraphLayout::documentChanged(int from, int, int added)
 {
     ++revision_;
@@ -1212,12 +1248,18 @@ void ParagraphLayout::documentChanged(int from, int, int added)
         first = doc->begin();
     }
     // What is laid out of long paragraphs goes with the changed ones, or
-    // with all when the paragraphs are numbered anew.
+    // with all when the paragraphs are numbered anew; an edit inside one
+    // long paragraph keeps the pieces of it that end before the edit.
+    std::optional<Prefix> kept;
+    if (n == old && !anew && fb == lb && paragraphs_[std::size_t(fb)].longText && isLong(first))
+        kept = piecesBefore(fb, from - first.position());
     const auto changed = [&](int b) { return n != old || anew || (b >= fb && b <= lb); };
-    std::erase_if(pieces_, [&](const LaidPiece& laid) { return changed(laid.block); });
+    std::erase_if(pieces_, [&](const LaidPiece& laid) { return changed(laid.block) && !(kept && laid.start < kept->next); });
     std::erase_if(prefixes_, [&](const auto& entry) { return changed(entry.first); });
     if (blockText_ && changed(blockText_->block))
         blockText_->block = -1;
+    if (kept && !kept->pieces.empty())
+        prefixes_[fb] = std::move(*kept);
 
     // An edit of a few paragraphs is laid out at once, so what it moved is
     // known exactly; a load or a big paste waits until something asks.

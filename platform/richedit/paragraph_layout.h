@@ -283,6 +283,9 @@ private:
     const BlockText& textOf(const QTextBlock& block) const;
     // Its text from .. to in its formats, in `tl`.
     void slice(const BlockText& text, int from, int to, QTextLayout& tl) const;
+    // What a long paragraph's lines, as measured or laid out so far, keep
+    // of an edit at position `at` of it: the pieces that end before it.
+    Prefix piecesBefore(int block, int at) const;
     // A piece of long paragraph `block`, laid out and placed.
     const QTextLayout& pieceOf(const QTextBlock& block, const Piece& piece) const;
     // Line `line` of long paragraph `block`, in the piece that holds it.

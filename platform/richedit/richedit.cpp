@@ -430,6 +430,8 @@ void RichEdit::showCaret(unsigned scrollsBefore)
     static_cast<const ParagraphLayout*>(text_->document()->documentLayout())->reach(item_->textCursor().blockNumber());
     updateSceneRect();
     const QRectF r = caretRect();
+    // Finding the caret may have laid out more of a long paragraph than the estimate held.
+    updateSceneRect();
     // Device pixels of margin would grow with the zoom; the caret's own band is enough.
     ensureVisible(r.adjusted(0, 0, 1.0 / text_->zoom(), 0), 0, 0);
     // Only a scroll to the caret leaves a sliver of the line above in

@@ -1359,3 +1359,37 @@ TEST_F(RichEditTest, TheCaretMovesOverTheLinesOfAParagraphLongerThanAnyScript)
     EXPECT_EQ(doc.charPlace(doc.selStart()).y(), whole->documentLayout()->blockBoundingRect(wholeLong).top()
                                                      + wholeLong.layout()->lineForTextPosition(70001 + 9).y());
 }
+
+// Typed at the end of a long paragraph, the text shows there with the caret,
+// at once after the load and once the paragraph is measured elsewhere.
+TEST_F(RichEditTest, TypingAtTheEndOfAParagraphLongerThanAnyScriptShowsTheCaret)
+{
+    RichText& doc = box->doc();
+    // Wide letters: the paragraph's estimated height falls short of its real one.
+    const QString words = QStringLiteral("WWMW ").repeated(3 * platform::ParagraphLayout::kLongParagraph / 5);
+    const auto* layout = static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout());
+    for (const bool measured : {false, true}) {
+        SCOPED_TRACE(measured);
+        doc.setText(words);
+        for (int i = 0; measured && i < 10000 && !layout->complete(); ++i)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QTest::keyClick(box.get(), Qt::Key_End, Qt::ControlModifier);
+        for (const char* typed : {"X", "Y", "Z"}) {
+            QTest::keyClicks(box.get(), QString::fromLatin1(typed));
+            QApplication::processEvents();
+            EXPECT_TRUE(doc.text().endsWith(QString::fromLatin1(typed)));
+            const QPoint caret = box->posFromChar(doc.selStart());
+            EXPECT_GE(caret.y(), 0);
+            EXPECT_LT(caret.y(), viewportHeight());
+        }
+        // The letters run on as one word, as Qt's layout of the whole text has them.
+        std::unique_ptr<QTextDocument> whole(doc.document()->clone());
+        whole->setDocumentMargin(doc.document()->documentMargin());
+        whole->setPageSize(doc.document()->pageSize());
+        whole->documentLayout()->documentSize();
+        const QTextLayout* lines = whole->begin().layout();
+        EXPECT_EQ(doc.lineCount(), lines->lineCount());
+        EXPECT_EQ(doc.lineIndex(doc.lineCount() - 1), lines->lineAt(lines->lineCount() - 1).textStart());
+        EXPECT_EQ(doc.lineFromChar(doc.selStart()), doc.lineCount() - 1);
+    }
+}
