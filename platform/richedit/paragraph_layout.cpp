@@ -157,6 +157,32 @@ ParagraphLayout::LineRules ParagraphLayout::rulesFor(const QTextBlock& block) co
     return rules;
 }
 
+namespace {
+
+// Whether text holds a character that runs right to left, or may make text
+// run so (the marks that embed or isolate a direction).
+bool holdsRightToLeft(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x0590)
+            continue;
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules rules, int maxLines, int sliceEnd)
 {
     QTextOption& option = rules.option;
@@ -264,9 +290,15 @@ ParagraphLayout::Paragraph ParagraphLayout::layLines(QTextLayout& tl, LineRules 
     p.lines = std::max(1, kept);
     std::vector<LineBox> boxes;
     boxes.reserve(std::size_t(kept));
+    // A line's first character stands at its left edge in text of one
+    // direction, left to right: read off the line, not searched for glyph by
+    // glyph from the start of its run (which costs a long paragraph more
+    // than its shaping).
+    const bool leftToRight = rules.dir == Qt::LeftToRight && !holdsRightToLeft(tl.text());
     for (int i = 0; i < kept; ++i) {
         const QTextLine line = tl.lineAt(i);
-        boxes.push_back({line.textStart(), line.textLength(), line.cursorToX(line.textStart()), line.y()});
+        const double x = leftToRight ? line.naturalTextRect().left() : line.cursorToX(line.textStart());
+        boxes.push_back({line.textStart(), line.textLength(), x, line.y()});
     }
     p.boxes = LineBoxes(boxes);
     return p;
@@ -429,6 +461,20 @@ ParagraphLayout::LongLines ParagraphLayout::longLines(const QTextBlock& block, i
             return !prefix.done && (prefix.pieces.empty() || (pos >= 0 && pos >= prefix.next) || (y >= 0 && y >= prefix.height)
                                     || (line >= 0 && line >= int(prefix.boxes.size())));
         };
+        // Far beyond what is laid out here while it is measured elsewhere
+        // (the end of a script of one line, right after its load): that
+        // measure started first and ends first.
+        const auto far = [&] {
+            if (prefix.pieces.empty() || prefix.boxes.empty())
+                return false;
+            const double perLine = double(prefix.next) / double(prefix.boxes.size());
+            const double perHeight = double(prefix.next) / double(std::max<std::int64_t>(1, prefix.height));
+            return (pos >= 0 && pos - prefix.next > 2 * kPieceChars)
+                || (y >= 0 && double(y - prefix.height) * perHeight > 2 * kPieceChars)
+                || (line >= 0 && double(line - int(prefix.boxes.size())) * perLine > 2 * kPieceChars);
+        };
+        if (short_() && far() && waitForMeasure(b))
+            return {p.boxes.view(), *p.pieces, p.height};
         if (short_()) {
             const BlockText& text = textOf(block);
             const LineRules rules = rulesFor(block);
@@ -1054,6 +1100,8 @@ ParagraphLayout::Paragraph ParagraphLayout::layOut(const QTextBlock& block) cons
     ++revision_;
     Paragraph p;
     if (isLong(block)) {
+        if (!paragraphs_[std::size_t(block.blockNumber())].measured && waitForMeasure(block.blockNumber()))
+            return paragraphs_[std::size_t(block.blockNumber())];
         // Its own layout stays empty: the pieces are laid out when drawn. On
         // from what a view or the caret laid out of it already.
         const BlockText& text = textOf(block);
@@ -1181,6 +1229,23 @@ void ParagraphLayout::keepUnchanged(int first, int oldLast, std::vector<Paragrap
             ++j;
         }
     }
+}
+
+bool ParagraphLayout::waitForMeasure(int block) const
+{
+    const auto holds = [&](const std::shared_ptr<Batch>& batch) {
+        return batch->generation == generation_
+            && std::any_of(batch->copies.begin(), batch->copies.end(), [&](const Copy& c) { return c.index == block; })
+            && std::none_of(batch->stale.begin(), batch->stale.end(),
+                            [&](const std::pair<int, int>& r) { return block >= r.first && block <= r.second; });
+    };
+    const auto it = std::find_if(elsewhere_.begin(), elsewhere_.end(), holds);
+    if (it == elsewhere_.end())
+        return false;
+    const std::shared_ptr<Batch> batch = *it;
+    measurer().wait(*batch);
+    takeInFinished();
+    return paragraphs_[std::size_t(block)].measured;
 }
 
 ParagraphLayout::Prefix ParagraphLayout::piecesBefore(int block, int at) const

@@ -283,6 +283,9 @@ private:
     const BlockText& textOf(const QTextBlock& block) const;
     // Its text from .. to in its formats, in `tl`.
     void slice(const BlockText& text, int from, int to, QTextLayout& tl) const;
+    // Waits for a batch measured elsewhere that holds paragraph `block`, if
+    // one runs, and takes it in; whether that measured the paragraph.
+    bool waitForMeasure(int block) const;
     // What a long paragraph's lines, as measured or laid out so far, keep
     // of an edit at position `at` of it: the pieces that end before it.
     Prefix piecesBefore(int block, int at) const;
