@@ -225,6 +225,9 @@ private:
     std::unique_ptr<platform::Surface> aheadSurface_;
     AheadStrip ahead_;
     int sliderValue_ = 0;
+    // The leading edge is one step past the rows the display shows: the step
+    // that found the end of the script.
+    bool endStepUndrawn_ = false;
     int phase_ = -1;
     std::int64_t steps_ = 0;
     std::int64_t stepDrawnCount_ = 0; // the step's drawing ended
