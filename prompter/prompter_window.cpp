@@ -459,8 +459,8 @@ void UntimedWindowBase::showDirectionIcons(bool forward, bool reverse)
     Picture5->setVisible(reverse);
 }
 
-int UntimedWindowBase::lineSliderValue() { return Vscroll1->value(); }
 int UntimedWindowBase::lineSliderMax() { return Vscroll1->maximum(); }
+int UntimedWindowBase::shownTopLine() { return run_->topLine() - 1; }
 
 void UntimedWindowBase::setLineSliderValue(int value)
 {

@@ -266,9 +266,20 @@ void PrompterRun::downchange()
         turn(true);
 }
 
+int PrompterRun::topLine() const
+{
+    const std::int64_t top = run_.Direction == 1 ? run_.CurrentRow - bandSpan(geo_.displayHeight) : run_.CurrentRow;
+    // A top edge before the script (a reverse end with turbo) shows its first row.
+    const int line = tables_.row(std::max<std::int64_t>(top, 0)).line;
+    return std::max(line, 1);
+}
+
 void PrompterRun::findline()
 {
-    CurrentLine = wrap16(run_.Direction == -1 ? sliderValue_ + 1 : sliderValue_ - 1);
+    // The bookmark search starts from the line the presenter reads at the
+    // top, in either direction: the slider follows the bottom row while the
+    // run goes forward, and a bookmark on the screen's lower part is the next.
+    CurrentLine = wrap16(topLine() - 1);
 }
 
 void PrompterRun::JumpToLine()
@@ -312,17 +323,15 @@ bool PrompterRun::searchBookmark(int request)
     int target = -1;
     const int count = tables_.bookmarkCount;
     if (request == 1) {
-        const int from = wrap16(CurrentLine + 2);
         for (int i = 0; i < count; ++i)
-            if (tables_.bookmarkLines[std::size_t(i)] >= from) {
+            if (tables_.bookmarkLines[std::size_t(i)] > CurrentLine) {
                 target = tables_.bookmarkLines[std::size_t(i)];
                 break;
             }
     } else {
-        const int to = wrap16(CurrentLine - 2);
         target = 0; // none before: the first line
         for (int i = count - 1; i >= 0; --i)
-            if (tables_.bookmarkLines[std::size_t(i)] <= to) {
+            if (tables_.bookmarkLines[std::size_t(i)] < CurrentLine) {
                 target = tables_.bookmarkLines[std::size_t(i)];
                 break;
             }

@@ -824,12 +824,13 @@ TEST(PrompterRun, DirectionChangesMoveTheLeadingEdge)
     r.downchange();
     EXPECT_EQ(f.run.CurrentRow, RunFixture::H - 20);
     EXPECT_EQ(f.run.Direction, 1);
+    // The bookmark search counts from the top line in both directions.
     r.sliderChanged(10);
     r.findline();
-    EXPECT_EQ(r.CurrentLine, 9);
+    EXPECT_EQ(r.CurrentLine, 10);
     r.upchange();
     r.findline();
-    EXPECT_EQ(r.CurrentLine, 11);
+    EXPECT_EQ(r.CurrentLine, 10);
 }
 
 TEST(PrompterRun, JumpNearTheEndKeepsTheDisplayFull)
