@@ -75,8 +75,9 @@ public:
 
     // The line slider beside the display: 0-based line values from 0 to max.
     virtual int lineSliderMax() = 0;
-    // The 0-based line at the display's top text row, on the slider's scale:
-    // what the presenter reads, wherever the slider stands meanwhile.
+    // The 0-based line the presenter reads at the display's top (the one
+    // that starts nearest its top text row), on the slider's scale, wherever
+    // the slider stands meanwhile.
     virtual int shownTopLine() = 0;
     // Sets the slider without letting its own change handler jump (the
     // caller jumps once itself). A value outside 0..max is refused and the

@@ -268,10 +268,18 @@ void PrompterRun::downchange()
 
 int PrompterRun::topLine() const
 {
-    const std::int64_t top = run_.Direction == 1 ? run_.CurrentRow - bandSpan(geo_.displayHeight) : run_.CurrentRow;
+    std::int64_t top = run_.Direction == 1 ? run_.CurrentRow - bandSpan(geo_.displayHeight) : run_.CurrentRow;
     // A top edge before the script (a reverse end with turbo) shows its first row.
-    const int line = tables_.row(std::max<std::int64_t>(top, 0)).line;
-    return std::max(line, 1);
+    top = std::max<std::int64_t>(top, 0);
+    const RowMapEntry e = tables_.row(top);
+    // The line that starts nearest the top edge: one more than half gone
+    // past it is no longer the one the presenter reads there.
+    if (e.line >= 1 && 2 * e.stripY > e.stripHeight) {
+        const int next = tables_.row(top + e.stripHeight - e.stripY).line;
+        if (next >= 1)
+            return next;
+    }
+    return std::max(e.line, 1);
 }
 
 void PrompterRun::findline()

@@ -115,7 +115,8 @@ public:
     void downchange();
     void findline();
     void JumpToLine();
-    // The 1-based line at the display's top text row.
+    // The 1-based line the presenter reads at the display's top: the one
+    // that starts nearest its top text row.
     int topLine() const;
     // Vscroll1's value change: a jump unless the program itself set it.
     void sliderChanged(int value);

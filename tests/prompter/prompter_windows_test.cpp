@@ -844,9 +844,11 @@ TEST(PrompterInput, LineStepsAndBookmarksCountFromTheTopLine)
         {Qt::Key_PageDown, Next, 1},  {Qt::Key_PageUp, Previous, 1}, {Qt::Key_F15, 1, -1},
         {Qt::Key_PageUp, Previous, -1}, {Qt::Key_PageDown, Next, -1}, {Qt::Key_F22, -8, -1},
     };
+    // The line that starts nearest the display's top text row.
     auto topLine = [&](Form4& f) {
         const std::int64_t row = run.Direction == 1 ? run.CurrentRow - f.layout().display.height() + 20 : run.CurrentRow;
-        return f.tables().row(row).line;
+        const RowMapEntry e = f.tables().row(row);
+        return e.stripY <= e.stripHeight - e.stripY ? e.line : e.line + 1;
     };
     // The bookmarked line after or before a 1-based line; before the first, line 1.
     auto bookmark = [&](Form4& f, int from, int way) {

@@ -833,6 +833,24 @@ TEST(PrompterRun, DirectionChangesMoveTheLeadingEdge)
     EXPECT_EQ(r.CurrentLine, 10);
 }
 
+// The line steps and the bookmark search count from the line that starts
+// nearest the display's top text row, in either direction.
+TEST(PrompterRun, TopLineIsTheOneStartingNearestTheTopEdge)
+{
+    RunFixture f(kHeights); // line 1: rows 0 to 14, line 2: 15 to 36, line 3: 37 to 45
+    PrompterRun& r = f.make();
+    const std::pair<int, int> topRowAndLine[] = {{-1, 1}, {0, 1}, {7, 1}, {8, 2}, {15, 2}, {26, 2}, {27, 3}};
+    for (const int direction : {1, -1}) {
+        f.run.Direction = std::int16_t(direction);
+        for (auto [top, line] : topRowAndLine) {
+            f.run.CurrentRow = direction == 1 ? top + RunFixture::H - 20 : top;
+            EXPECT_EQ(r.topLine(), line) << "top row " << top << ", direction " << direction;
+            r.findline();
+            EXPECT_EQ(r.CurrentLine, line - 1) << "top row " << top << ", direction " << direction;
+        }
+    }
+}
+
 TEST(PrompterRun, JumpNearTheEndKeepsTheDisplayFull)
 {
     RunFixture f(kHeights);
