@@ -57,9 +57,10 @@ public:
     {
         window.installEventFilter(this);
         watchHandle();
+        // For five seconds: a busy machine's window manager takes its time.
         retry_.setInterval(50);
         connect(&retry_, &QTimer::timeout, this, [this] {
-            if (++retries_ >= 40)
+            if (++retries_ >= 100)
                 retry_.stop();
             check();
         });
