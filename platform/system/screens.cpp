@@ -165,7 +165,8 @@ namespace {
 // there are no monitors to keep to.
 std::optional<ScreenRect> keptTo(Screens& screens, const ScreenRect& area)
 {
-    const std::optional<MonitorInfo> monitor = screens.monitorInfo(screens.monitorFromRect(area, MonitorFallback::Nearest));
+    const std::optional<MonitorInfo> monitor =
+        screens.monitorInfo(screens.monitorFromRect(area, MonitorFallback::Nearest));
     if (!monitor)
         return std::nullopt;
     return monitor->work.isEmpty() ? monitor->rect : monitor->work;
@@ -182,8 +183,8 @@ ScreenRect centred(const ScreenRect& area, const std::optional<ScreenRect>& on, 
     return {left, top, left + width, top + height};
 }
 
-// move() places the frame where the window has one, or will have one (before
-// Qt has made it a window); the frame's position and size once it is framed.
+// Not framed yet, the window is moved by its own size: move() puts it where
+// its frame will go. Framed, it is placed inside its frame.
 void centreOn(QWidget& window, Screens& screens, const ScreenRect& area)
 {
     placeNowAndOnceFramed(window, [&window, area, on = keptTo(screens, area)](const QMargins& frame) {

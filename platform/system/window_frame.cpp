@@ -39,7 +39,8 @@ std::optional<QMargins> frameExtents(WId window)
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         c, xcb_get_property(c, 0, xcb_window_t(window), extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
     std::optional<QMargins> margins;
-    if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+    if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32
+        && xcb_get_property_value_length(reply) == 16) {
         const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
         margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
     }
