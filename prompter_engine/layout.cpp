@@ -68,7 +68,8 @@ int textMargin(const LayoutInput& in)
 {
     const double cue = designCueStripWidth(in.twipsPerPixel);
     const double slider = designSliderWidth(in.twipsPerPixel);
-    return platform::clampToInt16(platform::floorInt((in.screenWidth - cue - slider - (in.editorWidth - 28)) / 2));
+    const int margin = platform::clampToInt16(platform::floorInt((in.screenWidth - cue - slider - (in.editorWidth - 28)) / 2));
+    return std::max(margin, 0);
 }
 
 ControlStripLayout normalControlStrip(const LayoutInput& in)

@@ -80,7 +80,9 @@ double designSliderWidth(double twipsPerPixel);
 double screenFitFactor(const LayoutInput& in);
 
 // TextMargin: half of what the screen leaves beside the editor's column, so
-// that the magnified text wraps as the editor's does; 16-bit.
+// that the magnified text wraps as the editor's does; 16-bit, and never
+// negative, so that an editor column wider than the screen allows keeps the
+// line slider and the cue strip on the screen.
 int textMargin(const LayoutInput& in);
 
 // The normal prompter window's control strip: a 640 x 480 frame at the
