@@ -1,6 +1,7 @@
 #include "prompter_engine/layout.h"
 
 #include "prompter_engine/font_fitting.h"
+#include "prompter_engine/line_printer.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
@@ -72,6 +73,13 @@ int textMargin(const LayoutInput& in)
     return std::max(margin, 0);
 }
 
+int textAreaWidth(const LayoutInput& in) { return (in.screenWidth - 39) - 2 * textMargin(in) - 20; }
+
+ColumnLimit columnLimit(const LayoutInput& in, double editorLineWidth, double dpi)
+{
+    return ColumnLimit{editorLineWidth, double(textColumnWidth(textAreaWidth(in))), dpi};
+}
+
 ControlStripLayout normalControlStrip(const LayoutInput& in)
 {
     const double ox = (in.screenWidth - 640) / 2.0;
@@ -97,7 +105,7 @@ PrompterLayout prompterLayout(const LayoutInput& in, const TextAreaStyle& style)
     l.textMargin = textMargin(in);
 
     int left = l.textMargin + style.pictureLeft;
-    int width = (SW - 39) - 2 * l.textMargin - 20;
+    int width = textAreaWidth(in);
     int top = 0;
     int height = SH - 36;
     if (in.twoDisplays && style.adjustForDisplay2) {
