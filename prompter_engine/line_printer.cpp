@@ -165,9 +165,8 @@ std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& s
     if (wrapped)
         removeTrailingBlanks(box);
     LineAlignment alignment = alignmentOf(block);
-    // A justified line that ends its paragraph, or a line break inside it, stays as it is: left.
-    if (alignment == LineAlignment::Justified && (!wrapped || text.endsWith(QChar::LineSeparator)
-                                                  || doc->characterAt(row.start + row.length) == QChar::LineSeparator))
+    // A justified line that ends its paragraph, or ends in a line break, stays as it is: left.
+    if (alignment == LineAlignment::Justified && (!wrapped || text.endsWith(QChar::LineSeparator)))
         alignment = LineAlignment::Left;
 
     // The line's last character decides whether its highlight runs on.

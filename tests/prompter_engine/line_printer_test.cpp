@@ -467,9 +467,10 @@ PlacedInk printPlaced(const RichText& script, const ProcessingTables& t, int lin
 
 // A loaded script keeps each paragraph's own alignment: every line lies
 // where a script aligned as a whole that way puts it, and a justified line
-// that does not end its paragraph starts where a left-aligned one starts and
-// ends where a right-aligned one ends. So on a script whose first paragraph
-// is left-aligned and on one led by a centred title.
+// that does not end its paragraph (or a line break in it) starts where a
+// left-aligned one starts and ends where a right-aligned one ends. So on a
+// script whose first paragraph is left-aligned and on one led by a centred
+// title.
 TEST(RichTextLinePrinter, EachLineLiesWhereItsOwnParagraphsAlignmentPutsIt)
 {
     const char* scripts[] = {
@@ -478,7 +479,7 @@ TEST(RichTextLinePrinter, EachLineLiesWhereItsOwnParagraphsAlignmentPutsIt)
         R"(\qr The council met at noon to hear the plans for the bridge\par)"
         R"(\qc The council met at noon to hear the plans for the bridge\par)"
         R"(\qj The council met at noon to hear the plans for the new bridge over the river, and it )"
-        R"(voted to build it before the winter comes\par})",
+        R"(voted to build it before the winter comes\line and the spring\par})",
         R"({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}}\f0\fs72 )"
         R"(\qc A Title\par)"
         R"(\ql The council met at noon to hear the plans for the bridge\par)"
@@ -504,7 +505,10 @@ TEST(RichTextLinePrinter, EachLineLiesWhereItsOwnParagraphsAlignmentPutsIt)
             const LineTableRow row = t.lineTable[std::size_t(i)];
             const QTextBlock block = editor.document()->findBlock(row.start);
             const Qt::Alignment a = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-            const bool endsParagraph = row.start + row.length == block.position() + block.length() - 1;
+            // A line break inside a paragraph (the line's last character) ends
+            // its line as the paragraph's end does.
+            const bool endsParagraph = row.start + row.length == block.position() + block.length() - 1
+                                       || editor.document()->characterAt(row.start + row.length - 1) == QChar::LineSeparator;
             SCOPED_TRACE(testing::Message() << "line " << i + 1 << ", alignment " << int(a));
             const PlacedInk shown = printPlaced(editor, t, i + 1, kScreenWidth, kDisplayWidth, 80);
             ASSERT_GE(shown.ink.first, 0);
