@@ -264,7 +264,8 @@ TEST(RtfForeignFiles, SymbolAreaCharactersReadAsTheCharactersTheyShow)
 {
     const QByteArray fonts = "{\\fonttbl{\\f0 DejaVu Sans;}{\\f1\\fcharset2 Symbol;}{\\f2\\fcharset2 Wingdings;}"
                              "{\\f3 Webdings;}{\\f4\\fcharset2 Webdings;}{\\f5\\fcharset2 Symbol MT;}"
-                             "{\\f6 Symbol;}{\\f7 Wingdings;}{\\f8 Sym\\'3bbol;}}";
+                             "{\\f6 Symbol;}{\\f7 Wingdings;}{\\f8 Sym\\'3bbol;}{\\f9\\fcharset2 Wingdings 2;}"
+                             "{\\f10 Wingdings 3;}{\\f11\\fcharset2 Monotype Sorts;}{\\f12\\fcharset2 Standard Symbols PS;}}";
     auto doc = [&](const char* body) { return "{\\rtf1\\ansi" + fonts + body + "}"; };
     expectTexts({
         {doc("\\f1\\u61623?\\u61636?\\u61654?"), "•⊗√"},
@@ -286,6 +287,14 @@ TEST(RtfForeignFiles, SymbolAreaCharactersReadAsTheCharactersTheyShow)
         {"{\\rtf1{\\fonttbl{\\f3 Symbol;}}\\f3 a{\\fonttbl{\\f3 Arial;}}b\\par}", "αb"},
         // Symbol has no glyph there; and outside the area nothing changes.
         {doc("\\f1\\u61568?\\u61680?\\u61471?\\u63743?\\u61440?"), "\uF080\uF0F0\uF01F\uF8FF\uF000"},
+        // A blank is a blank in every symbol font, as a byte or as \u, marked or by name.
+        {doc("\\f3\\u61473?\\u61472?\\f4\\'21\\'20\\f9\\'21 \\f10\\u61473?\\u61472?\\u61473?"),
+         "\uF021 \uF021 \uF021 \uF021 \uF021"},
+        {doc("\\f1\\u61472?\\'20\\f2\\u61472? \\f5\\'20.\\f7\\u61472?"), "     . "},
+        // A symbol font of another name keeps its own characters ("■ ◆" in
+        // Monotype Sorts), not Symbol's Greek letters at their bytes; Symbol's
+        // stand-ins are Symbol.
+        {doc("\\f11 n u\\'6e\\u61557?\\f12 a\\'b7"), "\uF06E \uF075\uF06E\uF075α•"},
     });
 }
 
@@ -367,7 +376,8 @@ TEST(RtfForeignFiles, SymbolFontBytesShowTheGlyphsOfTheirUnicodeForms)
     // Every byte of either font, however marked, reads to what writes and
     // reads back the same.
     for (const char* table : {"{\\f1\\fcharset2 Symbol;}", "{\\f1 Symbol;}", "{\\f1\\fcharset2 Wingdings;}",
-                              "{\\f1 Wingdings;}", "{\\f1\\fcharset2 Webdings;}", "{\\f1\\fcharset2 Symbol MT;}"}) {
+                              "{\\f1 Wingdings;}", "{\\f1\\fcharset2 Webdings;}", "{\\f1\\fcharset2 Symbol MT;}",
+                              "{\\f1\\fcharset2 Wingdings 2;}", "{\\f1\\fcharset2 Monotype Sorts;}"}) {
         SCOPED_TRACE(table);
         QByteArray body;
         for (int b = 0x20; b < 0x100; ++b)
