@@ -333,7 +333,7 @@ TEST(RtfForeignFiles, SymbolFontBytesShowTheGlyphsOfTheirUnicodeForms)
         {0x76, "ϖ", "❖"}, {0x4A, "ϑ", "☺"}, {0x41, "Α", "✌"}, {0x20, " ", " "},
     };
     // Word's font table: Symbol and Wingdings marked as symbol fonts; lists
-    // whose labels are in either (\\ls3, \\ls10).
+    // whose labels are in either (\ls3, \ls10).
     const QByteArray fonts = "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}"
                              "{\\f3\\fbidi \\froman\\fcharset2\\fprq2{\\*\\panose 05050102010706020507}Symbol;}"
                              "{\\f10\\fbidi \\fnil\\fcharset2\\fprq2{\\*\\panose 05000000000000000000}Wingdings;}}"
