@@ -222,13 +222,14 @@ namespace {
 constexpr double kGoalMBps = 50.0;
 constexpr double kGoalRatio = 1.5;
 
-enum Shape { Paragraphs = 0, FontSwitches = 1, DistinctFonts = 2 };
+enum Shape { Paragraphs = 0, FontSwitches = 1, DistinctFonts = 2, Symbols = 3 };
 
 const char* shapeName(int shape)
 {
     switch (shape) {
     case Paragraphs: return "paragraphs";
     case FontSwitches: return "font switches";
+    case Symbols: return "symbols and blanks";
     default: return "distinct fonts";
     }
 }
@@ -250,6 +251,21 @@ QByteArray shapedRtf(int shape, qsizetype n)
             body += "\\f" + QByteArray::number(3 + (i * 7919) % (fonts - 3)) + " word ";
             if (i % 12 == 11)
                 body += "\\par\n";
+        }
+    } else if (shape == Symbols) {
+        // Word's symbols (Insert > Symbol) set apart by blanks, in Symbol and
+        // Wingdings by turns, after a cue in a text font.
+        head += "{\\f3\\froman\\fcharset2 Symbol;}{\\f4\\fnil\\fcharset2 Wingdings;}}\\f0\\fs24 ";
+        static const char* const glyphs[] = {"\\'a7 ", "\\'a8 ", "\\'b7 ", "\\'d6 ", "a ", "p "};
+        for (int i = 0; body.size() < n; ++i) {
+            if (i % 100 == 0) {
+                if (i > 0)
+                    body += "\\par\n";
+                body += "\\f0 Cue " + QByteArray::number(i / 100) + ": ";
+            }
+            if (i % 25 == 0)
+                body += i % 50 ? "\\f4 " : "\\f3 ";
+            body += glyphs[i % 6];
         }
     } else if (shape == FontSwitches) {
         head += "}{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\f0\\fs24 ";
@@ -538,10 +554,10 @@ void BM_QtOnlyInsertScaling(benchmark::State& state)
 BENCHMARK(BM_RtfLoadScript)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtOnlyInsertScript)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RtfLoadScaling)
-    ->ArgsProduct({{Paragraphs, FontSwitches, DistinctFonts}, {1 << 16, 1 << 20, 1 << 24}})
+    ->ArgsProduct({{Paragraphs, FontSwitches, DistinctFonts, Symbols}, {1 << 16, 1 << 20, 1 << 24}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtOnlyInsertScaling)
-    ->ArgsProduct({{Paragraphs, FontSwitches, DistinctFonts}, {1 << 16, 1 << 20, 1 << 24}})
+    ->ArgsProduct({{Paragraphs, FontSwitches, DistinctFonts, Symbols}, {1 << 16, 1 << 20, 1 << 24}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

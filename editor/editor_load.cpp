@@ -16,7 +16,7 @@ SettingsLoadResult runEditorLoad(AppState& state, EditorLoadActions& actions, co
         actions.useFlatButtons();
     actions.createUndoTracker();
 
-    const QSize size = actions.primaryScreenSize();
+    const QSize size = actions.editorScreenSize();
     measureEditorScreen(screen, float(size.width()), float(size.height()));
     const ToolbarLayout toolbar =
         layoutToolbar(size.width(), actions.fontNameBoxHeight(), actions.fontSizeBoxHeight());

@@ -23,8 +23,9 @@ public:
     virtual void useFlatButtons() = 0;
     // Binds the undo tracker to the editor box (250 ms idle delay).
     virtual void createUndoTracker() = 0;
-    // The primary screen's size in pixels, as it is now.
-    virtual QSize primaryScreenSize() = 0;
+    // The size in pixels of the screen the editor lays itself out for, as it
+    // is now (see editorScreen in shared_state/display_geometry.h).
+    virtual QSize editorScreenSize() = 0;
     // Heights the two font boxes take for their font (size 10).
     virtual int fontNameBoxHeight() = 0;
     virtual int fontSizeBoxHeight() = 0;
@@ -37,7 +38,8 @@ public:
     // Whether display 2, as getMonitorRect gave it, counts as missing (see
     // display2Missing in shared_state/display_geometry.h).
     virtual bool display2Missing(const DisplayRect& display2) = 0;
-    // Restores the window to rect and maximises it there.
+    // Places the window on display 1, rect as getMonitorRect gave it, and
+    // maximises it there (see editorPlacement in shared_state/display_geometry.h).
     virtual void placeOnDisplay(const DisplayRect& rect) = 0;
     virtual void setTooltips() = 0;            // from the commands' rows
     virtual void fillFontSizes() = 0;          // fontSizeChoices()

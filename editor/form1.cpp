@@ -298,9 +298,9 @@ void Form1::createUndoTracker()
     undoRTB_->AssignToRichTextBox(this, rtb1, 250);
 }
 
-QSize Form1::primaryScreenSize()
+QSize Form1::editorScreenSize()
 {
-    return QSize(platform_.screens.widthPixels(), platform_.screens.heightPixels());
+    return editorScreen(state_.commandLine, screenLayoutOf(platform_.screens)).size();
 }
 
 int Form1::fontNameBoxHeight()
@@ -327,7 +327,7 @@ QSizeF Form1::widthCaptionSize(double pointSize)
 
 void Form1::applyLayout(const ToolbarLayout& toolbar, const EditorBodyLayout& body)
 {
-    const QSize screen = primaryScreenSize();
+    const QSize screen = editorScreenSize();
     backdrop_.resize(screen.width(), screen.height());
     backdrop_.fillRect(0, 0, screen.width(), screen.height(), kBackdrop);
     backdropView_->setGeometry(0, 0, screen.width(), screen.height());
@@ -375,10 +375,13 @@ bool Form1::display2Missing(const DisplayRect& display2)
 
 void Form1::placeOnDisplay(const DisplayRect& rect)
 {
-    // Not past the screens, and not at all where they show nothing of it.
-    const QRect shown = shownPart(toQRect(rect), screenLayoutOf(platform_.screens));
-    if (!shown.isEmpty())
-        setGeometry(shown);
+    const EditorPlacement place = editorPlacement(rect, state_.commandLine, screenLayoutOf(platform_.screens));
+    maximised_ = place.maximised;
+    const QRect& r = place.frame;
+    if (maximised_)
+        setGeometry(r); // where a restore takes it
+    else
+        platform::coverWithFrame(*this, {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()});
 }
 
 void Form1::setTooltips()
@@ -469,7 +472,8 @@ void Form1::loadMenuIcons()
 
 void Form1::showWindow(bool takeKeyboard)
 {
-    setWindowState(windowState() | Qt::WindowMaximized);
+    if (maximised_)
+        setWindowState(windowState() | Qt::WindowMaximized);
     // Took the keyboard for the moment before the notice shows over it, the
     // editor would be the window the desktop sends keys to while the notice
     // blocks it, and they would be dropped: the start window keeps them.

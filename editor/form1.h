@@ -118,7 +118,7 @@ public:
     // ---- EditorLoadActions --------------------------------------------------
     void useFlatButtons() override;
     void createUndoTracker() override;
-    QSize primaryScreenSize() override;
+    QSize editorScreenSize() override;
     int fontNameBoxHeight() override;
     int fontSizeBoxHeight() override;
     QSizeF widthCaptionSize(double pointSize) override;
@@ -195,6 +195,7 @@ private:
     std::unique_ptr<Form19> form19_;
     std::function<void()> startPrompter_;
     std::function<void()> closeStartWindow_;
+    bool maximised_ = true; // on display 1, a whole monitor
     std::function<void()> shutDownHook_;
     ShadowPainter shadowPainter_;
     EditorCommandTable commands_;

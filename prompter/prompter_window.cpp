@@ -226,7 +226,8 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
 
         SurfaceTextWidth width(dpi);
         const FontFit fit = fitScript(std::string_view(ctx_.scriptRtf.constData(), std::size_t(ctx_.scriptRtf.size())),
-                                      width.function(), screenFitFactor(in), ctx_.editor.defaultFontName());
+                                      width.function(), screenFitFactor(in), ctx_.editor.defaultFontName(),
+                                      columnLimit(in, ctx_.editor.lineWidth(), dpi));
         // Read in place: a long script is not copied once more.
         const QByteArray magnified = QByteArray::fromRawData(fit.rescaledRtf.data(), qsizetype(fit.rescaledRtf.size()));
         rtb2.setTextRtf(magnified, [&plat](qint64, qint64) {
@@ -234,7 +235,7 @@ void PrompterWindowBase::prepareScript(const LayoutInput& in, ProcessingTarget t
             return true;
         });
         // The tab stops grow with the fonts, so that tabbed text keeps its columns.
-        rtb2.setTabStopDistance(ctx_.editor.tabStopDistance() * fit.magnification);
+        rtb2.setTabStopDistance(ctx_.editor.tabStopDistance() * fit.textScale);
         rtb2.setBackColor(back);
         // Text without a colour of its own shows as the editor shows it.
         rtb2.setDefaultColor(ctx_.editor.defaultColor());
@@ -459,8 +460,8 @@ void UntimedWindowBase::showDirectionIcons(bool forward, bool reverse)
     Picture5->setVisible(reverse);
 }
 
-int UntimedWindowBase::lineSliderValue() { return Vscroll1->value(); }
 int UntimedWindowBase::lineSliderMax() { return Vscroll1->maximum(); }
+int UntimedWindowBase::shownTopLine() { return run_->topLine() - 1; }
 
 void UntimedWindowBase::setLineSliderValue(int value)
 {

@@ -201,7 +201,7 @@ private:
     void focusDisplay() override;
     void moveSpeedKnob(float left) override;
     void showDirectionIcons(bool forward, bool reverse) override;
-    int lineSliderValue() override;
+    int shownTopLine() override;
     int lineSliderMax() override;
     void setLineSliderValue(int value) override;
     void JumpToLine() override;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace prompter {
 
@@ -131,8 +132,69 @@ std::string rescaleFontSizes(std::string_view rtf, double magnification)
     return out;
 }
 
+std::vector<int> scriptFontSizes(std::string_view rtf)
+{
+    std::vector<int> sizes;
+    for (std::size_t p = rtf.find("\\fs"); p != std::string::npos; p = rtf.find("\\fs", p + 1)) {
+        std::size_t e = p + 3;
+        if (e >= rtf.size() || !std::isdigit(static_cast<unsigned char>(rtf[e])) || !isControlBackslash(rtf, p))
+            continue;
+        std::int64_t n = 0;
+        for (; e < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[e])); ++e)
+            n = std::min<std::int64_t>(n * 10 + (rtf[e] - '0'), std::numeric_limits<int>::max());
+        // Scripts change sizes often but use few: most sizes are already known.
+        if (std::find(sizes.begin(), sizes.end(), int(n)) == sizes.end())
+            sizes.push_back(int(n));
+        p = e - 1;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+namespace {
+
+// The whole pixel size a font of this many half points is shown at.
+double pixelSize(double halfPoints, double dpi) { return std::round(halfPoints / 2 * dpi / 72); }
+
+// Room for the glyph advances cut to 1/64 pixel: 1/64 of at least an eighth of an em.
+double advanceAllowance(double pixels) { return 1 + 1 / (8 * pixels); }
+
+} // namespace
+
+double magnifiedWidthRatio(int halfPoints, double magnification, double dpi)
+{
+    const double shown = pixelSize(halfPoints, dpi);
+    if (shown <= 0)
+        return 0;
+    return pixelSize(std::floor(halfPoints * magnification), dpi) / shown * advanceAllowance(shown);
+}
+
+double columnMagnification(double fitted, const std::vector<int>& halfPointSizes, const ColumnLimit& limit)
+{
+    if (!(limit.editorLineWidth > 0) || limit.dpi <= 0)
+        return fitted;
+    const double allowed = std::max(0.0, limit.columnWidth) / limit.editorLineWidth;
+    double m = fitted;
+    for (const int n : halfPointSizes) {
+        const double shown = pixelSize(n, limit.dpi);
+        if (shown <= 0)
+            continue;
+        // The largest pixel size this size may grow to, then the most half
+        // points shown at no more than that.
+        const double pixels = std::floor(allowed * shown / advanceAllowance(shown));
+        double q = std::floor((pixels + 0.5) * 144 / limit.dpi);
+        while (q > 0 && pixelSize(q, limit.dpi) > pixels)
+            --q;
+        while (pixelSize(q + 1, limit.dpi) <= pixels)
+            ++q;
+        // floor(n × m) must stay at q or below: m under (q + 1) / n.
+        m = std::min(m, (q + 1) / n * (1 - 1e-9));
+    }
+    return m;
+}
+
 FontFit fitScript(std::string_view scriptRtf, const TextWidthFunction& width, double factor,
-                  const QString& fallbackFont)
+                  const QString& fallbackFont, const ColumnLimit& column)
 {
     FontFit fit;
     fit.fontNames = scriptFontNames(scriptRtf);
@@ -147,7 +209,12 @@ FontFit fitScript(std::string_view scriptRtf, const TextWidthFunction& width, do
         if (fit.smallestSize == 0 || size < fit.smallestSize)
             fit.smallestSize = size;
     }
-    fit.magnification = fit.smallestSize / 27.0;
+    fit.fittedMagnification = fit.smallestSize / 27.0;
+    const std::vector<int> sizes = scriptFontSizes(scriptRtf);
+    fit.magnification = columnMagnification(fit.fittedMagnification, sizes, column);
+    fit.textScale = fit.magnification;
+    for (const int n : sizes)
+        fit.textScale = std::max(fit.textScale, magnifiedWidthRatio(n, fit.magnification, column.dpi));
     fit.rescaledRtf = rescaleFontSizes(scriptRtf, fit.magnification);
     return fit;
 }

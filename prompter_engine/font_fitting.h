@@ -54,19 +54,48 @@ int fittedFontSize(const TextWidthFunction& width, const QString& fontName, doub
 // backslashes in the text ("\\fs24") are left alone.
 std::string rescaleFontSizes(std::string_view rtf, double magnification);
 
+// Every font size (\fsN, half points) the rich text sets, each once, ascending.
+std::vector<int> scriptFontSizes(std::string_view rtf);
+
+// The editor's lines against the prompter's column. A line never runs wider
+// than the editor's line width, and the prompter prints it unwrapped, so the
+// magnified line must fit the column.
+struct ColumnLimit {
+    double editorLineWidth = 0; // unzoomed pixels; 0 or less: no limit
+    double columnWidth = 0;     // the prompter's text column, pixels
+    double dpi = 96;            // the screen's logical resolution
+};
+
+// The most a stretch of text at this size (half points) can grow, relative to
+// its width in the editor, once its size is magnified (and floored to half
+// points). Fonts are shown at whole pixel sizes, so the magnified text keeps
+// the pixel size's ratio, not the magnification; glyph advances, each cut to
+// 1/64 pixel at the editor's size and none narrower than an eighth of an em,
+// add up to 1 / (8 × pixel size) more. 0 for a size shown at no pixels.
+double magnifiedWidthRatio(int halfPoints, double magnification, double dpi);
+
+// The largest magnification, at most `fitted`, at which the editor's widest
+// line in every size stays inside the column.
+double columnMagnification(double fitted, const std::vector<int>& halfPointSizes, const ColumnLimit& limit);
+
 struct FontFit {
     std::vector<QString> fontNames; // as read from the font table
     std::vector<int> fittedSizes;   // per font of fontNames (or the fallback font)
     int smallestSize = 0;
-    double magnification = 0;       // smallestSize / 27
+    double fittedMagnification = 0; // smallestSize / 27
+    double magnification = 0;       // that, kept to the column
+    // The most any stretch of the magnified text grows against the editor:
+    // tab stops grow by it, so that text never passes a stop the editor's
+    // text stops short of.
+    double textScale = 0;
     bool usedFallbackFont = false;  // the table gave no font: the editor's font was fitted
     std::string rescaledRtf;
 };
 
 // Fits the script's fonts and rescales its sizes. A script whose font table
 // yields no font is fitted with fallbackFont (the editor's font) rather than
-// shown at magnification 0.
+// shown at magnification 0. The magnification is kept to the column.
 FontFit fitScript(std::string_view scriptRtf, const TextWidthFunction& width, double factor,
-                  const QString& fallbackFont);
+                  const QString& fallbackFont, const ColumnLimit& column = {});
 
 } // namespace prompter

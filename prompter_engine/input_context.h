@@ -74,8 +74,11 @@ public:
     virtual void showDirectionIcons(bool forward, bool reverse) = 0;
 
     // The line slider beside the display: 0-based line values from 0 to max.
-    virtual int lineSliderValue() = 0;
     virtual int lineSliderMax() = 0;
+    // The 0-based line the presenter reads at the display's top (the one
+    // that starts nearest its top text row), on the slider's scale, wherever
+    // the slider stands meanwhile.
+    virtual int shownTopLine() = 0;
     // Sets the slider without letting its own change handler jump (the
     // caller jumps once itself). A value outside 0..max is refused and the
     // slider keeps its value.

@@ -145,9 +145,12 @@ void keyDown(InputContext& c, int& code, int& shift)
     if (c.run.JogKeysEnabled == 1) {
         if (const int step = lineStep(code, shift)) {
             code = 0;
-            const int value = c.ops.lineSliderValue();
-            if (step > 0 ? value < c.ops.lineSliderMax() : value >= 1) {
-                c.ops.setLineSliderValue(value + step);
+            // Counted from the line the presenter reads at the top: the
+            // slider follows the bottom row while the run goes forward. A
+            // step past either end leaves the script where it is.
+            const int target = c.ops.shownTopLine() + step;
+            if (target >= 0 && target <= c.ops.lineSliderMax()) {
+                c.ops.setLineSliderValue(target);
                 c.ops.JumpToLine();
                 return;
             }

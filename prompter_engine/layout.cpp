@@ -1,6 +1,7 @@
 #include "prompter_engine/layout.h"
 
 #include "prompter_engine/font_fitting.h"
+#include "prompter_engine/line_printer.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
@@ -68,7 +69,15 @@ int textMargin(const LayoutInput& in)
 {
     const double cue = designCueStripWidth(in.twipsPerPixel);
     const double slider = designSliderWidth(in.twipsPerPixel);
-    return platform::clampToInt16(platform::floorInt((in.screenWidth - cue - slider - (in.editorWidth - 28)) / 2));
+    const int margin = platform::clampToInt16(platform::floorInt((in.screenWidth - cue - slider - (in.editorWidth - 28)) / 2));
+    return std::max(margin, 0);
+}
+
+int textAreaWidth(const LayoutInput& in) { return (in.screenWidth - 39) - 2 * textMargin(in) - 20; }
+
+ColumnLimit columnLimit(const LayoutInput& in, double editorLineWidth, double dpi)
+{
+    return ColumnLimit{editorLineWidth, double(textColumnWidth(textAreaWidth(in))), dpi};
 }
 
 ControlStripLayout normalControlStrip(const LayoutInput& in)
@@ -96,7 +105,7 @@ PrompterLayout prompterLayout(const LayoutInput& in, const TextAreaStyle& style)
     l.textMargin = textMargin(in);
 
     int left = l.textMargin + style.pictureLeft;
-    int width = (SW - 39) - 2 * l.textMargin - 20;
+    int width = textAreaWidth(in);
     int top = 0;
     int height = SH - 36;
     if (in.twoDisplays && style.adjustForDisplay2) {

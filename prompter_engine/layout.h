@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/surface/color.h"
+#include "prompter_engine/font_fitting.h"
 
 #include <QRect>
 #include <QSize>
@@ -80,8 +81,17 @@ double designSliderWidth(double twipsPerPixel);
 double screenFitFactor(const LayoutInput& in);
 
 // TextMargin: half of what the screen leaves beside the editor's column, so
-// that the magnified text wraps as the editor's does; 16-bit.
+// that the magnified text wraps as the editor's does; 16-bit, and never
+// negative, so that an editor column wider than the screen allows keeps the
+// line slider and the cue strip on the screen.
 int textMargin(const LayoutInput& in);
+
+// The text area's width (DisplayWidth) before a shorter display 2 widens it.
+int textAreaWidth(const LayoutInput& in);
+
+// What the magnification must keep to: the editor's lines, editorLineWidth
+// wide at the most (unzoomed pixels), inside the prompter's text column.
+ColumnLimit columnLimit(const LayoutInput& in, double editorLineWidth, double dpi);
 
 // The normal prompter window's control strip: a 640 x 480 frame at the
 // bottom centre of the screen, the Exit button at the screen's right edge.

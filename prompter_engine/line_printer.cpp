@@ -57,23 +57,21 @@ int stripWidth(int screenWidth, int displayWidth)
     return std::max({screenWidth, o.centre + displayWidth, o.right + displayWidth});
 }
 
+int textColumnWidth(int displayWidth) { return displayWidth - 12; }
+
 RichTextLinePrinter::RichTextLinePrinter(const platform::RichText& script, const ProcessingTables& tables,
                                          int screenWidth, int displayWidth, double twipsPerPixelY)
     : script_(script)
     , tables_(tables)
     , screenWidth_(screenWidth)
+    , displayWidth_(displayWidth)
+    , columnWidth_(textColumnWidth(displayWidth))
     , offsets_(stripOffsets(screenWidth, displayWidth))
     , twipsPerPixelY_(twipsPerPixelY)
 {
 }
 
 RichTextLinePrinter::~RichTextLinePrinter() = default;
-
-void RichTextLinePrinter::restart()
-{
-    const Qt::Alignment a = script_.document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-    alignmentMode_ = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : 0;
-}
 
 namespace {
 
@@ -91,14 +89,14 @@ void removeAll(platform::RichText& box, QChar marker)
 }
 
 // Whether a display line ends inside its paragraph, where the editor wrapped it.
-bool endsAtWrap(const QTextDocument& doc, LineTableRow row)
+bool endsAtWrap(const QTextBlock& block, LineTableRow row)
 {
-    const QTextBlock block = doc.findBlock(row.start);
     return block.isValid() && row.start + row.length < block.position() + block.length() - 1;
 }
 
 // The blanks a line may break after (a tab is no blank: it takes its place
-// up to the next stop; a no-break space holds on to its neighbours).
+// up to the next stop, in the editor's alignment too; a no-break space holds
+// on to its neighbours).
 bool isBreakingBlank(QChar c)
 {
     return c.category() == QChar::Separator_Space && c.decompositionTag() != QChar::NoBreak;
@@ -114,6 +112,20 @@ void removeTrailingBlanks(platform::RichText& box)
         box.select(int(end), int(text.size() - end));
         box.replaceSelection(QString());
     }
+}
+
+enum class LineAlignment { Left, Centre, Right, Justified };
+
+LineAlignment alignmentOf(const QTextBlock& block)
+{
+    const Qt::Alignment a = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignHCenter)
+        return LineAlignment::Centre;
+    if (a & Qt::AlignRight)
+        return LineAlignment::Right;
+    if (a & Qt::AlignJustify)
+        return LineAlignment::Justified;
+    return LineAlignment::Left;
 }
 
 } // namespace
@@ -145,33 +157,47 @@ std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& s
     script_.copyRange(row.start, row.start + row.length, *box.document());
     removeAll(box, QLatin1Char('^'));
     removeAll(box, QLatin1Char('~'));
+    const QTextBlock block = doc->findBlock(row.start);
     // The blanks at a wrap hang past the editor's edge: they count neither in
     // its alignment nor under its underline. Printed alone, the line would
     // end a paragraph with them, where they count.
-    if (endsAtWrap(*doc, row))
+    const bool wrapped = endsAtWrap(block, row);
+    if (wrapped)
         removeTrailingBlanks(box);
+    LineAlignment alignment = alignmentOf(block);
+    // A justified line that ends its paragraph, or ends in a line break, stays as it is: left.
+    if (alignment == LineAlignment::Justified && (!wrapped || text.endsWith(QChar::LineSeparator)))
+        alignment = LineAlignment::Left;
 
     // The line's last character decides whether its highlight runs on.
     QTextCursor last(doc);
     last.setPosition(row.start + row.length);
     const platform::Color highlight = formatColor(last.charFormat(), QTextFormat::BackgroundBrush, platform::colors::black);
 
-    int offset = 0;
-    if (alignmentMode_ == 0 && highlight.value() != 0) {
-        box.setSelStart(box.length());
-        // A zero-width end keeps the blanks from counting as trailing space,
-        // which the layout would leave without background.
-        box.replaceSelection(QString(1000, QLatin1Char(' ')) + QChar(0x200B));
-        box.selectAll();
-    } else {
-        box.selectAll();
-        if (alignmentMode_ == 1) {
-            box.setSelAlignment(platform::Alignment::Center);
-            offset = offsets_.centre;
-        } else if (alignmentMode_ == 2) {
-            box.setSelAlignment(platform::Alignment::Right);
-            offset = offsets_.right;
+    // Every line keeps its ink within the part of the strip the display shows.
+    platform::PrintPlace place{screenWidth_, 0.0, 0.0, false};
+    box.selectAll();
+    switch (alignment) {
+    case LineAlignment::Left:
+        box.setSelAlignment(platform::Alignment::Left);
+        if (highlight.value() != 0) {
+            box.setSelStart(box.length());
+            // A zero-width end keeps the blanks from counting as trailing
+            // space, which the layout would leave without background.
+            box.replaceSelection(QString(1000, QLatin1Char(' ')) + QChar(0x200B));
+            box.selectAll();
         }
+        break;
+    case LineAlignment::Centre:
+        place.leftmost = offsets_.centre;
+        break;
+    case LineAlignment::Right:
+        place.leftmost = offsets_.right;
+        break;
+    case LineAlignment::Justified:
+        place.width = columnWidth_;
+        place.justify = true;
+        break;
     }
     box.setSelLineSpacingAtLeast(platform::clampToInt32(platform::nearestInt(strip.height() * twipsPerPixelY_)));
     if (!antialias_) {
@@ -181,9 +207,9 @@ std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& s
         f.setFontStyleStrategy(QFont::NoAntialias);
         all.mergeCharFormat(f);
     }
-    box.printRange(0, box.length(), strip, platform::RichText::PrintWrap::None,
-                   platform::PrintPlace{screenWidth_, double(offset)});
-    return offset;
+    place.rightmost = place.leftmost + displayWidth_;
+    box.printRange(0, box.length(), strip, platform::RichText::PrintWrap::None, place);
+    return int(place.leftmost);
 }
 
 } // namespace prompter

@@ -46,15 +46,24 @@ StripOffsets stripOffsets(int screenWidth, int displayWidth);
 // right-aligned copy ends 12 pixels beyond it), so that a line as wide as the
 // display fits within what every copy shows.
 int stripWidth(int screenWidth, int displayWidth);
+// The column the printed lines keep to, from the display's left edge: a
+// right-aligned line ends 12 pixels short of its right edge, and a justified
+// one is spread to the same place.
+int textColumnWidth(int displayWidth);
 
 // The prompter's printer: the line is taken with its formats from the
-// magnified script, the markers "^" and "~" are removed, the line is aligned
-// across the screen's width as the editor aligns it (the blanks at a wrap
-// not counted) or its text highlight is carried on with blanks, and it is
-// printed with a line spacing of at least the strip height. Nothing is laid
-// out but the line. An aligned line never starts left of the part of the
-// strip the display shows: one too wide to end where its alignment says
-// starts there instead.
+// magnified script, the markers "^" and "~" are removed, and the line is
+// placed by its own paragraph's alignment, as a script aligned that way as a
+// whole shows it: a left-aligned line from the display's left edge (its text
+// highlight carried on with blanks), a centred one across the screen's width
+// and copied from its middle, a right-aligned one against the screen's right
+// edge and copied from there, a justified one spread across the text column
+// unless it ends its paragraph. The whitespace where the editor wrapped a line
+// counts neither in its alignment nor in its width. The line is printed with
+// a line spacing of at least the strip height; nothing is laid out but the
+// line. Its glyphs' ink is kept within the part of the strip the display
+// shows, moved as little as needed (a glyph that reaches past its place);
+// a line too wide for it starts at the display's left edge.
 class RichTextLinePrinter final : public LinePrinter {
 public:
     RichTextLinePrinter(const platform::RichText& script, const ProcessingTables& tables, int screenWidth,
@@ -64,16 +73,16 @@ public:
     // Font smoothing of the run: off prints two-coloured glyphs.
     void setAntialias(bool on) { antialias_ = on; }
 
-    void restart() override;
     std::optional<int> printLine(int line, platform::Surface& strip) override;
 
 private:
     const platform::RichText& script_;
     const ProcessingTables& tables_;
     int screenWidth_;
+    int displayWidth_;
+    int columnWidth_;
     StripOffsets offsets_;
     double twipsPerPixelY_;
-    int alignmentMode_ = 0; // 0 left, 1 centred, 2 right: read from the script's first character
     bool antialias_ = true;
 };
 

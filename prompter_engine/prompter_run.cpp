@@ -266,9 +266,28 @@ void PrompterRun::downchange()
         turn(true);
 }
 
+int PrompterRun::topLine() const
+{
+    std::int64_t top = run_.Direction == 1 ? run_.CurrentRow - bandSpan(geo_.displayHeight) : run_.CurrentRow;
+    // A top edge before the script (a reverse end with turbo) shows its first row.
+    top = std::max<std::int64_t>(top, 0);
+    const RowMapEntry e = tables_.row(top);
+    // The line that starts nearest the top edge: one more than half gone
+    // past it is no longer the one the presenter reads there.
+    if (e.line >= 1 && 2 * e.stripY > e.stripHeight) {
+        const int next = tables_.row(top + e.stripHeight - e.stripY).line;
+        if (next >= 1)
+            return next;
+    }
+    return std::max(e.line, 1);
+}
+
 void PrompterRun::findline()
 {
-    CurrentLine = wrap16(run_.Direction == -1 ? sliderValue_ + 1 : sliderValue_ - 1);
+    // The bookmark search starts from the line the presenter reads at the
+    // top, in either direction: the slider follows the bottom row while the
+    // run goes forward, and a bookmark on the screen's lower part is the next.
+    CurrentLine = wrap16(topLine() - 1);
 }
 
 void PrompterRun::JumpToLine()
@@ -302,6 +321,7 @@ void PrompterRun::JumpToLine()
         copyStripRows(row, BandTop + i, 1);
     }
     run_.CurrentRow = std::int32_t(run_.Direction == 1 ? first + bandSpan(H) : first);
+    endStepUndrawn_ = false;
     if (speaker_)
         speaker_->copyWhole(display_);
 }
@@ -311,17 +331,15 @@ bool PrompterRun::searchBookmark(int request)
     int target = -1;
     const int count = tables_.bookmarkCount;
     if (request == 1) {
-        const int from = wrap16(CurrentLine + 2);
         for (int i = 0; i < count; ++i)
-            if (tables_.bookmarkLines[std::size_t(i)] >= from) {
+            if (tables_.bookmarkLines[std::size_t(i)] > CurrentLine) {
                 target = tables_.bookmarkLines[std::size_t(i)];
                 break;
             }
     } else {
-        const int to = wrap16(CurrentLine - 2);
         target = 0; // none before: the first line
         for (int i = count - 1; i >= 0; --i)
-            if (tables_.bookmarkLines[std::size_t(i)] <= to) {
+            if (tables_.bookmarkLines[std::size_t(i)] < CurrentLine) {
                 target = tables_.bookmarkLines[std::size_t(i)];
                 break;
             }
@@ -413,6 +431,7 @@ PrompterRun::Next PrompterRun::startPoint()
     ahead_ = AheadStrip(); // printed for the last pass's alignment
     EndOnScreen = 0;
     run_.CurrentRow = 0;
+    endStepUndrawn_ = false;
     strip_.line = -1;
 
     const int H = geo_.displayHeight;
@@ -457,12 +476,13 @@ PrompterRun::Next PrompterRun::step()
     run_.CurrentRow += run_.RowStep;
     const std::int64_t row = run_.CurrentRow;
     const bool forward = run_.Direction == 1;
-    const bool fired = forward ? tables_.row(row).line == 0 : row < 1;
-    if (fired) {
-        if (row <= 0 || row >= tables_.lastRow)
-            return Next::EndOfScript;
-        cycleStartCount_ = clock_.counter();
-        return Next::Restart; // this pass ends without a step
+    // Forward, the first row past the script's last line is the end, also
+    // where the measured height reaches a few rows further (the first line's
+    // top offset counts in it): passing those rows without shifting the
+    // display would leave the leading edge ahead of what the display shows.
+    if (forward ? tables_.row(row).line == 0 : row < 1) {
+        endStepUndrawn_ = true;
+        return Next::EndOfScript;
     }
     const bool cycleWrapped = phase_ >= PhaseCycleLength - 1;
     phase_ = advancePhase(phase_);
@@ -534,13 +554,8 @@ PrompterRun::Next PrompterRun::stepLoop()
         }
         footController();
         if (p.readyToStep(*this)) {
-            const Next n = step();
-            if (n == Next::EndOfScript)
-                return n;
-            if (n == Next::Restart) {
-                p.scheduleBroken();
-                continue;
-            }
+            if (step() == Next::EndOfScript)
+                return Next::EndOfScript;
             // Both displays show this step, or neither does yet.
             call(view_.present);
             printAhead();
@@ -565,12 +580,16 @@ PrompterRun::Next PrompterRun::stepLoop()
 void PrompterRun::turnAtEnd()
 {
     const int span = bandSpan(geo_.displayHeight);
+    // The step that reached the end was not drawn: it is taken back. A jump
+    // meanwhile (a bookmark, a line step) left the edge on a drawn row.
+    const int back = endStepUndrawn_ ? run_.ScrollStep : 0;
+    endStepUndrawn_ = false;
     run_.Direction = std::int16_t(-run_.Direction);
     if (run_.Direction == -1) {
-        run_.CurrentRow = run_.CurrentRow - run_.ScrollStep - span;
+        run_.CurrentRow = run_.CurrentRow - back - span;
         run_.RowStep = wrap16(-run_.ScrollStep);
     } else {
-        run_.CurrentRow = run_.CurrentRow + run_.ScrollStep + span;
+        run_.CurrentRow = run_.CurrentRow + back + span;
         run_.RowStep = run_.ScrollStep;
     }
     showDirection(run_.Direction == 1);

@@ -115,6 +115,9 @@ public:
     void downchange();
     void findline();
     void JumpToLine();
+    // The 1-based line the presenter reads at the display's top: the one
+    // that starts nearest its top text row.
+    int topLine() const;
     // Vscroll1's value change: a jump unless the program itself set it.
     void sliderChanged(int value);
     int sliderValue() const { return sliderValue_; }
@@ -225,6 +228,9 @@ private:
     std::unique_ptr<platform::Surface> aheadSurface_;
     AheadStrip ahead_;
     int sliderValue_ = 0;
+    // The leading edge is one step past the rows the display shows: the step
+    // that found the end of the script.
+    bool endStepUndrawn_ = false;
     int phase_ = -1;
     std::int64_t steps_ = 0;
     std::int64_t stepDrawnCount_ = 0; // the step's drawing ended

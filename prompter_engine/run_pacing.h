@@ -50,8 +50,9 @@ public:
     // Forward from where the run stands, no row moved; the arrow shows it.
     virtual void faceForward() = 0;
     // Leaving the end-of-script wait: the run turns round, its leading edge
-    // one step past the display's other edge; turn requests are dropped, it
-    // runs unpaused and the phase cycle begins anew.
+    // on the display's other edge (the step that found the end is taken
+    // back), so the next step continues the picture; turn requests are
+    // dropped, it runs unpaused and the phase cycle begins anew.
     virtual void turnAtEnd() = 0;
     // Serves the bookmark request (Page Up/Down) and clears it; false when
     // the script has no bookmarks.

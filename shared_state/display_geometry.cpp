@@ -51,8 +51,10 @@ QRect besideDisplay(const QRect& screen, const QRect& display2)
 ScreenLayout screenLayoutOf(platform::Screens& screens)
 {
     ScreenLayout layout;
-    for (const platform::MonitorInfo& m : screens.monitors())
+    for (const platform::MonitorInfo& m : screens.monitors()) {
         layout.monitors.push_back(toQRect(m.rect));
+        layout.workAreas.push_back(m.work.isEmpty() ? toQRect(m.rect) : toQRect(m.work));
+    }
     if (layout.monitors.empty())
         layout.monitors.push_back(toQRect(screens.virtualDesktop()));
     layout.primary = toQRect(screens.primaryRect());
@@ -156,6 +158,30 @@ std::optional<QRect> commandLineOperatorDisplay(const CommandLineRects& commandL
 std::optional<QRect> operatorDialogArea(const CommandLineRects& commandLine, platform::Screens& screens)
 {
     return commandLineOperatorDisplay(commandLine, screenLayoutOf(screens), true);
+}
+
+QRect editorScreen(const CommandLineRects& commandLine, const ScreenLayout& screens)
+{
+    return commandLineOperatorDisplay(commandLine, screens, true).value_or(screens.primary);
+}
+
+EditorPlacement editorPlacement(const DisplayRect& display1, const CommandLineRects& commandLine,
+                                const ScreenLayout& screens)
+{
+    QRect area = commandLine.CmdLineRectsGiven == 1 ? editorScreen(commandLine, screens)
+                                                    : shownPart(toQRect(display1), screens);
+    if (area.isEmpty())
+        area = screens.primary;
+    if (std::find(screens.monitors.begin(), screens.monitors.end(), area) != screens.monitors.end())
+        return {area, true};
+    // The desktop would maximise it over the whole monitor: it covers the
+    // display itself, and leaves the panels their place as maximising would.
+    if (!screens.workAreas.empty()) {
+        const QRect clear = shownPart(area, ScreenLayout{screens.workAreas, screens.primary, {}});
+        if (holds(clear, kSmallestOperatorDisplay))
+            area = clear;
+    }
+    return {area, false};
 }
 
 bool display2Missing(const DisplayRect& display2, const CommandLineRects& commandLine, const ScreenLayout& screens)

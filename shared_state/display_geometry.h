@@ -22,6 +22,9 @@ namespace orvello {
 struct ScreenLayout {
     std::vector<QRect> monitors; // never empty
     QRect primary;
+    // What each monitor leaves windows beside the desktop's panels, in the
+    // monitors' order; none given: the monitors whole.
+    std::vector<QRect> workAreas;
 };
 // The platform's monitors; where it lists none, the primary screen alone.
 ScreenLayout screenLayoutOf(platform::Screens& screens);
@@ -59,6 +62,24 @@ std::optional<QRect> commandLineOperatorDisplay(const CommandLineRects& commandL
 // display 2 whatever the arrangement (dialogs show before the settings are
 // read); nothing (the screens' own choice) without a command line.
 std::optional<QRect> operatorDialogArea(const CommandLineRects& commandLine, platform::Screens& screens);
+
+// The screen the editor lays itself out for: the operator's display of the
+// command line as dialogs take it, else (and where two displays leave it no
+// room) the primary screen.
+QRect editorScreen(const CommandLineRects& commandLine, const ScreenLayout& screens);
+
+// Where the editor window goes, for display 1 as GetMonitorRect gave it.
+struct EditorPlacement {
+    QRect frame;            // what the window covers, its frame included
+    bool maximised = false; // maximised by the desktop on the monitor `frame` is
+    friend bool operator==(const EditorPlacement&, const EditorPlacement&) = default;
+};
+// With a command line, over the editor's screen; without one, over what the
+// screens show of display 1 (the primary screen where they show nothing of
+// it). Maximised where that is a whole monitor; else the frame covers it,
+// clear of the panels where they leave it room.
+EditorPlacement editorPlacement(const DisplayRect& display1, const CommandLineRects& commandLine,
+                                const ScreenLayout& screens);
 
 // Display 2 of the two-display arrangement (as GetMonitorRect gave it) is
 // missing when it was not found or has no width or height, when the screens

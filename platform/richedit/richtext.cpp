@@ -16,11 +16,15 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace platform {
@@ -939,6 +943,15 @@ double RichText::layoutWidth() const
     return viewWidth_ > 0 ? viewWidth_ / zoom_ : -1.0;
 }
 
+double RichText::lineWidth() const
+{
+    if (viewWidth_ <= 0)
+        return -1.0;
+    // As the paragraph layout reckons it: the root frame's margins, border and padding.
+    const QTextFrameFormat f = doc_->rootFrame()->frameFormat();
+    return layoutWidth() - f.leftMargin() - f.rightMargin() - 2 * (f.border() + f.padding());
+}
+
 void RichText::setViewWidth(int pixels)
 {
     viewWidth_ = std::max(0, pixels);
@@ -1185,6 +1198,47 @@ QSizeF RichText::printedSize(int start, int length, int wrapWidth) const
     return {wrapWidth > 0 ? size.width() : line.idealWidth(), size.height()};
 }
 
+namespace {
+
+// The leftmost and rightmost ink of a laid-out document's glyphs, from their
+// boxes; the whitespace that ends a row (blanks that carry a highlight on)
+// has none and is not looked at.
+std::optional<std::pair<double, double>> glyphInk(const QTextDocument& doc)
+{
+    double left = std::numeric_limits<double>::max();
+    double right = std::numeric_limits<double>::lowest();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* tl = b.layout();
+        const QString text = b.text();
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine row = tl->lineAt(i);
+            int end = std::min(row.textStart() + row.textLength(), int(text.size()));
+            while (end > row.textStart() && (text[end - 1].isSpace() || text[end - 1] == QChar(0x200B)))
+                --end;
+            if (end == row.textStart())
+                continue;
+            const QList<QGlyphRun> runs = row.glyphRuns(row.textStart(), end - row.textStart());
+            for (const QGlyphRun& run : runs) {
+                const QRawFont font = run.rawFont();
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> places = run.positions();
+                for (qsizetype g = 0; g < std::min(glyphs.size(), places.size()); ++g) {
+                    const QRectF box = font.boundingRect(glyphs[g]);
+                    if (box.isEmpty())
+                        continue;
+                    left = std::min(left, tl->position().x() + places[g].x() + box.left());
+                    right = std::max(right, tl->position().x() + places[g].x() + box.right());
+                }
+            }
+        }
+    }
+    if (left > right)
+        return std::nullopt;
+    return std::make_pair(left, right);
+}
+
+} // namespace
+
 void RichText::printRange(int start, int length, Surface& surface, PrintWrap wrap, PrintPlace place) const
 {
     if (length <= 0 || surface.width() <= 0 || surface.height() <= 0)
@@ -1193,13 +1247,20 @@ void RichText::printRange(int start, int length, Surface& surface, PrintWrap wra
     QTextDocument line;
     layOutForPrint(start, length, line, wrap == PrintWrap::Wrap ? width : 0);
     line.setTextWidth(width);
+    if (place.justify) {
+        line.documentLayout()->documentSize(); // the rows exist before they are told to spread
+        for (QTextBlock b = line.begin(); b.isValid(); b = b.next())
+            b.layout()->setFlags(Qt::TextJustificationForced);
+    }
     double shift = 0;
-    if (place.leftmost > 0) {
+    if (place.leftmost > 0 || place.rightmost > 0) {
         line.documentLayout()->documentSize(); // lays it out: the rows' places are known before drawing
-        for (QTextBlock b = line.begin(); b.isValid(); b = b.next()) {
-            const QTextLayout* tl = b.layout();
-            for (int i = 0; i < tl->lineCount(); ++i)
-                shift = std::max(shift, place.leftmost - (tl->position().x() + tl->lineAt(i).naturalTextRect().left()));
+        if (const std::optional<std::pair<double, double>> ink = glyphInk(line)) {
+            // Whole pixels: the text is drawn as it would be unmoved.
+            if (place.rightmost > 0 && std::ceil(ink->second) > place.rightmost)
+                shift = std::floor(place.rightmost - std::ceil(ink->second));
+            if (std::floor(ink->first) + shift < place.leftmost)
+                shift = std::ceil(place.leftmost - std::floor(ink->first));
         }
     }
     const QRectF clip(0, 0, surface.width(), surface.height());

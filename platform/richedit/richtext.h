@@ -31,11 +31,17 @@ class Surface;
 enum class Alignment { Left = 0, Right = 1, Center = 2 };
 
 // Where RichText::printRange lays a range out on its surface: aligned across
-// the first `width` pixels (all of them when 0), and moved right as far as
-// needed for none of its rows to start left of `leftmost`.
+// the first `width` pixels (all of them when 0), then moved, as little as
+// needed, for the ink of its glyphs to lie in the columns from `leftmost` up
+// to `rightmost` (0: no right bound); one too wide for both starts at
+// `leftmost`. Without a right bound a leftmost of 0 moves nothing. With
+// `justify` every row is spread to the width, the last one as well (a row cut
+// out of a justified paragraph that does not end there).
 struct PrintPlace {
     int width = 0;
     double leftmost = 0;
+    double rightmost = 0;
+    bool justify = false;
 };
 
 // A rich-text document with a selection: the content and formats of a
@@ -242,6 +248,9 @@ public:
     void setViewWidth(int pixels);
     int viewWidth() const { return viewWidth_; }
     double layoutWidth() const;
+    // The width, in unzoomed pixels, within which the lines wrap: the layout
+    // width less the document's margins; -1 without a view width.
+    double lineWidth() const;
 
     // --- display lines (Layout::DisplayLines; a Layout::None box has none) ---
     int lineCount() const;

@@ -141,6 +141,18 @@ bool isSymbolFontName(const QString& family)
     return false;
 }
 
+// Fonts of Symbol's encoding under names of their own (Symbol MT, the
+// stand-ins of free systems), or of none: said so only by their \fcharset2.
+bool isSymbolLikeName(const QString& family)
+{
+    if (family.isEmpty())
+        return true;
+    for (const char* n : {"Symbol", "Standard Symbols"})
+        if (family.startsWith(QLatin1StringView(n), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
 
 char16_t cp1252ToUnicode(unsigned char byte)
@@ -201,7 +213,11 @@ SymbolArea symbolAreaOfFont(const QString& family, bool markedSymbol)
                             "MT Extra", "Bookshelf Symbol", "MS Outlook", "Font Awesome", "FontAwesome"})
         if (family.startsWith(QLatin1StringView(own), Qt::CaseInsensitive))
             return SymbolArea::Own;
-    return markedSymbol || isSymbolFontName(family) ? SymbolArea::Symbol : SymbolArea::None;
+    if (isSymbolFontName(family) || (markedSymbol && isSymbolLikeName(family)))
+        return SymbolArea::Symbol;
+    // Another symbol font (Monotype Sorts) has glyphs of its own at its bytes,
+    // not Symbol's Greek.
+    return markedSymbol ? SymbolArea::Own : SymbolArea::None;
 }
 
 char16_t fromSymbolArea(char16_t ch, SymbolArea area)
@@ -209,6 +225,9 @@ char16_t fromSymbolArea(char16_t ch, SymbolArea area)
     if (ch < 0xF020 || ch > 0xF0FF)
         return ch;
     const auto byte = static_cast<unsigned char>(ch & 0xFF);
+    // A blank is a blank in every symbol font.
+    if (byte == 0x20 && area != SymbolArea::None)
+        return u' ';
     char16_t mapped = 0;
     switch (area) {
     case SymbolArea::Symbol: mapped = kSymbol[byte - 0x20]; break;

@@ -30,17 +30,17 @@ int codePageOfCharset(int charset);
 // plain text of a bulleted list holds U+F0B7 in an ordinary font).
 enum class SymbolArea {
     None,      // a text font: the characters are kept
-    Symbol,    // Symbol, and fonts marked as symbol fonts (\fcharset2) by no other known name
+    Symbol,    // Symbol by its names, and fonts marked as symbol fonts (\fcharset2) named like it or not at all
     Wingdings, // Wingdings' own
-    Own,       // other dingbat fonts: theirs alone, kept as they are
+    Own,       // other dingbat and symbol fonts: theirs alone, kept as they are but for the blank
 };
 
 // By the font's name, or by its character set where the name is no symbol
 // font's (markedSymbol: \fcharset2).
 SymbolArea symbolAreaOfFont(const QString& family, bool markedSymbol = false);
 
-// The visible character a symbol-area character stands for in such a font;
-// the character itself when none is known.
+// The visible character a symbol-area character stands for in such a font
+// (U+F020 is a blank in every one); the character itself when none is known.
 char16_t fromSymbolArea(char16_t ch, SymbolArea area);
 
 // Whether a font's bytes are its glyphs, the one at U+F000 plus the byte,

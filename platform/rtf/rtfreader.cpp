@@ -697,6 +697,7 @@ public:
             stack_.push_back(last_);
         dropHigh();
         showLabels();
+        placeGlyphs();
         emit_.finish(segs_, top().para, top().ch);
     }
 
@@ -833,16 +834,53 @@ private:
     }
 
     // The font the list table gives the label of the paragraph's list level.
-    SymbolArea levelFontArea()
+    const FontEntry* levelFont()
     {
         const GroupState& g = top();
         const auto o = listOverrides_.find(g.listOverride);
         if (o == listOverrides_.end())
-            return SymbolArea::None;
+            return nullptr;
         const auto l = listFonts_.find(o->second);
         if (l == listFonts_.end() || g.listLevel < 0 || g.listLevel >= static_cast<int>(l->second.size()))
-            return SymbolArea::None;
-        return areaOfFont(l->second[g.listLevel]);
+            return nullptr;
+        return fonts_.find(l->second[g.listLevel]);
+    }
+
+    bool isTextFont(int font) const
+    {
+        const FontEntry* f = font == kNoFont ? nullptr : fonts_.find(font);
+        return f && f->area == SymbolArea::None;
+    }
+
+    // Glyphs a symbol font's table gave go in in the font of the text around
+    // them: the paragraph's text before them, else its first text, else the
+    // text before the paragraph, else the document's default font. Only
+    // where no text font is known do they take the document's.
+    void placeGlyphs()
+    {
+        if (glyphs_) {
+            glyphs_ = false;
+            int font = kNoFont;
+            for (const Segment& seg : segs_)
+                if (isTextFont(seg.st.font)) {
+                    font = seg.st.font;
+                    break;
+                }
+            if (font == kNoFont)
+                font = isTextFont(textFont_) ? textFont_ : isTextFont(deff_) ? deff_ : kNoFont;
+            for (std::size_t k = 0; k < segs_.size() && font != kNoFont; ++k) {
+                Segment& seg = segs_[k];
+                if (seg.st.font == kNoFont)
+                    seg.st.font = font;
+                else if (isTextFont(seg.st.font))
+                    font = seg.st.font;
+            }
+        }
+        for (std::size_t k = segs_.size(); k-- > 0;)
+            if (isTextFont(segs_[k].st.font)) {
+                textFont_ = segs_[k].st.font;
+                break;
+            }
     }
 
     // Symbol-area characters of the paragraph's list labels in a font that
@@ -854,10 +892,28 @@ private:
     // table shows that one too). In a text font the label names they stay.
     void showLabels()
     {
-        if (!labels_)
+        if (!labels_) {
+            labelBytes_.clear();
             return;
+        }
         labels_ = false;
         std::optional<SymbolArea> level;
+        if (!labelBytes_.empty()) {
+            // Bytes of a label that names no font: glyphs where its level's
+            // font takes its bytes for glyphs; where that font's table gives
+            // none (a digit in Wingdings), the code page's character stays.
+            const FontEntry* f = levelFont();
+            for (const LabelByte& b : labelBytes_) {
+                if (!f || !f->symbol || b.byte < 0x20 || b.seg >= segs_.size() || b.pos >= segs_[b.seg].text.size())
+                    continue;
+                const char16_t shown = b.byte == 0xB7 || b.byte == 0x96
+                                           ? u'\u2022'
+                                           : fromSymbolArea(static_cast<char16_t>(0xF000 + b.byte), f->area);
+                if (static_cast<char16_t>(shown - 0xF020) > 0xDF)
+                    segs_[b.seg].text[b.pos] = QChar(shown);
+            }
+            labelBytes_.clear();
+        }
         for (std::size_t k = 0; k < segs_.size(); ++k) {
             Segment& seg = segs_[k];
             if (seg.label == kNoLabel || areaOfFont(seg.st.font) != SymbolArea::None)
@@ -869,8 +925,10 @@ private:
                 ++i;
             if (i == n)
                 continue;
-            if (!level)
-                level = levelFontArea();
+            if (!level) {
+                const FontEntry* f = levelFont();
+                level = f ? f->area : SymbolArea::None;
+            }
             SymbolArea area = *level;
             if (area == SymbolArea::None && seg.label != kLabelFontNamed) {
                 area = areaOfFont(seg.label);
@@ -1101,7 +1159,8 @@ private:
             }
             if (digits == 0)
                 return;
-            if (bytes_.empty() && top().dest == Dest::Body && codePage() == kCodePage1252 && !symbolFont()) {
+            if (bytes_.empty() && top().dest == Dest::Body && codePage() == kCodePage1252 && !symbolFont()
+                && !unnamedLabel(top())) {
                 if (const char16_t t = textChar(cp1252ToUnicode(static_cast<unsigned char>(value))))
                     segment().text.append(QChar(t));
                 return;
@@ -1450,8 +1509,8 @@ private:
         if (g.dest != Dest::Body && g.dest != Dest::FieldInstruction)
             return;
         // Plain ASCII goes straight in, unless a multi-byte character is open
-        // or the bytes are a symbol font's glyphs.
-        if (plain && bytes_.empty() && !symbolFont()) {
+        // or the bytes are a symbol font's glyphs, or may be (a list label's).
+        if (plain && bytes_.empty() && !symbolFont() && !unnamedLabel(g)) {
             if (g.dest == Dest::FieldInstruction)
                 instruction(QString(QLatin1StringView(s, n)));
             else
@@ -1477,13 +1536,18 @@ private:
         return !g.label ? kNoLabel : g.fontNamed ? kLabelFontNamed : g.assocFont;
     }
 
+    // In a list label that names no font of its own: its bytes are its list
+    // level's font's, which may be known only at the paragraph's end.
+    static bool unnamedLabel(const GroupState& g) { return g.label && !g.fontNamed && g.dest == Dest::Body; }
+
     // A character of the symbol area (a symbol font's byte is the one at
     // U+F000 plus the byte) as the character it shows in the font it is
-    // written in. One the font's table gives goes in in the document's font:
-    // a system may have no Symbol or Wingdings, or stand in one of another
-    // encoding that draws none of them. ASCII (Symbol's digits, punctuation,
-    // blanks) every font draws: it stays in the font, and so does what the
-    // table does not give, which the font shows where installed. 0xB7
+    // written in. One the font's table gives goes in in a text font (see
+    // placeGlyphs): a system may have no Symbol or Wingdings, or stand in
+    // one of another encoding that draws none of them. ASCII (Symbol's
+    // digits, punctuation, blanks) every font draws: it stays in the font,
+    // and so does what the table does not give, which the font shows where
+    // installed. 0xB7
     // (Symbol's bullet) and 0x96 (where office suites write OpenSymbol's)
     // are the bullet in any font whose bytes are its glyphs, also one whose
     // other glyphs are its own.
@@ -1492,14 +1556,19 @@ private:
         lookUpFont();
         const char16_t shown =
             (c == 0xF0B7 || c == 0xF096) && cpFontSymbol_ ? u'\u2022' : fromSymbolArea(c, cpFontArea_);
-        if (shown == c || shown < 0x80) {
-            segment().text.append(QChar(shown));
+        const GroupState& g = top();
+        const int label = labelOf(g);
+        CharState glyphs = g.ch;
+        glyphs.font = kNoFont; // placed in a text font at the paragraph's end
+        if (shown != c && shown >= 0x80) {
+            glyphs_ = true;
+            segment(glyphs, label).text.append(QChar(shown));
             return;
         }
-        const GroupState& g = top();
-        CharState st = g.ch;
-        st.font = kNoFont;
-        segment(st, labelOf(g)).text.append(QChar(shown));
+        // A blank after such a glyph goes in its run: symbols set apart by
+        // blanks are one run, not one for every character.
+        const bool withGlyphs = shown == u' ' && !segs_.empty() && segs_.back().st == glyphs && segs_.back().label == label;
+        segment(withGlyphs ? glyphs : g.ch, label).text.append(QChar(shown));
     }
 
     Segment& segment(const CharState& st, int label = kNoLabel)
@@ -1574,7 +1643,6 @@ private:
             return;
         }
         QString text = decodeCodePage(codePage(), bytes_.data(), static_cast<qsizetype>(bytes_.size()));
-        bytes_.clear();
         qsizetype n = 0;
         for (const QChar c : text)
             if (const char16_t t = textChar(c.unicode()))
@@ -1583,13 +1651,32 @@ private:
         GroupState& g = top();
         if (g.dest == Dest::FontTable) {
             fontName_ += text;
-            return;
-        }
-        if (g.dest == Dest::FieldInstruction)
+        } else if (g.dest == Dest::FieldInstruction) {
             instruction(text);
-        if (g.dest != Dest::Body || text.isEmpty())
-            return;
-        segment().text += text;
+        } else if (g.dest == Dest::Body && !text.isEmpty()) {
+            Segment& seg = segment();
+            if (unnamedLabel(g))
+                noteLabelBytes(seg.text.size(), text.size());
+            seg.text += text;
+        }
+        bytes_.clear();
+    }
+
+    // Where a label's bytes went in the paragraph's last segment, from `at`,
+    // as `n` characters: one for each byte of a single-byte code page.
+    void noteLabelBytes(qsizetype at, qsizetype n)
+    {
+        std::size_t kept = 0;
+        for (const char b : bytes_)
+            kept += textChar(cp1252ToUnicode(static_cast<unsigned char>(b))) != 0;
+        if (kept != static_cast<std::size_t>(n))
+            return; // characters of several bytes each: no symbol font's
+        const std::size_t seg = segs_.size() - 1;
+        for (const char b : bytes_) {
+            const auto byte = static_cast<unsigned char>(b);
+            if (textChar(cp1252ToUnicode(byte)) != 0 && labelBytes_.size() < kMaxLabelBytes)
+                labelBytes_.push_back({seg, at++, byte});
+        }
     }
 
     // Text of the instruction being read, in the state it is written in.
@@ -1655,6 +1742,7 @@ private:
         flushBytes();
         dropHigh();
         showLabels();
+        placeGlyphs();
         ++textCount_;
         emit_.paragraph(segs_, top().para, top().ch, true);
         segs_.clear();
@@ -1769,6 +1857,17 @@ private:
     std::unordered_map<int, std::vector<int>> listFonts_;
     std::unordered_map<int, int> listOverrides_;
     bool labels_ = false; // the paragraph holds text of a list label
+    struct LabelByte {
+        std::size_t seg; // where its character is in the paragraph
+        qsizetype pos;
+        unsigned char byte;
+    };
+    // Of labels that name no font; a label is a few characters, so a
+    // paragraph's are kept only so far, however long a hostile one is.
+    static constexpr std::size_t kMaxLabelBytes = 256;
+    std::vector<LabelByte> labelBytes_;
+    bool glyphs_ = false;   // the paragraph holds glyphs still to be placed in a font
+    int textFont_ = kNoFont; // the text font of the last text before the paragraph
 };
 
 RtfReadResult parseInto(const QByteArray& rtf, QTextCursor& cursor, bool whole, const ReadProgress& progress)

@@ -347,6 +347,18 @@ void SurfaceView::presentNow()
     flushScreen();
 }
 
+bool SurfaceView::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    // A view that draws on its own window takes its update requests from the
+    // toolkit, which then counts its window's request as sent, and only the
+    // window's own sync clears that: the window's other widgets (a control
+    // moved while the run waits) would wait for an unrelated repaint.
+    if (event->type() == QEvent::UpdateRequest && x11_ && window() != this)
+        QCoreApplication::postEvent(window(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    return done;
+}
+
 void SurfaceView::paintEvent(QPaintEvent* event)
 {
     // These pixels come from the surface as it is now: a move still to come

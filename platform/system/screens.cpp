@@ -1,8 +1,11 @@
 #include "platform/system/screens.h"
 
+#include "platform/system/window_frame.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -158,21 +161,68 @@ ScreenRect Screens::dialogArea()
 
 namespace {
 
-// With its frame, where the window has one yet: move() places the frame.
-void centreOn(QWidget& window, const ScreenRect& area)
+// The part of the screens a window centred on area keeps to; nothing where
+// there are no monitors to keep to.
+std::optional<ScreenRect> keptTo(Screens& screens, const ScreenRect& area)
 {
-    const QSize size = window.frameGeometry().size();
-    window.move(area.left + (area.width() - size.width()) / 2, area.top + (area.height() - size.height()) / 2);
+    const std::optional<MonitorInfo> monitor =
+        screens.monitorInfo(screens.monitorFromRect(area, MonitorFallback::Nearest));
+    if (!monitor)
+        return std::nullopt;
+    return monitor->work.isEmpty() ? monitor->rect : monitor->work;
+}
+
+ScreenRect centred(const ScreenRect& area, const std::optional<ScreenRect>& on, int width, int height)
+{
+    int left = area.left + (area.width() - width) / 2;
+    int top = area.top + (area.height() - height) / 2;
+    if (on) {
+        left = std::max(std::min(left, on->right - width), on->left);
+        top = std::max(std::min(top, on->bottom - height), on->top);
+    }
+    return {left, top, left + width, top + height};
+}
+
+// Not framed yet, the window is moved by its own size: move() puts it where
+// its frame will go. Framed, it is placed inside its frame.
+void centreOn(QWidget& window, Screens& screens, const ScreenRect& area)
+{
+    placeNowAndOnceFramed(window, [&window, area, on = keptTo(screens, area)](const QMargins& frame) {
+        const QSize size = window.size().grownBy(frame);
+        const ScreenRect at = centred(area, on, size.width(), size.height());
+        if (frame.isNull())
+            window.move(at.left, at.top);
+        else
+            window.setGeometry(QRect(QPoint(at.left + frame.left(), at.top + frame.top()), window.size()));
+    });
 }
 
 } // namespace
 
-void centreOnDialogArea(QWidget& window, Screens& screens) { centreOn(window, screens.dialogArea()); }
+ScreenRect Screens::centredFrame(const ScreenRect& area, int width, int height)
+{
+    return centred(area, keptTo(*this, area), width, height);
+}
+
+void centreOnDialogArea(QWidget& window, Screens& screens) { centreOn(window, screens, screens.dialogArea()); }
 
 void centreOnNamedDialogArea(QWidget& window, Screens& screens)
 {
     if (const std::optional<ScreenRect> area = screens.namedDialogArea())
-        centreOn(window, *area);
+        centreOn(window, screens, *area);
+}
+
+void coverWithFrame(QWidget& window, const ScreenRect& rect)
+{
+    placeNowAndOnceFramed(window, [&window, rect](const QMargins& frame) {
+        const QRect r(rect.left, rect.top, rect.width(), rect.height());
+        if (frame.isNull()) {
+            window.move(r.topLeft());
+            window.resize(r.size());
+        } else {
+            window.setGeometry(r.marginsRemoved(frame));
+        }
+    });
 }
 
 } // namespace platform

@@ -84,16 +84,28 @@ public:
     // The named area, else the primary monitor.
     ScreenRect dialogArea();
 
+    // Where a window's frame of the given size goes to be centred on area:
+    // moved where it would hang off the work area of the monitor that shows
+    // most of area (or lies nearest it), with its top left corner, and so its
+    // title bar, on it where it is larger.
+    ScreenRect centredFrame(const ScreenRect& area, int width, int height);
+
 private:
     std::function<std::optional<ScreenRect>()> dialogArea_;
 };
 
-// Moves a top-level window to the centre of the screens' dialog area.
+// Moves a top-level window to the centre of the screens' dialog area (see
+// centredFrame). A window the desktop has not framed yet is placed by its own
+// size, and once more when its frame is known.
 void centreOnDialogArea(QWidget& window, Screens& screens);
 
-// Moves a window to the centre of the area the program names for dialogs;
-// where it names none, the window stays where it is.
+// Moves a window to the centre of the area the program names for dialogs, as
+// centreOnDialogArea does; where it names none, the window stays where it is.
 void centreOnNamedDialogArea(QWidget& window, Screens& screens);
+
+// Places and sizes a top-level window so that its frame covers rect: the
+// window itself until the desktop has framed it, its frame from then on.
+void coverWithFrame(QWidget& window, const ScreenRect& rect);
 
 // The screens Qt knows (QGuiApplication::screens()); handles are positions in
 // that list plus 1.

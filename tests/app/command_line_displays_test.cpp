@@ -21,7 +21,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace orvello;
+
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace {
 
@@ -56,13 +63,15 @@ protected:
         QDir::setCurrent(cwd);
     }
 
-    // Start on the start window, once it is up.
+    // Start on the start window, once it is up; startFrame is where it was.
     void clickStartSoon()
     {
-        fake.eventPump.at(fake.eventPump.passes() + 20, [] {
+        fake.eventPump.at(fake.eventPump.passes() + 20, [this] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* f = qobject_cast<Form2*>(w); f && f->isVisible())
+                if (auto* f = qobject_cast<Form2*>(w); f && f->isVisible()) {
+                    startFrame = f->frameGeometry();
                     QTest::mouseClick(f->StartButton, Qt::LeftButton, {}, QPoint(60, 20));
+                }
         });
     }
 
@@ -90,6 +99,7 @@ protected:
     }
 
     PrompterSession session;
+    QRect startFrame;
     int setupPresses = 0;
     bool ran = false;
     testsupport::ModalAnswers modalAnswers{[this](QWidget& w) {
@@ -194,6 +204,57 @@ TEST_F(CommandLineDisplaysTest, DialogsCentreOnTheOperatorsDisplay)
         runProgram(fake.platform, state, start);
         ASSERT_TRUE(played);
         EXPECT_FALSE(fake.screens.namedDialogArea()) << "forgotten with the program's state";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The start window centres on display 1 and the editor covers it; neither
+// leaves the screens, whatever part of them display 1 is. The editor is
+// maximised only where display 1 is a whole monitor: on this one wide
+// monitor, where no command line gives the displays.
+TEST_F(CommandLineDisplaysTest, TheStartWindowAndTheEditorLandOnDisplay1)
+{
+    const struct {
+        const char* commandLine;
+        QRect start;
+        QRect editor;
+        bool maximised;
+    } cases[] = {
+        {"0 0 1920 1080 1920 0 1920 1080", {711, 271, 498, 537}, {0, 0, 1920, 1080}, false},
+        {"1920 0 1920 1080 0 0 1920 1080", {2631, 271, 498, 537}, {1920, 0, 1920, 1080}, false},
+        {"0 0 640 480 640 0 1280 1080", {71, 0, 498, 537}, {0, 0, 640, 480}, false},
+        {"1000 600 1920 1080 0 0 1920 1080", {1711, 543, 498, 537}, {1000, 600, 1920, 480}, false},
+        {"", {1671, 271, 498, 537}, {0, 0, 3840, 1080}, true},
+    };
+    const QRect screens(0, 0, 3840, 1080);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        start.arguments = QString::fromLatin1(c.commandLine).split(u' ', Qt::SkipEmptyParts);
+        bool played = false;
+        scenario = [&](Form1& e) {
+            played = true;
+            EXPECT_EQ(e.isMaximized(), c.maximised);
+            if (c.maximised) {
+                EXPECT_EQ(e.normalGeometry(), c.editor) << "where a restore takes it";
+            } else {
+                // The frame, which the window manager may give it only now.
+                (void)QTest::qWaitFor([&] { return e.frameGeometry() == c.editor; }, 2000);
+                EXPECT_EQ(e.frameGeometry(), c.editor);
+            }
+            // Laid out for display 1, as the prompter lays itself out.
+            EXPECT_EQ(state.screen.ScreenWidthPixels, float(c.editor.width()));
+            e.close();
+        };
+        state = AppState{};
+        startFrame = {};
+        clickStartSoon();
+        runProgram(fake.platform, state, start);
+        ASSERT_TRUE(played);
+        EXPECT_EQ(startFrame, c.start);
+        EXPECT_TRUE(screens.contains(startFrame));
     }
 }
 

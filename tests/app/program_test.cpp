@@ -104,9 +104,10 @@ TEST_F(ProgramTest, StartOpensTheEditorOnTheCommandLinesDisplay)
     EXPECT_EQ(editorsRun, 1);
     EXPECT_TRUE(editorShown);
     EXPECT_EQ(state.commandLine.CmdLineRectsGiven, 1);
-    // The editor was placed on display 1 as the command line gives it.
+    // The editor was placed on display 1 as the command line gives it, and
+    // laid out for it.
     EXPECT_EQ(state.MonitorRect, (DisplayRect{0, 0, 1280, 1024}));
-    EXPECT_EQ(state.screen.ScreenWidthPixels, 1920);
+    EXPECT_EQ(state.screen.ScreenWidthPixels, 1280);
     EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).canonicalPath());
 }
 

@@ -37,7 +37,7 @@ public:
 
     void useFlatButtons() override { calls.push_back("flat"); }
     void createUndoTracker() override { calls.push_back("undo"); }
-    QSize primaryScreenSize() override { return screen; }
+    QSize editorScreenSize() override { return screen; }
     int fontNameBoxHeight() override { return 24; }
     int fontSizeBoxHeight() override { return 23; }
     QSizeF widthCaptionSize(double) override { return QSizeF(150, 15); }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -283,6 +284,10 @@ TEST_F(ManualPdf, NamesTheSetupWindowsButtonsAndSettings)
     buttons << controllers.Vexel1 << controllers.Vexel2;
     for (vexel::VexelButton* b : buttons)
         expectMentions({b->control().Caption()});
+    // Every action a jog controller's button offers, as the lists name them.
+    const QListWidget* actions = controllers.Button.front();
+    for (int i = 0; i < actions->count(); ++i)
+        expectMentions({actions->item(i)->text()});
 
     // Both values of every setting a click switches.
     orvello::Settings s;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -814,6 +815,112 @@ TEST(PrompterInput, EventsSteerARunningPrompter)
     EXPECT_EQ(run.ExitRequest, 0); // cleared once the editor is back
     EXPECT_FALSE(w.form->isVisible());
     EXPECT_TRUE(w.editorShown);
+}
+
+// The jog controller's line steps and the bookmark keys count from the line
+// at the display's top, whatever the run did before: each key is sent to a
+// run paused after scrolling some rows (forward, where the line slider
+// follows the bottom row, and in reverse).
+TEST(PrompterInput, LineStepsAndBookmarksCountFromTheTopLine)
+{
+    WindowFixture w(1024, 768, false);
+    QStringList lines;
+    for (int i = 1; i <= 120; ++i)
+        lines << (i % 10 == 5 ? QStringLiteral("^") : QString()) + QStringLiteral("Line %1 of the script").arg(i);
+    w.editor.doc().setText(lines.join(QLatin1Char('\n')));
+    orvello::RunVariables& run = w.state.run;
+    w.state.settings.ScrollSpeed = 60;
+    constexpr int Next = 100, Previous = -100; // bookmark keys
+    struct Case {
+        Qt::Key key;
+        int lines; // a line step, or Next or Previous
+        int direction;
+    };
+    // In an order that keeps the run clear of the script's ends.
+    const std::vector<Case> cases{
+        {Qt::Key_F18, 8, 1},          {Qt::Key_F17, 4, 1},          {Qt::Key_F16, 2, 1},
+        {Qt::Key_F15, 1, 1},          {Qt::Key_F19, -1, 1},         {Qt::Key_F20, -2, 1},
+        {Qt::Key_F21, -4, 1},         {Qt::Key_F22, -8, 1},         {Qt::Key_PageDown, Next, 1},
+        {Qt::Key_PageDown, Next, 1},  {Qt::Key_PageUp, Previous, 1}, {Qt::Key_F15, 1, -1},
+        {Qt::Key_PageUp, Previous, -1}, {Qt::Key_PageDown, Next, -1}, {Qt::Key_F22, -8, -1},
+    };
+    // The line that starts nearest the display's top text row.
+    auto topLine = [&](Form4& f) {
+        const std::int64_t row = run.Direction == 1 ? run.CurrentRow - f.layout().display.height() + 20 : run.CurrentRow;
+        const RowMapEntry e = f.tables().row(row);
+        return e.stripY <= e.stripHeight - e.stripY ? e.line : e.line + 1;
+    };
+    // The bookmarked line after or before a 1-based line; before the first, line 1.
+    auto bookmark = [&](Form4& f, int from, int way) {
+        const ProcessingTables& t = f.tables();
+        int found = way > 0 ? from : 1; // none after: the display stays
+        for (int i = 0; i < t.bookmarkCount; ++i) {
+            const int line = t.bookmarkLines[std::size_t(i)] + 1;
+            if (way > 0 ? line > from : line < from) {
+                found = line;
+                if (way > 0)
+                    break;
+            }
+        }
+        return found;
+    };
+    enum class Phase { Run, Scroll, Press, Check } phase = Phase::Run;
+    std::size_t next = 0;
+    std::int64_t stepsAtRun = 0;
+    int before = 0, checkAt = 0;
+    w.start([&](Form4& f) {
+        w.fp.eventPump.onEveryPass([&](int pass) {
+            if (!f.input() || next >= cases.size())
+                return;
+            const Case& c = cases[next];
+            QWidget* display = f.displayView();
+            switch (phase) {
+            case Phase::Run:
+                if (run.RunState != 0)
+                    key(display, Qt::Key_Space);
+                if (run.Direction != c.direction)
+                    key(display, Qt::Key_Backspace);
+                stepsAtRun = f.run()->steps();
+                phase = Phase::Scroll;
+                break;
+            case Phase::Scroll:
+                // A line and a half (the lines are alike): the top edge
+                // crosses into another line.
+                if (run.Direction == c.direction
+                    && f.run()->steps() >= stepsAtRun + f.tables().row(0).stripHeight * 3 / 2) {
+                    key(display, Qt::Key_Space);
+                    phase = Phase::Press;
+                }
+                break;
+            case Phase::Press:
+                before = topLine(f);
+                key(display, c.key);
+                checkAt = pass + 3; // the loop serves a bookmark request in its next pass
+                phase = Phase::Check;
+                break;
+            case Phase::Check:
+                if (pass < checkAt)
+                    break;
+                {
+                    SCOPED_TRACE(testing::Message() << "key " << QKeySequence(c.key).toString().toStdString()
+                                                    << ", direction " << c.direction << ", top line " << before);
+                    const int want = c.lines == Next       ? bookmark(f, before, 1)
+                                     : c.lines == Previous ? bookmark(f, before, -1)
+                                                           : before + c.lines;
+                    EXPECT_EQ(topLine(f), want);
+                    EXPECT_EQ(f.lineSlider()->value(), want - 1);
+                    EXPECT_EQ(run.RunState, 1);
+                }
+                ++next;
+                phase = Phase::Run;
+                if (next == cases.size())
+                    key(display, Qt::Key_Escape);
+                break;
+            }
+        });
+    });
+    EXPECT_EQ(next, cases.size());
+    EXPECT_FALSE(w.form->isVisible());
 }
 
 // The Exit button acts on the press; the foot controller's pedals reach the

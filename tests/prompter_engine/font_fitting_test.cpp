@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 using namespace prompter;
@@ -199,6 +200,98 @@ TEST(FitScript, WithoutAFontTableTheEditorFontIsFitted)
     EXPECT_EQ(fit.smallestSize, 79);
     EXPECT_GT(fit.magnification, 0);
     EXPECT_NE(fit.rescaledRtf.find(R"(\fs70 plain)"), std::string::npos);
+}
+
+TEST(ScriptFontSizes, ReadsEverySizeOnce)
+{
+    struct Case {
+        const char* rtf;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {R"({\rtf1{\fonttbl{\f0\fswiss Arial;}}\fs26 a\fs44 b\fs26 c\fs9 d\par})", {9, 26, 44}},
+        // Text that only looks like a size, and a size with no number, are no sizes.
+        {R"({\rtf1 a \\fs24 b\fs c\par})", {}},
+        {R"({\rtf1\fs99999999999 x})", {std::numeric_limits<int>::max()}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scriptFontSizes(c.rtf), c.sizes) << c.rtf;
+}
+
+// Text is shown at whole pixel sizes: 13 points are 17 pixels in the editor,
+// and 13 × 6 = 78 points are 104 pixels on the prompter, 6.12 times wider,
+// not 6; a twelfth of a pixel's allowance per 17 pixels for the advances.
+TEST(MagnifiedWidthRatio, FollowsTheWholePixelSizes)
+{
+    EXPECT_NEAR(magnifiedWidthRatio(26, 6.0, 96), 104.0 / 17 * (1 + 1.0 / 136), 1e-12);
+    EXPECT_NEAR(magnifiedWidthRatio(24, 6.0, 96), 6.0 * (1 + 1.0 / 128), 1e-12);
+    // The magnified size is floored to half points first: 24 × 2.1249 = 50.998
+    // half points give 25 points, 33 pixels, where 25.5 would give 34.
+    EXPECT_NEAR(magnifiedWidthRatio(24, 2.1249, 96), 33.0 / 16 * (1 + 1.0 / 128), 1e-12);
+    EXPECT_EQ(magnifiedWidthRatio(0, 6.0, 96), 0);
+}
+
+// The magnification is the fitted one unless a line the editor fills would
+// then run past the column; it is then the largest at which no size does, to
+// the half point the sizes are rounded to.
+TEST(ColumnMagnification, KeepsEverySizeInsideTheColumnAndNoLess)
+{
+    struct Case {
+        const char* what;
+        double fitted;
+        std::vector<int> sizes;
+        ColumnLimit limit;
+    };
+    const Case cases[] = {
+        {"1920 wide, 13 points", 6.07, {26}, {309.5, 1843, 96}},
+        {"1920 wide, 12 points", 6.07, {24}, {309.5, 1843, 96}},
+        {"3840 wide, mixed sizes", 12.47, {18, 26, 32, 44, 97}, {315.8, 3783, 96}},
+        {"120 DPI", 6.07, {20, 26, 33}, {309.5, 1843, 120}},
+        {"a column no narrower than the editor's line", 3.1, {26, 32}, {306.4, 953, 96}},
+        {"no editor width known", 6.07, {26}, {0, 1843, 96}},
+        {"no sizes", 6.07, {}, {309.5, 1843, 96}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double m = columnMagnification(c.fitted, c.sizes, c.limit);
+        EXPECT_LE(m, c.fitted);
+        const double allowed = c.limit.columnWidth / c.limit.editorLineWidth;
+        bool someSizeAtItsLimit = false;
+        for (const int n : c.sizes) {
+            if (c.limit.editorLineWidth <= 0)
+                break;
+            EXPECT_LE(magnifiedWidthRatio(n, m, c.limit.dpi), allowed) << n << " half points";
+            // Half a point more of this size would run past the column.
+            const double nextHalfPoint = (std::floor(n * m) + 1) / n;
+            someSizeAtItsLimit = someSizeAtItsLimit || magnifiedWidthRatio(n, nextHalfPoint, c.limit.dpi) > allowed;
+        }
+        if (m < c.fitted) {
+            EXPECT_TRUE(someSizeAtItsLimit) << "kept smaller than the column needs";
+        } else {
+            EXPECT_EQ(m, c.fitted);
+        }
+    }
+    // Where it binds: 13 points on 1920 pixels are shown at 75 points (100 pixels), not 78.5 (105).
+    EXPECT_EQ(std::floor(26 * columnMagnification(6.07, {26}, {309.5, 1843, 96})), 150);
+}
+
+TEST(FitScript, KeepsTheMagnificationToTheColumnAndScalesTabStopsByTheTextsGrowth)
+{
+    const std::string rtf = R"({\rtf1{\fonttbl{\f0\fnil Arial;}}\fs26 a\fs24 b\par})";
+    const ColumnLimit column{309.5, 1843, 96};
+    const FontFit fit = fitScript(rtf, linearWidth({{"Arial", 10}}), 2.1, "Arial", column);
+    EXPECT_EQ(fit.smallestSize, 55);
+    EXPECT_DOUBLE_EQ(fit.fittedMagnification, 55.0 / 27);
+    EXPECT_DOUBLE_EQ(fit.magnification, fit.fittedMagnification); // well inside the column
+    EXPECT_DOUBLE_EQ(fit.textScale,
+                     std::max(magnifiedWidthRatio(26, fit.magnification, 96), magnifiedWidthRatio(24, fit.magnification, 96)));
+
+    const FontFit wide = fitScript(rtf, linearWidth({{"Arial", 10}}), 6.2, "Arial", column);
+    EXPECT_LT(wide.magnification, wide.fittedMagnification);
+    EXPECT_DOUBLE_EQ(wide.magnification, columnMagnification(wide.fittedMagnification, {24, 26}, column));
+    EXPECT_LE(wide.textScale, 1843 / 309.5);
+    const std::string sizes = "\\fs" + std::to_string(int(std::floor(26 * wide.magnification))) + " a";
+    EXPECT_NE(wide.rescaledRtf.find(sizes), std::string::npos);
 }
 
 TEST(SurfaceTextWidth, FitsARealFontWithinTheTarget)

@@ -24,15 +24,20 @@ public:
         reverseIcon = reverse;
     }
 
-    int lineSliderValue() override { return sliderValue; }
     int lineSliderMax() override { return sliderMax; }
+    int shownTopLine() override { return topLine; }
     void setLineSliderValue(int value) override
     {
         ++sliderSets;
         if (value >= 0 && value <= sliderMax)
             sliderValue = value;
     }
-    void JumpToLine() override { jumps.push_back(sliderValue); }
+    // The jump puts the slider's line at the top.
+    void JumpToLine() override
+    {
+        jumps.push_back(sliderValue);
+        topLine = sliderValue;
+    }
     void startElapsedClock() override { ++elapsedStarts; }
 
     int findAgain(const QString& text) override
@@ -72,6 +77,7 @@ public:
     bool reverseIcon = false;
     int sliderValue = 0;
     int sliderMax = 100;
+    int topLine = 0; // the display's top line, 0-based
     int sliderSets = 0;
     std::vector<int> jumps; // slider value at each JumpToLine
     int elapsedStarts = 0;

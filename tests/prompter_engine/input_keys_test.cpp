@@ -303,13 +303,16 @@ TEST_F(InputFixture, ConsumedKeysComeBackAsZero)
     EXPECT_EQ(press(F(24)), std::make_pair(0, 0));
 }
 
-TEST_F(InputFixture, LineStepsJumpOnce)
+// Each step counts from the display's top line, wherever the slider stands
+// (it follows the bottom row while the run goes forward).
+TEST_F(InputFixture, LineStepsJumpOnceFromTheTopLine)
 {
     ops.sliderMax = 40;
-    ops.sliderValue = 20;
+    ops.topLine = 20;
     const std::pair<int, int> steps[] = {{F(15), 21}, {F(16), 23}, {F(17), 27}, {F(18), 35},
                                          {F(19), 34}, {F(20), 32}, {F(21), 28}, {F(22), 20}};
     for (auto [key, value] : steps) {
+        ops.sliderValue = ops.topLine + 9; // the bottom line
         // Modifiers do not matter, except that only an unmodified F22 steps.
         EXPECT_EQ(press(key, Ctrl).first, key == F(22) ? F(22) : 0) << key;
         if (key == F(22))
@@ -321,27 +324,29 @@ TEST_F(InputFixture, LineStepsJumpOnce)
     EXPECT_EQ(ops.focusCount, 0);
 }
 
+// A step that would pass the first or the last line leaves the script where
+// it is; a step that lands on either end goes there.
 TEST_F(InputFixture, LineStepsAtTheEnds)
 {
     settings.AutoLoop = 1;
     ops.sliderMax = 40;
-    ops.sliderValue = 40;
-    press(F(15)); // at the last line: consumed, nothing more
-    EXPECT_TRUE(ops.jumps.empty());
-    EXPECT_EQ(ops.sliderSets, 0);
-
-    ops.sliderValue = 37;
-    press(F(18)); // would pass the end: the slider refuses, the display redraws at the line
-    EXPECT_EQ(ops.sliderValue, 37);
-    EXPECT_EQ(ops.jumps, std::vector<int>{37});
-
-    ops.sliderValue = 0;
-    press(F(19));
-    EXPECT_EQ(ops.jumps.size(), 1u);
-    ops.sliderValue = 1;
-    press(F(22));
-    EXPECT_EQ(ops.sliderValue, 1);
-    EXPECT_EQ(ops.jumps.size(), 2u);
+    struct Case {
+        int top, key, jumpedTo; // -1: no jump
+    };
+    for (const Case c : {Case{40, F(15), -1}, Case{37, F(18), -1}, Case{32, F(18), 40}, Case{0, F(19), -1},
+                         Case{6, F(22), -1}, Case{8, F(22), 0}, Case{1, F(19), 0}}) {
+        ops.jumps.clear();
+        ops.topLine = ops.sliderValue = c.top;
+        ops.sliderSets = 0;
+        EXPECT_EQ(press(c.key).first, 0) << c.top << " " << c.key; // consumed either way
+        if (c.jumpedTo < 0) {
+            EXPECT_TRUE(ops.jumps.empty()) << c.top << " " << c.key;
+            EXPECT_EQ(ops.sliderSets, 0) << c.top << " " << c.key;
+            EXPECT_EQ(ops.sliderValue, c.top);
+        } else {
+            EXPECT_EQ(ops.jumps, std::vector<int>{c.jumpedTo}) << c.top << " " << c.key;
+        }
+    }
 }
 
 TEST_F(InputFixture, F3JumpsToTheNextMatch)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace prompter;
 
 namespace {
@@ -32,12 +34,12 @@ TEST(PrompterLayout, OneDisplay1024x768)
 {
     const LayoutInput in = screen(1024, 768);
     const PrompterLayout l = prompterLayout(in);
-    EXPECT_EQ(l.textMargin, -5); // the editor column is wider than the screen allows
-    EXPECT_EQ(l.display, QRect(35, 0, 975, 732));
-    EXPECT_EQ(l.displayWidth, 975);
+    EXPECT_EQ(l.textMargin, 0); // the editor column is wider than the screen allows
+    EXPECT_EQ(l.display, QRect(40, 0, 965, 732));
+    EXPECT_EQ(l.displayWidth, 965);
     EXPECT_EQ(l.displayHeight, 732);
-    EXPECT_EQ(l.slider, QRect(1010, 0, 19, 732));
-    EXPECT_EQ(l.cueStrip, QRect(-5, 0, 40, 732));
+    EXPECT_EQ(l.slider, QRect(1005, 0, 19, 732));
+    EXPECT_EQ(l.cueStrip, QRect(0, 0, 40, 732));
     EXPECT_EQ(l.strip.width(), 1024);
     EXPECT_EQ(l.cueArrowMin, 658);
     EXPECT_FALSE(l.hasSpeaker);
@@ -70,12 +72,12 @@ TEST(PrompterLayout, OneDisplay1920x1080)
 TEST(PrompterLayout, TwoDisplaysOfEqualSize)
 {
     const PrompterLayout l = prompterLayout(twoScreens(1024, 768, QSize(1024, 768)));
-    EXPECT_EQ(l.display, QRect(35, 0, 975, 732));
+    EXPECT_EQ(l.display, QRect(40, 0, 965, 732));
     ASSERT_TRUE(l.hasSpeaker);
     EXPECT_EQ(l.speakerRect, QRect(1024, 0, 1024, 768));
     // Centred on display 2 with the cue strip right of the mirrored text.
-    EXPECT_EQ(l.speaker.display, QRect(4, 18, 975, 732));
-    EXPECT_EQ(l.speaker.cueStrip, QRect(979, 18, 40, 732));
+    EXPECT_EQ(l.speaker.display, QRect(9, 18, 965, 732));
+    EXPECT_EQ(l.speaker.cueStrip, QRect(974, 18, 40, 732));
 }
 
 TEST(PrompterLayout, AShorterAndNarrowerDisplay2ShrinksTheTextArea)
@@ -83,11 +85,11 @@ TEST(PrompterLayout, AShorterAndNarrowerDisplay2ShrinksTheTextArea)
     // 1280 x 1024 with 1024 x 768: 768 high, Int((988 - 768) / 2) - 18 = 92 down,
     // 39 wider and 20 to the left.
     const PrompterLayout l = prompterLayout(twoScreens(1280, 1024, QSize(1024, 768)));
-    EXPECT_EQ(l.textMargin, -3);
-    EXPECT_EQ(l.display, QRect(17, 92, 1266, 768));
-    EXPECT_EQ(l.slider, QRect(1283, 92, 19, 768));
-    EXPECT_EQ(l.cueStrip, QRect(-23, 92, 40, 768));
-    EXPECT_EQ(l.speaker.display, QRect(-141, 0, 1266, 768));
+    EXPECT_EQ(l.textMargin, 0);
+    EXPECT_EQ(l.display, QRect(20, 92, 1260, 768));
+    EXPECT_EQ(l.slider, QRect(1280, 92, 19, 768));
+    EXPECT_EQ(l.cueStrip, QRect(-20, 92, 40, 768));
+    EXPECT_EQ(l.speaker.display, QRect(-138, 0, 1260, 768));
 
     // 1920 x 1080 with 1280 x 1024: never above the top edge.
     const PrompterLayout m = prompterLayout(twoScreens(1920, 1080, QSize(1280, 1024)));
@@ -120,18 +122,51 @@ TEST(PrompterLayout, FullScreenShiftsTextAreaAndCueStrip)
 TEST(PrompterLayout, MirroredWindowHasSliderLeftAndCueStripRight)
 {
     const PrompterLayout l = prompterLayout(screen(1024, 768), mirroredTextArea());
-    EXPECT_EQ(l.display, QRect(14, 0, 975, 732));
-    EXPECT_EQ(l.slider, QRect(-5, 0, 19, 732));
-    EXPECT_EQ(l.cueStrip, QRect(989, 0, 50, 732));
+    EXPECT_EQ(l.display, QRect(19, 0, 965, 732));
+    EXPECT_EQ(l.slider, QRect(0, 0, 19, 732));
+    EXPECT_EQ(l.cueStrip, QRect(984, 0, 50, 732));
     EXPECT_EQ(l.cueStrip.x() + l.cueStrip.width(), 1024 + 10 - l.textMargin);
 }
 
 TEST(PrompterLayout, MirroredTimedWindowHasANarrowerCueStrip)
 {
     const PrompterLayout l = prompterLayout(screen(1024, 768), timedMirroredTextArea());
-    EXPECT_EQ(l.display, QRect(14, 0, 975, 732));
-    EXPECT_EQ(l.slider, QRect(-5, 0, 19, 732));
-    EXPECT_EQ(l.cueStrip, QRect(989, 0, 40, 732));
+    EXPECT_EQ(l.display, QRect(19, 0, 965, 732));
+    EXPECT_EQ(l.slider, QRect(0, 0, 19, 732));
+    EXPECT_EQ(l.cueStrip, QRect(984, 0, 40, 732));
+}
+
+// However wide the editor's column against the screen, the margin stays 0 or
+// more: the line slider of every window and the cue strip of the windows that
+// show one (the timed ones: left of the text, or right of the mirrored text)
+// stay on the screen.
+TEST(PrompterLayout, SliderAndCueStripStayOnTheScreen)
+{
+    struct Style {
+        const char* name;
+        TextAreaStyle style;
+        bool showsCueStrip;
+    };
+    const Style styles[] = {{"normal", normalTextArea(), true},
+                            {"mirrored", mirroredTextArea(), false},
+                            {"timed mirrored", timedMirroredTextArea(), true}};
+    for (const int w : {640, 800, 1024, 1080, 1280, 1920, 3840}) {
+        for (const int setting : {12, 100, 320}) { // the editor's width setting, widest to narrowest
+            LayoutInput in = screen(w, 768);
+            in.editorWidth = std::floor(w / 640.0 * (640 - setting));
+            EXPECT_GE(textMargin(in), 0) << w << " " << setting;
+            for (const Style& s : styles) {
+                SCOPED_TRACE(testing::Message() << s.name << " " << w << " " << setting);
+                const PrompterLayout l = prompterLayout(in, s.style);
+                EXPECT_GE(l.slider.left(), 0);
+                EXPECT_LE(l.slider.left() + l.slider.width(), w);
+                if (s.showsCueStrip) {
+                    EXPECT_GE(l.cueStrip.left(), 0);
+                    EXPECT_LE(l.cueStrip.left() + l.cueStrip.width(), w);
+                }
+            }
+        }
+    }
 }
 
 TEST(PrompterLayout, TimedControlStripLeft)
@@ -147,7 +182,7 @@ TEST(PrompterLayout, OtherResolutionsScaleFontsAndDesignWidths)
 {
     LayoutInput in = screen(1920, 1080);
     in.twipsPerPixel = 12; // 120 DPI: cue strip 50 px, slider 21.25 px
-    EXPECT_EQ(textMargin(in), -4); // Int((1920 - 50 - 21.25 - 1856) / 2)
+    EXPECT_EQ(textMargin(in), 0); // Int((1920 - 50 - 21.25 - 1856) / 2) is -4
     EXPECT_NEAR(screenFitFactor(in), (1920 - 50 - 21.25) / (300 + 20 / 3.0), 1e-4);
     EXPECT_NEAR(screenFitFactor(screen(1024, 768)), 967 / (300 + 20 / 1.6), 1e-4);
     const ControlStripLayout c = normalControlStrip(in);

@@ -426,6 +426,63 @@ TEST(PrompterRun, ForwardEndWaitsThenPauseKeyScrollsBack)
     EXPECT_EQ(stepsAtEnd, f.tables.lastRow - (RunFixture::H - 20));
 }
 
+// A run driven to an end, turned and stepped on: the display (and the
+// speaker's mirror) shows exactly what a fresh fill of the same rows shows.
+// Measured tables count the first line's top offset into the script's height,
+// so the rows up to LastRow can reach past the last line; the end may also
+// be left through a bookmark jump.
+TEST(PrompterRun, TurnAtAnEndContinuesThePicture)
+{
+    enum class Leave { Space, PreviousBookmark };
+    struct Case {
+        int scrollStep;
+        bool twoDisplays;
+        int rowsPastLastLine;
+        bool fromTheTop; // run back to the first row before the turn
+        Leave leave;
+    };
+    for (const Case c : {Case{1, false, 0, false, Leave::Space}, Case{2, false, 0, false, Leave::Space},
+                         Case{1, true, 4, false, Leave::Space}, Case{2, true, 3, false, Leave::Space},
+                         Case{1, false, 4, false, Leave::PreviousBookmark},
+                         Case{2, false, 0, false, Leave::PreviousBookmark}, Case{2, false, 0, true, Leave::Space},
+                         Case{1, true, 0, true, Leave::PreviousBookmark}}) {
+        SCOPED_TRACE(testing::Message() << "step " << c.scrollStep << (c.twoDisplays ? ", two displays" : "")
+                                        << ", rows past the last line " << c.rowsPastLastLine
+                                        << (c.fromTheTop ? ", from the top" : "")
+                                        << (c.leave == Leave::Space ? ", Space" : ", bookmark"));
+        RunFixture f({30, 40, 50, 60, 45});
+        f.tables.lastRow += c.rowsPastLastLine;
+        f.tables.bookmarkCount = 1;
+        f.tables.bookmarkLines[0] = 2; // line 3
+        f.run.ScrollStep = std::int16_t(c.scrollStep);
+        PrompterRun& r = f.make(c.twoDisplays);
+        bool atEnd = false;
+        std::int64_t stepsAtEnd = 0;
+        const int endDirection = c.fromTheTop ? -1 : 1;
+        f.fp.eventPump.onEveryPass([&](int) {
+            if (c.fromTheTop && r.steps() == 30 && f.run.Direction == 1)
+                f.run.ReverseRequest = 1;
+            if (!atEnd && f.run.RunState == 1) {
+                atEnd = true;
+                EXPECT_EQ(f.run.Direction, endDirection);
+                stepsAtEnd = r.steps();
+                if (c.leave == Leave::Space)
+                    f.run.RunState = 0;
+                else
+                    f.run.BookmarkJumpRequest = 2;
+            }
+            if (atEnd && r.steps() == stepsAtEnd + 25 && f.run.ExitRequest == 0) {
+                EXPECT_EQ(f.run.Direction, -endDirection);
+                f.expectDisplayMatchesRowMap("after the turn");
+                f.run.ExitRequest = 1;
+            }
+        });
+        r.run();
+        EXPECT_TRUE(atEnd);
+        EXPECT_EQ(f.run.ExitRequest, 1);
+    }
+}
+
 TEST(PrompterRun, EndWaitFlipsOnSpeedIntoTheOtherHalfAndOnMarkedWait)
 {
     for (int how : {0, 1}) {
@@ -767,12 +824,31 @@ TEST(PrompterRun, DirectionChangesMoveTheLeadingEdge)
     r.downchange();
     EXPECT_EQ(f.run.CurrentRow, RunFixture::H - 20);
     EXPECT_EQ(f.run.Direction, 1);
+    // The bookmark search counts from the top line in both directions.
     r.sliderChanged(10);
     r.findline();
-    EXPECT_EQ(r.CurrentLine, 9);
+    EXPECT_EQ(r.CurrentLine, 10);
     r.upchange();
     r.findline();
-    EXPECT_EQ(r.CurrentLine, 11);
+    EXPECT_EQ(r.CurrentLine, 10);
+}
+
+// The line steps and the bookmark search count from the line that starts
+// nearest the display's top text row, in either direction.
+TEST(PrompterRun, TopLineIsTheOneStartingNearestTheTopEdge)
+{
+    RunFixture f(kHeights); // line 1: rows 0 to 14, line 2: 15 to 36, line 3: 37 to 45
+    PrompterRun& r = f.make();
+    const std::pair<int, int> topRowAndLine[] = {{-1, 1}, {0, 1}, {7, 1}, {8, 2}, {15, 2}, {26, 2}, {27, 3}};
+    for (const int direction : {1, -1}) {
+        f.run.Direction = std::int16_t(direction);
+        for (auto [top, line] : topRowAndLine) {
+            f.run.CurrentRow = direction == 1 ? top + RunFixture::H - 20 : top;
+            EXPECT_EQ(r.topLine(), line) << "top row " << top << ", direction " << direction;
+            r.findline();
+            EXPECT_EQ(r.CurrentLine, line - 1) << "top row " << top << ", direction " << direction;
+        }
+    }
 }
 
 TEST(PrompterRun, JumpNearTheEndKeepsTheDisplayFull)

@@ -235,10 +235,10 @@ TEST_F(MirroredFullScreenTest, HandControllerHoldsThePointerInTheShiftedDisplayU
         atStart = [&](Form20& f) {
             checked = true;
             const QRect d = f.layout().text.display;
-            EXPECT_EQ(d.topLeft(), QPoint(14 - 10, 20));
+            EXPECT_EQ(d.topLeft(), QPoint(19 - 10, 20));
             EXPECT_EQ(f.displayView()->geometry(), d);
             EXPECT_FALSE(f.marginStripView()->isHidden());
-            EXPECT_EQ(f.marginStripView()->geometry(), QRect(989 - 10, 20, 50, 732));
+            EXPECT_EQ(f.marginStripView()->geometry(), QRect(984 - 10, 20, 50, 732));
             const auto held = fake.cursor.confined();
             ASSERT_TRUE(held.has_value());
             EXPECT_EQ(*held, (platform::ScreenRect{d.left(), d.top(), d.left() + d.width(), d.top() + d.height()}));

@@ -49,16 +49,16 @@ TEST_P(MirroredLayoutCases, TextAreaAndControlStrip)
     EXPECT_EQ(l.text.controls.elapsedClock, QRect(c.status.x(), c.status.y() - 1, 49, 15));
 }
 
-// 1024 x 768 with the default column (1004 pixels): a negative margin puts the
-// slider past the left edge and the margin strip past the right one. Full
-// screen moves the display and the margin strip 10 left and 20 down only.
+// 1024 x 768 with the default column (1004 pixels): the margin, which would
+// be negative, stays 0, so the slider keeps to the left edge. Full screen
+// moves the display and the margin strip 10 left and 20 down only.
 INSTANTIATE_TEST_SUITE_P(
     Screens, MirroredLayoutCases,
     ::testing::Values(
-        LayoutCase{1024, 768, 1004, false, -5, QRect(14, 0, 975, 732), QRect(-5, 0, 19, 732), QRect(989, 0, 50, 732),
+        LayoutCase{1024, 768, 1004, false, 0, QRect(19, 0, 965, 732), QRect(0, 0, 19, 732), QRect(984, 0, 50, 732),
                    QRect(768, 733, 39, 33), QRect(411, 733, 347, 34), QRect(0, 733, 68, 33),
                    QRect(263, 733, 145, 34)},
-        LayoutCase{1024, 768, 1004, true, -5, QRect(4, 20, 975, 732), QRect(-5, 0, 19, 732), QRect(979, 20, 50, 732),
+        LayoutCase{1024, 768, 1004, true, 0, QRect(9, 20, 965, 732), QRect(0, 0, 19, 732), QRect(974, 20, 50, 732),
                    QRect(768, 733, 39, 33), QRect(411, 733, 347, 34), QRect(0, 733, 68, 33),
                    QRect(263, 733, 145, 34)},
         LayoutCase{1920, 1080, 1884, false, 3, QRect(22, 0, 1855, 1044), QRect(3, 0, 19, 1044),
@@ -80,5 +80,5 @@ TEST(MirroredLayout, IgnoresASecondDisplay)
     in.display2 = QSize(800, 600);
     const MirroredLayout l = mirroredLayout(in);
     EXPECT_FALSE(l.text.hasSpeaker);
-    EXPECT_EQ(l.text.display, QRect(14, 0, 975, 732));
+    EXPECT_EQ(l.text.display, QRect(19, 0, 965, 732));
 }

@@ -124,3 +124,43 @@ TEST(DisplayGeometry, Display2IsMissingWhereTheScreensCannotShowIt)
     for (const Case& c : cases)
         EXPECT_EQ(display2Missing(c.display2, c.commandLine, AB), c.missing) << c.what;
 }
+
+TEST(DisplayGeometry, TheEditorCoversDisplay1MaximisedOnlyOverAWholeMonitor)
+{
+    const QRect wide(0, 0, 3840, 1080), left(0, 0, 1920, 1080), right(1920, 0, 1920, 1080);
+    const ScreenLayout oneWide{{wide}, wide};
+    const ScreenLayout twoMonitors{{left, right}, left};
+    const ScreenLayout one{{left}, left};
+    // A panel along the bottom of the monitor.
+    const ScreenLayout panel{{left}, left, {QRect(0, 0, 1920, 1040)}};
+    struct Case {
+        const char* commandLine;
+        DisplayRect display1; // as the monitors give it, without a command line
+        const ScreenLayout& screens;
+        EditorPlacement placement;
+    } cases[] = {
+        {"", {0, 0, 1920, 1080}, twoMonitors, {left, true}},
+        {"", {}, twoMonitors, {left, true}}, // no display found: the primary screen
+        {"0 0 1920 1080 1920 0 1920 1080", {}, oneWide, {left, false}},
+        {"1920 0 1920 1080 0 0 1920 1080", {}, oneWide, {right, false}},
+        {"0 0 1920 1080 1920 0 1920 1080", {}, twoMonitors, {left, true}},
+        {"1920 0 1920 1080 0 0 1920 1080", {}, twoMonitors, {right, true}},
+        {"0 0 3840 1080", {}, twoMonitors, {wide, false}},
+        {"0 0 640 480 640 0 1280 1080", {}, one, {QRect(0, 0, 640, 480), false}},
+        {"1000 600 1920 1080 0 0 1920 1080", {}, one, {QRect(1000, 600, 920, 480), false}},
+        {"0 0 300 200", {}, one, {QRect(0, 0, 640, 480), false}},
+        // Display 1 of no use: where display 2 leaves room.
+        {"0 0 0 0 1920 0 1920 1080", {}, twoMonitors, {left, true}},
+        {"0 0 0 0 0 0 1920 1080", {}, oneWide, {right, false}},
+        // Clear of the panel, unless that leaves less than the smallest display.
+        {"0 0 960 1080", {}, panel, {QRect(0, 0, 960, 1040), false}},
+        {"0 600 960 480", {}, panel, {QRect(0, 600, 960, 480), false}},
+    };
+    for (const Case& c : cases) {
+        const EditorPlacement p =
+            editorPlacement(c.display1, parseCommandLineRects(QLatin1String(c.commandLine)), c.screens);
+        EXPECT_EQ(p.frame, c.placement.frame) << c.commandLine;
+        EXPECT_EQ(p.maximised, c.placement.maximised) << c.commandLine;
+        EXPECT_TRUE(onTheScreens(p.frame, c.screens)) << c.commandLine;
+    }
+}

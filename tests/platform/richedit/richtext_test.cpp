@@ -965,6 +965,60 @@ TEST(RichTextPrint, PlaceAlignsWithinItsWidthAndKeepsRowsRightOfItsLeftmost)
     EXPECT_NEAR(textInk(s).left, within.left - 48, 1);
 }
 
+// With a right bound the glyphs' own ink keeps within the band: an italic
+// "j" that reaches left of its advance at the left edge, an italic "f" that
+// reaches right of it at the right edge; the text is moved whole, not cut.
+TEST(RichTextPrint, PlaceKeepsTheGlyphsInkWithinItsBand)
+{
+    struct Case {
+        const char* text;
+        Alignment alignment;
+    };
+    for (const Case c : {Case{"jump", Alignment::Left}, Case{"leaf", Alignment::Right}}) {
+        SCOPED_TRACE(c.text);
+        RichText box;
+        box.setDefaultFont(QStringLiteral("Times New Roman"), 60);
+        box.setText(QString::fromLatin1(c.text));
+        box.selectAll();
+        box.setSelItalic(true);
+        box.setSelAlignment(c.alignment);
+        // On a wider surface, unbound, the overhang shows past the 400 columns on the right.
+        Surface free(600, 120, kBack);
+        box.printRange(0, box.length(), free, RichText::PrintWrap::None, platform::PrintPlace{400, 100, 0});
+        const Ink whole = textInk(free);
+        ASSERT_TRUE(whole.any());
+        Surface s(600, 120, kBack);
+        box.printRange(0, box.length(), s, RichText::PrintWrap::None, platform::PrintPlace{400, 0, 400});
+        const Ink kept = textInk(s);
+        EXPECT_GE(kept.left, 0);
+        EXPECT_LT(kept.right, 400);
+        EXPECT_EQ(kept.right - kept.left, whole.right - whole.left);
+        if (c.alignment == Alignment::Right) {
+            s.clear();
+            box.printRange(0, box.length(), s, RichText::PrintWrap::None, platform::PrintPlace{400});
+            EXPECT_GE(textInk(s).right, 400) << "the case shows no overhang";
+        }
+    }
+}
+
+// Justified, a range's last row is spread to the width too.
+TEST(RichTextPrint, JustifiedRowsSpreadToTheWidthTheLastAsWell)
+{
+    RichText box;
+    box.setDefaultFont(QStringLiteral("Arial"), 20);
+    box.setText(QStringLiteral("Spread these words"));
+    Surface s(600, 50, kBack);
+    box.printRange(0, box.length(), s, RichText::PrintWrap::None, platform::PrintPlace{400});
+    const Ink ragged = textInk(s);
+    ASSERT_LT(ragged.right, 300);
+    s.clear();
+    box.printRange(0, box.length(), s, RichText::PrintWrap::None, platform::PrintPlace{400, 0, 0, true});
+    const Ink spread = textInk(s);
+    EXPECT_EQ(spread.left, ragged.left);
+    EXPECT_GT(spread.right, 395);
+    EXPECT_LT(spread.right, 400);
+}
+
 TEST(RichTextPrint, LargeGlyphsHaveInk)
 {
     RichText box;

@@ -264,7 +264,8 @@ TEST(RtfForeignFiles, SymbolAreaCharactersReadAsTheCharactersTheyShow)
 {
     const QByteArray fonts = "{\\fonttbl{\\f0 DejaVu Sans;}{\\f1\\fcharset2 Symbol;}{\\f2\\fcharset2 Wingdings;}"
                              "{\\f3 Webdings;}{\\f4\\fcharset2 Webdings;}{\\f5\\fcharset2 Symbol MT;}"
-                             "{\\f6 Symbol;}{\\f7 Wingdings;}{\\f8 Sym\\'3bbol;}}";
+                             "{\\f6 Symbol;}{\\f7 Wingdings;}{\\f8 Sym\\'3bbol;}{\\f9\\fcharset2 Wingdings 2;}"
+                             "{\\f10 Wingdings 3;}{\\f11\\fcharset2 Monotype Sorts;}{\\f12\\fcharset2 Standard Symbols PS;}}";
     auto doc = [&](const char* body) { return "{\\rtf1\\ansi" + fonts + body + "}"; };
     expectTexts({
         {doc("\\f1\\u61623?\\u61636?\\u61654?"), "•⊗√"},
@@ -286,6 +287,14 @@ TEST(RtfForeignFiles, SymbolAreaCharactersReadAsTheCharactersTheyShow)
         {"{\\rtf1{\\fonttbl{\\f3 Symbol;}}\\f3 a{\\fonttbl{\\f3 Arial;}}b\\par}", "αb"},
         // Symbol has no glyph there; and outside the area nothing changes.
         {doc("\\f1\\u61568?\\u61680?\\u61471?\\u63743?\\u61440?"), "\uF080\uF0F0\uF01F\uF8FF\uF000"},
+        // A blank is a blank in every symbol font, as a byte or as \u, marked or by name.
+        {doc("\\f3\\u61473?\\u61472?\\f4\\'21\\'20\\f9\\'21 \\f10\\u61473?\\u61472?\\u61473?"),
+         "\uF021 \uF021 \uF021 \uF021 \uF021"},
+        {doc("\\f1\\u61472?\\'20\\f2\\u61472? \\f5\\'20.\\f7\\u61472?"), "     . "},
+        // A symbol font of another name keeps its own characters ("■ ◆" in
+        // Monotype Sorts), not Symbol's Greek letters at their bytes; Symbol's
+        // stand-ins are Symbol.
+        {doc("\\f11 n u\\'6e\\u61557?\\f12 a\\'b7"), "\uF06E \uF075\uF06E\uF075α•"},
     });
 }
 
@@ -323,13 +332,16 @@ TEST(RtfForeignFiles, SymbolFontBytesShowTheGlyphsOfTheirUnicodeForms)
         {0xA8, "♦", "◻"}, {0x61, "α", "♋"}, {0x6C, "λ", "●"}, {0x6E, "ν", "■"}, {0x71, "θ", "❑"},
         {0x76, "ϖ", "❖"}, {0x4A, "ϑ", "☺"}, {0x41, "Α", "✌"}, {0x20, " ", " "},
     };
-    // Word's font table: Symbol and Wingdings marked as symbol fonts.
+    // Word's font table: Symbol and Wingdings marked as symbol fonts; lists
+    // whose labels are in either (\ls3, \ls10).
     const QByteArray fonts = "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}"
                              "{\\f3\\fbidi \\froman\\fcharset2\\fprq2{\\*\\panose 05050102010706020507}Symbol;}"
-                             "{\\f10\\fbidi \\fnil\\fcharset2\\fprq2{\\*\\panose 05000000000000000000}Wingdings;}}";
+                             "{\\f10\\fbidi \\fnil\\fcharset2\\fprq2{\\*\\panose 05000000000000000000}Wingdings;}}"
+                             "{\\*\\listtable{\\list{\\listlevel\\levelnfc23\\f3}\\listid1}{\\list{\\listlevel\\levelnfc23\\f10}\\listid2}}"
+                             "{\\*\\listoverridetable{\\listoverride\\listid1\\ls3}{\\listoverride\\listid2\\ls10}}";
     std::vector<Case> cases;
     std::vector<QByteArray> texts; // keeps each case's expected text alive
-    texts.reserve(std::size(glyphs) * 2);
+    texts.reserve(std::size(glyphs) * 4);
     for (const auto& g : glyphs) {
         const int unit = 0xF000 + g.byte;
         const QByteArray hex = QByteArray::number(g.byte, 16);
@@ -340,25 +352,30 @@ TEST(RtfForeignFiles, SymbolFontBytesShowTheGlyphsOfTheirUnicodeForms)
             "\\u" + QByteArray::number(unit - 0x10000) + "?", // Word's
         };
         for (const auto& [font, glyph] : {std::pair{"3", g.symbol}, std::pair{"10", g.wingdings}}) {
-            // A list label and a symbol in the text, each in the font.
+            // A list label and a symbol in the text, each in the font; and a
+            // label that names no font, in a list whose label is in the font.
             texts.push_back(QByteArray(glyph) + "\tItem " + glyph);
+            texts.push_back(QByteArray(glyph) + "\tItem");
             for (const char* page : {"", "\\ansicpg1251"})
-                for (const QByteArray& form : forms)
-                    cases.push_back({"{\\rtf1\\ansi" + QByteArray(page) + "\\deff0" + fonts +
-                                         "{\\listtext\\pard\\plain\\f" + font + "\\fs24 " + form + "\\tab}Item {\\f" +
+                for (const QByteArray& form : forms) {
+                    const QByteArray head = "{\\rtf1\\ansi" + QByteArray(page) + "\\deff0" + fonts;
+                    cases.push_back({head + "{\\listtext\\pard\\plain\\f" + font + "\\fs24 " + form + "\\tab}Item {\\f" +
                                          font + " " + form + "}\\par}",
+                                     texts.end()[-2].constData()});
+                    cases.push_back({head + "\\pard\\ls" + font + "{\\listtext\\pard\\plain " + form + "\\tab}Item\\par}",
                                      texts.back().constData()});
+                }
         }
     }
     expectTexts(cases);
 
-    // What the table gives shows in the document's font (this system's
-    // Symbol may draw none of it); ASCII, and what the table does not give,
-    // stay in the font.
+    // What the table gives shows in the font of the text around it (this
+    // system's Symbol may draw none of it); ASCII, and what the table does
+    // not give, stay in the font.
     QTextDocument shown;
     ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff0" + fonts + "\\f0 x\\f3\\'61(\\u61623?\\f10\\'fc\\'24}", shown).ok);
     EXPECT_EQ(rawText(shown), QString::fromUtf8("xα(•✓\uF024"));
-    const char* families[] = {"Times New Roman", "", "Symbol", "", "", "Wingdings"};
+    const char* families[] = {"Times New Roman", "Times New Roman", "Symbol", "Times New Roman", "Times New Roman", "Wingdings"};
     for (int i = 0; i < static_cast<int>(std::size(families)); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(family(formatAt(shown, i)), QString::fromLatin1(families[i]));
@@ -367,7 +384,8 @@ TEST(RtfForeignFiles, SymbolFontBytesShowTheGlyphsOfTheirUnicodeForms)
     // Every byte of either font, however marked, reads to what writes and
     // reads back the same.
     for (const char* table : {"{\\f1\\fcharset2 Symbol;}", "{\\f1 Symbol;}", "{\\f1\\fcharset2 Wingdings;}",
-                              "{\\f1 Wingdings;}", "{\\f1\\fcharset2 Webdings;}", "{\\f1\\fcharset2 Symbol MT;}"}) {
+                              "{\\f1 Wingdings;}", "{\\f1\\fcharset2 Webdings;}", "{\\f1\\fcharset2 Symbol MT;}",
+                              "{\\f1\\fcharset2 Wingdings 2;}", "{\\f1\\fcharset2 Monotype Sorts;}"}) {
         SCOPED_TRACE(table);
         QByteArray body;
         for (int b = 0x20; b < 0x100; ++b)
@@ -412,6 +430,86 @@ TEST(RtfForeignFiles, SymbolFontCharactersDrawWithGlyphs)
             }
         }
     }
+}
+
+// Symbols set apart by blanks go in as one run: in the text font around
+// them, their blanks with them, however the file writes them. A run for
+// every character makes a long file of them slow to load and to edit.
+TEST(RtfForeignFiles, SymbolsSetApartByBlanksAreOneRun)
+{
+    const QByteArray fonts = "{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}{\\f2\\fcharset2 Wingdings;}"
+                             "{\\f3 Symbol;}{\\f4\\fcharset2 Webdings;}}";
+    const struct {
+        const char* shape;
+        QByteArray start, unit;
+        const char* shown; // UTF-8, the unit as read
+    } shapes[] = {
+        {"Symbol's bytes", "\\f1 ", "\\'a7 ", "♣ "},
+        {"Wingdings' raw bytes", "\\f2 ", "\xfc ", "✓ "},
+        {"by \\u, after text", "\\f0 x\\f3 ", "\\u61607? ", "♣ "},
+        {"Greek letters", "\\f1 ", "a b ", "α β "},
+        {"each in a group of its own", "\\f0 ", "{\\f1\\'b7} ", "• "},
+        {"a font's own glyphs", "\\f4 ", "\\'21 ", "\uF021 "},
+    };
+    constexpr int kUnits = 2000;
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.shape);
+        const QByteArray paragraph = s.start + s.unit.repeated(kUnits);
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff0" + fonts + paragraph + "\\par" + paragraph + "}", doc).ok);
+        const QByteArray written = writeRtf(doc);
+        QTextDocument again;
+        ASSERT_TRUE(readRtf(written, again).ok);
+        EXPECT_EQ(writeRtf(again), written);
+        for (const QTextDocument* d : {&doc, &again}) {
+            ASSERT_EQ(d->blockCount(), 2);
+            for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+                EXPECT_TRUE(b.text().endsWith(QString::fromUtf8(s.shown).repeated(kUnits)));
+                int runs = 0;
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    ++runs;
+                EXPECT_LE(runs, 2); // the text before them, and the symbols
+            }
+        }
+    }
+}
+
+// A glyph a symbol font's table gives goes in in the font of the text
+// around it, so it draws and saves in the file's own font, not in the one the
+// document happens to have. What stays in a symbol font is ASCII, what the
+// table does not give, and any character of a symbol font not Symbol's or
+// Wingdings'.
+TEST(RtfForeignFiles, SymbolGlyphsTakeTheFontOfTheTextAroundThem)
+{
+    const QByteArray fonts = "{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}{\\f2 Courier New;}"
+                             "{\\f3\\fcharset2 Monotype Sorts;}{\\f4\\fcharset2 Wingdings;}}";
+    const struct {
+        QByteArray rtf;
+        int pos;
+        const char* family; // empty: the document's font
+    } cases[] = {
+        {"\\f2 x\\f1\\'b7", 1, "Courier New"},                 // the text before it
+        {"\\f1\\'b7\\f2 x", 0, "Courier New"},                 // at the paragraph's start: the text after it
+        {"\\f2 x\\f0 y\\f1\\'b7\\f2 z", 2, "Times New Roman"}, // the nearer before it
+        {"\\f2 x\\par\\f1\\'b7\\'20\\'b7", 4, "Courier New"},   // a paragraph of glyphs: the text before it
+        {"\\f1\\'b7", 0, "Times New Roman"},                   // no text: the default font
+        {"{\\listtext\\pard\\plain\\f1 \\'b7\\tab}\\f2 Item", 0, "Courier New"}, // a label's bullet: its item's
+        {"\\f2 x\\f1 ( )", 1, "Symbol"},
+        {"\\f2 x\\f4\\'24", 1, "Wingdings"},
+        {"\\f2 x\\f3\\'6e", 1, "Monotype Sorts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf.constData());
+        QTextDocument doc;
+        doc.setDefaultFont(QFont("Sans Serif"));
+        ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff0" + fonts + c.rtf + "}", doc).ok);
+        EXPECT_EQ(family(formatAt(doc, c.pos)), QString::fromUtf8(c.family));
+        EXPECT_FALSE(writeRtf(doc).contains("Sans Serif"));
+    }
+    // Only where no text font is known does a glyph take the document's font.
+    QTextDocument symbolsOnly;
+    ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff1" + fonts + "\\'b7}", symbolsOnly).ok);
+    EXPECT_EQ(family(formatAt(symbolsOnly, 0)), "");
 }
 
 // A list label holds its bullet as the symbol font's character (U+F0B7 for
@@ -462,6 +560,19 @@ TEST(RtfForeignFiles, ListLabelsShowTheirBulletsWhateverNamesTheFont)
         {doc("{\\pntext\\pard\\plain " + bullet + "\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}A\\par"), "•\tA"},
         // Outside the label the same characters in a text font stay.
         {doc("{\\listtext\\pard\\plain " + bullet + "\\tab}" + bullet + " A\\par"), "•\t\uF0B7 A"},
+        // A label's bytes, escaped or raw, before or after its list: the
+        // glyphs of its level's font. Where that font shows no glyph for one
+        // (a digit in Wingdings), and where the level's font is a text font or
+        // none the table holds, or there is no list, the code page's
+        // characters stay.
+        {doc("\\pard\\plain{\\listtext\\pard\\plain \\'b7\\tab}\\ilvl0\\ls1 One\\par"
+             "\\pard\\plain{\\listtext\\pard\\plain \\'a7\\tab}\\ilvl2\\ls1 Two\\par"
+             "\\pard\\ls1\\ilvl2{\\listtext\\pard\\plain \xa7 l\\tab}Three\\par"
+             "\\pard\\ls1\\ilvl2{\\listtext\\pard\\plain 1.\\tab}Four\\par"
+             "\\pard\\ls1\\ilvl1{\\listtext\\pard\\plain \\'b7\\tab}Five\\par"
+             "\\pard\\ls2\\ilvl0{\\listtext\\pard\\plain \\'b7\\tab}Six\\par"
+             "\\pard{\\listtext\\pard\\plain \\'b7\\tab}Seven\\par"),
+         "•\tOne\n▪\tTwo\n▪ ●\tThree\n1.\tFour\n·\tFive\n·\tSix\n·\tSeven"},
     });
 }
 

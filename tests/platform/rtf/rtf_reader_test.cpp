@@ -371,7 +371,7 @@ TEST(RtfReader, FontsAreFoundByNumberHoweverTheyAreNumbered)
         {"301", "F301", "a"},      {"2147483647", "Max", "a"}, {"-3", "Negative", "a"},
         {"1000000", "Far", "a"},   {"7", "Seven again", "a"},  {"302", "", "a"},
         {"999999", "", "a"},       {"5000", "Cyrillic", "\\'e0"},
-        {"6000", "", "\\'b7"}, // Symbol's bullet, shown in the document's font
+        {"6000", "Cyrillic", "\\'b7"}, // Symbol's bullet, in the font of the text before it
     };
     QByteArray body;
     for (const Case& c : cases)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -734,6 +735,42 @@ TEST(SurfaceViewOnScreen, RowsMovedFromUnderAnotherWindowArePaintedAgainWhenPaus
         d.presenter.presentIfDue();
     }
     EXPECT_EQ(shownNow(), want);
+}
+
+// The window's other widgets reach the screen while the view stands still
+// (a speed knob moved while the run waits for its start), also after the
+// toolkit asked the view itself to update (an exposure of its window).
+TEST(SurfaceViewOnScreen, TheWindowsOtherWidgetsRepaintBesideAStillView)
+{
+    ShownDisplay d(true);
+    if (!d.view->drawsOnScreen())
+        GTEST_SKIP() << "no X11 display";
+    d.window.resize(d.surface.width() + 60, d.surface.height() + 10);
+    // A picture on the window's own ground, as the knob is.
+    QLabel knob(&d.window);
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    knob.setPixmap(red);
+    const int x0 = d.surface.width() + 10;
+    knob.setGeometry(x0, 10, 8, 8);
+    knob.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.window, testsupport::kPatienceMs));
+    d.now += d.Interval;
+    d.presenter.presentIfDue();
+    QTest::qWait(20);
+    for (int move = 1; move <= 3; ++move) {
+        d.view->update();
+        QCoreApplication::processEvents();
+        knob.move(x0 + 10 * (move % 2), 10 + 20 * move);
+        auto knobShown = [&] {
+            const QImage w = shownImage(d.window);
+            return w.pixelColor(knob.geometry().center()) == QColor(Qt::red)
+                   && w.pixelColor(knob.geometry().center() - QPoint(0, 20)) != QColor(Qt::red);
+        };
+        for (const QDeadlineTimer patience(testsupport::kPatienceMs); !knobShown() && !patience.hasExpired();)
+            QTest::qWait(10);
+        EXPECT_TRUE(knobShown()) << "move " << move;
+    }
 }
 
 // The catch-up timer sleeps once nothing is left to present: not re-armed at

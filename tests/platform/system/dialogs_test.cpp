@@ -535,7 +535,8 @@ TEST(DialogPlacement, DialogsCentreOnTheAreaTheProgramNames)
     EXPECT_TRUE(centredOn(screens.primaryRect()));
     const QSize fitted = seen.size();
 
-    const ScreenRect area{100, 50, 500, 350};
+    // Room for the file dialogs, which would else be kept on the screen.
+    const ScreenRect area{100, 50, 750, 550};
     screens.setDialogArea([&] { return std::optional<ScreenRect>(area); });
     QWidget parent;
     parent.setGeometry(400, 400, 300, 300);

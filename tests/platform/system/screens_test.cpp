@@ -83,3 +83,36 @@ TEST(QtScreens, PrimaryScreenOfTheTestPlatform)
     ASSERT_GE(screens.monitorCount(), 1);
     EXPECT_TRUE(screens.monitors().front().primary);
 }
+
+// A window centred on an area stays wholly on the monitor that shows most of
+// the area, clear of its panels, with its top left corner (its title bar) on
+// it where it is larger.
+TEST(Screens, AWindowCentredOnAnAreaKeepsToItsMonitor)
+{
+    using platform::MonitorInfo;
+    fakes::FakeScreens screens;
+    // Side by side; the left one has a panel along its top.
+    screens.setMonitorInfos({MonitorInfo{1, {0, 0, 1920, 1080}, {0, 30, 1920, 1080}, true},
+                             MonitorInfo{2, {1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, false}});
+    struct Case {
+        const char* what;
+        ScreenRect area;
+        int width, height;
+        ScreenRect frame;
+    } cases[] = {
+        {"smaller than the area", {0, 0, 1920, 1080}, 498, 537, {711, 271, 1209, 808}},
+        {"taller than the area", {0, 0, 640, 480}, 498, 537, {71, 30, 569, 567}},
+        {"area at the bottom right", {1000, 600, 1920, 1080}, 498, 537, {1211, 543, 1709, 1080}},
+        {"area partly off the screens", {2900, 900, 3540, 1380}, 613, 450, {2587, 574, 3200, 1024}},
+        {"area across both monitors", {0, 0, 3200, 1080}, 613, 450, {1293, 315, 1906, 765}},
+        {"area on the other monitor", {1920, 0, 3200, 1024}, 613, 450, {2253, 287, 2866, 737}},
+        {"larger than the monitor", {1920, 0, 3200, 1024}, 1400, 1200, {1920, 0, 3320, 1200}},
+        {"area off every monitor", {4000, 0, 4640, 480}, 613, 450, {2587, 15, 3200, 465}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(screens.centredFrame(c.area, c.width, c.height), c.frame) << c.what;
+
+    // Nothing to keep to: centred, whatever comes of it.
+    screens.setMonitorInfos({});
+    EXPECT_EQ(screens.centredFrame({0, 0, 640, 480}, 498, 537), (ScreenRect{71, -28, 569, 509}));
+}
