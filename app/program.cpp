@@ -56,6 +56,10 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
         if (form2.isVisible())
             form2.unload();
     };
+    form2.setCloseEditor([&] {
+        if (form1)
+            form1->close();
+    });
     form2.setLoadEditor([&] {
         form1 = std::make_unique<Form1>(platform, state, start.paths);
         keys.setTarget(*form1);

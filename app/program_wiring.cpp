@@ -19,7 +19,13 @@ ProgramWiring::ProgramWiring(ProgramServices services, AppState& state)
     , outsideClose_({
           [this] { return prompting_.handOver.RunActive == 1; },
           [this] { leavePrompterRun(prompting_); },
-          [this] { services_.converter.cancel(); },
+          [this] {
+              services_.converter.cancel();
+              // During the editor's start-up: it shows nothing more, and its
+              // close follows once it is up.
+              if (editor_ && !editorRunning_)
+                  editor_->close();
+          },
           [this] { return editor_ && editor_->closing(); },
           [this] {
               return QApplication::activeModalWidget() != nullptr

@@ -279,7 +279,10 @@ std::vector<ShadowControl> Form1::shadowControls() const
 
 SettingsLoadResult Form1::load()
 {
-    return runEditorLoad(state_, *this, paths_);
+    startingUp_ = true;
+    const SettingsLoadResult loaded = runEditorLoad(state_, *this, paths_);
+    startingUp_ = false;
+    return loaded;
 }
 
 // ---- start-up actions ---------------------------------------------------------
@@ -487,12 +490,19 @@ void Form1::showWindow(bool takeKeyboard)
 
 void Form1::showTwoDisplayNotice()
 {
+    // Asked to close already: the program is on its way out.
+    if (closeWaiting_)
+        return;
     Form11 notice(platform_, state_, this);
+    notice_ = &notice;
     notice.run();
+    notice_ = nullptr;
 }
 
 void Form1::showCriticalMessage(const QString& title, const QString& text)
 {
+    if (startingUp_ && closeWaiting_)
+        return;
     platform::MessageBoxRequest request;
     request.title = title;
     request.text = text;
@@ -553,12 +563,22 @@ bool Form1::runPrompter(const std::function<void()>& prepare)
     // without an editor; and nothing typed or clicked here meanwhile may
     // change the text being measured or start another run. Such input is
     // dropped, not kept for later: the operator is prompting by then.
-    const InputHold hold(*this);
+    InputHold hold(*this);
+    runHold_ = &hold;
     runBusy([&] {
         prepare();
         startPrompter_();
     });
+    runHold_ = nullptr;
     return true;
+}
+
+void Form1::backFromRun()
+{
+    // What is typed once the editor is back is for it, but its caret goes
+    // to the run's last line first.
+    if (runHold_)
+        runHold_->keepKeys();
 }
 
 void Form1::StartButton_Click()
@@ -710,10 +730,12 @@ void Form1::closeEvent(QCloseEvent* event)
     case CloseState::Open:
         break;
     }
-    if (busy()) {
+    if (busy() || startingUp_) {
         // Served in the middle of a load or a save, the close would ask about
         // text half in, or about text that is being saved; in the middle of a
-        // run's start, over a run that would go on without the editor.
+        // run's start, over a run that would go on without the editor; in the
+        // middle of the start-up, before the program runs at all, which then
+        // would run with no window.
         deferClose();
         return;
     }
@@ -744,6 +766,13 @@ void Form1::runBusy(const std::function<void()>& command)
 
 void Form1::deferClose()
 {
+    if (startingUp_) {
+        // Nothing of the start-up waits for the operator any more: the
+        // notice goes as its own close would take it.
+        closeWaiting_ = true;
+        if (notice_)
+            notice_->close();
+    }
     // With the question open, its answer decides.
     if (closeState_ == CloseState::Open && deferredClose_)
         deferredClose_();

@@ -44,6 +44,7 @@ class Form11;
 class Form17;
 class Form18;
 class Form19;
+class InputHold;
 struct EditContext;
 
 class Form1 : public QWidget,
@@ -56,7 +57,8 @@ public:
     Form1(platform::Platform& platform, AppState& state, EditorLoadPaths paths, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // The start-up sequence; the window is shown at its end.
+    // The start-up sequence; the window is shown at its end. A close that
+    // comes meanwhile is deferred, as one that comes while busy.
     SettingsLoadResult load();
 
     // Starts a prompting run from the editor (Start button, F1, F2); until
@@ -72,6 +74,9 @@ public:
     // load, a save, a print, a prompting run); busy() meanwhile.
     void runBusy(const std::function<void()>& command);
     bool busy() const { return busy_ > 0; }
+    // The editor is on screen again at a run's end: keys typed from now on
+    // reach it, in order, once the run's end is through.
+    void backFromRun();
     // Takes a close the editor cannot serve now, to be carried out once
     // nothing stands in its way: one that arrives while busy, or the window
     // manager's while a modal window blocks the editor (Qt would drop it).
@@ -204,6 +209,10 @@ private:
     enum class CloseState { Open, Asking, Done };
     CloseState closeState_ = CloseState::Open;
     int busy_ = 0;
+    bool startingUp_ = false;
+    bool closeWaiting_ = false; // a close came during the start-up
+    Form11* notice_ = nullptr;
+    InputHold* runHold_ = nullptr; // the editor's input while a run starts, runs and ends
     std::function<void()> deferredClose_;
     std::unique_ptr<platform::BlockedCloseRequests> blockedCloses_;
     bool settingsFailureShown_ = false;

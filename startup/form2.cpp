@@ -69,10 +69,13 @@ Form2::Result Form2::run()
 
     if (closedByUser_)
         return Result::Closed;
-    if (loadEditor_)
+    if (loadEditor_) {
+        loadingEditor_ = true;
         loadEditor_();
-    else
+        loadingEditor_ = false;
+    } else {
         unload();
+    }
     return Result::Started;
 }
 
@@ -84,6 +87,13 @@ void Form2::unload()
 
 void Form2::closeEvent(QCloseEvent* event)
 {
+    if (loadingEditor_ && !unloaded_ && closeEditor_) {
+        // The editor is on its way: it asks about any text typed meanwhile,
+        // then ends the program. This window goes with its start-up.
+        event->ignore();
+        closeEditor_();
+        return;
+    }
     if (!unloaded_) {
         // Closed by the window manager: the program ends without the editor.
         closedByUser_ = true;

@@ -41,6 +41,9 @@ public:
 
     // Opens the editor after Start; it closes this window through unload().
     void setLoadEditor(std::function<void()> loadEditor) { loadEditor_ = std::move(loadEditor); }
+    // Where a close of this window goes once Start has opened the editor:
+    // the program ends through the editor's own close.
+    void setCloseEditor(std::function<void()> closeEditor) { closeEditor_ = std::move(closeEditor); }
 
     // Shows the window and plays the start screen until Start (or a close).
     Result run();
@@ -63,12 +66,14 @@ private:
     platform::Platform& platform_;
     AppState& state_;
     std::function<void()> loadEditor_;
+    std::function<void()> closeEditor_;
     std::function<double()> random_;
     platform::SurfaceView* backdrop_ = nullptr;
     platform::Surface background_;
     platform::Surface blankCanvas_;
     std::unique_ptr<StartAnimation> animation_;
     bool closedByUser_ = false;
+    bool loadingEditor_ = false;
     bool unloaded_ = false;
 };
 

@@ -4,12 +4,14 @@
 #include "documents/documents_session.h"
 #include "documents/form31.h"
 #include "editor/form1.h"
+#include "editor/form11.h"
 #include "editor/form17.h"
 #include "platform/richedit/richedit.h"
 #include "platform/system/printer.h"
 #include "prompter/form23.h"
 #include "prompter/form4.h"
 #include "shared_state/settings_file.h"
+#include "startup/form2.h"
 #include "tests/documents/test_editor.h"
 #include "tests/platform/richedit/richedit_fixtures.h"
 #include "tests/support/fake_platform.h"
@@ -848,6 +850,191 @@ TEST_F(EditorCloseWaits, ASignalWhileTheLoadDialogIsOpenStopsTheConversionChosen
             EXPECT_FALSE(request.waiting());
         }
         EXPECT_EQ(shutDowns, 1);
+    };
+    program.run(start);
+}
+
+// A close at any moment of the start-up waits for it, however it comes: a
+// signal before the notice shows or while it does, the window manager's close
+// of the start window after Start, the Exit command right after the notice's
+// OK while its check mark plays on. The notice goes as its own close would
+// take it (or never shows), nothing else of the start-up waits, and the
+// program ends once it is up, never running on without a window.
+class CloseDuringTheStartUp : public EditorCloseWaits {
+protected:
+    enum class Moment { SignalBeforeTheNotice, SignalWhileTheNoticeShows, StartWindowClosedAfterStart, ExitAfterOk };
+
+    void SetUp() override
+    {
+        EditorCloseWaits::SetUp();
+        Settings s = testsupport::programSettings(dir.path());
+        s.IgnoreTwoDisplayNotice = 0;
+        ASSERT_TRUE(saveSettings(dir.path() + "/" + SettingsFileName, s));
+    }
+
+    template <class W>
+    static W* shown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<W*>(w); f && f->isVisible())
+                return f;
+        return nullptr;
+    }
+
+    void closeAt(Moment moment)
+    {
+        bool up = false, closed = false, noticeShown = false, okClicked = false;
+        fake.eventPump.onEveryPass([&](int) {
+            Form11* notice = shown<Form11>();
+            noticeShown |= notice != nullptr;
+            if (closed || up || !editor_)
+                return;
+            switch (moment) {
+            case Moment::SignalBeforeTheNotice:
+                closed = true;
+                request.request();
+                break;
+            case Moment::SignalWhileTheNoticeShows:
+                if (notice) {
+                    closed = true;
+                    request.request();
+                }
+                break;
+            case Moment::StartWindowClosedAfterStart:
+                if (Form2* start = shown<Form2>()) {
+                    closed = true;
+                    QCloseEvent e;
+                    QCoreApplication::sendEvent(start->windowHandle(), &e);
+                }
+                break;
+            case Moment::ExitAfterOk:
+                if (notice && !okClicked) {
+                    okClicked = true;
+                    QTest::mouseClick(notice->OK, Qt::LeftButton, {}, QPoint(10, 10));
+                } else if (okClicked && !notice) {
+                    closed = true;
+                    editor_->commands().run(EditorCommand::Exit);
+                }
+                break;
+            }
+        });
+        scenario = [&](Form1& f) {
+            up = true;
+            settle();
+            ASSERT_TRUE(closed) << "closed during the start-up";
+            EXPECT_EQ(noticeShown, moment == Moment::SignalWhileTheNoticeShows || moment == Moment::ExitAfterOk);
+            EXPECT_EQ(shown<Form11>(), nullptr) << "nothing of the start-up waits";
+            EXPECT_EQ(state.settings.IgnoreTwoDisplayNotice, 0);
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(shutDowns, 0);
+            EXPECT_TRUE(request.waiting());
+
+            lookAgain();
+            EXPECT_EQ(shutDowns, 1) << "the program ends";
+            EXPECT_FALSE(f.isVisible());
+        };
+        program.run(start);
+        fake.eventPump.onEveryPass({});
+    }
+};
+
+TEST_F(CloseDuringTheStartUp, ASignalBeforeTheNoticeShows) { closeAt(Moment::SignalBeforeTheNotice); }
+
+TEST_F(CloseDuringTheStartUp, ASignalWhileTheNoticeShows) { closeAt(Moment::SignalWhileTheNoticeShows); }
+
+TEST_F(CloseDuringTheStartUp, TheStartWindowsCloseAfterStart) { closeAt(Moment::StartWindowClosedAfterStart); }
+
+TEST_F(CloseDuringTheStartUp, ExitRightAfterTheNoticesOk) { closeAt(Moment::ExitAfterOk); }
+
+// Keys typed at once after Esc ends a run, at the prompter still on screen
+// and at the editor once it is back but still finishing the run, reach the
+// editor in order at its caret, at the start of the run's last line.
+TEST_F(EditorCloseWaits, KeysTypedRightAfterEscEndsARunReachTheEditor)
+{
+    scenario = [&](Form1& f) {
+        const QString text = testsupport::numberedScript(40, QStringLiteral(" of the script"));
+        f.rtb1->doc().setText(text);
+        bool escaped = false, typedAtTheEditor = false;
+        fake.eventPump.onEveryPass([&](int) {
+            prompter::Form4* prompter = program.prompting().form4.get();
+            if (!escaped && prompter && prompter->run() && prompter->isVisible()) {
+                escaped = true;
+                postKey(prompter->windowHandle(), Qt::Key_Escape);
+                for (QChar c : QStringLiteral("run"))
+                    postKey(prompter->windowHandle(), Qt::Key(c.toUpper().unicode()), {}, c);
+            } else if (escaped && !typedAtTheEditor && f.isVisible() && f.busy()) {
+                typedAtTheEditor = true;
+                for (QChar c : QStringLiteral("word"))
+                    postKey(f.windowHandle(), Qt::Key(c.toUpper().unicode()), {}, c);
+            }
+        });
+        f.commands().run(EditorCommand::StartBeginning);
+        fake.eventPump.onEveryPass({});
+        settle();
+
+        ASSERT_TRUE(escaped);
+        EXPECT_TRUE(typedAtTheEditor);
+        EXPECT_EQ(program.prompting().handOver.RunActive, 0);
+        EXPECT_EQ(f.rtb1->doc().text(), QStringLiteral("runword") + text);
+    };
+    program.run(start);
+}
+
+// Keys typed from the choice of a file until the load's progress box has
+// gone are dropped, however late the load serves them: before the box
+// shows, while it is up, and after the load stopped serving windows. Keys
+// typed once it has gone reach the editor.
+TEST_F(EditorCloseWaits, KeysTypedDuringALoadAreDroppedAndThoseAfterItKept)
+{
+    const QString script = testsupport::numberedScript(3000, QStringLiteral(" of a long script"));
+    const QString path = dir.filePath("long.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    scenario = [&](Form1& f) {
+        bool loading = false, boxSeen = false;
+        int typed = 0;
+        const auto type = [&] {
+            ++typed;
+            postKey(f.windowHandle(), Qt::Key_X, {}, QStringLiteral("x"));
+        };
+        fake.eventPump.onEveryPass([&](int) {
+            documents::Form31& box = progressBox();
+            boxSeen |= box.isVisible();
+            if (loading && (box.isVisible() || !boxSeen))
+                type();
+        });
+        // Typed as the box goes, served only after it has gone.
+        struct AsTheBoxGoes : QObject {
+            std::function<void()> typing;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Hide && typing)
+                    typing();
+                return false;
+            }
+        } asTheBoxGoes;
+        asTheBoxGoes.typing = [&] {
+            if (loading)
+                type();
+        };
+        progressBox().installEventFilter(&asTheBoxGoes);
+        // Every look at the clock finds half a second gone: the load is long.
+        fake.clock.setAdvancePerRead(platform::Clock::kCounterFrequency / 2);
+        fake.dialogs.chooseFile(path);
+        loading = true;
+        f.commands().run(EditorCommand::LoadText);
+        loading = false;
+        fake.clock.setAdvancePerRead(0);
+        fake.eventPump.onEveryPass({});
+        postKey(f.windowHandle(), Qt::Key_Y, {}, QStringLiteral("y"));
+        settle();
+
+        progressBox().removeEventFilter(&asTheBoxGoes);
+        EXPECT_TRUE(boxSeen);
+        EXPECT_GT(typed, 2);
+        EXPECT_EQ(f.rtb1->doc().text(), QStringLiteral("y") + script);
     };
     program.run(start);
 }
