@@ -5,12 +5,14 @@
 #include "platform/richedit/file_text.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/system/document_converter.h"
+#include "platform/system/key_drop.h"
 #include "platform/system/platform_services.h"
 #include "platform/system/word_content.h"
 #include "editor/editor_close.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <iterator>
 #include <utility>
@@ -87,10 +89,19 @@ void FileCommands::LoadText_Click()
         return;
     }
     const QString path = chosen->path;
+    // Keys typed from the choice until the progress box has gone are
+    // dropped, by the time of their typing: the load serves them only when
+    // it can, or after it. Esc goes on, for the load's Cancel; a question
+    // on the way takes what is typed while it is up.
+    platform::KeyDrop typed([](const QKeyEvent& key) { return key.key() == Qt::Key_Escape; });
+    typed.begin();
+    form31().setOnHidden([&typed] { typed.end(); });
+    const auto forgetTyped = qScopeGuard([this] { form31().setOnHidden({}); });
     // A file far beyond any script would take the memory of the machine: it
     // is refused before anything changes.
     if (const qint64 size = QFileInfo(path).size(); size > platform::kMaxScriptFileBytes) {
         endLoad();
+        typed.end();
         reportLoadFailure(path, loadTypeOf(path) == WordFile, tooLargeReason(size));
         return;
     }
@@ -99,6 +110,7 @@ void FileCommands::LoadText_Click()
     FileRead read;
     if (const LoadOutcome outcome = readChosenFile(path, read); outcome != LoadOutcome::Loaded) {
         endLoad();
+        typed.end();
         if (outcome == LoadOutcome::Failed)
             reportLoadFailure(path, loadTypeOf(path) == WordFile, read.refusal);
         return;
@@ -114,6 +126,7 @@ void FileCommands::LoadText_Click()
     if (rtb1.length() != 0) {
         // A long reading showed its progress: it goes while the operator answers.
         form31().hide();
+        typed.end();
         platform::MessageBoxRequest ask;
         ask.title = text(file_texts::kAppendTitle);
         ask.text = text(file_texts::kAppendText);
@@ -121,6 +134,7 @@ void FileCommands::LoadText_Click()
         ask.defaultAnswer = platform::AnswerYes;
         ask.parent = editor_.window();
         state_.dialog.MessageAnswer = std::int16_t(platform_.dialogs.messageBox(ask));
+        typed.begin();
     }
     if (state_.dialog.MessageAnswer == orvello::answer::Cancel) {
         editor_.focusEditor();
@@ -146,6 +160,7 @@ void FileCommands::LoadText_Click()
     documents_.ScriptFileType = oldFileType;
     rtb1.select(oldSelStart, oldSelLength);
     endLoad();
+    typed.end();
     // A cancel is the operator's choice: nothing to report.
     if (outcome == LoadOutcome::Failed)
         reportLoadFailure(path, loadTypeOf(path) == WordFile, QString());

@@ -169,6 +169,8 @@ void Form31::hideEvent(QHideEvent* event)
     releaseOtherWindows();
     QWidget::hideEvent(event);
     handBackKeyboard();
+    if (onHidden_)
+        onHidden_();
 }
 
 } // namespace documents

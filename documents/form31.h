@@ -49,6 +49,8 @@ public:
     void disableCancel();
     // Whether the other windows take no input now.
     bool holdsOtherWindows() const { return holding_; }
+    // Runs whenever the box goes off the screen.
+    void setOnHidden(std::function<void()> onHidden) { onHidden_ = std::move(onHidden); }
 
     QLabel* Label1 = nullptr;
     QPushButton* CancelButton = nullptr;
@@ -71,6 +73,7 @@ private:
     std::vector<std::unique_ptr<orvello::InputHold>> holds_;
     QString caption_;
     std::function<void()> onCancel_;
+    std::function<void()> onHidden_;
 };
 
 } // namespace documents
