@@ -1,6 +1,7 @@
 #include "app/editor_prompter.h"
 
 #include "platform/richedit/richedit.h"
+#include "platform/system/key_handoff.h"
 #include "platform/system/platform_services.h"
 #include "prompter/form4.h"
 #include "prompter_mirrored/form20.h"
@@ -31,13 +32,18 @@ void runWindow(Form1& editor, platform::Platform& platform, AppState& state, Pro
                                          session.memory,
                                          &session.appearance,
                                          [&box](bool on) { box.setRedraw(on); },
-                                         [&editor](bool on) {
+                                         [&editor, &platform](bool on) {
                                              if (!on) {
                                                  editor.hide();
                                                  return;
                                              }
+                                             editor.backFromRun();
                                              editor.show();
                                              editor.activateWindow();
+                                             // The prompter goes once the editor is up, and
+                                             // hands it the keyboard on its way.
+                                             platform::KeyHandOff::waitOnScreen(editor, platform.clock,
+                                                                                platform.eventPump);
                                          }};
     switch (window) {
     case prompter::PrompterWindow::Form22:

@@ -2,6 +2,7 @@
 
 #include "button_design/button_design.h"
 #include "platform/surface/surface_view.h"
+#include "platform/system/key_handoff.h"
 #include "platform/system/platform_services.h"
 #include "vexel/vexel_button.h"
 
@@ -146,6 +147,9 @@ void Form17::ask()
 void Form17::answer(SaveQuestionInput input)
 {
     answerSaveQuestion(state_.dialog, input);
+    // The window stays until its animation looks again: what is typed
+    // meanwhile is for the window that comes next.
+    platform::KeyHandOff::windowLeaving(*this);
 }
 
 bool Form17::eventFilter(QObject* watched, QEvent* event)

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace orvello {
 
@@ -42,13 +44,23 @@ bool isInput(QEvent::Type type)
 
 InputHold::InputHold(QWidget& window)
     : window_(window)
+    , alive_(&window)
 {
     // Application-wide, so that a filter of the window's own (the editor box
     // reads its keys before its base class looks at them) never sees them.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-InputHold::~InputHold() = default;
+InputHold::~InputHold()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (kept_.empty() || !alive_)
+        return;
+    // As the desktop sends keys: to the window, which hands them to its focus widget.
+    if (QWindow* to = window_.windowHandle())
+        for (const std::unique_ptr<QKeyEvent>& key : kept_)
+            QCoreApplication::sendEvent(to, key.get());
+}
 
 bool InputHold::holds(const QObject* receiver) const
 {
@@ -69,6 +81,8 @@ bool InputHold::eventFilter(QObject* watched, QEvent* event)
 {
     if (!isInput(event->type()) || !holds(watched))
         return false;
+    if (keeping_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        kept_.emplace_back(static_cast<QKeyEvent*>(event->clone()));
     event->accept(); // taken, so that it goes to no parent and no shortcut either
     return true;
 }

@@ -8,7 +8,12 @@
 // opens (dialogs) are not held.
 
 #include <QObject>
+#include <QPointer>
 
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
 class QWidget;
 
 namespace orvello {
@@ -20,6 +25,9 @@ public:
     InputHold(const InputHold&) = delete;
     InputHold& operator=(const InputHold&) = delete;
 
+    // From now on keys are kept, not dropped; the rest of the input still is.
+    void keepKeys() { keeping_ = true; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -28,6 +36,9 @@ private:
     bool holds(const QObject* receiver) const;
 
     QWidget& window_;
+    QPointer<QWidget> alive_; // the window may go before its hold
+    bool keeping_ = false;
+    std::vector<std::unique_ptr<QKeyEvent>> kept_;
 };
 
 } // namespace orvello

@@ -2,6 +2,7 @@
 
 #include "platform/numbers.h"
 #include "platform/surface/surface_view.h"
+#include "platform/system/key_handoff.h"
 #include "platform/system/platform_services.h"
 #include "prompter/artwork.h"
 #include "prompter_engine/font_fitting.h"
@@ -307,8 +308,10 @@ void PrompterWindowBase::closeEvent(QCloseEvent* event)
 
 void PrompterWindowBase::requestLeave()
 {
-    if (!left_)
+    if (!left_) {
         ctx_.state.run.ExitRequest = 1;
+        platform::KeyHandOff::windowLeaving(*this);
+    }
 }
 
 void PrompterWindowBase::closeWindow()
@@ -316,9 +319,11 @@ void PrompterWindowBase::closeWindow()
     layoutHold_.reset();
     left_ = true;
     speaker_.reset();
-    hide();
+    // The editor is up before this window goes: the keyboard passes straight
+    // to it, and nothing typed meanwhile reaches no window.
     if (ctx_.showEditor)
         ctx_.showEditor(true);
+    hide();
 }
 
 void PrompterWindowBase::makeRun(int displayWidth, int displayHeight, RunView view)
@@ -438,6 +443,7 @@ void UntimedWindowBase::startInput(InputLayout layout, std::initializer_list<QWi
                                                          st.dialog.LastSearchText, *this, plat.clock,
                                                          plat.eventPump, plat.cursor, layout});
     adapter_ = std::make_unique<InputAdapter>(untimedInputMap(*input_, [this] { return run_ != nullptr; }));
+    adapter_->setLeaving([this] { return ctx_.state.run.ExitRequest == 1; });
     adapter_->watchWindow(this);
     adapter_->watchDisplay(view1_);
     adapter_->watchControlBar(Picture6);

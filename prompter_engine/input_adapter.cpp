@@ -1,5 +1,6 @@
 #include "prompter_engine/input_adapter.h"
 
+#include "platform/system/key_handoff.h"
 #include "platform/system/keys.h"
 #include "prompter_engine/input_keys.h"
 #include "prompter_engine/input_mouse.h"
@@ -118,8 +119,18 @@ bool InputAdapter::eventFilter(QObject* watched, QEvent* event)
     const auto it = roles_.constFind(watched);
     if (it == roles_.constEnd())
         return false;
-    const Role role = *it;
+    const bool taken = serve(*it, event);
+    // The key that ends the run is the window's last: what is typed after
+    // it is on its way to the editor, though this window is still up.
+    if (!handedOn_ && leaving_ && leaving_()) {
+        handedOn_ = true;
+        platform::KeyHandOff::windowLeaving(*static_cast<QWidget*>(watched)->window());
+    }
+    return taken;
+}
 
+bool InputAdapter::serve(Role role, QEvent* event)
+{
     if (event->type() == QEvent::Wheel && (role == Role::Display || role == Role::Window)) {
         const platform::WheelTurn turn = platform::toWheelTurn(*static_cast<QWheelEvent*>(event));
         return take(map_.wheelTurn, turn.amount, turn.flag);

@@ -61,6 +61,9 @@ public:
     void watchFocusControl(QWidget* widget);
     // The window itself: clicks on it, and wheel turns anywhere in it.
     void watchWindow(QWidget* widget);
+    // Whether an input has asked the run to end: from then on the keys typed
+    // are for the window that comes back, not for this one.
+    void setLeaving(std::function<bool()> leaving) { leaving_ = std::move(leaving); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,9 +73,12 @@ private:
 
     void watch(QWidget* widget, Role role);
     bool displayEvent(QEvent* event);
+    bool serve(Role role, QEvent* event);
 
     InputMap map_;
     QHash<QObject*, Role> roles_;
+    std::function<bool()> leaving_;
+    bool handedOn_ = false;
 };
 
 } // namespace prompter

@@ -205,6 +205,7 @@ void TimedWindow::startInput()
             QMetaObject::invokeMethod(this, [this] { focusDisplay(); }, Qt::QueuedConnection);
     };
     adapter_ = std::make_unique<prompter::InputAdapter>(std::move(map));
+    adapter_->setLeaving([this] { return ctx_.state.run.ExitRequest == 1; });
     for (QWidget* w : stripControls())
         if (w != view1_)
             adapter_->watchFocusControl(w);

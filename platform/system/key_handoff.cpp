@@ -1,8 +1,10 @@
 #include "platform/system/key_handoff.h"
 
+#include "platform/system/clock.h"
+#include "platform/system/event_pump.h"
+
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -18,11 +20,18 @@ namespace platform {
 
 namespace {
 
-// The top-level widget whose window handle is `window`.
+// The top-level widget whose window `window` is, or lies in: a key reaches
+// a native child (a view of the prompter) where the pointer is, when the
+// desktop gives the keyboard to no window.
 QWidget* widgetOf(const QObject* window)
 {
+    const auto* handle = qobject_cast<const QWindow*>(window);
+    while (handle && handle->parent())
+        handle = handle->parent();
+    if (!handle)
+        return nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowHandle() == window)
+        if (w->windowHandle() == handle)
             return w;
     return nullptr;
 }
@@ -86,7 +95,29 @@ struct QueueMark final : QEvent {
     const QWidget* window;
 };
 
+// Sent to a window the program has decided to take off the screen.
+const QEvent::Type kLeaving = QEvent::Type(QEvent::registerEventType());
+
 } // namespace
+
+void KeyHandOff::windowLeaving(QWidget& window)
+{
+    QEvent leaving(kLeaving);
+    QCoreApplication::sendEvent(&window, &leaving);
+}
+
+void KeyHandOff::waitOnScreen(QWidget& window, Clock& clock, EventPump& pump)
+{
+    if (!xConnection())
+        return;
+    const std::int64_t step = clock.frequency() / 100;
+    for (int k = 0; k < 100; ++k) {
+        const QWindow* handle = window.windowHandle();
+        if (!window.isVisible() || (handle && handle->isExposed()))
+            return;
+        pump.waitUntil(clock.counter() + step);
+    }
+}
 
 KeyHandOff::KeyHandOff()
 {
@@ -114,7 +145,6 @@ KeyHandOff::KeyHandOff()
 
 KeyHandOff::~KeyHandOff()
 {
-    releaseBridge();
     if (auto* app = QCoreApplication::instance())
         app->removeNativeEventFilter(this);
 }
@@ -145,6 +175,11 @@ bool KeyHandOff::leftExplicitly(const QWidget* window) const
     return std::any_of(left_.begin(), left_.end(), [&](const QPointer<QWidget>& w) { return w == window; });
 }
 
+bool KeyHandOff::leaving(const QWidget* window) const
+{
+    return std::any_of(leaving_.begin(), leaving_.end(), [&](const QPointer<QWidget>& w) { return w == window; });
+}
+
 QWidget* KeyHandOff::destination(const Held& held) const
 {
     if (held.forTarget) {
@@ -153,7 +188,7 @@ QWidget* KeyHandOff::destination(const Held& held) const
         return ready ? target_.data() : nullptr;
     }
     QWidget* active = QApplication::activeWindow();
-    return active && active->isVisible() && !leftExplicitly(active) ? active : nullptr;
+    return active && active->isVisible() && !leftExplicitly(active) && !leaving(active) ? active : nullptr;
 }
 
 void KeyHandOff::deliver()
@@ -269,10 +304,6 @@ bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, q
         if (focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
             if (kind == XCB_FOCUS_IN) {
                 xFocus_ = focus->event;
-                // The desktop has given the window below a dialog the keyboard.
-                if (bridge_ && bridge_->windowHandle() && bridge_->windowHandle()->handle()
-                    && bridge_->winId() == focus->event)
-                    releaseBridge();
                 // At once, so that the keys kept come back among those typed after them.
                 if (!waiting_.empty() && !blockedByModal(windowOfId(xFocus_)))
                     resendWaiting();
@@ -317,30 +348,62 @@ bool KeyHandOff::forTargetDuringStartUp(const QWidget* window, const QKeyEvent& 
     return cover && typedBefore(*cover, key);
 }
 
-void KeyHandOff::bridgeFrom(QWidget& window)
+QWidget* KeyHandOff::successorOf(const QWidget& going) const
 {
-    // A dialog that had the keyboard goes: the desktop gives it to the window
-    // below only in its own time, and keys typed meanwhile reach no window of
-    // the program. The window below holds the keyboard until it is active.
-    if (!window.isWindow() || window.windowModality() == Qt::NonModal || !window.isActiveWindow())
-        return;
-    QWidget* below = window.parentWidget() ? window.parentWidget()->window() : nullptr;
-    if (!below || !below->isVisible() || below->isActiveWindow() || !xConnection())
-        return;
-    releaseBridge();
-    bridge_ = below;
-    below->grabKeyboard();
-    // Should the desktop never activate it, the keyboard is not kept from other programs.
-    QTimer::singleShot(kBridgeMs, this, [this, held = QPointer<QWidget>(below)] {
-        if (bridge_ == held)
-            releaseBridge();
-    });
+    // Another modal window still up blocks the windows below it (every
+    // other one, when modal to the application): the keyboard goes to it
+    // rather than to one it blocks.
+    const auto below = [](const QWidget* lower, const QWidget* upper) {
+        for (const QWidget* p = upper->parentWidget(); p; p = p->parentWidget())
+            if (p->window() == lower)
+                return true;
+        return false;
+    };
+    const auto blockedBesides = [&](const QWidget* w) {
+        for (const QWidget* m : QApplication::topLevelWidgets()) {
+            if (m == &going || m == w || !m->isVisible() || m->windowModality() == Qt::NonModal || below(m, w))
+                continue;
+            if (m->windowModality() == Qt::ApplicationModal || below(w, m))
+                return true;
+        }
+        return false;
+    };
+    const auto takes = [&](QWidget* w) {
+        return w && w != &going && w->isWindow() && w->isVisible() && !w->testAttribute(Qt::WA_WState_Hidden)
+               && !leftExplicitly(w) && !leaving(w) && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
+               && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus) && !blockedBesides(w);
+    };
+    if (const QWidget* parent = going.parentWidget(); parent && takes(parent->window()))
+        return parent->window();
+    if (takes(target_))
+        return target_;
+    for (auto it = activeOrder_.rbegin(); it != activeOrder_.rend(); ++it)
+        if (takes(*it))
+            return *it;
+    return nullptr;
 }
 
-void KeyHandOff::releaseBridge()
+void KeyHandOff::handFocusOn(const QWidget& going)
 {
-    if (QWidget* w = std::exchange(bridge_, nullptr))
-        w->releaseKeyboard();
+    // The window had the keyboard and is being taken off the screen now:
+    // given straight to the next window, the keyboard never passes through
+    // no window while the desktop notices and moves it.
+    xcb_connection_t* c = xConnection();
+    QWidget* next = c ? successorOf(going) : nullptr;
+    const QWindow* handle = next ? next->windowHandle() : nullptr;
+    if (!handle || !handle->handle() || !handle->isExposed())
+        return; // not on the screen yet: the desktop's own hand-over it is
+    // A window the server does not show (yet) refuses the focus: nothing to report.
+    const xcb_void_cookie_t set =
+        xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(next->winId()), XCB_CURRENT_TIME);
+    xcb_discard_reply(c, set.sequence);
+    xcb_flush(c);
+}
+
+void KeyHandOff::noteActive(QWidget& window)
+{
+    std::erase_if(activeOrder_, [&](const QPointer<QWidget>& w) { return !w || w == &window; });
+    activeOrder_.emplace_back(&window);
 }
 
 bool KeyHandOff::releaseHeld(const QKeyEvent& press) const
@@ -354,6 +417,23 @@ bool KeyHandOff::releaseHeld(const QKeyEvent& press) const
 bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == kLeaving && watched->isWidgetType()) {
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (!leaving(window))
+            leaving_.emplace_back(window);
+        return true;
+    }
+    if (type == QEvent::WindowDeactivate && watched->isWidgetType()) {
+        // Qt lets a window go as the active one before it takes it off the
+        // screen: this is the moment, with the window still up.
+        const auto* window = static_cast<const QWidget*>(watched);
+        if (window->isWindow() && window->testAttribute(Qt::WA_WState_Hidden)
+            && window->testAttribute(Qt::WA_WState_Visible))
+            handFocusOn(*window);
+        return false;
+    }
+    if (type == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        std::erase_if(leaving_, [&](const QPointer<QWidget>& w) { return !w || w == watched; });
     if (type == QEvent::Show && startingUp_ && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
         if (window->isWindow() && window->windowModality() != Qt::NonModal && window != target_
@@ -362,12 +442,13 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (type == QEvent::Expose && watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) {
-        if (Cover* cover = coverOf(widgetOf(watched)); cover && !cover->exposed)
+        const bool topLevel = !static_cast<QWindow*>(watched)->parent();
+        if (Cover* cover = topLevel ? coverOf(widgetOf(watched)) : nullptr; cover && !cover->exposed)
             coverExposed(*cover);
         return false;
     }
-    if (type == QEvent::Hide && watched->isWidgetType())
-        bridgeFrom(*static_cast<QWidget*>(watched));
+    if (type == QEvent::WindowActivate && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        noteActive(*static_cast<QWidget*>(watched));
     if (type == QEvent::WindowActivate || (type == QEvent::Hide && watched->isWidgetType()
                                            && static_cast<QWidget*>(watched)->isWindow())) {
         if (!held_.empty()) {
@@ -400,9 +481,10 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
         // (A press sent again comes after its own release: that key is up.)
         keysDownForTarget_.push_back(key.key());
     }
-    // A window left explicitly, or a modal window once gone (a dialog the
-    // operator has just closed).
-    const bool gone = forTarget || (!window->isVisible() && window->windowModality() != Qt::NonModal);
+    // A window left explicitly, one on its way out, or a modal window once
+    // gone (a dialog the operator has just closed).
+    const bool gone = forTarget || leaving(window)
+                      || (!window->isVisible() && window->windowModality() != Qt::NonModal);
     if (!gone) {
         if (held_.empty())
             return false;

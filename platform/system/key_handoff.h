@@ -16,6 +16,13 @@
 // and the others wait for the target. Keys addressed to the target itself
 // wait for it too. Held keys for the target keep the order of their typing
 // (the server's time), also when one comes back late.
+//
+// A window of the program that goes while it has the keyboard hands it
+// straight to the window that takes its place (the window below it, else the
+// target, else the one active before it), in the server, before the window
+// is taken off the screen: the desktop would otherwise move the keyboard in
+// its own time, and a key typed meanwhile reach no window at all. No grab is
+// taken, so the desktop's own keys (Alt+F4) keep working throughout.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -32,6 +39,9 @@
 class QKeyEvent;
 
 namespace platform {
+
+class Clock;
+class EventPump;
 
 class KeyHandOff final : public QObject, public QAbstractNativeEventFilter {
 public:
@@ -51,6 +61,18 @@ public:
     void targetStarted();
     // Keys held and not yet delivered.
     std::size_t held() const { return held_.size(); }
+
+    // The program has decided that `window` goes (an answer given, a run
+    // ended) though it is still on screen: keys addressed to it from now on,
+    // until it is shown again, are held for the window that has the keyboard
+    // next, as those typed once it has gone. Reaches the KeyHandOff of the
+    // program, whichever code decides.
+    static void windowLeaving(QWidget& window);
+    // On X11, where the desktop puts a window on the screen in its own time:
+    // delivers events until `window` is there, for at most about a second,
+    // so that a window of the program going after it hands it the keyboard
+    // directly. Elsewhere it returns at once.
+    static void waitOnScreen(QWidget& window, Clock& clock, EventPump& pump);
 
     // An X11 key event as the server sends it (32 bytes).
     using XKeyEvent = std::array<char, 32>;
@@ -85,17 +107,18 @@ private:
     };
 
     bool leftExplicitly(const QWidget* window) const;
+    bool leaving(const QWidget* window) const;
     // Where a held key goes now; null while it must wait.
     QWidget* destination(const Held& held) const;
     void deliver();
     void coverShown(QWidget& window);
     void coverExposed(Cover& cover);
     Cover* coverOf(const QWidget* window);
-    // X11: the window below a dialog that goes holds the keyboard until the
-    // desktop has made it active, at most kBridgeMs.
-    void bridgeFrom(QWidget& window);
-    void releaseBridge();
-    static constexpr int kBridgeMs = 1000;
+    // The window that takes the keyboard when `going` goes; null when none is on screen.
+    QWidget* successorOf(const QWidget& going) const;
+    // X11: gives the keyboard to the successor of `going`, which is on its way off the screen.
+    void handFocusOn(const QWidget& going);
+    void noteActive(QWidget& window);
     // Whether the release of this press is held for the target already.
     bool releaseHeld(const QKeyEvent& press) const;
     // X11: a key Qt would drop is kept and sent again through the server once
@@ -110,6 +133,7 @@ private:
     bool forTargetDuringStartUp(const QWidget* window, const QKeyEvent& key);
 
     std::vector<QPointer<QWidget>> left_;
+    std::vector<QPointer<QWidget>> leaving_; // until shown again
     QPointer<QWidget> target_;
     bool startingUp_ = false;
     std::vector<Cover> covers_;
@@ -118,7 +142,7 @@ private:
     std::function<void(const XKeyEvent&)> resender_;
     std::uint32_t markAtom_ = 0;         // X11
     std::uint32_t xFocus_ = 0;           // X11: the window the focus events gave the keyboard last
-    QPointer<QWidget> bridge_;           // X11: holds the keyboard for the moment after a dialog
+    std::vector<QPointer<QWidget>> activeOrder_; // windows of the program in the order they were last active
     std::deque<Held> held_;
     bool delivering_ = false;
 };

@@ -76,6 +76,38 @@ TEST(KeyHandOff, KeysTypedAtADialogJustClosedGoToTheWindowBelowInOrder)
     EXPECT_EQ(handOff.held(), 0u);
 }
 
+// A window the program has decided to take away, still on screen for a
+// moment (a run ended, a question answered): what is typed at it from then on
+// goes to the window that has the keyboard next, ahead of what is typed
+// there. Shown again, it takes its own keys.
+TEST(KeyHandOff, KeysTypedAtAWindowOnItsWayOutGoToTheNextWindowInOrder)
+{
+    platform::KeyHandOff handOff;
+    TypedWindow editor;
+    editor.showActive();
+    TypedWindow going;
+    going.showActive();
+    postKeys(going.window.windowHandle(), "a");
+    TypedWindow::settle([&] { return going.box->text() == "a"; });
+
+    platform::KeyHandOff::windowLeaving(going.window);
+    postKeys(going.window.windowHandle(), "bc");
+    TypedWindow::settle([&] { return handOff.held() == 4; });
+    EXPECT_EQ(handOff.held(), 4u) << "held while the window going is still the active one";
+    editor.showActive();
+    postKeys(editor.window.windowHandle(), "d");
+    going.window.hide();
+    TypedWindow::settle([&] { return editor.box->text().size() >= 3; });
+    EXPECT_EQ(editor.box->text(), "bcd");
+    EXPECT_EQ(going.box->text(), "a");
+
+    going.showActive();
+    postKeys(going.window.windowHandle(), "e");
+    TypedWindow::settle([&] { return going.box->text().size() >= 2; });
+    EXPECT_EQ(going.box->text(), "ae");
+    EXPECT_EQ(handOff.held(), 0u);
+}
+
 // What the hand-off leaves alone: keys sent to a widget itself, and keys of a
 // window that is hidden but was never modal (the editor while a run holds it:
 // there they are dropped).
