@@ -36,7 +36,7 @@ fail() {
 
 # Whether $1 is what typing $typed gives: the keys up to the notice's showing,
 # then, when it showed before the last key, what follows the Space that
-# answered it.
+# answered it (nothing, when it showed during the last word: the click answers it).
 fits() {
   local text=$1 k s
   [ "$text" = "$typed" ] && return 0
@@ -44,7 +44,10 @@ fits() {
     for ((s = k; s < ${#typed}; s++)); do
       [ "${typed:s:1}" = " " ] && break
     done
-    [ "$s" -lt "${#typed}" ] || continue
+    if [ "$s" -ge "${#typed}" ]; then
+      [ "$text" = "${typed:0:k}" ] && return 0
+      continue
+    fi
     [ "$text" = "${typed:0:k}${typed:s+1}" ] && return 0
   done
   return 1
