@@ -185,6 +185,10 @@ public:
     bool complete() const;
     // How many paragraphs are measured (laid out, or measured on a copy).
     int measuredCount() const;
+    // Tells the view the document's size when it changed (exact, or a new
+    // estimate): what was measured while finding a place (a long paragraph
+    // waited for) changes it with no signal of its own.
+    void reportSize() const;
     // For tests: while held, the rest of a script is measured elsewhere
     // only when stepBackground says, so what a test sees does not depend on
     // how far other threads got meanwhile.
@@ -407,8 +411,6 @@ private:
     // Gives paragraphs of a big change that are as they were their measures back.
     void keepUnchanged(int first, int oldLast, std::vector<Paragraph>& fresh) const;
 
-    // Tells the view the document's size when it changed (exact, or a new estimate).
-    void reportSize() const;
 
     mutable std::vector<Paragraph> paragraphs_;
     // tops_[b] and lineStarts_[b] hold for b <= validTo_; the last entry is the end.

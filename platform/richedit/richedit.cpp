@@ -329,6 +329,10 @@ void RichEdit::updateSceneRect()
     const double z = text_->zoom();
     const double w = std::max(1.0, viewport()->width() / z);
     const double h = std::max(text_->documentHeight(), 1.0);
+    // The item draws only as far as the size it was told: the text found
+    // below that (the end of a long paragraph waited for) must reach it now,
+    // before the view scrolls there and paints.
+    static_cast<const ParagraphLayout*>(text_->document()->documentLayout())->reportSize();
     item_->setMinHeight(viewport()->height() / z);
     scene_->setSceneRect(0, 0, w, h);
 }

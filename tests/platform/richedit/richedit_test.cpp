@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
@@ -1392,4 +1393,30 @@ TEST_F(RichEditTest, TypingAtTheEndOfAParagraphLongerThanAnyScriptShowsTheCaret)
         EXPECT_EQ(doc.lineIndex(doc.lineCount() - 1), lines->lineAt(lines->lineCount() - 1).textStart());
         EXPECT_EQ(doc.lineFromChar(doc.selStart()), doc.lineCount() - 1);
     }
+}
+
+// Ctrl+End right after the load of a text of one long line waits for the
+// line measured elsewhere: the view shows its end at once, drawn, not the
+// room the estimate left for it.
+TEST_F(RichEditTest, CtrlEndInALongLineMeasuredElsewhereShowsItsEnd)
+{
+    RichText& doc = box->doc();
+    doc.setDefaultColor(Color::fromRgb(0, 0, 0));
+    doc.setBackColor(Color::fromRgb(255, 255, 255));
+    // Wide letters: the estimate falls short of the line's real height.
+    doc.setText(QStringLiteral("WWMW ").repeated(3 * platform::ParagraphLayout::kLongParagraph / 5) + u'X');
+    const auto* layout = static_cast<const platform::ParagraphLayout*>(doc.document()->documentLayout());
+    box->viewport()->repaint(); // the first lines, as the window's first paint lays them out
+    // The rest starts to be measured elsewhere; what it measured is not taken in yet.
+    QApplication::processEvents();
+    ASSERT_FALSE(layout->complete());
+    QTest::keyClick(box.get(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(doc.selStart(), doc.length());
+    const QPoint caret = box->posFromChar(doc.selStart());
+    ASSERT_GE(caret.y(), 0);
+    ASSERT_LT(caret.y(), viewportHeight());
+    // The last line is drawn where the caret is.
+    const QImage shown = box->viewport()->grab().toImage();
+    const int band = std::min(int(QFontMetricsF(doc.document()->defaultFont()).height() * doc.zoom()), shown.height() - caret.y());
+    EXPECT_GT(inkHeight(shown.copy(0, caret.y(), shown.width(), band), shown.width()), 0);
 }
