@@ -411,7 +411,6 @@ private:
     // Gives paragraphs of a big change that are as they were their measures back.
     void keepUnchanged(int first, int oldLast, std::vector<Paragraph>& fresh) const;
 
-
     mutable std::vector<Paragraph> paragraphs_;
     // tops_[b] and lineStarts_[b] hold for b <= validTo_; the last entry is the end.
     mutable std::vector<std::int64_t> tops_;
