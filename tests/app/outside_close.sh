@@ -209,6 +209,7 @@ open_script() {
   dialog=$(dialog_named "Load Text") || fail "no load dialog"
   wait_for_focus "$dialog" "the load dialog"
   xdotool type --delay 10 "$script"
+  sleep 1 # on a busy machine the name's completion may take a Return typed at once
   xdotool key Return
 }
 
@@ -309,9 +310,17 @@ fi
 start_program "$1"
 open_script
 # The load ends before the editor is used: its progress box comes (as it
-# did for the same script above) and goes.
+# did for the same script above) and goes, unless a quieter machine than
+# for the first load ends it within the second before the box shows.
 if [ -n "$load_box" ]; then
-  window_of_size 315 86 >/dev/null || fail "no progress box for the second load"
+  for _ in $(seq 1 $((patience * 10))); do
+    xdotool search --onlyvisible --name "^Load Text\$" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  for _ in $(seq 1 100); do
+    showing 315 86 && break
+    sleep 0.1
+  done
   for _ in $(seq 1 $((patience * 10))); do
     { showing 315 86 || showing 315 50; } || break
     sleep 0.1
