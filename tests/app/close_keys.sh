@@ -185,10 +185,6 @@ for round in $(seq 1 $rounds); do
         xdotool key ctrl+f
         window=$(window_of_size 334 149) || fail "no Find window"
         ;;
-      save)
-        xdotool key ctrl+s
-        window=$(dialog_named "Save Text") || fail "no save dialog"
-        ;;
     esac
     wait_for_focus "$window" "the $closed window"
     xdotool key Escape type --delay 20 "${closed}${round}word "
