@@ -283,9 +283,13 @@ bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, q
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const std::uint8_t kind = event->response_type & 0x7f;
     if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
-        // Qt drops a key sent to a window that a modal window blocks, before
-        // any filter sees it: the start-up window takes it, marked as the target's.
         auto* key = static_cast<xcb_key_press_event_t*>(message);
+        // A key typed at a window that was destroyed before the key came in
+        // (a dialog deleted as it closes) would be dropped: it goes to the
+        // window that has the keyboard now, in its place among the keys.
+        if (!windowOfId(key->event))
+            if (const QWindow* now = keyboardWindow())
+                key->event = xcb_window_t(now->winId());
         // Qt gives a key to the window it has seen take the keyboard last (as
         // the server's focus events, in their order, tell), else to the one
         // addressed, and drops it there when a start-up window blocks that
@@ -398,6 +402,20 @@ void KeyHandOff::handFocusOn(const QWidget& going)
         xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(next->winId()), XCB_CURRENT_TIME);
     xcb_discard_reply(c, set.sequence);
     xcb_flush(c);
+}
+
+QWindow* KeyHandOff::keyboardWindow() const
+{
+    if (QWindow* focus = QGuiApplication::focusWindow(); focus && focus->handle() && focus->isVisible())
+        return focus;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible() && modal->windowHandle())
+        return modal->windowHandle();
+    for (auto it = activeOrder_.rbegin(); it != activeOrder_.rend(); ++it) {
+        QWindow* handle = *it && (*it)->isVisible() ? (*it)->windowHandle() : nullptr;
+        if (handle && handle->handle() && !blockedByModal(handle))
+            return handle;
+    }
+    return nullptr;
 }
 
 void KeyHandOff::noteActive(QWidget& window)

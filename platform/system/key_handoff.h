@@ -22,7 +22,9 @@
 // target, else the one active before it), in the server, before the window
 // is taken off the screen: the desktop would otherwise move the keyboard in
 // its own time, and a key typed meanwhile reach no window at all. No grab is
-// taken, so the desktop's own keys (Alt+F4) keep working throughout.
+// taken, so the desktop's own keys (Alt+F4) keep working throughout. A key
+// typed at a window the program has since destroyed (a dialog deleted as it
+// closes) goes to the window that has the keyboard now, in its place.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -37,6 +39,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QWindow;
 
 namespace platform {
 
@@ -118,6 +121,8 @@ private:
     QWidget* successorOf(const QWidget& going) const;
     // X11: gives the keyboard to the successor of `going`, which is on its way off the screen.
     void handFocusOn(const QWidget& going);
+    // X11: the window that takes keys now (null when none is up).
+    QWindow* keyboardWindow() const;
     void noteActive(QWidget& window);
     // Whether the release of this press is held for the target already.
     bool releaseHeld(const QKeyEvent& press) const;

@@ -5,8 +5,8 @@
 #   Start, the window manager's close of the editor while the two-display
 #   notice shows, Alt+F4 at once and a moment after the notice's OK) ends
 #   the program;
-# - a word typed at once after Esc ends a run or closes Find reaches the
-#   editor whole, round after round;
+# - a word typed at once after Esc ends a run, closes Find or closes Save
+#   Text reaches the editor whole, round after round;
 # - Alt+F4 at once after a dialog closes is the window manager's: the save
 #   question asks;
 # - a word typed at once after choosing a file to load is dropped whole, and a
@@ -174,7 +174,7 @@ wait_for_focus "$editor" "the editor"
 xdotool type --delay 20 "start "
 words="start"
 for round in $(seq 1 $rounds); do
-  for closed in run find; do
+  for closed in run find save; do
     wait_for_focus "$editor" "the editor"
     case $closed in
       run)
@@ -184,6 +184,10 @@ for round in $(seq 1 $rounds); do
       find)
         xdotool key ctrl+f
         window=$(window_of_size 334 149) || fail "no Find window"
+        ;;
+      save)
+        xdotool key ctrl+s
+        window=$(dialog_named "Save Text") || fail "no save dialog"
         ;;
     esac
     wait_for_focus "$window" "the $closed window"
@@ -199,7 +203,7 @@ for word in $words; do
     *) fail "\"$word\", typed at once after a close, is not whole in the editor: \"$text\"" ;;
   esac
 done
-echo "close_keys: $rounds rounds of Esc ending a run and closing Find, each followed by a word: every word whole"
+echo "close_keys: $rounds rounds of Esc ending a run, closing Find and closing Save Text, each followed by a word: every word whole"
 
 # The window manager's keys still work at once after a close.
 xdotool type --delay 20 "more"
