@@ -227,9 +227,23 @@ question_or_end() {
   done
 }
 
+# The load's box shows once the load has taken about a second: a quick
+# machine may end it before.
+load_box_comes() {
+  for _ in $(seq 1 $((patience * 10))); do
+    xdotool search --onlyvisible --name "^Load Text\$" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  for _ in $(seq 1 200); do
+    showing 315 86 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 start_program "$1"
 open_script
-if window_of_size 315 86 >/dev/null; then
+if load_box_comes; then
   load_box=yes
   wmctrl -i -c "$editor"
   echo "outside_close: the window manager closed the editor while the load's progress box blocked it"
@@ -313,14 +327,7 @@ open_script
 # did for the same script above) and goes, unless a quieter machine than
 # for the first load ends it within the second before the box shows.
 if [ -n "$load_box" ]; then
-  for _ in $(seq 1 $((patience * 10))); do
-    xdotool search --onlyvisible --name "^Load Text\$" >/dev/null 2>&1 || break
-    sleep 0.1
-  done
-  for _ in $(seq 1 100); do
-    showing 315 86 && break
-    sleep 0.1
-  done
+  load_box_comes || true
   for _ in $(seq 1 $((patience * 10))); do
     { showing 315 86 || showing 315 50; } || break
     sleep 0.1
