@@ -1335,6 +1335,10 @@ void ParagraphLayout::documentChanged(int from, int, int added)
     for (QTextBlock b = first; b.isValid() && int(fresh.size()) < lb - fb + 1; b = b.next()) {
         // A long paragraph waits, as a big change does: a view lays out what it shows of it.
         const bool now = eager && !isLong(b);
+        // Its own layout keeps no lines of the shorter text it once held:
+        // Qt's caret would measure the whole paragraph at every keystroke.
+        if (isLong(b))
+            b.layout()->clearLayout();
         fresh.push_back(now ? layOut(b) : margins(b));
         if (!now)
             fresh.back().guess = float(guessOf(b));

@@ -1061,3 +1061,19 @@ TEST(ParagraphLayout, ALongParagraphDrawsHitsAndEditsAsQtsLayout)
     }
     EXPECT_EQ(linesOf(*a), linesOf(*b));
 }
+
+// A paragraph laid out while short and grown long after (a load arrives in
+// stages) keeps no lines of its short text in its own layout: Qt's caret
+// would measure the whole paragraph again at every keystroke.
+TEST(ParagraphLayout, AParagraphGrownLongKeepsNoLinesOfItsShortText)
+{
+    QTextDocument doc;
+    doc.setDocumentLayout(new ParagraphLayout(&doc));
+    fill(doc, 300, 0);
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("A short paragraph. "));
+    ASSERT_GT(doc.begin().layout()->lineCount(), 0);
+    while (doc.begin().length() <= ParagraphLayout::kLongParagraph)
+        c.insertText(QStringLiteral("word ").repeated(4000));
+    EXPECT_EQ(doc.begin().layout()->lineCount(), 0);
+}
