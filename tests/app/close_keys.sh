@@ -90,16 +90,6 @@ prompter_window() {
   return 1
 }
 
-dialog_named() {
-  local id
-  for _ in $(seq 1 $((patience * 10))); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 program_ended() {
   for _ in $(seq 1 $((patience * 10))); do
     kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }

@@ -190,17 +190,6 @@ awk -v n=$lines 'BEGIN {
   print "}"
 }' >"$script"
 
-# The id of the visible window with this title, waiting for it.
-dialog_named() {
-  local id
-  for _ in $(seq 1 $((patience * 10))); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # Opens the long script through the Load dialog; the load goes on.
 open_script() {
   focus_editor

@@ -39,6 +39,17 @@ window_of_size() {
   return 1
 }
 
+# The id of the visible window with title $1, waiting for it.
+dialog_named() {
+  local id
+  for _ in $(seq 1 $((patience * 10))); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Clicks at (x, y) inside window $1.
 click_in() {
   local id=$1 x=$2 y=$3
