@@ -454,8 +454,10 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
         std::erase_if(leaving_, [&](const QPointer<QWidget>& w) { return !w || w == watched; });
     if (type == QEvent::Show && startingUp_ && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
+        // A window opened from the target (a key the operator typed there,
+        // while the start-up still ends) is the operator's, not a cover.
         if (window->isWindow() && window->windowModality() != Qt::NonModal && window != target_
-            && !leftExplicitly(window))
+            && !leftExplicitly(window) && QApplication::activeWindow() != target_)
             coverShown(*window);
         return false;
     }
