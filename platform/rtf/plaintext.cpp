@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace platform::rtf {
 
@@ -92,6 +93,55 @@ qsizetype unitsNoTextHolds(QByteArrayView bytes, int high)
     return bad;
 }
 
+// Whether the units (high byte at offset `high`, as above) read as text in
+// the scripts texts are written in, in a way 8-bit text read two bytes at a
+// time never does. Its pairs come out as what its bytes stand for: a blank
+// or a separator as the high byte gives punctuation (U+20xx) or letters of
+// scripts no text uses (U+2Dxx, U+3Bxx); a tab, a line break or a bar gives
+// letters of an Indic script or common ideographs, yet the other byte is
+// always one the same text holds (a digit, a letter) and the ideographs
+// share one high byte. Text in UTF-16 is mostly letters of real scripts and
+// ASCII between them, and a real share of its characters holds a byte no
+// 8-bit text does: a NUL (ASCII blanks and line breaks), another control (the
+// high byte of Greek, Cyrillic, Hebrew, Arabic, Thai; the low byte of many
+// letters of other alphabets), or, for kana and a large script's ideographs
+// and Hangul spread over many high bytes, a byte beyond ASCII.
+bool readsAsScripts(QByteArrayView bytes, int high)
+{
+    const qsizetype units = bytes.size() / 2;
+    const auto byteOf = [&](qsizetype unit, int which) { return quint8(bytes[2 * unit + which]); };
+    qsizetype highs[256] = {};
+    for (qsizetype i = 0; i < units; ++i)
+        ++highs[byteOf(i, high)];
+    const auto commonest = quint8(std::max_element(std::begin(highs), std::end(highs)) - std::begin(highs));
+    qsizetype letters = 0, evidence = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        const quint8 h = byteOf(i, high), l = byteOf(i, 1 - high);
+        const auto u = char16_t(h << 8 | l);
+        if (QChar::isHighSurrogate(u) && i + 1 < units &&
+            QChar::isLowSurrogate(char16_t(byteOf(i + 1, high) << 8 | byteOf(i + 1, 1 - high)))) {
+            letters += 2; // beyond the first plane: 8-bit text next to never makes the pair
+            evidence += 2;
+            ++i;
+            continue;
+        }
+        if (QChar::category(u) == QChar::Other_NotAssigned)
+            continue;
+        const bool noTextByte = isBinaryControl(h) || isBinaryControl(l);
+        if (h < 0x20) { // ASCII, and the alphabets from Latin's extensions to Greek's
+            ++letters;
+            evidence += noTextByte;
+        } else if (h == 0x30 || h == 0xFF) { // kana and the signs beside them, full-width forms
+            ++letters;
+            evidence += noTextByte || l >= 0x7F;
+        } else if ((h >= 0x4E && h <= 0x9F) || (u >= 0xAC00 && u <= 0xD7A3)) { // ideographs, Hangul
+            ++letters;
+            evidence += noTextByte || (l >= 0x7F && h != commonest);
+        }
+    }
+    return letters * 4 >= units * 3 && evidence * 16 >= letters;
+}
+
 // Below this many characters, a text that holds no control and is no UTF-8
 // is too short to tell UTF-16 by: it is 8-bit.
 constexpr qsizetype kFewestUnits = 32;
@@ -140,7 +190,9 @@ TextEncoding encodingOf(QByteArrayView head)
     }
     // Other scripts: the high byte takes few values, one a script (and NUL
     // for ASCII between), the low byte many; or the blanks and line breaks
-    // put their NULs at the high byte's offsets.
+    // put their NULs at the high byte's offsets. Either shape alone an 8-bit
+    // text of one pattern has too (a digit or a letter between blanks): the
+    // characters must read as scripts as well.
     int distinct[2] = {0, 0};
     {
         bool seen[2][256] = {};
@@ -156,7 +208,7 @@ TextEncoding encodingOf(QByteArrayView head)
         const bool fewHigh = distinct[high] * 2 <= distinct[1 - high] + 1;
         if (!spaced && !fewHigh)
             continue;
-        if (unitsNoTextHolds(head, high) * kStrayUnitShare > units)
+        if (unitsNoTextHolds(head, high) * kStrayUnitShare > units || !readsAsScripts(head, high))
             continue;
         if (best < 0 || distinct[high] < distinct[best])
             best = high;

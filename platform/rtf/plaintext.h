@@ -33,9 +33,12 @@ inline constexpr qsizetype kEncodingHeadBytes = 4096;
 // shorter one). UTF-16 after its byte order mark; without one, by its
 // pattern: characters of one script or a few share the high byte of their
 // two, which takes a few values where the low byte takes many (a NUL for
-// ASCII), and every character is one a text holds. Text that reads as UTF-8
-// and holds no control that text does not is 8-bit whatever its pattern
-// (any two ASCII bytes make a valid UTF-16 character).
+// ASCII), every character is one a text holds, and they show what 8-bit
+// text never does: NULs between words, high bytes no text holds, or the
+// characters of a large script (ideographs, kana, Hangul) whose other byte
+// ranges over all values. Text that reads as UTF-8 and holds no control
+// that text does not is 8-bit whatever its pattern (any two ASCII bytes
+// make a valid UTF-16 character).
 TextEncoding encodingOf(QByteArrayView head);
 
 // Plain-text scripts (.TXT). Reading takes UTF-16 (LE or BE) as encodingOf

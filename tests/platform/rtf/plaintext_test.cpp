@@ -104,6 +104,11 @@ TEST(PlainText, TellsUtf16WithoutItsMarkFromTextOfBytes)
         QString::fromUtf8("你好世界\r\n"),
         QString::fromUtf8("Καλησπέρα σας.\nשלום לכולם.\n"),
         QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x8E\xA4 ") + QString(QChar(0xF0B7)) + " item\n",
+        // A large script: one line with no ASCII in it at all; lines of few characters.
+        QString::fromUtf8("ニュースの時間です「今晩は」天気は晴れ、明日も晴れ。").repeated(3),
+        QString::fromUtf8("晚上好。\r\n现在是新闻时间。\r\n今天天气晴朗，明天也是晴天。\r\n"),
+        QString::fromUtf8("नमस्ते दुनिया, आज मौसम अच्छा है।\r\n"),
+        QString::fromUtf8("안녕하세요 여러분, 오늘 날씨가 좋습니다.\r\n"),
     };
     for (const QString& text : texts)
         for (const bool little : {true, false}) {
@@ -130,6 +135,23 @@ TEST(PlainText, TellsUtf16WithoutItsMarkFromTextOfBytes)
         SCOPED_TRACE(b.left(60).toHex().constData());
         EXPECT_EQ(platform::rtf::encodingOf(b), TextEncoding::Bytes);
     }
+
+    // Windows-1252 of one pattern (a countdown, a score sheet): single digits
+    // or letters between one separator, after a word whose accent makes the
+    // text no UTF-8; every other byte is the same, at either parity, as
+    // short texts and as heads of long ones.
+    for (const QByteArray lead : {"D\xE9" "compte :", "\xC9quipe", "\xC9quipes"})
+        for (const char separator : {' ', ';', '-', '\t', '|'})
+            for (const QByteArray items : {"9876543210", "abcdefghijklmnopqrstuvwxyz", "EDCBA"})
+                for (const int count : {35, 60, 2500}) {
+                    QByteArray b = lead;
+                    for (int i = 0; i < count; ++i)
+                        b += separator + items.mid(i % items.size(), 1);
+                    b += "\r\n";
+                    SCOPED_TRACE(b.left(60).constData());
+                    EXPECT_EQ(platform::rtf::encodingOf(b), TextEncoding::Bytes);
+                    EXPECT_TRUE(decodePlainText(b).startsWith(QString::fromLatin1(lead)));
+                }
 }
 
 TEST(PlainText, EveryLineEndIsOneParagraphBreak)
