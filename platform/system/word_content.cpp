@@ -764,18 +764,27 @@ bool forEachPiece(QIODevice& file, Feed&& feed)
 }
 
 // The start of the text, as characters, without a byte order mark or blanks.
+// UTF-16 reads as the load tells it, with its mark or without.
 QString leadingText(const QByteArray& head)
 {
     QString text;
-    if (head.startsWith("\xFF\xFE"))
-        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(head.constData() + 2), (head.size() - 2) / 2);
-    else if (head.startsWith("\xFE\xFF")) {
-        QByteArray swapped = head.mid(2);
-        for (qsizetype i = 0; i + 1 < swapped.size(); i += 2)
-            std::swap(swapped[i], swapped[i + 1]);
-        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(swapped.constData()), swapped.size() / 2);
-    } else {
+    const auto utf16 = [&head](int high) {
+        const qsizetype from = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") ? 2 : 0;
+        QString units((head.size() - from) / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < units.size(); ++i)
+            units[i] = QChar(char16_t(quint8(head[from + 2 * i + high]) << 8 | quint8(head[from + 2 * i + 1 - high])));
+        return units;
+    };
+    switch (rtf::encodingOf(head)) {
+    case rtf::TextEncoding::Utf16LE:
+        text = utf16(1);
+        break;
+    case rtf::TextEncoding::Utf16BE:
+        text = utf16(0);
+        break;
+    case rtf::TextEncoding::Bytes:
         text = QString::fromLatin1(head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head);
+        break;
     }
     qsizetype i = 0;
     while (i < text.size() && text[i].isSpace())
@@ -806,20 +815,45 @@ bool isWebArchive(const QString& text)
     return mime;
 }
 
+// The text after the comments and blanks at its start; all of it when a
+// comment there does not end.
+QStringView afterComments(QStringView text)
+{
+    for (;;) {
+        qsizetype i = 0;
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        text = text.sliced(i);
+        if (!text.startsWith(u"<!--"))
+            return text;
+        const qsizetype end = text.indexOf(u"-->", 4);
+        if (end < 0)
+            return text;
+        text = text.sliced(end + 3);
+    }
+}
+
 // Markup the suite reads: an XML declaration, a doctype, the root of Word's
 // own XML, or a web page's root followed by markup (its head or body, a
-// comment). A script may begin with a cue in angle brackets ("<MUSIC UP>",
+// comment, the first element of its text), each after comments as a browser
+// saves them. A script may begin with a cue in angle brackets ("<MUSIC UP>",
 // "<HTML DEMO ON SCREEN>"), which is text.
-bool isMarkup(const QString& text)
+bool isMarkup(const QString& whole)
 {
     static const QRegularExpression start(
         QStringLiteral(R"(^<(\?xml\s|!doctype\s|w:wordDocument[\s>]|pkg:package[\s>]))"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression page(
-        QStringLiteral(R"(^<html(\s+[\w:.-]+\s*=\s*("[^"]*"|'[^']*'|[^\s"'>]+))*\s*>\s*(<!--.*?-->\s*)*)"
-                       R"(<(head|body|meta|title|link|style|script|base|frameset|noscript)[\s/>])"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    return start.match(text).hasMatch() || page.match(text).hasMatch();
+    static const QRegularExpression root(QStringLiteral(R"(^<html(\s+[\w:.-]+\s*=\s*("[^"]*"|'[^']*'|[^\s"'>]+))*\s*>)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression element(
+        QStringLiteral(R"(^<(head|body|meta|title|link|style|script|base|frameset|noscript|)"
+                       R"(p|h[1-6]|div|table|ul|ol|pre|blockquote|center|font|span|br|hr)[\s/>])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringView text = afterComments(whole);
+    if (start.match(text).hasMatch())
+        return true;
+    const auto page = root.match(text);
+    return page.hasMatch() && element.match(afterComments(text.sliced(page.capturedEnd()))).hasMatch();
 }
 
 WordContent wordContentFromVerdict(QIODevice& file)

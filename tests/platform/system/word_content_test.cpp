@@ -199,6 +199,18 @@ TEST(WordContent, WordShapesAreTakenAndRtfIsReadAsRtf)
          "<html lang=\"en\"\r\n      xmlns:o='urn:schemas-microsoft-com:office:office' dir=ltr>\r\n"
          "<!-- saved <by> a word processor -->\r\n<HEAD><title>Show</title></HEAD>",
          Kind::WebPage},
+        // Hand-written pages open with their text; browsers put a comment first.
+        {"HTML opening with a paragraph", "<html>\r\n<p>Bonsoir \xE0 tous.</p>\r\n</html>", Kind::WebPage},
+        {"HTML opening with a heading", "<HTML><H1 align=center>Show</H1></HTML>", Kind::WebPage},
+        {"HTML after a browser's comment",
+         "<!-- saved from url=(0014)about:internet -->\r\n<html>\r\n<head><title>Show</title></head>", Kind::WebPage},
+        {"a doctype after comments", "<!-- one -->\n<!-- two -->\n<!DOCTYPE html><html><body>x</body></html>",
+         Kind::WebPage},
+        {"HTML in UTF-16 without a mark, little end first",
+         utf16Unmarked(QString::fromUtf8("<html>\r\n<body><p>Bonsoir à tous.</p></body></html>\r\n"), true),
+         Kind::WebPage},
+        {"HTML in UTF-16 without a mark, big end first",
+         utf16Unmarked(QString::fromUtf8("<html><p>Добрый вечер.</p></html>"), false), Kind::WebPage},
         {"RTF", "{\\rtf1\\ansi Words\\par}", Kind::RichText},
         {"RTF after blanks and a byte order mark", "\xEF\xBB\xBF\n{ \\rtf1 Words}", Kind::RichText},
     };
@@ -351,6 +363,9 @@ TEST(WordContent, PlainTextIsReadAsTextAndBinaryDataIsNot)
         {"a cue first, in Windows-1252", "<MUSIC UP>\r\nCaf\xE9 \x93open\x94.\r\n<APPLAUSE>", true},
         {"a cue naming HTML first", "<HTML DEMO ON SCREEN>\r\nGood evening.\r\n<html> is the page's root.", true},
         {"a cue of HTML alone, then another", "<HTML>\r\n<MUSIC UP>\r\nGood evening.", true},
+        {"a cue naming HTML after one like a comment",
+         "<!-- cut here -->\r\n<HTML DEMO ON SCREEN>\r\n<p> is a paragraph.", true},
+        {"a comment that does not end, then a page", "<!-- <html><body>x</body></html>", true},
         // Past the first pieces the file is read in, characters across them.
         {"long UTF-8", QByteArray("Good evening, caf\xC3\xA9 \xE2\x82\xAC.\r\n").repeated(5000), true},
         {"long Windows-1252, an undefined byte at its end",
