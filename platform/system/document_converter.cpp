@@ -161,13 +161,14 @@ QString inputFilter(WordContent::Kind kind)
 }
 
 // A web page in one file and a document as one XML file the suite would
-// read as plain text: it is given the page, or the package, written into
-// folder under the document's name (so the result has it too). Empty for
-// what it reads as it is.
+// read as plain text, and a web page it would read in the wrong characters:
+// it is given the page, or the package, written into folder under the
+// document's name (so the result has it too). Empty for what it reads as it
+// is.
 QString unpackedInput(const QString& path, WordContent::Kind kind, const QString& folder)
 {
     using Kind = WordContent::Kind;
-    if (kind != Kind::WebArchive && kind != Kind::FlatXml)
+    if (kind != Kind::WebArchive && kind != Kind::FlatXml && kind != Kind::WebPage)
         return {};
     return QDir(folder).filePath(QFileInfo(path).completeBaseName() +
                                  (kind == Kind::FlatXml ? QStringLiteral(".docx") : QStringLiteral(".htm")));

@@ -81,8 +81,8 @@ public:
     std::optional<QByteArray> toRtf(const QString& path) override;
     void cancel() override;
 
-    // What unpacks a document as one XML file or a web archive in one file
-    // for the suite (unpackWordFile unless set). It runs on a worker thread
+    // What unpacks a document as one XML file or a web archive in one file,
+    // or declares a web page's characters, for the suite (unpackWordFile unless set). It runs on a worker thread
     // inside the conversion's time limit, and must return soon after
     // stopped() says so. Empty on success, else the reason.
     using Unpacker = std::function<QString(const QString& source, WordContent::Kind kind, const QString& target,

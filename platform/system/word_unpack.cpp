@@ -1,5 +1,7 @@
 #include "platform/system/word_unpack.h"
 
+#include "platform/rtf/plaintext.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QIODevice>
@@ -774,6 +776,21 @@ private:
     char digit_ = 0;
 };
 
+// How much of a page's start is looked at for the character set it names.
+constexpr qsizetype kPageStart = 4096;
+
+// Whether the start of a page names its character set, which the suite follows.
+bool namesCharset(QByteArrayView head)
+{
+    return head.first(std::min(head.size(), kPageStart)).toByteArray().toLower().contains("charset");
+}
+
+// What names a page's character set, put before it.
+QByteArray charsetDeclaration(const QByteArray& charset)
+{
+    return R"(<meta http-equiv="Content-Type" content="text/html; charset=)" + charset + "\">\n";
+}
+
 // The page of a web archive, decoded and written as it comes. The line
 // break before a boundary belongs to the boundary, so a line's break is held
 // until more of the page follows. A character set only the part's header
@@ -828,18 +845,17 @@ private:
     }
     void pass(QByteArrayView bytes)
     {
-        constexpr qsizetype kStart = 4096;
         if (started_)
             return write(bytes);
         head_ += bytes;
-        if (head_.size() >= kStart)
+        if (head_.size() >= kPageStart)
             start();
     }
     void start()
     {
         started_ = true;
-        if (!charset_.isEmpty() && !head_.left(4096).toLower().contains("charset"))
-            write(R"(<meta http-equiv="Content-Type" content="text/html; charset=)" + charset_ + "\">\n");
+        if (!charset_.isEmpty() && !namesCharset(head_))
+            write(charsetDeclaration(charset_));
         write(head_);
         head_.clear();
     }
@@ -957,6 +973,41 @@ QString unpackWebArchive(WatchedInput& input, QIODevice& target)
     return page ? page->finish(true) : noPage();
 }
 
+// A page that names no character set, is no UTF-8 and has no byte order
+// mark is read by the suite as UTF-8 all the same: it is given the page with
+// a declaration of the characters the load would read it in (those of
+// rtf::decodeText8), Windows-1252. Any other page goes as it is: the suite
+// tells UTF-8 and UTF-16, with a mark or without, by itself. The whole page
+// is read first to judge it, then again to copy it from where it began.
+QString declarePage(WatchedInput& input, QIODevice& source, QIODevice& target)
+{
+    const qint64 start = source.pos();
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    QByteArray head;
+    rtf::Utf8Reader utf8;
+    QString read;
+    for (qint64 n; (n = input.read(piece.data(), kPiece)) > 0;) {
+        const QByteArrayView bytes(piece.constData(), n);
+        if (head.size() < kPageStart)
+            head += bytes.first(std::min<qsizetype>(bytes.size(), kPageStart - head.size()));
+        read.clear();
+        utf8.read(bytes, read);
+    }
+    if (input.wasStopped() || !input.readError().isEmpty())
+        return {};
+    utf8.finish(read);
+    const bool declared = head.startsWith("\xEF\xBB\xBF") || rtf::encodingOf(head) != rtf::TextEncoding::Bytes ||
+                          namesCharset(head);
+    if (!source.seek(start))
+        return QStringLiteral("It could not be read again: %1.").arg(source.errorString());
+    if (!declared && !utf8.isUtf8() && !writeAll(target, charsetDeclaration("windows-1252")))
+        return QStringLiteral("It could not be copied: %1.").arg(target.errorString());
+    for (qint64 n; (n = input.read(piece.data(), kPiece)) > 0;)
+        if (!writeAll(target, QByteArrayView(piece.constData(), n)))
+            return QStringLiteral("It could not be copied: %1.").arg(target.errorString());
+    return {};
+}
+
 std::optional<QByteArray> unpackedInMemory(const QByteArray& bytes, Kind kind)
 {
     QBuffer source;
@@ -976,10 +1027,12 @@ std::optional<QByteArray> unpackedInMemory(const QByteArray& bytes, Kind kind)
 QString unpackWordContent(QIODevice& source, WordContent::Kind kind, QIODevice& target,
                           const std::function<bool()>& stopped)
 {
-    if (kind != Kind::FlatXml && kind != Kind::WebArchive)
-        return QStringLiteral("It is neither a document as one XML file nor a web page in one file.");
+    if (kind != Kind::FlatXml && kind != Kind::WebArchive && kind != Kind::WebPage)
+        return QStringLiteral("It is neither a document as one XML file nor a web page.");
     WatchedInput input(source, stopped);
-    const QString why = kind == Kind::FlatXml ? unpackFlatXml(input, target) : unpackWebArchive(input, target);
+    const QString why = kind == Kind::FlatXml     ? unpackFlatXml(input, target)
+                        : kind == Kind::WebArchive ? unpackWebArchive(input, target)
+                                                   : declarePage(input, source, target);
     if (input.wasStopped())
         return QStringLiteral("The unpacking was stopped.");
     if (!input.readError().isEmpty())
@@ -1015,6 +1068,11 @@ std::optional<QByteArray> packageFromFlatXml(const QByteArray& xml)
 std::optional<QByteArray> pageFromWebArchive(const QByteArray& archive)
 {
     return unpackedInMemory(archive, Kind::WebArchive);
+}
+
+std::optional<QByteArray> pageDeclared(const QByteArray& page)
+{
+    return unpackedInMemory(page, Kind::WebPage);
 }
 
 } // namespace platform

@@ -989,6 +989,19 @@ TEST(OfficeConverter, ADocumentAsOneXmlFileReachesTheSuiteAsAPackage)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("args"))) << "the suite started";
 }
 
+// A web page that does not name its characters, which the suite would read
+// as UTF-8, reaches it declared in those the program reads it in.
+TEST(OfficeConverter, AWebPageReachesTheSuiteInItsOwnCharacters)
+{
+    QTemporaryDir dir;
+    OfficeConverter converter(copyingProgram(dir), 60000);
+    const QByteArray page = "<html>\r\n<body>\r\n<p>d\xE9j\xE0</p>\r\n</body>\r\n</html>\r\n";
+    ASSERT_TRUE(converter.toRtf(writeInput(dir, "page.doc", page))) << converter.lastError().toStdString();
+    QFile given(dir.filePath("given"));
+    ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+    EXPECT_EQ(given.readAll(), *platform::pageDeclared(page));
+}
+
 // Skips the test where the office suite is missing (fails it in CI, whose
 // setup installs it): the caller returns when the test is skipped or failed.
 void requireOfficeSuite()
@@ -1048,6 +1061,41 @@ TEST(OfficeConverter, RealConversionWhenTheOfficeSuiteIsInstalled)
     ASSERT_TRUE(xcu.open(QIODevice::ReadOnly));
     EXPECT_EQ(recordedVersion(xcu.readAll()).toStdString(), (told.captured(1) + "." + told.captured(2)).toStdString());
     EXPECT_FALSE(QFileInfo::exists(folder + "/profile/user/GraphicsRenderTests.log"));
+}
+
+// Web pages under a Word name, as hand-written or exported pages are: in
+// Windows-1252 or UTF-8 without naming either, after a browser's comment, in
+// UTF-16 without its mark. Each gives the same words.
+TEST(OfficeConverter, RealConversionReadsWebPagesInTheirOwnCharacters)
+{
+    requireOfficeSuite();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+    const QString words = QString::fromUtf8("Bonsoir à tous, voici les nouvelles : l’été arrive, déjà « chaud ». Fin.");
+    const QString page = "<html>\r\n<body>\r\n<p>" + words + "</p>\r\n</body>\r\n</html>\r\n";
+    const QByteArray words1252 = "Bonsoir \xE0 tous, voici les nouvelles : l\x92\xE9t\xE9 arrive, d\xE9j\xE0 \xAB chaud \xBB. Fin.";
+    QByteArray utf16;
+    for (const QChar c : page)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cp1252.doc", "<html>\r\n<body>\r\n<p>" + words1252 + "</p>\r\n</body>\r\n</html>\r\n"},
+        {"utf8.doc", page.toUtf8()},
+        {"saved.doc", "<!-- saved from url=(0014)about:internet -->\r\n<html><p>" + words1252 + "</p></html>\r\n"},
+        {"utf16.doc", utf16},
+    };
+    QTemporaryDir dir;
+    OfficeConverter converter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rtf = converter.toRtf(writeInput(dir, QString::fromLatin1(c.name), c.bytes));
+        ASSERT_TRUE(rtf) << converter.lastError().toStdString();
+        QTextDocument doc;
+        ASSERT_TRUE(platform::rtf::readRtf(*rtf, doc).ok);
+        EXPECT_EQ(doc.toPlainText().trimmed().toStdString(), words.toStdString());
+    }
 }
 
 // A bulleted list as Word makes one: its levels' bullets in Symbol, Courier

@@ -4,8 +4,8 @@
 // shared by their libFuzzer targets and the replay test: a verdict comes
 // with a reason exactly when it refuses, and is the same however the file
 // comes in pieces, an unpacked package is a sound
-// stored ZIP whose every name stays inside it, and a page is never larger
-// than the archive it came from.
+// stored ZIP whose every name stays inside it, a page is never larger
+// than the archive it came from, and a web page reaches the suite whole.
 
 #include "platform/system/word_content.h"
 #include "platform/system/word_unpack.h"
@@ -125,6 +125,15 @@ inline const char* checkWebArchiveInput(const QByteArray& input)
     return page && page->size() > input.size() + 64 ? "the page is larger than the archive" : "";
 }
 
+// A web page goes to the suite as it is, or behind a declaration of its characters.
+inline const char* checkWebPageInput(const QByteArray& input)
+{
+    const auto page = platform::pageDeclared(input);
+    if (!page)
+        return "a page in memory was not copied";
+    return page->endsWith(input) && page->size() <= input.size() + 80 ? "" : "the page is more than itself declared";
+}
+
 // The verdict, and the unpacking of what it sends to be unpacked.
 inline const char* checkContentInput(const QByteArray& input)
 {
@@ -152,6 +161,8 @@ inline const char* checkContentInput(const QByteArray& input)
         return checkFlatXmlInput(input);
     if (content.kind == Kind::WebArchive)
         return checkWebArchiveInput(input);
+    if (content.kind == Kind::WebPage)
+        return checkWebPageInput(input);
     return "";
 }
 

@@ -162,6 +162,39 @@ TEST(WordUnpack, AWebArchiveGivesItsPageDecoded)
         "png\r\n--b--\r\n"));
 }
 
+// A web page that names no character set is read by the suite as UTF-8: one
+// in Windows-1252 goes to it declared so, any other as it is.
+TEST(WordUnpack, AWebPageInWindows1252ThatDoesNotSaySoIsDeclared)
+{
+    const QByteArray declared = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\n";
+    const QString words = QString::fromUtf8("<html>\r\n<body>\r\n<p>Bonsoir à tous, l’été arrive.</p>\r\n</body>\r\n</html>\r\n");
+    QByteArray utf16;
+    for (const QChar c : words)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const QByteArray cp1252 = "<html>\r\n<body>\r\n<p>Bonsoir \xE0 tous, l\x92\xE9t\xE9 arrive.</p>\r\n</body>\r\n</html>\r\n";
+    const struct {
+        const char* name;
+        QByteArray page;
+        bool declare;
+    } cases[] = {
+        {"Windows-1252", cp1252, true},
+        {"Windows-1252, one accent far down", "<html><body><p>" + QByteArray(70000, 'w') + "\xE9</p></body></html>", true},
+        {"Windows-1252 naming its characters", "<html><head><meta charset=windows-1252></head>" + cp1252, false},
+        {"UTF-8", words.toUtf8(), false},
+        {"UTF-8 after its mark", "\xEF\xBB\xBF" + words.toUtf8(), false},
+        {"UTF-16 without its mark", utf16, false},
+        {"ASCII", "<html><body><p>Good evening.</p></body></html>", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = platform::pageDeclared(c.page);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, c.declare ? declared + c.page : c.page);
+        EXPECT_STREQ(wordtest::checkWebPageInput(c.page), "");
+    }
+}
+
 // Files made to take time, memory, or the suite's trust: each is refused
 // with a reason of ours, or gives its page and nothing of other parts, at
 // once (the consecutive boundaries took seconds, their number squared).
@@ -332,6 +365,7 @@ TEST(WordUnpack, AFileIsUnpackedIntoAFileAskingEveryMegabyteWhetherToStop)
     const QByteArray archiveBytes =
         webArchive("--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                    page.toBase64(QByteArray::Base64Encoding) + "\r\n--b--\r\n");
+    const QByteArray page1252 = "<html><body>" + QByteArray(3 << 20, '\xE9') + "</body></html>";
     const struct {
         Kind kind;
         QString source;
@@ -339,6 +373,7 @@ TEST(WordUnpack, AFileIsUnpackedIntoAFileAskingEveryMegabyteWhetherToStop)
     } cases[] = {
         {Kind::FlatXml, write("flat.doc", flatBytes), *platform::packageFromFlatXml(flatBytes)},
         {Kind::WebArchive, write("page.doc", archiveBytes), page},
+        {Kind::WebPage, write("page1252.doc", page1252), *platform::pageDeclared(page1252)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.toStdString());
