@@ -233,9 +233,10 @@ void SearchDialog::runIconAnimation()
             if (done == 1)
                 return;
             if (done == 0) {
+                // The view presents the copied block itself: a repaint of the whole picture
+                // besides would cost the window a second round trip to the display every frame.
                 icon_.bitBlt(si::kDrawAt.x(), si::kDrawAt.y(), si::kFrameSize.width(), si::kFrameSize.height(),
                              Picture2_, sourceX, 0);
-                Picture1->update();
                 ++framesShown_;
                 lastFrame_ = frame;
             }
