@@ -1214,8 +1214,10 @@ void BM_EditorLongScript(benchmark::State& st)
 // into the visible editor until its first paint, against the same words in
 // lines of about 5 KB, in the same run. The machine's load average beside
 // the figures, as they depend on it. Goal: one line about as fast as lines
-// (at most twice their time). BENCH_LONG_LINE_CASE=one_line (or lines)
-// loads only that one (for profiling).
+// (at most twice their time). Then, in each, a key typed at the start, and
+// the first display line selected and copied with the view coming back from
+// further down (Ctrl+Home, Shift+End, Ctrl+C), and a key typed over it.
+// BENCH_LONG_LINE_CASE=one_line (or lines) loads only that one (for profiling).
 void BM_EditorLongLine(benchmark::State& st)
 {
     Figures out;
@@ -1241,6 +1243,30 @@ void BM_EditorLongLine(benchmark::State& st)
                     out[std::string(name) + "_wall_ms"] = load.wall * 1000;
                     out[std::string(name) + "_characters"] = box.doc().length();
                     out[std::string(name) + "_display_lines"] = box.doc().lineCount();
+                    // A key typed at the start (the paragraph is measured anew), the view
+                    // moved down as by the wheel; then back to the start, the first display
+                    // line selected and copied, and a key typed over it.
+                    const Took first = timed([&] {
+                        sendKey(&box, Qt::Key_Home, QString(), Qt::ControlModifier);
+                        sendKey(&box, Qt::Key_A, QStringLiteral("a"));
+                        settle();
+                    });
+                    out[std::string(name) + "_key_at_start_ms"] = first.wall * 1000;
+                    box.verticalScrollBar()->setValue(box.verticalScrollBar()->value() + box.viewport()->height() / 2);
+                    settle();
+                    const Took copy = timed([&] {
+                        sendKey(&box, Qt::Key_Home, QString(), Qt::ControlModifier);
+                        sendKey(&box, Qt::Key_End, QString(), Qt::ShiftModifier);
+                        sendKey(&box, Qt::Key_C, QString(), Qt::ControlModifier);
+                        settle();
+                    });
+                    out[std::string(name) + "_copy_first_line_ms"] = copy.wall * 1000;
+                    out[std::string(name) + "_copied_characters"] = double(box.doc().selLength());
+                    const Took key = timed([&] {
+                        sendKey(&box, Qt::Key_A, QStringLiteral("a"));
+                        settle();
+                    });
+                    out[std::string(name) + "_key_after_copy_ms"] = key.wall * 1000;
                 },
                 QStringLiteral("script.txt"));
         }
@@ -1257,6 +1283,8 @@ void BM_EditorLongLine(benchmark::State& st)
     for (const auto& [name, value] : out)
         st.counters[name] = value;
     benchgoals::atMost(st, "one_line_over_lines", 2);
+    // Measuring the whole paragraph for its first line took seconds here.
+    benchgoals::atMost(st, "one_line_copy_first_line_ms", 1000);
 }
 
 } // namespace

@@ -1982,7 +1982,12 @@ std::optional<double> ParagraphLayout::lineTopBelow(double y) const
     y = real(at);
     for (int b = std::max(0, from - 1); b < n; ++b) {
         const double top = real(top64(b));
-        for (const LineBox& box : lineBoxes(b))
+        // A long paragraph not measured yet is laid out only as far as y
+        // and then its next line, which begins where the lines before end.
+        std::span<const LineBox> boxes = lineBoxesTo(b, -1, std::max(0.0, y - top));
+        if (!boxes.empty() && top + boxes.back().y <= y)
+            boxes = lineBoxesTo(b, boxes.back().start + boxes.back().length, std::max(0.0, y - top));
+        for (const LineBox& box : boxes)
             if (top + box.y > y)
                 return top + box.y;
         if (top > y)

@@ -1077,3 +1077,30 @@ TEST(ParagraphLayout, AParagraphGrownLongKeepsNoLinesOfItsShortText)
         c.insertText(QStringLiteral("word ").repeated(4000));
     EXPECT_EQ(doc.begin().layout()->lineCount(), 0);
 }
+
+// The line below a place in a long paragraph not measured yet (the view's
+// top after a keystroke there) is found laying out its text only so far: the
+// whole of it took seconds at every key. It is the line Qt's layout puts there.
+TEST(ParagraphLayout, TheLineBelowAPlaceInALongParagraphIsFoundFromItsStartOnly)
+{
+    auto a = longDoc(true, 250.3);
+    auto* layout = static_cast<ParagraphLayout*>(a->documentLayout());
+    layout->holdBackground(true);
+    auto b = longDoc(false, 250.3);
+    const std::vector<std::array<double, 4>> lines = linesOf(*b);
+    layout->origin(1); // the paragraph before it is measured to place it
+    const int before = layout->measuredCount();
+    int tried = 0;
+    for (std::size_t i = 0; i + 1 < lines.size() && lines[i + 1][1] < 30000; ++i) {
+        if (lines[i][0] != 1 || lines[i + 1][0] != 1)
+            continue;
+        for (const double y : {lines[i][3], lines[i][3] + 0.5, lines[i + 1][3] - 0.01}) {
+            SCOPED_TRACE(testing::Message() << "line at " << lines[i][1] << ", y " << y);
+            ASSERT_EQ(layout->lineTopBelow(y), std::optional<double>(lines[i + 1][3]));
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 100);
+    EXPECT_EQ(layout->measuredCount(), before) << "the long paragraph was measured whole";
+    layout->holdBackground(false);
+}
