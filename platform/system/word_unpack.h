@@ -7,7 +7,7 @@
 // HTML page; and a web page in Windows-1252 that does not say so, which it
 // reads as UTF-8, is declared to be in it.
 //
-// Both are read as a stream and written as they come: memory stays of the
+// Each is read as a stream and written as it comes: memory stays of the
 // order of the largest piece of text in the file, whatever its size, and the
 // time grows with the file, whatever its shape.
 
