@@ -142,7 +142,11 @@ std::optional<QMargins> windowFrame(const QWidget& window)
     const QWindow* handle = window.windowHandle();
     if (!handle)
         return std::nullopt;
-    if (const QMargins margins = handle->frameMargins(); !margins.isNull())
+    // Qt measures the margins against the frame window as it finds it: one
+    // the window manager has made but not sized yet gives negative ones.
+    if (const QMargins margins = handle->frameMargins();
+        !margins.isNull() && margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0
+        && margins.bottom() >= 0)
         return margins;
     return frameExtents(window.internalWinId());
 }
