@@ -142,13 +142,16 @@ std::optional<QMargins> windowFrame(const QWidget& window)
     const QWindow* handle = window.windowHandle();
     if (!handle)
         return std::nullopt;
-    // Qt measures the margins against the frame window as it finds it: one
-    // the window manager has made but not sized yet gives negative ones.
+    // The window manager's own word first. Qt measures the margins against
+    // the frame window as it finds it, which may be half made: not sized yet
+    // (negative margins) or not yet holding the window where it goes.
+    if (const std::optional<QMargins> extents = frameExtents(window.internalWinId()))
+        return extents;
     if (const QMargins margins = handle->frameMargins();
         !margins.isNull() && margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0
         && margins.bottom() >= 0)
         return margins;
-    return frameExtents(window.internalWinId());
+    return std::nullopt;
 }
 
 void placeNowAndOnceFramed(QWidget& window, std::function<void(const QMargins& frame)> place)
