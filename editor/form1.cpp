@@ -303,7 +303,10 @@ void Form1::createUndoTracker()
 
 QSize Form1::editorScreenSize()
 {
-    return editorScreen(state_.commandLine, screenLayoutOf(platform_.screens)).size();
+    // Display 1 as the window's placing takes it (placeOnDisplay).
+    DisplayRect display1{};
+    GetMonitorRect(1, state_.commandLine, platform_.screens, display1);
+    return editorScreen(display1, state_.commandLine, screenLayoutOf(platform_.screens)).size();
 }
 
 int Form1::fontNameBoxHeight()

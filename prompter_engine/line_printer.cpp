@@ -102,11 +102,11 @@ bool isBreakingBlank(QChar c)
     return c.category() == QChar::Separator_Space && c.decompositionTag() != QChar::NoBreak;
 }
 
-void removeTrailingBlanks(platform::RichText& box)
+void removeTrailingBlanks(platform::RichText& box, bool tabsToo)
 {
     const QString text = box.text();
     qsizetype end = text.size();
-    while (end > 0 && isBreakingBlank(text[end - 1]))
+    while (end > 0 && (isBreakingBlank(text[end - 1]) || (tabsToo && text[end - 1] == u'\t')))
         --end;
     if (end < text.size()) {
         box.select(int(end), int(text.size() - end));
@@ -158,16 +158,17 @@ std::optional<int> RichTextLinePrinter::printLine(int line, platform::Surface& s
     removeAll(box, QLatin1Char('^'));
     removeAll(box, QLatin1Char('~'));
     const QTextBlock block = doc->findBlock(row.start);
-    // The blanks at a wrap hang past the editor's edge: they count neither in
-    // its alignment nor under its underline. Printed alone, the line would
-    // end a paragraph with them, where they count.
     const bool wrapped = endsAtWrap(block, row);
-    if (wrapped)
-        removeTrailingBlanks(box);
     LineAlignment alignment = alignmentOf(block);
     // A justified line that ends its paragraph, or ends in a line break, stays as it is: left.
     if (alignment == LineAlignment::Justified && (!wrapped || text.endsWith(QChar::LineSeparator)))
         alignment = LineAlignment::Left;
+    // The blanks at a wrap hang past the editor's edge: they count neither in
+    // its alignment nor under its underline. Printed alone, the line would
+    // end a paragraph with them, where they count. A justified line is spread
+    // up to its tabs there as well: kept, the spread would end at them.
+    if (wrapped)
+        removeTrailingBlanks(box, alignment == LineAlignment::Justified);
 
     // The line's last character decides whether its highlight runs on.
     QTextCursor last(doc);

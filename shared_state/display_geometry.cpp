@@ -160,18 +160,18 @@ std::optional<QRect> operatorDialogArea(const CommandLineRects& commandLine, pla
     return commandLineOperatorDisplay(commandLine, screenLayoutOf(screens), true);
 }
 
-QRect editorScreen(const CommandLineRects& commandLine, const ScreenLayout& screens)
+QRect editorScreen(const DisplayRect& display1, const CommandLineRects& commandLine, const ScreenLayout& screens)
 {
-    return commandLineOperatorDisplay(commandLine, screens, true).value_or(screens.primary);
+    const QRect area = commandLine.CmdLineRectsGiven == 1
+                           ? commandLineOperatorDisplay(commandLine, screens, true).value_or(QRect())
+                           : shownPart(toQRect(display1), screens);
+    return area.isEmpty() ? screens.primary : area;
 }
 
 EditorPlacement editorPlacement(const DisplayRect& display1, const CommandLineRects& commandLine,
                                 const ScreenLayout& screens)
 {
-    QRect area = commandLine.CmdLineRectsGiven == 1 ? editorScreen(commandLine, screens)
-                                                    : shownPart(toQRect(display1), screens);
-    if (area.isEmpty())
-        area = screens.primary;
+    QRect area = editorScreen(display1, commandLine, screens);
     if (std::find(screens.monitors.begin(), screens.monitors.end(), area) != screens.monitors.end())
         return {area, true};
     // The desktop would maximise it over the whole monitor: it covers the

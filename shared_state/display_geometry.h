@@ -63,10 +63,12 @@ std::optional<QRect> commandLineOperatorDisplay(const CommandLineRects& commandL
 // read); nothing (the screens' own choice) without a command line.
 std::optional<QRect> operatorDialogArea(const CommandLineRects& commandLine, platform::Screens& screens);
 
-// The screen the editor lays itself out for: the operator's display of the
-// command line as dialogs take it, else (and where two displays leave it no
-// room) the primary screen.
-QRect editorScreen(const CommandLineRects& commandLine, const ScreenLayout& screens);
+// The screen the editor lays itself out for and covers, for display 1 as
+// GetMonitorRect gave it: with a command line, the operator's display as
+// dialogs take it (the primary screen where two displays leave it no room);
+// without one, what the screens show of display 1 (the primary screen where
+// they show nothing of it).
+QRect editorScreen(const DisplayRect& display1, const CommandLineRects& commandLine, const ScreenLayout& screens);
 
 // Where the editor window goes, for display 1 as GetMonitorRect gave it.
 struct EditorPlacement {
@@ -74,10 +76,8 @@ struct EditorPlacement {
     bool maximised = false; // maximised by the desktop on the monitor `frame` is
     friend bool operator==(const EditorPlacement&, const EditorPlacement&) = default;
 };
-// With a command line, over the editor's screen; without one, over what the
-// screens show of display 1 (the primary screen where they show nothing of
-// it). Maximised where that is a whole monitor; else the frame covers it,
-// clear of the panels where they leave it room.
+// Over the editor's screen: maximised where that is a whole monitor; else the
+// frame covers it, clear of the panels where they leave it room.
 EditorPlacement editorPlacement(const DisplayRect& display1, const CommandLineRects& commandLine,
                                 const ScreenLayout& screens);
 

@@ -87,12 +87,17 @@ void GetMonitorRect(std::int16_t n, const CommandLineRects& commandLine, platfor
         return;
     }
     const clsMonitors monitors(screens);
-    int counter = 0;
-    for (const clsMonitor& m : monitors.Monitors()) {
-        if (++counter == n) {
-            monitorRect = {m.Left, m.Top, m.Width, m.Height};
-            return;
-        }
+    // The operator's windows cover the primary monitor: it is display 1
+    // wherever the probe meets it, and display 2 the first other monitor.
+    std::vector<clsMonitor> displays = monitors.Monitors();
+    const std::vector<platform::MonitorInfo> all = screens.monitors();
+    const auto primary = std::find_if(all.begin(), all.end(), [](const auto& m) { return m.primary; });
+    if (primary != all.end())
+        std::stable_partition(displays.begin(), displays.end(),
+                              [&](const clsMonitor& m) { return m.Handle == primary->handle; });
+    if (n >= 1 && n <= int(displays.size())) {
+        const clsMonitor& m = displays[std::size_t(n - 1)];
+        monitorRect = {m.Left, m.Top, m.Width, m.Height};
     }
 }
 

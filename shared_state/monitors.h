@@ -21,7 +21,7 @@ struct clsMonitor {
 };
 
 // The monitors in the order a probe of the virtual desktop in 640 × 480
-// cells meets them, row by row from the top left: display n is the n-th.
+// cells meets them, row by row from the top left.
 class clsMonitors {
 public:
     explicit clsMonitors(platform::Screens& screens);
@@ -45,8 +45,9 @@ private:
 };
 
 // Fills monitorRect with display n from the command line when it gave the
-// displays, else from a fresh probe; leaves it unchanged when there is no
-// display n.
+// displays, else from a fresh probe: display 1 is the primary monitor where
+// the probe meets it, the others follow in the order met. Leaves monitorRect
+// unchanged when there is no display n.
 void GetMonitorRect(std::int16_t n, const CommandLineRects& commandLine, platform::Screens& screens,
                     DisplayRect& monitorRect);
 

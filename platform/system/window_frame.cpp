@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,35 +18,62 @@ namespace platform {
 
 namespace {
 
-// _NET_FRAME_EXTENTS of a window: left, right, top, bottom.
-std::optional<QMargins> frameExtents(WId window)
+xcb_connection_t* x11Connection()
 {
-    if (window == 0 || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return std::nullopt;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return std::nullopt;
-    static const xcb_atom_t extents = [c] {
-        const char name[] = "_NET_FRAME_EXTENTS";
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// What the window manager says of a window's frame: _NET_FRAME_EXTENTS
+// (left, right, top, bottom), and whether it says it at all (announced in
+// _NET_SUPPORTED): one that does sets it on every window it frames.
+struct FrameWord {
+    std::optional<QMargins> extents;
+    bool given = false;
+};
+
+FrameWord frameWord(WId window)
+{
+    xcb_connection_t* c = x11Connection();
+    if (window == 0 || !c)
+        return {};
+    static const xcb_atom_t extents = atomNamed(c, "_NET_FRAME_EXTENTS");
+    static const xcb_atom_t supported = atomNamed(c, "_NET_SUPPORTED");
     if (extents == XCB_ATOM_NONE)
-        return std::nullopt;
+        return {};
+    FrameWord word;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         c, xcb_get_property(c, 0, xcb_window_t(window), extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    std::optional<QMargins> margins;
     if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32
         && xcb_get_property_value_length(reply) == 16) {
         const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+        word.extents = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
     }
     std::free(reply);
-    return margins;
+    if (word.extents || supported == XCB_ATOM_NONE) {
+        word.given = bool(word.extents);
+        return word;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        word.given = std::find(atoms, atoms + count, extents) != atoms + count;
+    }
+    std::free(reply);
+    return word;
 }
 
 // Runs a placement again once the window is framed: looked for whenever the
@@ -142,9 +170,17 @@ std::optional<QMargins> windowFrame(const QWidget& window)
     const QWindow* handle = window.windowHandle();
     if (!handle)
         return std::nullopt;
-    if (const QMargins margins = handle->frameMargins(); !margins.isNull())
+    // The window manager's own word, where it gives one. Qt measures the
+    // margins against the frame window as it finds it, which may be half
+    // made: not sized yet (negative margins) or not yet holding the window
+    // where it goes.
+    if (const FrameWord word = frameWord(window.internalWinId()); word.given)
+        return word.extents;
+    if (const QMargins margins = handle->frameMargins();
+        !margins.isNull() && margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0
+        && margins.bottom() >= 0)
         return margins;
-    return frameExtents(window.internalWinId());
+    return std::nullopt;
 }
 
 void placeNowAndOnceFramed(QWidget& window, std::function<void(const QMargins& frame)> place)

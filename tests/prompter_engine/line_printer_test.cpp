@@ -468,9 +468,9 @@ PlacedInk printPlaced(const RichText& script, const ProcessingTables& t, int lin
 // A loaded script keeps each paragraph's own alignment: every line lies
 // where a script aligned as a whole that way puts it, and a justified line
 // that does not end its paragraph (or a line break in it) starts where a
-// left-aligned one starts and ends where a right-aligned one ends. So on a
-// script whose first paragraph is left-aligned and on one led by a centred
-// title.
+// left-aligned one starts and ends at the text column's edge, where a
+// right-aligned one ends, tabs in it or not. So on a script whose first
+// paragraph is left-aligned, on one led by a centred title and on one with tabs.
 TEST(RichTextLinePrinter, EachLineLiesWhereItsOwnParagraphsAlignmentPutsIt)
 {
     const char* scripts[] = {
@@ -484,6 +484,11 @@ TEST(RichTextLinePrinter, EachLineLiesWhereItsOwnParagraphsAlignmentPutsIt)
         R"(\qc A Title\par)"
         R"(\ql The council met at noon to hear the plans for the bridge\par)"
         R"(\qr The council met at noon to hear the plans for the bridge\par})",
+        // Tabs inside the lines, and where the editor wraps them.
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}}\f0\fs72 )"
+        R"(\qj The council\tab met at noon to hear\tab the plans for the new\tab bridge over the river,\tab and it )"
+        R"(voted\tab to build it before\tab the winter comes and\tab the spring\tab arrives at last\par)"
+        R"(\ql The end\par})",
     };
     constexpr int kEditorWidth = 1000, kScreenWidth = 1100, kDisplayWidth = 1043;
     for (const char* rtf : scripts) {
@@ -491,7 +496,7 @@ TEST(RichTextLinePrinter, EachLineLiesWhereItsOwnParagraphsAlignmentPutsIt)
         ASSERT_TRUE(editor.setTextRtf(QByteArray(rtf)));
         editor.setViewWidth(kEditorWidth + 2);
         const ProcessingTables t = editorLines(editor);
-        ASSERT_GE(t.lineTable.size(), 5u); // every paragraph but the title wraps
+        ASSERT_GE(t.lineTable.size(), 5u); // every paragraph but the title and the end wraps
         // The script aligned as a whole, each way: its lines break alike.
         std::map<platform::Alignment, std::unique_ptr<RichText>> whole;
         for (const platform::Alignment a : {platform::Alignment::Left, platform::Alignment::Center, platform::Alignment::Right}) {
@@ -522,7 +527,15 @@ TEST(RichTextLinePrinter, EachLineLiesWhereItsOwnParagraphsAlignmentPutsIt)
                 if (endsParagraph) {
                     EXPECT_EQ(shown.ink.last, left.ink.last);
                 } else {
-                    EXPECT_NEAR(shown.ink.last, asWhole(platform::Alignment::Right).ink.last, 1);
+                    // Spread to the text column's edge, as the editor spreads it
+                    // to its own: a tab where the editor wrapped it hangs past
+                    // the edge there, as blanks do.
+                    const int column = textColumnWidth(kDisplayWidth);
+                    EXPECT_GE(shown.ink.last, column - 4);
+                    EXPECT_LT(shown.ink.last, column);
+                    if (!editor.text().mid(row.start, row.length).endsWith(u'\t')) {
+                        EXPECT_NEAR(shown.ink.last, asWhole(platform::Alignment::Right).ink.last, 1);
+                    }
                     EXPECT_GT(shown.ink.last, left.ink.last + 20);
                     ++justifiedSpread;
                 }

@@ -141,6 +141,7 @@ TEST(DisplayGeometry, TheEditorCoversDisplay1MaximisedOnlyOverAWholeMonitor)
     } cases[] = {
         {"", {0, 0, 1920, 1080}, twoMonitors, {left, true}},
         {"", {}, twoMonitors, {left, true}}, // no display found: the primary screen
+        {"", {1920, 0, 1920, 1080}, twoMonitors, {right, true}},
         {"0 0 1920 1080 1920 0 1920 1080", {}, oneWide, {left, false}},
         {"1920 0 1920 1080 0 0 1920 1080", {}, oneWide, {right, false}},
         {"0 0 1920 1080 1920 0 1920 1080", {}, twoMonitors, {left, true}},
@@ -157,10 +158,13 @@ TEST(DisplayGeometry, TheEditorCoversDisplay1MaximisedOnlyOverAWholeMonitor)
         {"0 600 960 480", {}, panel, {QRect(0, 600, 960, 480), false}},
     };
     for (const Case& c : cases) {
-        const EditorPlacement p =
-            editorPlacement(c.display1, parseCommandLineRects(QLatin1String(c.commandLine)), c.screens);
+        const CommandLineRects commandLine = parseCommandLineRects(QLatin1String(c.commandLine));
+        const EditorPlacement p = editorPlacement(c.display1, commandLine, c.screens);
         EXPECT_EQ(p.frame, c.placement.frame) << c.commandLine;
         EXPECT_EQ(p.maximised, c.placement.maximised) << c.commandLine;
         EXPECT_TRUE(onTheScreens(p.frame, c.screens)) << c.commandLine;
+        // Laid out for the screen it covers.
+        const QRect screen = editorScreen(c.display1, commandLine, c.screens);
+        EXPECT_TRUE(p.maximised ? screen == p.frame : screen.contains(p.frame)) << c.commandLine;
     }
 }

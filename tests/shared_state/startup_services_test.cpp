@@ -21,7 +21,7 @@ DisplayRect displayN(fakes::FakeScreens& screens, int n, const CommandLineRects&
 
 } // namespace
 
-TEST(MonitorGeometry, DisplayNIsTheNthMonitorMetByTheProbe)
+TEST(MonitorGeometry, DisplayOneIsThePrimaryAndTheOthersFollowInTheOrderTheProbeMeetsThem)
 {
     struct Case {
         const char* name;
@@ -29,23 +29,37 @@ TEST(MonitorGeometry, DisplayNIsTheNthMonitorMetByTheProbe)
         int primary;
         DisplayRect display1, display2, display3;
     };
+    const DisplayRect left{0, 0, 1920, 1080}, right{1920, 0, 1920, 1080};
     const Case cases[] = {
-        {"second monitor left of the primary",
+        {"side by side, the left one primary", {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}}, 0, left, right, {}},
+        {"side by side, the right one primary", {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}}, 1, right, left, {}},
+        {"a smaller monitor right of the primary",
+         {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}}, 0,
+         left, {1920, 0, 1280, 1024}, {}},
+        {"a smaller monitor left of the primary",
+         {{0, 0, 1280, 1024}, {1280, 0, 3200, 1080}}, 1,
+         {1280, 0, 1920, 1080}, {0, 0, 1280, 1024}, {}},
+        {"a second monitor left of a primary at (0, 0)",
          {{0, 0, 1920, 1080}, {-1280, 0, 0, 1024}}, 0,
-         {-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}, {}},
-        {"second monitor above the primary",
-         {{0, 0, 1920, 1080}, {0, -1080, 1920, 0}}, 0,
-         {0, -1080, 1920, 1080}, {0, 0, 1920, 1080}, {}},
-        {"side by side, the right one primary",
-         {{1920, 0, 3200, 1024}, {0, 0, 1920, 1080}}, 0,
-         {0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {}},
-        {"three monitors, the middle one higher",
+         {0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}, {}},
+        {"stacked, the lower one primary",
+         {{0, 0, 1920, 1080}, {0, 1080, 1920, 2160}}, 1,
+         {0, 1080, 1920, 1080}, {0, 0, 1920, 1080}, {}},
+        {"stacked, the upper one primary",
+         {{0, 0, 1920, 1080}, {0, 1080, 1920, 2160}}, 0,
+         {0, 0, 1920, 1080}, {0, 1080, 1920, 1080}, {}},
+        {"three monitors, the middle one primary and higher",
          {{0, 300, 1280, 1324}, {1280, 0, 3200, 1080}, {3200, 300, 4480, 1324}}, 1,
          {1280, 0, 1920, 1080}, {0, 300, 1280, 1024}, {3200, 300, 1280, 1024}},
+        // The first row of probes passes above the outer ones' tops: it
+        // meets the middle one first.
+        {"three monitors, the middle one higher, the right one primary",
+         {{0, 300, 1280, 1324}, {1280, 0, 3200, 1080}, {3200, 300, 4480, 1324}}, 2,
+         {3200, 300, 1280, 1024}, {1280, 0, 1920, 1080}, {0, 300, 1280, 1024}},
         // Both tops are met by the first row of probes: left to right then.
-        {"three monitors, the middle one a little higher",
-         {{0, 100, 1280, 1124}, {1280, 0, 3200, 1080}, {3200, 100, 4480, 1124}}, 1,
-         {0, 100, 1280, 1024}, {1280, 0, 1920, 1080}, {3200, 100, 1280, 1024}},
+        {"three monitors, the middle one a little higher, the right one primary",
+         {{0, 100, 1280, 1124}, {1280, 0, 3200, 1080}, {3200, 100, 4480, 1124}}, 2,
+         {3200, 100, 1280, 1024}, {0, 100, 1280, 1024}, {1280, 0, 1920, 1080}},
     };
     for (const Case& c : cases) {
         fakes::FakeScreens screens;
