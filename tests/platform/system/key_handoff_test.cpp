@@ -292,6 +292,7 @@ TEST(KeyHandOff, KeysQtWouldDropUnderAStartUpWindowComeBackInTheirPlace)
 
     handOff.targetStarted();
     notice.showActive();
+    focusIn(notice.window);
     focusIn(editor.window);
     EXPECT_FALSE(offer(editor.window, 38, 6000)) << "Qt's own way once the start-up is over";
 }
