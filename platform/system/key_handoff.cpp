@@ -56,6 +56,10 @@ bool blockedByModal(const QWindow* window)
     const QWindow* modal = QGuiApplication::modalWindow();
     if (!window || !modal || window == modal)
         return false;
+    // As for Qt: windows of these kinds take their input whatever is modal.
+    const Qt::WindowType type = window->type();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+        return false;
     for (const QWindow* p = window->transientParent(); p; p = p->transientParent())
         if (p == modal)
             return false;
@@ -325,7 +329,7 @@ void KeyHandOff::resendWaiting()
     }
     if (markWindow_ != 0) {
         // Keys read meanwhile were typed after these: they queue behind them.
-        resending_ = true;
+        ++resending_;
         xcb_change_property(c, XCB_PROP_MODE_APPEND, markWindow_, markAtom_, XCB_ATOM_STRING, 8, 0, nullptr);
     }
     xcb_flush(c);
@@ -408,7 +412,7 @@ bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, q
             return true;
         }
         // Keys sent again are on their way back: one typed after them waits its turn.
-        if (resending_ && !(event->response_type & 0x80)) {
+        if (resending_ > 0 && !(event->response_type & 0x80)) {
             keepToResend(key);
             return true;
         }
@@ -436,8 +440,8 @@ bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, q
         return false;
     if (change->window == markWindow_ && markWindow_ != 0) {
         // Every key sent again is back: those kept meanwhile follow them.
-        resending_ = false;
-        if (!waiting_.empty() && !blockedByModal(windowOfId(xFocus_)))
+        --resending_;
+        if (resending_ == 0 && !waiting_.empty() && !blockedByModal(windowOfId(xFocus_)))
             resendWaiting();
         return true;
     }
@@ -555,7 +559,7 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type == kKeysOnTheirWay) {
-        if (!held_.empty() || !waiting_.empty() || resending_)
+        if (!held_.empty() || !waiting_.empty() || resending_ > 0)
             event->accept();
         return true;
     }

@@ -173,7 +173,7 @@ private:
     std::function<void(const XKeyEvent&)> resender_;
     std::uint32_t markAtom_ = 0;         // X11
     std::uint32_t markWindow_ = 0;       // X11: a window of our own whose property change follows keys sent again
-    bool resending_ = false;             // X11: keys sent again are on their way back; later ones queue behind them
+    int resending_ = 0;                  // X11: batches of keys sent again on their way back; later keys queue behind them
     std::deque<Passed> passed_;          // X11: given to Qt, in order, not known to be served
     std::vector<Passed> doomed_;         // X11: given to Qt before a window opened over theirs
     bool servedTimeKnown_ = false;
