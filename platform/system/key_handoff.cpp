@@ -376,11 +376,14 @@ bool KeyHandOff::opening() const { return opening_ && opening_->isVisible(); }
 void KeyHandOff::opened(QWidget& window)
 {
     opening_ = &window;
-    // Given to Qt after the key or click that opened it, not served yet: Qt
-    // serves them once the window blocks theirs, and drops them.
-    for (const Passed& p : passed_)
-        if (!servedTimeKnown_ || serverTimeAfter(keyOf(p.raw).time, servedTime_) > 0)
-            doomed_.push_back(p);
+    // Given to Qt after the key or click that opens it, not served yet: Qt
+    // serves them once the window blocks theirs, and drops them. (A window
+    // the program opens of itself, after a load say, has no such key: what
+    // Qt was given before it, another filter may have taken unseen.)
+    if (servingInput_ || delivering_)
+        for (const Passed& p : passed_)
+            if (!servedTimeKnown_ || serverTimeAfter(keyOf(p.raw).time, servedTime_) > 0)
+                doomed_.push_back(p);
     passed_.clear();
 }
 
@@ -599,8 +602,13 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
         opening_ = nullptr;
     }
     if (event->spontaneous() && watched->isWindowType()
-        && (isKey(type) || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease))
+        && (isKey(type) || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
         noteServed(*static_cast<const QInputEvent*>(event));
+        // Until the event loop turns again, a window that opens is this input's.
+        if (!servingInput_)
+            QMetaObject::invokeMethod(this, [this] { servingInput_ = false; }, Qt::QueuedConnection);
+        servingInput_ = true;
+    }
     if (type == QEvent::Expose && watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) {
         const bool topLevel = !static_cast<QWindow*>(watched)->parent();
         if (Cover* cover = topLevel ? coverOf(widgetOf(watched)) : nullptr; cover && !cover->exposed)

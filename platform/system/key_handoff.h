@@ -179,6 +179,7 @@ private:
     bool servedTimeKnown_ = false;
     std::uint32_t servedTime_ = 0;       // the server's time of the latest input Qt has served
     QPointer<QWidget> opening_;          // a modal window opened that has not had the keyboard yet
+    bool servingInput_ = false;          // a key or click of the operator is being served
     std::uint32_t xFocus_ = 0;           // X11: the window the focus events gave the keyboard last
     std::vector<QPointer<QWidget>> activeOrder_; // windows of the program in the order they were last active
     std::deque<Held> held_;

@@ -361,6 +361,19 @@ TEST(KeyHandOff, KeysTypedAfterTheKeyThatOpensAWindowAreSentToItInOrder)
     const std::vector<std::pair<int, std::uint32_t>> typedAfter{{39, 1005}, {57, 1010}, {57, 1020}, {38, 1030}};
     EXPECT_EQ(again, typedAfter);
     EXPECT_FALSE(offer(editor.window, XCB_KEY_PRESS, 40, 1100)) << "Qt's own way once the window has had the keyboard";
+
+    // A window the program opens of itself (a message after a load): what Qt
+    // was given before it, another filter may have taken (keys dropped
+    // during the load); it stays where it was.
+    dialog.window.hide();
+    editor.showActive();
+    QApplication::processEvents(); // the event loop has turned since the last key served
+    sentAgain.clear();
+    EXPECT_FALSE(offer(editor.window, XCB_KEY_PRESS, 41, 1200));
+    TypedWindow message(Qt::ApplicationModal);
+    message.window.show();
+    focusIn(message.window);
+    EXPECT_TRUE(sentAgain.empty());
 }
 
 } // namespace
