@@ -731,7 +731,8 @@ void Form1::closeEvent(QCloseEvent* event)
     case CloseState::Open:
         break;
     }
-    if (busy() || startingUp_ || (event->spontaneous() && platform::KeyHandOff::keysOnTheirWay(*this))) {
+    const bool keysComing = event->spontaneous() && deferredClose_ && platform::KeyHandOff::keysOnTheirWay(*this);
+    if (busy() || startingUp_ || keysComing) {
         // Served in the middle of a load or a save, the close would ask about
         // text half in, or about text that is being saved; in the middle of a
         // run's start, over a run that would go on without the editor; in the
