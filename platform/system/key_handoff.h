@@ -26,10 +26,11 @@
 // typed at a window the program has since destroyed (a dialog deleted as it
 // closes) goes to the window that has the keyboard now, in its place.
 //
-// A modal window the operator opens (a key or a click that asks for it)
-// takes the keys typed after that key or click, though the server addresses
-// them to the window below until the desktop gives the new one the keyboard:
-// Qt would drop them there. Keys typed before it stay where they were typed.
+// A modal window that opens takes the keys typed at the window below until
+// the desktop gives it the keyboard (the server addresses them there, and Qt
+// would drop them), in the order typed; one the operator opens with a key or
+// a click takes every key typed after that one. Keys typed before it stay
+// where they were typed.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -150,8 +151,8 @@ private:
     void notePassed(const void* xcbKeyEvent, std::uint32_t to);
     void noteServed(const QInputEvent& event);
     static constexpr std::size_t kMostPassed = 128;
-    // A modal window the operator opens: keys typed since the key or click
-    // that opened it are its own.
+    // A modal window opens: keys typed at the window below are its own until
+    // it has had the keyboard.
     void opened(QWidget& window);
     bool opening() const;
     // The keys given to Qt before a window opened that Qt drops under it wait
