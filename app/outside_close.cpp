@@ -42,6 +42,8 @@ void OutsideCloseRequest::wait(bool stopHelpers)
         return; // the question is open already: its answer decides
     // A window manager's close that comes while a signal waits keeps it stopping conversions.
     stopsHelpers_ = (waiting_ && stopsHelpers_) || stopHelpers;
+    if (!waiting_)
+        keyLooks_ = 0;
     waiting_ = true;
     QMetaObject::invokeMethod(this, &OutsideCloseRequest::deliver, Qt::QueuedConnection);
 }
@@ -61,6 +63,11 @@ void OutsideCloseRequest::deliver()
         return;
     }
     if (ask(program_.busy)) {
+        retry_.start();
+        return;
+    }
+    if (keyLooks_ < kMostKeyLooks && ask(program_.keysOnTheirWay)) {
+        ++keyLooks_;
         retry_.start();
         return;
     }

@@ -9,7 +9,8 @@
 // answered or ends first. The editor hands it the window manager's closes
 // it cannot serve at once (during a load, a save, a print or a run), which
 // then wait the same way, a conversion included: the operator, unlike a
-// session that ends, can wait for it.
+// session that ends, can wait for it. Keys typed before the request reach the
+// editor first, so that the question sees them.
 
 #include "platform/system/document_converter.h"
 
@@ -30,10 +31,15 @@ public:
         std::function<bool()> closing;       // the main window's close is asking already
         std::function<bool()> busy;          // a dialog is open, a load or a save runs, or the program is not up yet
         std::function<void()> closeMainWindow; // as the window manager's close
+        // Keys typed before the request are still on their way to the editor.
+        std::function<bool()> keysOnTheirWay;
     };
 
     // How often a request waiting for a run, a dialog or a load to end looks again.
     static constexpr int kRetryMs = 100;
+    // How many looks a request waits for keys on their way: they wait for a
+    // window to take the keyboard, which the desktop may never give it.
+    static constexpr int kMostKeyLooks = 50;
 
     explicit OutsideCloseRequest(Program program, QObject* parent = nullptr);
 
@@ -54,6 +60,7 @@ private:
     QTimer retry_;
     bool waiting_ = false;
     bool stopsHelpers_ = false;
+    int keyLooks_ = 0;
 };
 
 // The converter as the program's loads use it: while a request that stops

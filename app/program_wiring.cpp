@@ -4,6 +4,7 @@
 #include "app/editor_setup.h"
 #include "editor/editor_commands.h"
 #include "editor/form1.h"
+#include "platform/system/key_handoff.h"
 #include "startup/form2.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ ProgramWiring::ProgramWiring(ProgramServices services, AppState& state)
                   if (auto* f = qobject_cast<Form2*>(w); f && f->isVisible())
                       f->close();
           },
+          [this] { return editor_ && platform::KeyHandOff::keysOnTheirWay(*editor_); },
       })
     , converter_(services.converter, [this] { return outsideClose_.stopsHelpers(); })
 {

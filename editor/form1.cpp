@@ -11,6 +11,7 @@
 #include "platform/scroll_bars.h"
 #include "platform/surface/surface_view.h"
 #include "platform/system/blocked_close.h"
+#include "platform/system/key_handoff.h"
 #include "platform/system/platform_services.h"
 #include "shared_state/display_geometry.h"
 #include "shared_state/file_locations.h"
@@ -733,12 +734,14 @@ void Form1::closeEvent(QCloseEvent* event)
     case CloseState::Open:
         break;
     }
-    if (busy() || startingUp_) {
+    const bool keysComing = event->spontaneous() && deferredClose_ && platform::KeyHandOff::keysOnTheirWay(*this);
+    if (busy() || startingUp_ || keysComing) {
         // Served in the middle of a load or a save, the close would ask about
         // text half in, or about text that is being saved; in the middle of a
         // run's start, over a run that would go on without the editor; in the
         // middle of the start-up, before the program runs at all, which then
-        // would run with no window.
+        // would run with no window; with keys typed before it still on their
+        // way here, without them.
         deferClose();
         return;
     }

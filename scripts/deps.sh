@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-liberation2 fonts-dejavu-core
-  xvfb xauth xdotool x11-apps poppler-utils openbox wmctrl
+  xvfb xauth xdotool x11-apps x11-xserver-utils poppler-utils openbox wmctrl
   libreoffice-writer-nogui
 )
 

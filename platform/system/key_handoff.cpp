@@ -56,6 +56,10 @@ bool blockedByModal(const QWindow* window)
     const QWindow* modal = QGuiApplication::modalWindow();
     if (!window || !modal || window == modal)
         return false;
+    // As for Qt: windows of these kinds take their input whatever is modal.
+    const Qt::WindowType type = window->type();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+        return false;
     for (const QWindow* p = window->transientParent(); p; p = p->transientParent())
         if (p == modal)
             return false;
@@ -97,6 +101,15 @@ struct QueueMark final : QEvent {
 
 // Sent to a window the program has decided to take off the screen.
 const QEvent::Type kLeaving = QEvent::Type(QEvent::registerEventType());
+// Sent to ask whether keys are on their way; accepted when they are.
+const QEvent::Type kKeysOnTheirWay = QEvent::Type(QEvent::registerEventType());
+
+bool isPress(QEvent::Type type) { return type == QEvent::KeyPress || type == QEvent::ShortcutOverride; }
+
+const xcb_key_press_event_t& keyOf(const KeyHandOff::XKeyEvent& raw)
+{
+    return *reinterpret_cast<const xcb_key_press_event_t*>(raw.data());
+}
 
 } // namespace
 
@@ -104,6 +117,14 @@ void KeyHandOff::windowLeaving(QWidget& window)
 {
     QEvent leaving(kLeaving);
     QCoreApplication::sendEvent(&window, &leaving);
+}
+
+bool KeyHandOff::keysOnTheirWay(QWidget& window)
+{
+    QEvent ask(kKeysOnTheirWay);
+    ask.ignore();
+    QCoreApplication::sendEvent(&window, &ask);
+    return ask.isAccepted();
 }
 
 void KeyHandOff::waitOnScreen(QWidget& window, Clock& clock, EventPump& pump)
@@ -134,6 +155,14 @@ KeyHandOff::KeyHandOff()
         markAtom_ = reply ? reply->atom : 0;
         std::free(reply);
         if (markAtom_ != 0) {
+            // Keys sent again come back before a property change requested
+            // after them: a window of our own, which no one else touches.
+            if (const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data) {
+                markWindow_ = xcb_generate_id(c);
+                const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_create_window(c, XCB_COPY_FROM_PARENT, markWindow_, screen->root, -1, -1, 1, 1, 0,
+                                  XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+            }
             QCoreApplication::instance()->installNativeEventFilter(this);
             connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
                 if (now && !blockedByModal(now))
@@ -147,6 +176,10 @@ KeyHandOff::~KeyHandOff()
 {
     if (auto* app = QCoreApplication::instance())
         app->removeNativeEventFilter(this);
+    if (xcb_connection_t* c = markWindow_ != 0 ? xConnection() : nullptr) {
+        xcb_destroy_window(c, markWindow_);
+        xcb_flush(c);
+    }
 }
 
 void KeyHandOff::leave(QWidget& window)
@@ -187,8 +220,13 @@ QWidget* KeyHandOff::destination(const Held& held) const
                            && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
         return ready ? target_.data() : nullptr;
     }
+    // Not a window a modal one blocks: a window the keys' window opened (a
+    // question's answer that opens a dialog) takes them once it is active.
     QWidget* active = QApplication::activeWindow();
-    return active && active->isVisible() && !leftExplicitly(active) && !leaving(active) ? active : nullptr;
+    return active && active->isVisible() && !leftExplicitly(active) && !leaving(active)
+                   && !blockedByModal(active->windowHandle())
+               ? active
+               : nullptr;
 }
 
 void KeyHandOff::deliver()
@@ -254,8 +292,24 @@ void KeyHandOff::keepToResend(const void* xcbKeyEvent)
     waiting_.push_back(raw);
 }
 
+void KeyHandOff::settleDoomed()
+{
+    // Qt drops those whose window a modal one blocks; the others it serves.
+    std::vector<XKeyEvent> dropped;
+    for (const Passed& p : doomed_)
+        if (blockedByModal(windowOfId(p.to)))
+            dropped.push_back(p.raw);
+    doomed_.clear();
+    waiting_.insert(waiting_.begin(), dropped.begin(), dropped.end());
+    if (waiting_.size() > kMostWaiting)
+        waiting_.resize(kMostWaiting);
+}
+
 void KeyHandOff::resendWaiting()
 {
+    // The keyboard has reached a window that takes keys: the one opened has had it.
+    opening_ = nullptr;
+    settleDoomed();
     if (waiting_.empty())
         return;
     std::vector<XKeyEvent> keys;
@@ -273,7 +327,64 @@ void KeyHandOff::resendWaiting()
         key->response_type &= 0x7f;
         xcb_send_event(c, 0, key->event, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE, raw.data());
     }
+    if (markWindow_ != 0) {
+        // Keys read meanwhile were typed after these: they queue behind them.
+        ++resending_;
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, markWindow_, markAtom_, XCB_ATOM_STRING, 8, 0, nullptr);
+    }
     xcb_flush(c);
+}
+
+void KeyHandOff::notePassed(const void* xcbKeyEvent, std::uint32_t to)
+{
+    Passed p;
+    std::memcpy(p.raw.data(), xcbKeyEvent, p.raw.size());
+    p.to = to;
+    passed_.push_back(p);
+    if (passed_.size() > kMostPassed)
+        passed_.pop_front();
+}
+
+void KeyHandOff::noteServed(const QInputEvent& event)
+{
+    const auto time = std::uint32_t(event.timestamp());
+    if (time == 0)
+        return;
+    if (!servedTimeKnown_ || serverTimeAfter(time, servedTime_) > 0)
+        servedTime_ = time;
+    servedTimeKnown_ = true;
+    if (!isKey(event.type())) {
+        // Served in order: the keys typed before it have been served.
+        std::erase_if(passed_, [&](const Passed& p) { return serverTimeAfter(keyOf(p.raw).time, time) < 0; });
+        return;
+    }
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    const auto same = [&](const Passed& p) {
+        const xcb_key_press_event_t& raw = keyOf(p.raw);
+        return raw.time == time && raw.detail == key.nativeScanCode()
+               && ((raw.response_type & 0x7f) == XCB_KEY_PRESS) == isPress(event.type());
+    };
+    // Served in order: those given before it that Qt did not hand on, it dropped.
+    if (const auto it = std::find_if(passed_.begin(), passed_.end(), same); it != passed_.end())
+        passed_.erase(passed_.begin(), std::next(it));
+    // Served after all, though a window opened over its own.
+    std::erase_if(doomed_, same);
+}
+
+bool KeyHandOff::opening() const { return opening_ && opening_->isVisible(); }
+
+void KeyHandOff::opened(QWidget& window)
+{
+    opening_ = &window;
+    // Given to Qt after the key or click that opens it, not served yet: Qt
+    // serves them once the window blocks theirs, and drops them. (A window
+    // the program opens of itself, after a load say, has no such key: what
+    // Qt was given before it, another filter may have taken unseen.)
+    if (servingInput_ || delivering_)
+        for (const Passed& p : passed_)
+            if (!servedTimeKnown_ || serverTimeAfter(keyOf(p.raw).time, servedTime_) > 0)
+                doomed_.push_back(p);
+    passed_.clear();
 }
 
 bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -297,10 +408,18 @@ bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, q
         // editor. Kept, the key is sent again once the keyboard has moved on,
         // with the time of its typing, and waits in its place.
         const std::uint32_t to = xFocus_ != 0 ? xFocus_ : key->event;
-        if (startingUp_ && blockedByModal(windowOfId(to))) {
+        // A window opened before the desktop gives it the keyboard: the keys
+        // typed at the window below are its own.
+        if ((startingUp_ || opening()) && blockedByModal(windowOfId(to))) {
             keepToResend(key);
             return true;
         }
+        // Keys sent again are on their way back: one typed after them waits its turn.
+        if (resending_ > 0 && !(event->response_type & 0x80)) {
+            keepToResend(key);
+            return true;
+        }
+        notePassed(key, to);
         return false;
     }
     if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT) {
@@ -309,7 +428,7 @@ bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, q
             if (kind == XCB_FOCUS_IN) {
                 xFocus_ = focus->event;
                 // At once, so that the keys kept come back among those typed after them.
-                if (!waiting_.empty() && !blockedByModal(windowOfId(xFocus_)))
+                if (!blockedByModal(windowOfId(xFocus_)))
                     resendWaiting();
             } else if (focus->event == xFocus_) {
                 xFocus_ = 0;
@@ -322,6 +441,13 @@ bool KeyHandOff::nativeEventFilter(const QByteArray& eventType, void* message, q
     const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
     if (change->atom != markAtom_)
         return false;
+    if (change->window == markWindow_ && markWindow_ != 0) {
+        // Every key sent again is back: those kept meanwhile follow them.
+        --resending_;
+        if (resending_ == 0 && !waiting_.empty() && !blockedByModal(windowOfId(xFocus_)))
+            resendWaiting();
+        return true;
+    }
     for (Cover& cover : covers_) {
         if (cover.xWindow == change->window && !cover.xTimeKnown) {
             cover.xTime = change->time;
@@ -435,6 +561,11 @@ bool KeyHandOff::releaseHeld(const QKeyEvent& press) const
 bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == kKeysOnTheirWay) {
+        if (!held_.empty() || !waiting_.empty() || resending_ > 0)
+            event->accept();
+        return true;
+    }
     if (type == kLeaving && watched->isWidgetType()) {
         QWidget* window = static_cast<QWidget*>(watched)->window();
         if (!leaving(window))
@@ -452,14 +583,31 @@ bool KeyHandOff::eventFilter(QObject* watched, QEvent* event)
     }
     if (type == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
         std::erase_if(leaving_, [&](const QPointer<QWidget>& w) { return !w || w == watched; });
-    if (type == QEvent::Show && startingUp_ && watched->isWidgetType()) {
+    if (type == QEvent::Show && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
-        // A window opened from the target (a key the operator typed there,
-        // while the start-up still ends) is the operator's, not a cover.
         if (window->isWindow() && window->windowModality() != Qt::NonModal && window != target_
-            && !leftExplicitly(window) && QApplication::activeWindow() != target_)
-            coverShown(*window);
+            && !leftExplicitly(window)) {
+            // A window opened from the target (a key the operator typed there,
+            // while the start-up still ends) is the operator's, not a cover.
+            if (startingUp_ && QApplication::activeWindow() != target_)
+                coverShown(*window);
+            else
+                opened(*window);
+        }
         return false;
+    }
+    if (type == QEvent::Hide && watched == opening_.data()) {
+        // Gone before it had the keyboard: its keys go to the window that takes it next.
+        settleDoomed();
+        opening_ = nullptr;
+    }
+    if (event->spontaneous() && watched->isWindowType()
+        && (isKey(type) || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
+        noteServed(*static_cast<const QInputEvent*>(event));
+        // Until the event loop turns again, a window that opens is this input's.
+        if (!servingInput_)
+            QMetaObject::invokeMethod(this, [this] { servingInput_ = false; }, Qt::QueuedConnection);
+        servingInput_ = true;
     }
     if (type == QEvent::Expose && watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) {
         const bool topLevel = !static_cast<QWindow*>(watched)->parent();

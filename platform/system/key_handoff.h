@@ -25,6 +25,12 @@
 // taken, so the desktop's own keys (Alt+F4) keep working throughout. A key
 // typed at a window the program has since destroyed (a dialog deleted as it
 // closes) goes to the window that has the keyboard now, in its place.
+//
+// A modal window that opens takes the keys typed at the window below until
+// the desktop gives it the keyboard (the server addresses them there, and Qt
+// would drop them), in the order typed; one the operator opens with a key or
+// a click takes every key typed after that one. Keys typed before it stay
+// where they were typed.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -38,6 +44,7 @@
 #include <memory>
 #include <vector>
 
+class QInputEvent;
 class QKeyEvent;
 class QWindow;
 
@@ -64,6 +71,10 @@ public:
     void targetStarted();
     // Keys held and not yet delivered.
     std::size_t held() const { return held_.size(); }
+    // Whether keys typed are still on their way to a window: held, or kept
+    // from Qt to be sent again. Reaches the KeyHandOff of the program; false
+    // where there is none.
+    static bool keysOnTheirWay(QWidget& window);
 
     // The program has decided that `window` goes (an answer given, a run
     // ended) though it is still on screen: keys addressed to it from now on,
@@ -94,6 +105,11 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    // X11: a key Qt was given, and the window Qt gives it to.
+    struct Passed {
+        XKeyEvent raw;
+        std::uint32_t to = 0;
+    };
     struct Held {
         std::unique_ptr<QKeyEvent> key;
         bool forTarget = false; // else for whichever window is active
@@ -131,6 +147,17 @@ private:
     void keepToResend(const void* xcbKeyEvent);
     void resendWaiting();
     static constexpr std::size_t kMostWaiting = 256;
+    // X11: the keys Qt has been given and not yet served, as far as known.
+    void notePassed(const void* xcbKeyEvent, std::uint32_t to);
+    void noteServed(const QInputEvent& event);
+    static constexpr std::size_t kMostPassed = 128;
+    // A modal window opens: keys typed at the window below are its own until
+    // it has had the keyboard.
+    void opened(QWidget& window);
+    bool opening() const;
+    // The keys given to Qt before a window opened that Qt drops under it wait
+    // to be sent again, ahead of those kept since.
+    void settleDoomed();
     // Whether the key was typed before `cover` went on screen.
     static bool typedBefore(const Cover& cover, const QKeyEvent& key);
     // Whether a key addressed to `window` is the target's because it was on
@@ -146,6 +173,14 @@ private:
     std::vector<XKeyEvent> waiting_;
     std::function<void(const XKeyEvent&)> resender_;
     std::uint32_t markAtom_ = 0;         // X11
+    std::uint32_t markWindow_ = 0;       // X11: a window of our own whose property change follows keys sent again
+    int resending_ = 0;                  // X11: batches of keys sent again on their way back; later keys queue behind them
+    std::deque<Passed> passed_;          // X11: given to Qt, in order, not known to be served
+    std::vector<Passed> doomed_;         // X11: given to Qt before a window opened over theirs
+    bool servedTimeKnown_ = false;
+    std::uint32_t servedTime_ = 0;       // the server's time of the latest input Qt has served
+    QPointer<QWidget> opening_;          // a modal window opened that has not had the keyboard yet
+    bool servingInput_ = false;          // a key or click of the operator is being served
     std::uint32_t xFocus_ = 0;           // X11: the window the focus events gave the keyboard last
     std::vector<QPointer<QWidget>> activeOrder_; // windows of the program in the order they were last active
     std::deque<Held> held_;

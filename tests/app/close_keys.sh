@@ -9,6 +9,11 @@
 #   Text reaches the editor whole, round after round;
 # - Alt+F4 at once after a dialog closes is the window manager's: the save
 #   question asks;
+# - a name or a word typed in one stream with the key that opens a window
+#   (Ctrl+L, Ctrl+F, Ctrl+S, and Space on the save question's Yes, which
+#   opens Save Text) reaches that window whole;
+# - text typed at once after Start, then a close at once (a signal, Alt+F4):
+#   the save question asks;
 # - a word typed at once after choosing a file to load is dropped whole, and a
 #   word typed once the load's box has gone is kept.
 # Usage: close_keys.sh <path to OrvelloLite>
@@ -205,6 +210,74 @@ question=$(window_of_size 343 90) || fail "Alt+F4 at once after Find closed did 
 click_in "$question" 200 56 # No
 program_ended || fail "the program did not end after No"
 echo "close_keys: Alt+F4 at once after Find closed asked the save question"
+
+# Names and words typed in one stream with the key that opens a window; the
+# pointer away from where a file name's completions show.
+dir="$CLOSE_KEYS_WORK/opening"
+start_program "$dir"
+notice=$(window_of_size 613 450) || fail "no notice"
+click_in "$notice" 150 432 # not again
+click_in "$notice" 417 432
+editor=$(editor_window) || fail "no editor"
+wait_for_focus "$editor" "the editor"
+xdotool mousemove 1 1
+printf 'alpha findme omega' >"$dir/home/opened.txt"
+xdotool key ctrl+l type --delay 50 opened.txt
+window=$(dialog_named "Load Text") || fail "no load dialog"
+wait_for_focus "$window" "the load dialog"
+sleep 1 # the name's completion settles
+xdotool key Return
+wait_for_focus "$editor" "the editor after the load"
+xdotool key ctrl+f type --delay 50 findme
+window=$(window_of_size 334 149) || fail "no Find window"
+wait_for_focus "$window" "the Find window"
+xdotool key Return
+sleep 0.5
+xdotool key Escape
+wait_for_focus "$editor" "the editor after Find"
+xdotool type --delay 50 X
+xdotool key ctrl+s type --delay 50 savedname
+window=$(dialog_named "Save Text") || fail "no save dialog"
+wait_for_focus "$window" "the save dialog"
+xdotool key Return
+saved=""
+for _ in $(seq 1 $((patience * 10))); do
+  saved=$(find "$dir/home" -maxdepth 1 -newer "$dir/home/opened.txt" -type f -size +0 | head -1)
+  [ -n "$saved" ] && break
+  sleep 0.1
+done
+sleep 0.5 # written whole
+case "$(basename "$saved"):$(tr -d '\r\n' <"$saved")" in
+  savedname.txt:"alpha X omega") ;;
+  *) fail "Ctrl+L, Ctrl+F and Ctrl+S, each with a word in one stream: saved \"$saved\" with \"$(cat "$saved")\"" ;;
+esac
+wait_for_focus "$editor" "the editor after the save"
+xdotool type --delay 20 "more "
+xdotool key alt+F4
+question=$(window_of_size 343 90) || fail "no save question"
+wait_for_focus "$question" "the save question"
+xdotool key space type --delay 20 answername
+window=$(dialog_named "Save Text") || fail "no save dialog after Yes"
+wait_for_focus "$window" "the save dialog after Yes"
+xdotool key Return
+program_ended || fail "the program did not end after the save dialog of Yes"
+[ -s "$dir/home/answername.txt" ] || fail "Space on Yes and a name in one stream: saved $(ls "$dir/home" | tr '\n' ' ')"
+echo "close_keys: a name or a word typed in one stream with Ctrl+L, Ctrl+F, Ctrl+S and Yes reached the window each opens"
+
+# Text typed at once after Start and a close at once: the question asks.
+for close in TERM alt+F4; do
+  start_program "$dir"
+  xdotool type --delay 20 abc
+  sleep 0.1
+  case $close in
+    TERM) kill -TERM "$pid" ;;
+    *) xdotool key "$close" ;;
+  esac
+  question=$(window_of_size 343 90) || fail "text typed at once after Start, then $close: no save question"
+  click_in "$question" 200 56 # No
+  program_ended || fail "the program did not end after No"
+done
+echo "close_keys: text typed at once after Start, then a signal or Alt+F4 at once: the save question asked"
 
 # ---- keys typed during a load are dropped, keys typed after it kept (on a
 # quiet machine: on a busy one the file dialog's name completion may still

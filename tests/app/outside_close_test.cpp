@@ -44,13 +44,14 @@ namespace {
 
 // The program as the request sees it, with what the request did to it.
 struct Program {
-    bool runActive = false, closing = false, busy = false;
+    bool runActive = false, closing = false, busy = false, keysOnTheirWay = false;
     int leaves = 0, helperStops = 0, closes = 0;
 
     OutsideCloseRequest::Program hooks()
     {
-        return {[this] { return runActive; }, [this] { ++leaves; },        [this] { ++helperStops; },
-                [this] { return closing; },   [this] { return busy; },     [this] { ++closes; }};
+        return {[this] { return runActive; }, [this] { ++leaves; },    [this] { ++helperStops; },
+                [this] { return closing; },   [this] { return busy; }, [this] { ++closes; },
+                [this] { return keysOnTheirWay; }};
     }
 };
 
@@ -117,6 +118,32 @@ TEST(OutsideCloseRequest, ClosesTheMainWindowFromTheEventLoopOnceNothingStandsIn
     EXPECT_FALSE(r.stopsHelpers());
     r.requestWhenFree();
     EXPECT_FALSE(r.stopsHelpers()) << "a later close of the editor's own lets conversions run";
+}
+
+// Keys typed before the request on their way to the editor (held until it has
+// the keyboard) reach it first, so that the question sees them; a desktop that
+// never gives it the keyboard does not keep the program from ending.
+TEST(OutsideCloseRequest, ClosesOnceKeysOnTheirWayToTheEditorHaveReachedItOrAfterAWhile)
+{
+    Program p;
+    p.keysOnTheirWay = true;
+    OutsideCloseRequest r(p.hooks());
+    r.request();
+    serveEventLoop();
+    r.deliver();
+    EXPECT_EQ(p.closes, 0);
+    EXPECT_TRUE(r.waiting());
+    p.keysOnTheirWay = false;
+    r.deliver();
+    EXPECT_EQ(p.closes, 1);
+
+    p.keysOnTheirWay = true;
+    r.request();
+    for (int look = 0; look < OutsideCloseRequest::kMostKeyLooks && p.closes == 1; ++look)
+        r.deliver();
+    EXPECT_EQ(p.closes, 1) << "waits its looks";
+    r.deliver();
+    EXPECT_EQ(p.closes, 2);
 }
 
 // While the save question or its save dialog is open, a request is the

@@ -8,6 +8,10 @@ start_window_manager() {
   openbox >/dev/null 2>&1 &
   wm=$!
   trap 'kill $wm 2>/dev/null || true' EXIT
+  # No key repeat: on a machine with every core busy, xdotool may hold a key
+  # past the server's repeat delay, which types it again; the operator's
+  # own keyboard does that too, and no test holds a key on purpose.
+  xset r off 2>/dev/null || true
   for _ in $(seq 1 $((patience * 10))); do
     wmctrl -m >/dev/null 2>&1 && return 0
     sleep 0.1

@@ -292,8 +292,88 @@ TEST(KeyHandOff, KeysQtWouldDropUnderAStartUpWindowComeBackInTheirPlace)
 
     handOff.targetStarted();
     notice.showActive();
+    focusIn(notice.window);
     focusIn(editor.window);
     EXPECT_FALSE(offer(editor.window, 38, 6000)) << "Qt's own way once the start-up is over";
+}
+
+// The operator opens a modal window with a key (Ctrl+S) and types on: the
+// server addresses what follows to the window below until the desktop gives
+// the new one the keyboard, and Qt drops keys for a window a modal one
+// blocks, those it was given before the window opened as well as those that
+// come after. They are kept and sent again, in the order typed, once the new
+// window has the keyboard; keys typed before the opening key stay where they
+// were typed, and once the window has had the keyboard Qt deals with keys
+// typed at the window below itself.
+TEST(KeyHandOff, KeysTypedAfterTheKeyThatOpensAWindowAreSentToItInOrder)
+{
+    platform::KeyHandOff handOff;
+    std::vector<platform::KeyHandOff::XKeyEvent> sentAgain;
+    handOff.setResender([&](const platform::KeyHandOff::XKeyEvent& e) { sentAgain.push_back(e); });
+    TypedWindow editor;
+    editor.showActive();
+    TypedWindow dialog(Qt::ApplicationModal);
+
+    const auto offer = [&](const QWidget& to, std::uint8_t type, std::uint8_t code, std::uint32_t time) {
+        xcb_key_press_event_t e{};
+        e.response_type = type;
+        e.event = xcb_window_t(to.winId());
+        e.detail = code;
+        e.time = time;
+        return handOff.nativeEventFilter("xcb_generic_event_t", &e, nullptr);
+    };
+    // As Qt serves a key it was given: to the window, spontaneously.
+    const auto serve = [&](QWidget& at, QEvent::Type type, std::uint8_t code, std::uint32_t time) {
+        QKeyEvent key(type, Qt::Key_S, {}, code, 0, 0);
+        key.setTimestamp(time);
+        QSpontaneKeyEvent::setSpontaneous(&key);
+        QCoreApplication::instance()->notify(at.windowHandle(), &key);
+    };
+    const auto focusIn = [&](const QWidget& to) {
+        xcb_focus_in_event_t e{};
+        e.response_type = XCB_FOCUS_IN;
+        e.event = xcb_window_t(to.winId());
+        e.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        handOff.nativeEventFilter("xcb_generic_event_t", &e, nullptr);
+    };
+
+    // Typed before the opening key, and the opening key itself: served at the editor.
+    for (const auto& [code, time] : {std::pair{30, 900}, {39, 1000}}) {
+        EXPECT_FALSE(offer(editor.window, XCB_KEY_PRESS, std::uint8_t(code), std::uint32_t(time)));
+        serve(editor.window, QEvent::KeyPress, std::uint8_t(code), std::uint32_t(time));
+    }
+    // Given to Qt while it was still serving the opening key, which opens the window.
+    EXPECT_FALSE(offer(editor.window, XCB_KEY_RELEASE, 39, 1005));
+    EXPECT_FALSE(offer(editor.window, XCB_KEY_PRESS, 57, 1010));
+    dialog.window.show();
+    ASSERT_TRUE(dialog.window.windowHandle()->isModal());
+    // Typed once it is up, the keyboard still at the editor.
+    EXPECT_TRUE(offer(editor.window, XCB_KEY_RELEASE, 57, 1020)) << "kept from Qt, which would drop it";
+    EXPECT_TRUE(offer(editor.window, XCB_KEY_PRESS, 38, 1030));
+    EXPECT_TRUE(sentAgain.empty()) << "the new window has not got the keyboard yet";
+
+    focusIn(dialog.window);
+    std::vector<std::pair<int, std::uint32_t>> again;
+    for (const auto& raw : sentAgain) {
+        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(raw.data());
+        again.emplace_back(key->detail, key->time);
+    }
+    const std::vector<std::pair<int, std::uint32_t>> typedAfter{{39, 1005}, {57, 1010}, {57, 1020}, {38, 1030}};
+    EXPECT_EQ(again, typedAfter);
+    EXPECT_FALSE(offer(editor.window, XCB_KEY_PRESS, 40, 1100)) << "Qt's own way once the window has had the keyboard";
+
+    // A window the program opens of itself (a message after a load): what Qt
+    // was given before it, another filter may have taken (keys dropped
+    // during the load); it stays where it was.
+    dialog.window.hide();
+    editor.showActive();
+    QApplication::processEvents(); // the event loop has turned since the last key served
+    sentAgain.clear();
+    EXPECT_FALSE(offer(editor.window, XCB_KEY_PRESS, 41, 1200));
+    TypedWindow message(Qt::ApplicationModal);
+    message.window.show();
+    focusIn(message.window);
+    EXPECT_TRUE(sentAgain.empty());
 }
 
 } // namespace
