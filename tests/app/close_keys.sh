@@ -300,6 +300,13 @@ for _ in $(seq 1 $((patience * 10))); do
   window_now 315 86 >/dev/null || window_now 315 50 >/dev/null || break
   sleep 0.1
 done
+# The box may not have shown yet when looked for: the recent-files list, written
+# as the load ends, tells that it has.
+for _ in $(seq 1 $((patience * 10))); do
+  grep -qs long.txt "$dir/program/files.ini" && break
+  sleep 0.1
+done
+grep -qs long.txt "$dir/program/files.ini" || fail "the load never ended"
 wait_for_focus "$editor" "the editor"
 xdotool type --delay 20 "typedafterload "
 text=$(saved_text load.rtf "$dir/home")
