@@ -58,7 +58,7 @@ int runProgram(platform::Platform& platform, AppState& state, const ProgramStart
     };
     form2.setCloseEditor([&] {
         if (form1)
-            form1->close();
+            form1->closeWhenFree();
     });
     form2.setLoadEditor([&] {
         form1 = std::make_unique<Form1>(platform, state, start.paths);

@@ -770,6 +770,14 @@ void Form1::runBusy(const std::function<void()>& command)
     command();
 }
 
+void Form1::closeWhenFree()
+{
+    if (deferredClose_)
+        deferClose();
+    else
+        close();
+}
+
 void Form1::deferClose()
 {
     if (startingUp_) {

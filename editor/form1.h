@@ -81,6 +81,11 @@ public:
     // nothing stands in its way: one that arrives while busy, or the window
     // manager's while a modal window blocks the editor (Qt would drop it).
     void setDeferredClose(std::function<void()> defer) { deferredClose_ = std::move(defer); }
+    // A close the operator asked of another window of the program (the start
+    // window, still on screen or on its way off it): carried out as a
+    // deferred close, once the start-up, a load or the keys on their way
+    // here are through; at once where nothing defers closes.
+    void closeWhenFree();
     // The commands the toolbar, the menu and the keys run. The window sets
     // its own (undo and redo, the clipboard, find and replace, exit, the
     // start of a run); the other parts of the program set theirs.

@@ -70,9 +70,8 @@ Form2::Result Form2::run()
     if (closedByUser_)
         return Result::Closed;
     if (loadEditor_) {
-        loadingEditor_ = true;
+        editorOpened_ = true;
         loadEditor_();
-        loadingEditor_ = false;
     } else {
         unload();
     }
@@ -87,9 +86,9 @@ void Form2::unload()
 
 void Form2::closeEvent(QCloseEvent* event)
 {
-    if (loadingEditor_ && !unloaded_ && closeEditor_) {
-        // The editor is on its way: it asks about any text typed meanwhile,
-        // then ends the program. This window goes with its start-up.
+    if (editorOpened_ && closeEditor_) {
+        // The editor is on its way or up: it asks about any text typed
+        // meanwhile, then ends the program. This window goes with its start-up.
         event->ignore();
         closeEditor_();
         return;

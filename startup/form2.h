@@ -41,8 +41,9 @@ public:
 
     // Opens the editor after Start; it closes this window through unload().
     void setLoadEditor(std::function<void()> loadEditor) { loadEditor_ = std::move(loadEditor); }
-    // Where a close of this window goes once Start has opened the editor:
-    // the program ends through the editor's own close.
+    // Where a close of this window goes once Start has opened the editor,
+    // while the editor comes up or after (the window manager may still close
+    // this window as it goes): the program ends through the editor's own close.
     void setCloseEditor(std::function<void()> closeEditor) { closeEditor_ = std::move(closeEditor); }
 
     // Shows the window and plays the start screen until Start (or a close).
@@ -73,7 +74,7 @@ private:
     platform::Surface blankCanvas_;
     std::unique_ptr<StartAnimation> animation_;
     bool closedByUser_ = false;
-    bool loadingEditor_ = false;
+    bool editorOpened_ = false;
     bool unloaded_ = false;
 };
 

@@ -271,7 +271,14 @@ for close in TERM alt+F4; do
   sleep 0.1
   case $close in
     TERM) kill -TERM "$pid" ;;
-    *) xdotool key "$close" ;;
+    *)
+      # The window manager closes the window that has the keyboard: between
+      # the start window going and the editor (or the notice) taking it, none
+      # has, and the key closes nothing, as it would for the operator.
+      editor=$(editor_window) || fail "no editor"
+      wait_for_focus "$editor" "the editor"
+      xdotool key "$close"
+      ;;
   esac
   question=$(window_of_size 343 90) || fail "text typed at once after Start, then $close: no save question"
   click_in "$question" 200 56 # No

@@ -883,13 +883,21 @@ TEST_F(EditorCloseWaits, ASignalWhileTheLoadDialogIsOpenStopsTheConversionChosen
 
 // A close at any moment of the start-up waits for it, however it comes: a
 // signal before the notice shows or while it does, the window manager's close
-// of the start window after Start, the Exit command right after the notice's
+// of the start window after Start, on screen or arriving once the window has
+// gone (the desktop closes the window that had the keyboard when the key was
+// pressed), the Exit command right after the notice's
 // OK while its check mark plays on. The notice goes as its own close would
 // take it (or never shows), nothing else of the start-up waits, and the
 // program ends once it is up, never running on without a window.
 class CloseDuringTheStartUp : public EditorCloseWaits {
 protected:
-    enum class Moment { SignalBeforeTheNotice, SignalWhileTheNoticeShows, StartWindowClosedAfterStart, ExitAfterOk };
+    enum class Moment {
+        SignalBeforeTheNotice,
+        SignalWhileTheNoticeShows,
+        StartWindowClosedAfterStart,
+        StartWindowClosedAfterItWent,
+        ExitAfterOk
+    };
 
     void SetUp() override
     {
@@ -934,6 +942,14 @@ protected:
                     QCoreApplication::sendEvent(start->windowHandle(), &e);
                 }
                 break;
+            case Moment::StartWindowClosedAfterItWent:
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* start = qobject_cast<Form2*>(w); start && !start->isVisible() && editor_->isVisible()) {
+                        closed = true;
+                        QCloseEvent e;
+                        QCoreApplication::sendEvent(start, &e);
+                    }
+                break;
             case Moment::ExitAfterOk:
                 if (notice && !okClicked) {
                     okClicked = true;
@@ -949,7 +965,9 @@ protected:
             up = true;
             settle();
             ASSERT_TRUE(closed) << "closed during the start-up";
-            EXPECT_EQ(noticeShown, moment == Moment::SignalWhileTheNoticeShows || moment == Moment::ExitAfterOk);
+            // The start window goes once the notice has the keyboard.
+            EXPECT_EQ(noticeShown, moment == Moment::SignalWhileTheNoticeShows
+                                       || moment == Moment::StartWindowClosedAfterItWent || moment == Moment::ExitAfterOk);
             EXPECT_EQ(shown<Form11>(), nullptr) << "nothing of the start-up waits";
             EXPECT_EQ(state.settings.IgnoreTwoDisplayNotice, 0);
             EXPECT_TRUE(f.isVisible());
@@ -970,6 +988,8 @@ TEST_F(CloseDuringTheStartUp, ASignalBeforeTheNoticeShows) { closeAt(Moment::Sig
 TEST_F(CloseDuringTheStartUp, ASignalWhileTheNoticeShows) { closeAt(Moment::SignalWhileTheNoticeShows); }
 
 TEST_F(CloseDuringTheStartUp, TheStartWindowsCloseAfterStart) { closeAt(Moment::StartWindowClosedAfterStart); }
+
+TEST_F(CloseDuringTheStartUp, TheStartWindowsCloseAfterItWent) { closeAt(Moment::StartWindowClosedAfterItWent); }
 
 TEST_F(CloseDuringTheStartUp, ExitRightAfterTheNoticesOk) { closeAt(Moment::ExitAfterOk); }
 
