@@ -56,6 +56,10 @@ int ProgramWiring::run(ProgramStart start)
         platform::Platform& platform = services_.platform;
         // A window manager's close the editor cannot serve at once waits as a signal's does.
         editor.setDeferredClose([this] { outsideClose_.requestWhenFree(); });
+        // A signal taken as Start was clicked, before there was an editor to
+        // tell: its start-up must not wait for the operator either.
+        if (outsideClose_.waiting())
+            editor.closeWhenFree();
         connectPrompter(editor, platform, state_, prompting_);
         connectDocuments(editor, platform, state_, services_.printer, converter_, documents_);
         // Owned by the editor window.

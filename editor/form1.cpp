@@ -283,6 +283,7 @@ SettingsLoadResult Form1::load()
     startingUp_ = true;
     const SettingsLoadResult loaded = runEditorLoad(state_, *this, paths_);
     startingUp_ = false;
+    startedUp_ = true;
     return loaded;
 }
 
@@ -780,7 +781,7 @@ void Form1::closeWhenFree()
 
 void Form1::deferClose()
 {
-    if (startingUp_) {
+    if (!startedUp_) {
         // Nothing of the start-up waits for the operator any more: the
         // notice goes as its own close would take it.
         closeWaiting_ = true;

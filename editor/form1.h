@@ -84,7 +84,8 @@ public:
     // A close the operator asked of another window of the program (the start
     // window, still on screen or on its way off it): carried out as a
     // deferred close, once the start-up, a load or the keys on their way
-    // here are through; at once where nothing defers closes.
+    // here are through; at once where nothing defers closes. Asked before
+    // the start-up has run, the start-up shows nothing that waits.
     void closeWhenFree();
     // The commands the toolbar, the menu and the keys run. The window sets
     // its own (undo and redo, the clipboard, find and replace, exit, the
@@ -215,7 +216,8 @@ private:
     CloseState closeState_ = CloseState::Open;
     int busy_ = 0;
     bool startingUp_ = false;
-    bool closeWaiting_ = false; // a close came during the start-up
+    bool startedUp_ = false;
+    bool closeWaiting_ = false; // a close came before the start-up ended
     Form11* notice_ = nullptr;
     InputHold* runHold_ = nullptr; // the editor's input while a run starts, runs and ends
     std::function<void()> deferredClose_;

@@ -882,16 +882,18 @@ TEST_F(EditorCloseWaits, ASignalWhileTheLoadDialogIsOpenStopsTheConversionChosen
 }
 
 // A close at any moment of the start-up waits for it, however it comes: a
-// signal before the notice shows or while it does, the window manager's close
-// of the start window after Start, on screen or arriving once the window has
-// gone (the desktop closes the window that had the keyboard when the key was
-// pressed), the Exit command right after the notice's
-// OK while its check mark plays on. The notice goes as its own close would
-// take it (or never shows), nothing else of the start-up waits, and the
-// program ends once it is up, never running on without a window.
+// signal taken with the click on Start (before the editor exists), before the
+// notice shows or while it does, the window manager's close of the start
+// window after Start, on screen or arriving once the window has gone (the
+// desktop closes the window that had the keyboard when the key was pressed),
+// the Exit command right after the notice's OK while its check mark plays on.
+// The notice goes as its own close would take it (or never shows), nothing
+// else of the start-up waits, and the program ends once it is up, never
+// running on without a window.
 class CloseDuringTheStartUp : public EditorCloseWaits {
 protected:
     enum class Moment {
+        SignalAsStartIsClicked,
         SignalBeforeTheNotice,
         SignalWhileTheNoticeShows,
         StartWindowClosedAfterStart,
@@ -922,9 +924,23 @@ protected:
         fake.eventPump.onEveryPass([&](int) {
             Form11* notice = shown<Form11>();
             noticeShown |= notice != nullptr;
+            if (moment == Moment::SignalAsStartIsClicked) {
+                // Taken in the start window's last pass, before there is an
+                // editor; looked at once the editor's start-up runs.
+                fake.eventPump.deliverQtEvents(true);
+                Form2* start = shown<Form2>();
+                if (!closed && !editor_ && start && start->StartChoice != 0) {
+                    closed = true;
+                    request.request();
+                    fake.eventPump.deliverQtEvents(false);
+                }
+                return;
+            }
             if (closed || up || !editor_)
                 return;
             switch (moment) {
+            case Moment::SignalAsStartIsClicked:
+                break;
             case Moment::SignalBeforeTheNotice:
                 closed = true;
                 request.request();
@@ -980,8 +996,11 @@ protected:
         };
         program.run(start);
         fake.eventPump.onEveryPass({});
+        EXPECT_TRUE(up) << "the editor came up";
     }
 };
+
+TEST_F(CloseDuringTheStartUp, ASignalAsStartIsClicked) { closeAt(Moment::SignalAsStartIsClicked); }
 
 TEST_F(CloseDuringTheStartUp, ASignalBeforeTheNoticeShows) { closeAt(Moment::SignalBeforeTheNotice); }
 
