@@ -62,6 +62,18 @@ start_program() {
   click_in "$start" 245 503
 }
 
+# A first start in folder $1: the notice is told not to show again and the
+# editor has the keyboard; sets pid and editor.
+first_start() {
+  start_program "$1"
+  local notice
+  notice=$(window_of_size 613 450) || fail "no notice"
+  click_in "$notice" 150 432 # not again
+  click_in "$notice" 417 432
+  editor=$(editor_window) || fail "no editor"
+  wait_for_focus "$editor" "the editor"
+}
+
 # The editor: it fills the screen but for the window manager's frame.
 editor_window() {
   local id
@@ -160,12 +172,7 @@ done
 # shellcheck disable=SC2064 # the ids are known now
 trap "kill $busy \$wm 2>/dev/null || true" EXIT
 dir="$CLOSE_KEYS_WORK/keys"
-start_program "$dir"
-notice=$(window_of_size 613 450) || fail "no notice"
-click_in "$notice" 150 432 # not again
-click_in "$notice" 417 432
-editor=$(editor_window) || fail "no editor"
-wait_for_focus "$editor" "the editor"
+first_start "$dir"
 xdotool type --delay 20 "start "
 words="start"
 for round in $(seq 1 $rounds); do
@@ -214,12 +221,7 @@ echo "close_keys: Alt+F4 at once after Find closed asked the save question"
 # Names and words typed in one stream with the key that opens a window; the
 # pointer away from where a file name's completions show.
 dir="$CLOSE_KEYS_WORK/opening"
-start_program "$dir"
-notice=$(window_of_size 613 450) || fail "no notice"
-click_in "$notice" 150 432 # not again
-click_in "$notice" 417 432
-editor=$(editor_window) || fail "no editor"
-wait_for_focus "$editor" "the editor"
+first_start "$dir"
 xdotool mousemove 1 1
 printf 'alpha findme omega' >"$dir/home/opened.txt"
 xdotool key ctrl+l type --delay 50 opened.txt
